@@ -1,0 +1,32 @@
+# vlib(<name> [PUBLIC <libs...>] [PRIVATE <libs...>] [TEST_LIBS <libs...>]
+#      [TEST_ENV <VAR=value...>])
+#
+# One static library per folder: every *.cpp of the folder (and of its
+# platform/ subfolder) is a source, every tests/*.cpp goes into one test
+# program <name>_tests, registered with ctest under the label <name>.
+function(vlib name)
+  cmake_parse_arguments(V "" "" "PUBLIC;PRIVATE;TEST_LIBS;TEST_ENV" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/platform/*.cpp)
+  add_library(${name} STATIC ${srcs})
+  set_property(GLOBAL APPEND PROPERTY LAVESTA_LIBS ${name})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${V_PUBLIC} Threads::Threads PRIVATE ${V_PRIVATE})
+
+  if(LAVESTA_TESTS)
+    file(GLOB tsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    if(tsrcs)
+      add_executable(${name}_tests ${tsrcs})
+      target_link_libraries(${name}_tests PRIVATE ${name} ${V_TEST_LIBS}
+                            GTest::gtest GTest::gmock GTest::gtest_main)
+      target_compile_definitions(${name}_tests PRIVATE
+        TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+        SOURCE_ROOT="${CMAKE_SOURCE_DIR}")
+      set(env TZ=Europe/Moscow LANG=C.UTF-8 LC_ALL=C.UTF-8 ${V_TEST_ENV})
+      gtest_discover_tests(${name}_tests
+        PROPERTIES LABELS ${name} ENVIRONMENT "${env}"
+        DISCOVERY_TIMEOUT 60)
+    endif()
+  endif()
+endfunction()

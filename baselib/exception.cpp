@@ -67,14 +67,27 @@ namespace
 {
 [[noreturn]] void ThrowPattern(const char* pattern, const char* file, int line)
 {
-    throw std::runtime_error((boost::format(pattern) % ShortFileName(std::string(file)) % line).str());
+    throw std::runtime_error(
+        (boost::format(pattern) % ShortFileName(std::string(file)) % line).str());
 }
 } // namespace
 
-void ThrowNullPointer(const char* file, int line) { ThrowPattern("Null pointer %1%:%2%", file, line); }
-void ThrowOutOfBounds(const char* file, int line) { ThrowPattern("Out of bounds %1%:%2%", file, line); }
-void ThrowItemNotFound(const char* file, int line) { ThrowPattern("Item not found %1%:%2%", file, line); }
-void ThrowBadAllocation(const char* file, int line) { ThrowPattern("Bad allocation %1%:%2%", file, line); }
+void ThrowNullPointer(const char* file, int line)
+{
+    ThrowPattern("Null pointer %1%:%2%", file, line);
+}
+void ThrowOutOfBounds(const char* file, int line)
+{
+    ThrowPattern("Out of bounds %1%:%2%", file, line);
+}
+void ThrowItemNotFound(const char* file, int line)
+{
+    ThrowPattern("Item not found %1%:%2%", file, line);
+}
+void ThrowBadAllocation(const char* file, int line)
+{
+    ThrowPattern("Bad allocation %1%:%2%", file, line);
+}
 void ThrowStatementTooLong(const char* file, int line)
 {
     ThrowPattern("Statement too long %1%:%2%", file, line);

@@ -36,9 +36,9 @@ public:
     {
         if (!object.IsInitialized())
         {
-            std::string what =
-                (boost::format("Object %1% is not initialaized.") % ("class " + VClassName<T>::Get()))
-                    .str();
+            std::string what = (boost::format("Object %1% is not initialaized.") %
+                                ("class " + VClassName<T>::Get()))
+                                   .str();
             ThrowFault(what, __FILE__, __LINE__);
         }
         return object;

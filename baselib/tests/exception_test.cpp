@@ -12,8 +12,10 @@ TEST(ShortFileName, SplitsOnBothSeparators)
     struct Case
     {
         std::string path, expected;
-    } cases[] = {
-        {"D:\\a/b\\c.cpp", "c.cpp"}, {"c.cpp", "c.cpp"}, {"D:\\src\\", ""}, {"/usr/src/x.h", "x.h"}};
+    } cases[] = {{"D:\\a/b\\c.cpp", "c.cpp"},
+                 {"c.cpp", "c.cpp"},
+                 {"D:\\src\\", ""},
+                 {"/usr/src/x.h", "x.h"}};
     for (const auto& c : cases)
         EXPECT_EQ(ShortFileName(c.path), c.expected) << c.path;
 }
@@ -138,7 +140,8 @@ TEST(VSingleton, CheckInitializedThrowsUntilTheFlagIsSet)
     catch (const std::runtime_error& e)
     {
         std::string text = e.what();
-        EXPECT_EQ(text.rfind("Object class VDetectOptions is not initialaized. singleton.h:", 0), 0u)
+        EXPECT_EQ(text.rfind("Object class VDetectOptions is not initialaized. singleton.h:", 0),
+                  0u)
             << text;
     }
     options.initialized = true;

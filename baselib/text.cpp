@@ -366,13 +366,13 @@ std::wstring SaveErrorText(const std::wstring& path)
     return L"Не удалось сохранить файл: " + path;
 }
 
-std::wstringstream& operator<<(std::wstringstream& stream, const std::string& text)
+std::wostream& operator<<(std::wostream& stream, const std::string& text)
 {
     stream << ToWide(text);
     return stream;
 }
 
-std::wstringstream& operator<<(std::wstringstream& stream, const char* text)
+std::wostream& operator<<(std::wostream& stream, const char* text)
 {
     stream << ToWide(text);
     return stream;

@@ -58,6 +58,8 @@ void WriteUtf8Bom(std::ostream& stream);
 // "Не удалось сохранить файл: " and the path.
 std::wstring SaveErrorText(const std::wstring& path);
 
-// Narrow texts inserted into a wide stream are widened with ToWide.
-std::wstringstream& operator<<(std::wstringstream& stream, const std::string& text);
-std::wstringstream& operator<<(std::wstringstream& stream, const char* text);
+// Narrow texts inserted into a wide stream are widened with ToWide (byte by
+// byte widening, the standard behaviour, would garble UTF-8). Declared for any
+// wide stream so that they also work in the middle of a chain of insertions.
+std::wostream& operator<<(std::wostream& stream, const std::string& text);
+std::wostream& operator<<(std::wostream& stream, const char* text);

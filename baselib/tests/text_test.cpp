@@ -210,8 +210,8 @@ TEST(Cp1251, ErrorsAndNul)
 TEST(NarrowInsertion, WidensIntoWideStreams)
 {
     std::wstringstream s;
-    s << std::string("Путь ") << "файл";
-    EXPECT_EQ(s.str(), L"Путь файл");
+    s << std::string("Путь ") << "файл" << 1 << std::string("ё") << "ж";
+    EXPECT_EQ(s.str(), L"Путь файл1ёж");
 }
 
 TEST(Utf8Writer, CollectsUtf8AndSavesWithBomAndCrLf)

@@ -1,0 +1,214 @@
+#include "baselib/log.h"
+
+#include "baselib/text.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <locale>
+#include <stdexcept>
+
+VLogRecord::VLogRecord(std::wstring&& text, int level) : text(std::move(text)), level(level)
+{
+    time.SetCurrentTime();
+}
+
+VLogRecord::VLogRecord(const std::string& text, int level) : text(ToWide(text)), level(level)
+{
+    time.SetCurrentTime();
+}
+
+VLogRecord::VLogRecord(const std::wstring& text, int level) : text(text), level(level)
+{
+    time.SetCurrentTime();
+}
+
+VLogRecord::VLogRecord(const wchar_t* text, int level)
+    : VLogRecord(std::wstring(text ? text : L""), level)
+{
+}
+
+VLogRecord::VLogRecord(const char* text, int level) : VLogRecord(ToWide(text), level) {}
+
+VLogRecord::VLogRecord(const std::wstring& text, int level, const VDateTime& time,
+                       bool continuation)
+    : text(text), level(level), time(time), continuation(continuation)
+{
+}
+
+std::wstring LogLevelName(int level)
+{
+    switch (level)
+    {
+    case 1:
+        return L"error";
+    case 2:
+        return L"warn";
+    case 3:
+        return L"info";
+    case 4:
+        return L"debug";
+    default:
+        return std::wstring();
+    }
+}
+
+std::string FormatLogLine(const VLogRecord& record)
+{
+    char prefix[64];
+    std::snprintf(prefix, sizeof(prefix), " [%3i|%5s%s  ", record.GetLevel(),
+                  ToNarrow(LogLevelName(record.GetLevel())).c_str(),
+                  record.IsContinuation() ? ">" : "]");
+    return record.GetTime().IsoDateTimeA(3) + prefix + ToUtf8(record.GetText());
+}
+
+void VLogRecords::Write(const VLogRecord& record, const std::wstring& path)
+{
+    std::ofstream file;
+    if (!path.empty())
+        file.open(ToNarrow(path), std::ios::binary | std::ios::app);
+
+    const std::wstring& text = record.GetText();
+    bool first = true;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        size_t end = text.find(L'\n', start);
+        if (end == std::wstring::npos)
+            end = text.size();
+        if (end > start)
+        {
+            VLogRecord line(text.substr(start, end - start), record.GetLevel(), record.GetTime(),
+                            !first);
+            first = false;
+            if (line.GetLevel() <= shownLevel)
+                shown.push_back(line);
+            if (file.is_open())
+            {
+                const std::string bytes = FormatLogLine(line) + "\r\n";
+                file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+                file.flush();
+            }
+            all.push_back(std::move(line));
+        }
+        start = end + 1;
+    }
+    // A failed write or close loses the lines for the file only; the records
+    // are kept above, and logging must never stop the program.
+}
+
+void VLogRecords::SetLevel(int level)
+{
+    shownLevel = level;
+    shown.clear();
+    for (const VLogRecord& r : all)
+    {
+        if (r.GetLevel() <= level)
+            shown.push_back(r);
+    }
+}
+
+const VLogRecord& VLogRecords::GetShown(uint64_t index) const
+{
+    if (index >= shown.size())
+        throw std::out_of_range("log record index " + std::to_string(index) + " out of range (" +
+                                std::to_string(shown.size()) + " records)");
+    return shown[index];
+}
+
+VLog& VLog::Instance()
+{
+    static VLog log;
+    return log;
+}
+
+VLog::VLog() : records(3), maxLevel(3) {}
+
+void VLog::Open(const std::wstring& newPath, int shownLevel)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    path = newPath;
+    records.SetLevel(shownLevel);
+    maxLevel = shownLevel;
+    const std::filesystem::path file(ToNarrow(path));
+    if (!std::filesystem::exists(file))
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::app);
+        if (out)
+            WriteUtf8Bom(out);
+    }
+}
+
+void VLog::Write(const VLogRecord& record)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    records.Write(record, path);
+}
+
+size_t VLog::GetRecordCount() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return records.GetShownCount();
+}
+
+VLogRecord VLog::GetRecord(uint64_t index) const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return records.GetShown(index);
+}
+
+void VLog::SetLevel(int level)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    records.SetLevel(level);
+    maxLevel = level;
+}
+
+VLogMessage::VLogMessage(int level) : level(level)
+{
+    imbue(std::locale::classic());
+    setf(std::ios::fixed, std::ios::floatfield);
+    precision(2);
+}
+
+VLogMessage::~VLogMessage()
+{
+    try
+    {
+        Flush();
+    }
+    catch (...)
+    {
+        // A destructor must not throw; the entry is lost, the program goes on.
+    }
+}
+
+void VLogMessage::Flush()
+{
+    std::wstring text = str();
+    str(std::wstring());
+    clear();
+    if (!text.empty())
+        VLog::Instance().Write(VLogRecord(std::move(text), level));
+}
+
+VFileLog::VFileLog(const std::wstring& path) : path(path)
+{
+    std::ofstream touch(ToNarrow(path), std::ios::binary | std::ios::app);
+}
+
+void VFileLog::AddMessage(const std::wstring& text)
+{
+    Write(VLogRecord(text, level));
+}
+
+void VFileLog::Write(const VLogRecord& record)
+{
+    records.Write(record, path);
+}
+
+void VFileLog::SetLevel(int newLevel)
+{
+    level = newLevel;
+    records.SetLevel(newLevel);
+}

@@ -1,5 +1,7 @@
 #include "calclib/speeds.h"
 
+#include "baselib/way_texts.h"
+
 #include <algorithm>
 
 namespace
@@ -523,4 +525,9 @@ double ApplyDirectionSign(double value, int d1, int d2)
     if ((d1 == 1 && d2 == -1) || (d1 == -1 && d2 == 1))
         return -value;
     return value;
+}
+
+std::wostream& operator<<(std::wostream& os, const VWayCoord& coord)
+{
+    return os << WayCoordToString(coord);
 }

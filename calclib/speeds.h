@@ -197,5 +197,8 @@ struct VSpeedStat
     int32_t speed = -1;
 };
 
+// "12 км 346 м", as WayCoordToString writes it.
+std::wostream& operator<<(std::wostream& os, const VWayCoord& coord);
+
 // -value when the two directions are opposite (1/-1 or -1/1).
 double ApplyDirectionSign(double value, int d1, int d2);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <sstream>
 #include <utility>
 
 namespace
@@ -412,4 +413,11 @@ TEST(DirectionSign, Table)
                            {0, 1, 1},   {1, 0, 1},   {0, 0, 1}, {2, -1, 1}};
     for (const auto& r : rows)
         EXPECT_EQ(ApplyDirectionSign(7.5, r[0], r[1]), 7.5 * r[2]) << r[0] << "," << r[1];
+}
+
+TEST(WayCoord, StreamOutput)
+{
+    std::wostringstream os;
+    os << VWayCoord(12, 345.5f) << L";" << VWayCoord(-3, 0.4f);
+    EXPECT_EQ(os.str(), L"12 км 346 м;-3 км 0 м");
 }

@@ -1,0 +1,101 @@
+#include "calclib/aprinfo_switch_record.h"
+
+#include <array>
+
+namespace
+{
+
+struct CrossMarkRow
+{
+    const wchar_t* mark;
+    double front;
+    double middle;
+    double rear;
+};
+
+// Front, middle and rear length in metres by cross mark. A mark with middle
+// length 0 is a crossing: its switch collapses to a point beyond the centre.
+const std::array<CrossMarkRow, 15>& CrossMarkTable()
+{
+    static const std::array<CrossMarkRow, 15> table = {{
+        {L"1/5", 0.704, 13.741, 1.385},
+        {L"1/6", 0.737, 15.426, 1.38},
+        {L"1/7", 1.712, 18.98, 1.735},
+        {L"1/9", 2.359, 25.185, 2.2},
+        {L"1/11", 2.765, 28.048, 2.55},
+        {L"1/11п", 2.765, 28.048, 8.83},
+        {L"1/18", 3.836, 49.264, 4.428},
+        {L"1/18п", 3.836, 49.258, 8.72},
+        {L"проект 2870", 3.832, 49.258, 8.57},
+        {L"1/22", 5.034, 60.446, 5.06},
+        {L"1/22п", 2.165, 69.91, 7.8},
+        {L"Дв.перекр.", 10, 27, 10},
+        {L"Гл.пер.2/6", 10, 0, 10},
+        {L"Гл.пер.2/9", 10, 0, 10},
+        {L"Гл.пер.2/11", 10, 0, 10},
+    }};
+    return table;
+}
+
+} // namespace
+
+double GetCrossMarkLength(const std::wstring& crossMark, uint64_t part)
+{
+    double front = 2.5, middle = 25.0, rear = 2.5;
+    for (const CrossMarkRow& row : CrossMarkTable())
+    {
+        if (crossMark == row.mark)
+        {
+            front = row.front;
+            middle = row.middle;
+            rear = row.rear;
+            break;
+        }
+    }
+    switch (part)
+    {
+    case 1:
+        return front;
+    case 2:
+        return middle;
+    case 3:
+        return rear;
+    default:
+        return front + middle + rear;
+    }
+}
+
+VAprinfoSwitchRecord::VAprinfoSwitchRecord(int32_t dir, int32_t side, double o,
+                                           const std::wstring& num, const std::wstring& cross_mark,
+                                           uint32_t uid)
+    : dir(dir), side(side), o(o), x(o), num(num), cross_mark(cross_mark), uid(uid)
+{
+    isThere = true;
+    ComputeExtent();
+}
+
+void VAprinfoSwitchRecord::ComputeExtent()
+{
+    if (dir == 1)
+        x = o + GetCrossMarkLength(cross_mark, 2);
+    else if (dir == -1)
+        x = o - GetCrossMarkLength(cross_mark, 2);
+    // The front lies beyond the centre away from the frog, the rear beyond
+    // the frog away from the centre.
+    frontEnd = o + (o - x >= 0 ? 1.0 : -1.0) * GetCrossMarkLength(cross_mark, 1);
+    rearEnd = x + (x - o >= 0 ? 1.0 : -1.0) * GetCrossMarkLength(cross_mark, 3);
+    if (frontEnd < rearEnd)
+    {
+        base = frontEnd;
+        end = rearEnd;
+    }
+    else if (rearEnd < frontEnd)
+    {
+        base = rearEnd;
+        end = frontEnd;
+    }
+    else
+    {
+        base = end = frontEnd;
+    }
+}

@@ -139,6 +139,16 @@ TEST_F(LogTest, UnwritableFileKeepsRecordsInMemory)
     }
 }
 
+TEST_F(LogTest, OpenReportsAFolderThatCannotBeQueried)
+{
+    // A loop of links cannot be resolved: unlike a missing folder, that is an
+    // error the caller has to see.
+    fs::create_symlink(dir / "a", dir / "b");
+    fs::create_symlink(dir / "b", dir / "a");
+    VLog log;
+    EXPECT_THROW(log.Open((dir / "a" / "x.log").wstring(), 3), fs::filesystem_error);
+}
+
 TEST_F(LogTest, RemovedFileIsCreatedAgainWithoutBom)
 {
     const fs::path file = dir / "a.log";

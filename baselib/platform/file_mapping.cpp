@@ -1,0 +1,210 @@
+#include "baselib/platform/file_mapping.h"
+
+#include "baselib/log.h"
+#include "baselib/text.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+VMappedFile::VMappedFile() : granularity(static_cast<uint64_t>(sysconf(_SC_PAGESIZE))) {}
+
+VMappedFile::~VMappedFile()
+{
+    Close();
+}
+
+bool VMappedFile::Fail(int error)
+{
+    lastError = error;
+    return false;
+}
+
+std::wstring VMappedFile::GetLastErrorText() const
+{
+    char buffer[256];
+    return ToWide(strerror_r(lastError, buffer, sizeof(buffer)));
+}
+
+uint64_t VMappedFile::AlignOffset(uint64_t offset) const
+{
+    return offset == 0 ? 0 : (offset - 1) / granularity * granularity;
+}
+
+void VMappedFile::Unmap()
+{
+    if (base)
+        munmap(base, mappedSize);
+    base = nullptr;
+    mappedSize = 0;
+}
+
+// Maps [0, newSize) of the file; an empty file has no mapping.
+bool VMappedFile::Remap(uint64_t newSize)
+{
+    if (newSize == mappedSize && (base || newSize == 0))
+        return true;
+    if (newSize == 0)
+    {
+        Unmap();
+        return true;
+    }
+    void* p;
+    if (base)
+        p = mremap(base, mappedSize, newSize, MREMAP_MAYMOVE);
+    else
+    {
+        int prot = mode == 1 ? PROT_READ : PROT_READ | PROT_WRITE;
+        p = mmap(nullptr, newSize, prot, MAP_SHARED, fd, 0);
+    }
+    if (p == MAP_FAILED)
+    {
+        int error = errno;
+        Unmap();
+        return Fail(error);
+    }
+    base = static_cast<uint8_t*>(p);
+    mappedSize = newSize;
+    return true;
+}
+
+bool VMappedFile::Open(const std::wstring& name, int newMode)
+{
+    Close();
+    fileName = name;
+    mode = newMode;
+    int flags;
+    switch (newMode)
+    {
+    case 1:
+        flags = O_RDONLY;
+        break;
+    case 2:
+        flags = O_RDWR;
+        break;
+    case 3:
+        // No O_TRUNC: the file is cut only after the lock is ours.
+        flags = O_RDWR | O_CREAT;
+        break;
+    default:
+        return Fail(EINVAL);
+    }
+    fd = ::open(ToNarrow(name).c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return Fail(errno);
+    int error = 0;
+    struct stat st;
+    if (flock(fd, (newMode == 1 ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0)
+        error = errno;
+    else if (newMode == 3 && ftruncate(fd, 0) != 0)
+        error = errno;
+    else if (fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = EINVAL;
+    if (error == 0)
+    {
+        fileSize = static_cast<uint64_t>(st.st_size);
+        if (newMode == 3)
+            fileSize = 0;
+        if (Remap(fileSize))
+        {
+            isOpen = true;
+            lastError = 0;
+            posix_madvise(base, mappedSize, POSIX_MADV_RANDOM);
+            return true;
+        }
+        error = lastError;
+    }
+    ::close(fd);
+    fd = -1;
+    fileSize = 0;
+    return Fail(error);
+}
+
+bool VMappedFile::Close()
+{
+    if (!isOpen && fd < 0)
+        return true;
+    Unmap();
+    bool ok = true;
+    if (fd >= 0 && ::close(fd) != 0)
+        ok = Fail(errno);
+    fd = -1;
+    isOpen = false;
+    fileSize = 0;
+    return ok;
+}
+
+bool VMappedFile::SetFileSize(uint64_t newSize)
+{
+    if (!isOpen || mode == 1)
+        return Fail(EBADF);
+    if (newSize > fileSize)
+    {
+        int error = posix_fallocate(fd, static_cast<off_t>(fileSize),
+                                    static_cast<off_t>(newSize - fileSize));
+        if (error != 0)
+        {
+            // A partial allocation may have moved the end: put it back.
+            if (ftruncate(fd, static_cast<off_t>(fileSize)) != 0)
+                error = errno;
+            return Fail(error);
+        }
+        fileSize = newSize;
+        return Remap(newSize);
+    }
+    if (newSize < fileSize)
+    {
+        // Shrink the mapping first, so that no page of it lies past the end.
+        if (!Remap(newSize))
+            return false;
+        if (ftruncate(fd, static_cast<off_t>(newSize)) != 0)
+        {
+            int error = errno;
+            Remap(fileSize);
+            return Fail(error);
+        }
+        fileSize = newSize;
+    }
+    return true;
+}
+
+bool VMappedFile::InsertPart(uint64_t position, uint64_t length)
+{
+    if (!isOpen || position > fileSize)
+        return Fail(EINVAL);
+    uint64_t oldSize = fileSize;
+    if (!SetFileSize(oldSize + length))
+        return false;
+    std::memmove(base + position + length, base + position, oldSize - position);
+    std::memset(base + position, 0, length);
+    lastError = 0;
+    return true;
+}
+
+bool VMappedFile::DeleteBlock(uint64_t target, uint64_t source)
+{
+    if (!isOpen)
+    {
+        VLogMessage(1) << L"Delete block: file is not loaded";
+        return Fail(EBADF);
+    }
+    if (target >= source || source > fileSize)
+    {
+        VLogMessage(1) << L"Delete block: Target >= Source || Source > FileSize";
+        return Fail(EINVAL);
+    }
+    std::memmove(base + target, base + source, fileSize - source);
+    if (!SetFileSize(fileSize - (source - target)))
+    {
+        VLogMessage(1) << L"Delete block: SetFileSize() failed";
+        return false;
+    }
+    lastError = 0;
+    return true;
+}

@@ -1,0 +1,74 @@
+// A file and one memory mapping of all of it, over mmap.
+//
+// Modes: 1 read only (others may read too), 2 read and write of an existing
+// file, 3 create (an existing file is cut to length 0); 2 and 3 allow no
+// other open at the same time. Sharing is enforced with flock locks taken
+// before anything is changed, so a second writer fails at once instead of
+// waiting or cutting a file that someone else has open.
+//
+// The mapping always covers exactly the file's length. Pointers into it stay
+// valid until the length changes (SetFileSize, InsertPart, DeleteBlock) or
+// the file is closed. The file only grows through posix_fallocate, so a full
+// disk or a file-size limit is an error return, never a signal on a later
+// write through the mapping.
+//
+// Nothing here throws: failures answer false or null and keep the system's
+// error code as the last error.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class VMappedFile
+{
+public:
+    VMappedFile();
+    ~VMappedFile();
+    VMappedFile(const VMappedFile&) = delete;
+    VMappedFile& operator=(const VMappedFile&) = delete;
+
+    // Closes what is open, then opens the file in the given mode and maps it.
+    bool Open(const std::wstring& name, int mode);
+    bool Close();
+    bool IsOpen() const { return isOpen; }
+    int GetMode() const { return mode; }
+    const std::wstring& GetFileName() const { return fileName; }
+    // The file's length, 0 when not open.
+    uint64_t GetFileSize() const { return isOpen ? fileSize : 0; }
+    // The system's error code of the last failed call; 0 after a success.
+    int GetLastError() const { return lastError; }
+    // The system's text for the last error.
+    std::wstring GetLastErrorText() const;
+    // The granularity of the system's mappings (the page size).
+    uint64_t GetGranularity() const { return granularity; }
+    // The largest multiple of the granularity below the offset, or 0.
+    uint64_t AlignOffset(uint64_t offset) const;
+
+    // Start of the mapping of the whole file; null when closed or empty.
+    // Writable in modes 2 and 3 only.
+    uint8_t* Data() const { return base; }
+
+    // Changes the length; added bytes read as zero. The mapping moves.
+    bool SetFileSize(uint64_t newSize);
+    // Opens a zero-filled gap of the given length at the position, moving
+    // the bytes after it up in one move.
+    bool InsertPart(uint64_t position, uint64_t length);
+    // Removes the bytes from target up to source, moving the rest down in
+    // one move, and shortens the file.
+    bool DeleteBlock(uint64_t target, uint64_t source);
+
+private:
+    bool Fail(int error);
+    bool Remap(uint64_t newSize);
+    void Unmap();
+
+    int fd = -1;
+    uint8_t* base = nullptr;
+    uint64_t mappedSize = 0;
+    uint64_t fileSize = 0;
+    std::wstring fileName;
+    int mode = 0;
+    bool isOpen = false;
+    uint64_t granularity = 0;
+    int lastError = 0;
+};

@@ -1,0 +1,394 @@
+#include "o5flib/data_block.h"
+
+#include "baselib/exception.h"
+#include "baselib/log.h"
+#include "baselib/version.h"
+
+#include <array>
+#include <new>
+#include <type_traits>
+#include <zstd.h>
+
+static_assert(sizeof(VDateTime) == 16 && std::is_trivially_copyable_v<VDateTime>,
+              "a time stamp is stored as its 16 bytes");
+
+namespace
+{
+// Eight tables for slicing by 8 bytes: the blocks are tens of megabytes.
+struct VCrcTables
+{
+    std::array<std::array<uint32_t, 256>, 8> t{};
+    VCrcTables()
+    {
+        for (uint32_t i = 0; i < 256; ++i)
+        {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+            t[0][i] = c;
+        }
+        for (uint32_t i = 0; i < 256; ++i)
+            for (int k = 1; k < 8; ++k)
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+    }
+};
+
+std::unique_ptr<uint8_t[]> NewBuffer(uint64_t length)
+{
+    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[length]);
+}
+
+void PutTime(uint8_t* header, uint32_t offset, const VDateTime& time)
+{
+    std::memcpy(header + offset, &time, sizeof(time));
+}
+
+VDateTime GetTime(const uint8_t* header, uint32_t offset)
+{
+    VDateTime time;
+    std::memcpy(&time, header + offset, sizeof(time));
+    return time;
+}
+} // namespace
+
+uint32_t BlockChecksum(const void* source, uint64_t length)
+{
+    static const VCrcTables tables;
+    const auto& t = tables.t;
+    const uint8_t* p = static_cast<const uint8_t*>(source);
+    uint32_t crc = 0;
+    while (length >= 8)
+    {
+        uint32_t lo, hi;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + 4, 4);
+        lo ^= crc;
+        crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+              t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+        p += 8;
+        length -= 8;
+    }
+    while (length--)
+        crc = (crc >> 8) ^ t[0][(crc ^ *p++) & 0xFF];
+    return crc;
+}
+
+VDataBlock::VDataBlock()
+{
+    Clear();
+}
+
+VDataBlock::~VDataBlock()
+{
+    Clear();
+}
+
+void VDataBlock::Clear()
+{
+    buffer.reset();
+    data = nullptr;
+    owned = false;
+    loaded = hasAuxValue = packed = false;
+    type = -1;
+    channel = 0;
+    time1.SetCurrentTime();
+    time2 = time1;
+    recordCount = recordSize = dataLength = storedLength = 0;
+    auxValue = 0;
+    valueType = -1;
+    flags = 0;
+    packMethod = 0;
+    version.clear();
+    SetStatus(STATUS_NOT_LOADED);
+}
+
+bool VDataBlock::Allocate(int32_t newType, int32_t newValueType, uint64_t newDataLength,
+                          uint64_t newRecordCount, uint64_t newRecordSize, int32_t newChannel,
+                          bool newHasAuxValue, bool newPacked)
+{
+    Clear();
+    if (newDataLength == 0)
+    {
+        SetStatus(STATUS_INVALID_ARGUMENTS);
+        return false;
+    }
+    buffer = NewBuffer(newDataLength);
+    if (!buffer)
+    {
+        SetStatus(STATUS_ALLOCATION_FAILED);
+        return false;
+    }
+    data = buffer.get();
+    owned = true;
+    type = newType;
+    valueType = newValueType;
+    dataLength = newDataLength;
+    recordCount = newRecordCount;
+    recordSize = newRecordSize;
+    channel = newChannel;
+    hasAuxValue = newHasAuxValue;
+    packed = newPacked;
+    loaded = true;
+    SetStatus(STATUS_OK);
+    return true;
+}
+
+bool VDataBlock::ReadBytes(void* destination, uint64_t n, uint64_t& offset) const
+{
+    if (!HasRoom(offset, n) || (n && !data))
+        return false;
+    if (n)
+        std::memcpy(destination, data + offset, n);
+    offset += n;
+    return true;
+}
+
+bool VDataBlock::WriteBytes(const void* source, uint64_t n, uint64_t& offset)
+{
+    if (!HasRoom(offset, n) || (n && !owned))
+        return false;
+    if (n)
+        std::memcpy(data + offset, source, n);
+    offset += n;
+    return true;
+}
+
+bool VDataBlock::Save(VBaseDataFile& file)
+{
+    if (!file.IsOpen())
+    {
+        SetStatus(STATUS_FILE_NOT_OPEN);
+        return false;
+    }
+    // The header holds lengths in 32 bits, and a block of no data is invalid.
+    if (!data || dataLength == 0 || dataLength >= O5F_MAX_FILE_SIZE)
+    {
+        SetStatus(STATUS_INVALID_ARGUMENTS);
+        return false;
+    }
+    uint8_t header[BLOCK_HEADER_SIZE] = {};
+    SetHeaderU32(header, BH_HEADER_LENGTH, BLOCK_HEADER_SIZE);
+    std::memcpy(header + BH_MARKER, BLOCK_MARKER, 8);
+    uint32_t headerFlags = BLOCK_FLAG_CHANNEL | BLOCK_FLAG_TIME1 | BLOCK_FLAG_TIME2;
+    if (hasAuxValue)
+    {
+        headerFlags |= BLOCK_FLAG_AUX_VALUE;
+        SetHeaderU32(header, BH_AUX_VALUE, static_cast<uint32_t>(auxValue));
+    }
+    SetHeaderU32(header, BH_TYPE, static_cast<uint32_t>(type));
+    PutTime(header, BH_TIME1, time1);
+    PutTime(header, BH_TIME2, time2);
+    SetHeaderU32(header, BH_CHANNEL, static_cast<uint32_t>(channel));
+    SetHeaderU32(header, BH_STORED_LENGTH, static_cast<uint32_t>(dataLength));
+    SetHeaderU32(header, BH_RECORD_COUNT, static_cast<uint32_t>(recordCount));
+    SetHeaderU32(header, BH_RECORD_SIZE, static_cast<uint32_t>(recordSize));
+    SetHeaderU32(header, BH_CHECKSUM, BlockChecksum(data, dataLength));
+    std::string programVersion = GetVersionStringA();
+    std::memcpy(header + BH_VERSION, programVersion.data(),
+                std::min<size_t>(programVersion.size(), BH_VERSION_SIZE));
+    if (type == BLOCK_TYPE_ABS_COORD && (recordSize != 8 || valueType != VALUE_DOUBLE))
+    {
+        VLogMessage(1) << L"Попытка записать абсолютную координату с записью типа " << valueType
+                       << L" (sizeof=" << recordSize << L")";
+    }
+    if (recordCount != 0)
+        headerFlags |= BLOCK_FLAG_RECORD_COUNT;
+    if (recordSize != 0)
+        headerFlags |= BLOCK_FLAG_RECORD_SIZE;
+    if (valueType != VALUE_OTHER)
+    {
+        headerFlags |= BLOCK_FLAG_VALUE_TYPE;
+        SetHeaderU32(header, BH_VALUE_TYPE, static_cast<uint32_t>(valueType));
+    }
+
+    const uint8_t* payload = data;
+    std::unique_ptr<uint8_t[]> packedBuffer;
+    if (packed)
+    {
+        size_t bound = ZSTD_compressBound(dataLength);
+        packedBuffer = NewBuffer(bound);
+        if (!packedBuffer)
+        {
+            SetStatus(STATUS_ALLOCATION_FAILED);
+            return false;
+        }
+        size_t packedLength = ZSTD_compress(packedBuffer.get(), bound, data, dataLength, 3);
+        if (ZSTD_isError(packedLength))
+        {
+            VLogMessage(1) << L"Ошибка упаковки: " << ZSTD_getErrorName(packedLength);
+            SetStatus(STATUS_BLOCK_WRITE_FAILED);
+            return false;
+        }
+        SetHeaderU32(header, BH_STORED_LENGTH, static_cast<uint32_t>(packedLength));
+        SetHeaderU32(header, BH_UNPACKED_LENGTH, static_cast<uint32_t>(dataLength));
+        headerFlags |= BLOCK_FLAG_PACKED;
+        header[BH_PACK_METHOD] = 1;
+        payload = packedBuffer.get();
+    }
+    SetHeaderU32(header, BH_FLAGS, headerFlags);
+
+    try
+    {
+        file.ReplaceBlock(header, payload);
+    }
+    catch (const VException& e)
+    {
+        VLogMessage(1) << e.GetFullText();
+        SetStatus(STATUS_BLOCK_WRITE_FAILED);
+        return false;
+    }
+    catch (const std::exception& e)
+    {
+        VLogMessage(1) << e.what();
+        SetStatus(STATUS_BLOCK_WRITE_FAILED);
+        return false;
+    }
+    SetStatus(STATUS_OK);
+    return true;
+}
+
+bool VDataBlock::Load(VBaseDataFile& file, int32_t blockType, bool copy)
+{
+    Clear();
+    if (!file.IsOpen())
+    {
+        SetStatus(STATUS_FILE_NOT_OPEN);
+        return false;
+    }
+    int64_t index = file.FindBlock(blockType, 0);
+    if (index < 0 || static_cast<uint64_t>(index) >= file.GetBlockCount())
+    {
+        SetStatus(STATUS_NO_BLOCK);
+        return false;
+    }
+    const VBlockEntry* entry = file.LoadBlock(static_cast<uint64_t>(index));
+    if (!entry)
+    {
+        SetStatus(STATUS_BLOCK_UNAVAILABLE);
+        return false;
+    }
+    return ReadHeader(entry) && Unpack(entry, copy);
+}
+
+void VDataBlock::Unload(VBaseDataFile& file, int32_t blockType)
+{
+    int64_t index = file.FindBlock(blockType, 0);
+    if (index >= 0)
+        file.UnloadBlock(static_cast<uint64_t>(index));
+}
+
+bool VDataBlock::ReadHeader(const VBlockEntry* entry)
+{
+    Clear();
+    if (!entry || !entry->header || !entry->data ||
+        GetHeaderU32(entry->header, BH_STORED_LENGTH) == 0)
+    {
+        SetStatus(STATUS_INVALID_BLOCK);
+        return false;
+    }
+    const uint8_t* h = entry->header;
+    flags = GetHeaderU32(h, BH_FLAGS);
+    type = static_cast<int32_t>(GetHeaderU32(h, BH_TYPE));
+    if (type > 300)
+        VLogMessage(2) << L"Неизвестный тип параметра [" << type << L"]";
+    if (flags & BLOCK_FLAG_TIME1)
+        time1 = GetTime(h, BH_TIME1);
+    if (flags & BLOCK_FLAG_TIME2)
+        time2 = GetTime(h, BH_TIME2);
+    channel = (flags & BLOCK_FLAG_CHANNEL) ? static_cast<int32_t>(GetHeaderU32(h, BH_CHANNEL)) : 0;
+    const bool hasRecords = flags & (BLOCK_FLAG_RECORD_COUNT | BLOCK_FLAG_RECORD_SIZE);
+    if (hasRecords)
+    {
+        recordCount = GetHeaderU32(h, BH_RECORD_COUNT);
+        recordSize = GetHeaderU32(h, BH_RECORD_SIZE);
+    }
+    valueType = (flags & BLOCK_FLAG_VALUE_TYPE)
+                    ? static_cast<int32_t>(GetHeaderU32(h, BH_VALUE_TYPE))
+                    : VALUE_OTHER;
+    dataLength = storedLength = GetHeaderU32(h, BH_STORED_LENGTH);
+    hasAuxValue = flags & BLOCK_FLAG_AUX_VALUE;
+    auxValue = GetHeaderU32(h, BH_AUX_VALUE);
+    packed = flags & BLOCK_FLAG_PACKED;
+    const char* text = reinterpret_cast<const char*>(h + BH_VERSION);
+    for (uint32_t i = 0; i < BH_VERSION_SIZE && text[i]; ++i)
+        version += static_cast<wchar_t>(static_cast<unsigned char>(text[i]));
+
+    if (packed)
+    {
+        unsigned long long size = ZSTD_getFrameContentSize(entry->data, storedLength);
+        if (size == ZSTD_CONTENTSIZE_ERROR)
+        {
+            Clear();
+            SetStatus(STATUS_TEXT_ZSTD_ERROR);
+            return false;
+        }
+        if (size == ZSTD_CONTENTSIZE_UNKNOWN || size == 0 || size > 0xFFFFFFFFull)
+        {
+            VLogMessage(2) << L"Неизвестна длина блока данных";
+            Clear();
+            SetStatus(STATUS_TEXT_ZSTD_ERROR);
+            return false;
+        }
+        dataLength = size;
+        packMethod = h[BH_PACK_METHOD];
+    }
+    // Without record fields the whole data are one record.
+    if (!hasRecords)
+    {
+        recordCount = 1;
+        recordSize = dataLength;
+    }
+    return true;
+}
+
+bool VDataBlock::Unpack(const VBlockEntry* entry, bool copy)
+{
+    if (!entry || !entry->header || !entry->data)
+    {
+        SetStatus(STATUS_INVALID_BLOCK);
+        return false;
+    }
+    if (packed || copy)
+    {
+        buffer = NewBuffer(dataLength);
+        if (!buffer)
+        {
+            Clear();
+            SetStatus(STATUS_ALLOCATION_FAILED);
+            return false;
+        }
+        data = buffer.get();
+        owned = true;
+    }
+    if (packed)
+    {
+        size_t result = ZSTD_decompress(data, dataLength, entry->data, storedLength);
+        if (ZSTD_isError(result) || result != dataLength)
+        {
+            if (ZSTD_isError(result))
+                VLogMessage(1) << L"Ошибка распаковки: " << ZSTD_getErrorName(result);
+            else
+                VLogMessage(1) << L"Размер разархивированного блока [" << result
+                               << L"] не совпадает с ожидаемым [" << dataLength << L"]";
+            Clear();
+            SetStatus(STATUS_TEXT_ZSTD_ERROR);
+            return false;
+        }
+    }
+    else if (copy)
+        std::memcpy(data, entry->data, dataLength);
+    else
+        data = entry->data;
+
+    uint32_t stored = GetHeaderU32(entry->header, BH_CHECKSUM);
+    if (stored != 0 && stored != BlockChecksum(data, dataLength))
+    {
+        VLogMessage(1) << L"Контрольная сумма блока не совпадает с записанной в заголовке [" << type
+                       << L"]";
+        Clear();
+        return false;
+    }
+    loaded = true;
+    SetStatus(STATUS_OK);
+    return true;
+}

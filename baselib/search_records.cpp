@@ -1,0 +1,270 @@
+#include "baselib/search_records.h"
+
+#include "baselib/exception.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+// Of equally near points the earliest.
+const VPoint& NearestIn(const std::deque<VPoint>& points, double coordinate)
+{
+    if (points.empty())
+        ThrowItemNotFound(__FILE__, __LINE__);
+    const VPoint* best = &points.front();
+    for (const auto& p : points)
+        if (std::fabs(p.coordinate - coordinate) < std::fabs(best->coordinate - coordinate))
+            best = &p;
+    return *best;
+}
+
+bool NoneFlagged(const std::deque<VPoint>& points)
+{
+    return std::all_of(points.begin(), points.end(), [](const VPoint& p) { return p.IsValid(); });
+}
+
+std::deque<VPoint> PointsAround(const VPoint& a, const VPoint& b, const std::deque<VPoint>& source)
+{
+    double lo = std::min(a.coordinate, b.coordinate) - 1;
+    double hi = std::max(a.coordinate, b.coordinate) + 1;
+    std::deque<VPoint> out;
+    for (const auto& p : source)
+        if (lo <= p.coordinate && p.coordinate <= hi)
+            out.push_back(p);
+    return out;
+}
+} // namespace
+
+VExcess::VExcess(const std::deque<VPoint>& points, const std::deque<VPoint>& paired)
+    : points(points), paired(paired)
+{
+}
+
+VExcess::VExcess(std::deque<VPoint>& source)
+{
+    points.swap(source);
+    source.clear();
+}
+
+double VExcess::GetFrontCoord() const
+{
+    return points.front().coordinate;
+}
+
+double VExcess::GetBackCoord() const
+{
+    return points.back().coordinate;
+}
+
+double VExcess::GetLength() const
+{
+    return std::fabs(GetBackCoord() - GetFrontCoord());
+}
+
+double VExcess::GetMiddleCoord() const
+{
+    return (GetFrontCoord() + GetBackCoord()) / 2;
+}
+
+const VPoint& VExcess::GetMiddlePoint() const
+{
+    return NearestIn(points, GetMiddleCoord());
+}
+
+VInterval VExcess::GetCoordRange() const
+{
+    return VInterval(std::min(GetFrontCoord(), GetBackCoord()),
+                     std::max(GetFrontCoord(), GetBackCoord()));
+}
+
+const VPoint& VExcess::MaxPoint() const
+{
+    const VPoint* best = &points.front();
+    for (const auto& p : points)
+        if (p.value > best->value)
+            best = &p;
+    return *best;
+}
+
+double VExcess::GetMaxValue() const
+{
+    return MaxPoint().value;
+}
+
+double VExcess::GetMaxValueCoord() const
+{
+    return MaxPoint().coordinate;
+}
+
+double VExcess::GetMinValue() const
+{
+    const VPoint* best = &points.front();
+    for (const auto& p : points)
+        if (p.value < best->value)
+            best = &p;
+    return best->value;
+}
+
+double VExcess::GetMaxAbsValue() const
+{
+    return std::max(std::fabs(GetMaxValue()), std::fabs(GetMinValue()));
+}
+
+double VExcess::GetMeanValue() const
+{
+    double sum = 0, n = 0;
+    for (const auto& p : points)
+        if (!p.corrupt)
+        {
+            sum += p.value;
+            n += 1;
+        }
+    return sum / n; // NaN for an all-corrupt run
+}
+
+double VExcess::GetStdDev() const
+{
+    double sum = 0, n = 0;
+    for (const auto& p : points)
+        if (!p.corrupt)
+        {
+            sum += p.value;
+            n += 1;
+        }
+    if (n < 2)
+        return 0;
+    double mean = sum / n, squares = 0;
+    for (const auto& p : points)
+        if (!p.corrupt)
+            squares += (p.value - mean) * (p.value - mean);
+    return std::sqrt(squares / n);
+}
+
+bool VExcess::HasCorrupt() const
+{
+    return std::any_of(points.begin(), points.end(), [](const VPoint& p) { return p.corrupt; });
+}
+
+bool VExcess::AllValid() const
+{
+    return NoneFlagged(points);
+}
+
+void VExcess::Merge(const VExcess& other)
+{
+    if (other.points.empty())
+        return;
+    if (other.GetBackCoord() > other.GetFrontCoord())
+        points.insert(points.end(), other.points.begin(), other.points.end());
+    else
+        points.insert(points.begin(), other.points.begin(), other.points.end());
+}
+
+VWave::VWave(const VExtremum& earlier, const VExtremum& later)
+    : start(earlier.point), end(later.point), points(PointsAround(start, end, later.window))
+{
+}
+
+VWave::VWave(const VPoint& start, const VPoint& end, const std::deque<VPoint>& source)
+    : start(start), end(end), points(PointsAround(start, end, source))
+{
+}
+
+double VWave::GetLength() const
+{
+    return std::fabs(end.coordinate - start.coordinate);
+}
+
+double VWave::GetHeight() const
+{
+    return std::fabs(start.value - end.value);
+}
+
+double VWave::GetMiddleCoord() const
+{
+    return (start.coordinate + end.coordinate) / 2;
+}
+
+const VPoint& VWave::GetMiddlePoint() const
+{
+    return NearestIn(points, GetMiddleCoord());
+}
+
+VInterval VWave::GetCoordRange() const
+{
+    return VInterval(std::min(start.coordinate, end.coordinate),
+                     std::max(start.coordinate, end.coordinate));
+}
+
+double VWave::GetSlope() const
+{
+    if (end.coordinate == start.coordinate)
+        return 0;
+    return (end.value - start.value) / (end.coordinate - start.coordinate);
+}
+
+double VWave::GetSlopeOverLines(const VLine& p, const VLine& q) const
+{
+    if (end.coordinate == start.coordinate)
+        return 0;
+    return ((end.value - p.GetY(end.coordinate)) - (start.value - q.GetY(start.coordinate))) /
+           (end.coordinate - start.coordinate);
+}
+
+double VWave::GetHeightOverLines(const VLine& p, const VLine& q) const
+{
+    return std::fabs((start.value - p.GetY(start.coordinate)) -
+                     (end.value - q.GetY(end.coordinate)));
+}
+
+double VWave::GetHeightOverLine(const VLine& p) const
+{
+    return GetHeightOverLines(p, p);
+}
+
+bool VWave::AllValid() const
+{
+    return NoneFlagged(points);
+}
+
+bool VWave::IsBetweenEnds() const
+{
+    if (points.empty())
+        return false;
+    double lo = std::min(points.front().coordinate, points.back().coordinate);
+    double hi = std::max(points.front().coordinate, points.back().coordinate);
+    double a = std::min(start.coordinate, end.coordinate);
+    double b = std::max(start.coordinate, end.coordinate);
+    return lo <= a && a <= hi && lo <= b && b <= hi;
+}
+
+bool VWave::IsFlatNearMiddle(double w, double b) const
+{
+    if (points.empty())
+        return false;
+    double middle = GetMiddleCoord();
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (const auto& p : points)
+        if (std::fabs(p.coordinate - middle) <= w / 2)
+        {
+            lo = std::min(lo, p.value);
+            hi = std::max(hi, p.value);
+        }
+    double spread = lo <= hi ? hi - lo : 0;
+    return b > spread;
+}
+
+const VPoint& VWave::Nearest(double coordinate) const
+{
+    return NearestIn(points, coordinate);
+}
+
+std::pair<VWave, VWave> VWave::SplitAtEnds(double x) const
+{
+    double s = end.coordinate >= start.coordinate ? 1 : -1;
+    VWave first(start, Nearest(start.coordinate + s * x), points);
+    VWave second(Nearest(end.coordinate - s * x), end, points);
+    return {first, second};
+}

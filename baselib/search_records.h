@@ -1,0 +1,112 @@
+// Records of the search processors: runs of points that met a condition,
+// local extrema, and half-waves between two extrema. The processors hand
+// them on as shared pointers.
+#pragma once
+
+#include "baselib/geometry.h"
+#include "baselib/interval.h"
+#include "baselib/points.h"
+
+#include <cstdint>
+#include <deque>
+#include <utility>
+
+// A run of consecutive points that satisfied a condition, with an optional
+// second channel collected alongside.
+class VExcess
+{
+public:
+    VExcess(const std::deque<VPoint>& points, const std::deque<VPoint>& paired);
+    // Takes the points over: the source queue is left empty.
+    explicit VExcess(std::deque<VPoint>& points);
+
+    const std::deque<VPoint>& GetPoints() const { return points; }
+    const std::deque<VPoint>& GetPaired() const { return paired; }
+
+    // "First" and "last" are in arrival order; the run must not be empty.
+    double GetFrontCoord() const;
+    double GetBackCoord() const;
+    double GetLength() const;
+    double GetMiddleCoord() const;
+    // Nearest the middle coordinate; of equally near points the earliest.
+    const VPoint& GetMiddlePoint() const;
+    VInterval GetCoordRange() const;
+    // Of equal values the earliest point.
+    double GetMaxValue() const;
+    double GetMaxValueCoord() const;
+    double GetMinValue() const;
+    double GetMaxAbsValue() const;
+    // Over the points whose corrupt flag is clear: NaN when there is none.
+    double GetMeanValue() const;
+    // Population deviation over the points whose corrupt flag is clear; 0 for
+    // fewer than two of them.
+    double GetStdDev() const;
+    bool HasCorrupt() const;
+    // No corrupt or sideway point (true for an empty run).
+    bool AllValid() const;
+    // Appends the other run's points when its coordinates rise, else puts
+    // them before the first point, in their order. Paired points stay.
+    void Merge(const VExcess& other);
+
+private:
+    const VPoint& MaxPoint() const;
+
+    std::deque<VPoint> points;
+    std::deque<VPoint> paired;
+};
+
+// A local maximum (+1) or minimum (-1) with the search window around it.
+struct VExtremum
+{
+    VPoint point;
+    std::deque<VPoint> window; // contains point
+    int32_t kind = 0;
+    bool skip = false; // VFindWave ignores an extremum with this set
+
+    VExtremum(const VPoint& point, const std::deque<VPoint>& window, int32_t kind)
+        : point(point), window(window), kind(kind)
+    {
+    }
+};
+
+// A half-wave between two extrema, with the source points from 1 m before
+// its lower end to 1 m after its upper end.
+class VWave
+{
+public:
+    // Points from the later extremum's window.
+    VWave(const VExtremum& earlier, const VExtremum& later);
+    VWave(const VPoint& start, const VPoint& end, const std::deque<VPoint>& source);
+
+    const VPoint& GetStart() const { return start; }
+    const VPoint& GetEnd() const { return end; }
+    const std::deque<VPoint>& GetPoints() const { return points; }
+
+    double GetLength() const;
+    double GetHeight() const;
+    double GetMiddleCoord() const;
+    // Of the wave's points; throws when it has none.
+    const VPoint& GetMiddlePoint() const;
+    VInterval GetCoordRange() const;
+    // 0 when start and end coordinates are equal.
+    double GetSlope() const;
+    double GetSlopeOverLines(const VLine& p, const VLine& q) const;
+    double GetHeightOverLines(const VLine& p, const VLine& q) const;
+    double GetHeightOverLine(const VLine& p) const;
+    bool AllValid() const;
+    // The wave's ends lie within the coordinate span of its points.
+    bool IsBetweenEnds() const;
+    // The spread of the values within w / 2 of the middle is below b.
+    bool IsFlatNearMiddle(double w, double b) const;
+    // Two waves: from start to the point nearest x after it, and from the
+    // point nearest x before the end to the end. Throws when the wave has no
+    // points.
+    std::pair<VWave, VWave> SplitAtEnds(double x) const;
+
+private:
+    const VPoint& Nearest(double coordinate) const;
+
+    VPoint start;
+    VPoint end;
+    std::deque<VPoint> points;
+};

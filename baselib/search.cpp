@@ -1,0 +1,176 @@
+#include "baselib/search.h"
+
+#include <boost/make_shared.hpp>
+#include <cmath>
+#include <iomanip>
+#include <sstream>
+
+void VFindExcess::Put(const VPoint& p, const VOverstepCondition& condition)
+{
+    Accept(p, condition);
+}
+
+void VFindExcess::Put(const VPoint& p, const VOverstepCondition& condition, const VPoint& q)
+{
+    if (Accept(p, condition))
+        paired.push_back(q);
+}
+
+bool VFindExcess::Accept(const VPoint& p, const VOverstepCondition& condition)
+{
+    double length = run.empty() ? 0 : std::fabs(p.coordinate - run.front().coordinate);
+    if (condition.Check(p.value, length))
+    {
+        run.push_back(p);
+        return true;
+    }
+    Flush();
+    return false;
+}
+
+void VFindExcess::Flush()
+{
+    if (run.empty())
+        return;
+    output.push_back(boost::make_shared<VExcess>(run, paired));
+    run.clear();
+    paired.clear();
+}
+
+bool VRangeCondition::Check(double value, double length) const
+{
+    return valueRange.Contains(value) && lengthRange.Contains(length);
+}
+
+void VConstantFilter::Put(const VPoint& p)
+{
+    if (!active)
+    {
+        output.push_back(p);
+        return;
+    }
+    // Any difference starts a new step; a NaN always differs.
+    if (!run.empty() && !(run.back().value == p.value))
+        Flush();
+    run.push_back(p);
+    double length = std::fabs(run.back().coordinate - run.front().coordinate);
+    if (length > maxLength)
+    {
+        std::wostringstream text;
+        text << std::fixed << std::setprecision(2) << L"Значение параметра не менялось на длине "
+             << length << L" м";
+        // TODO log
+        Flush();
+        active = false;
+    }
+}
+
+void VConstantFilter::Flush()
+{
+    if (run.empty())
+        return;
+    double middle = (run.front().coordinate + run.back().coordinate) / 2;
+    const VPoint* best = &run.front();
+    for (const auto& p : run)
+        if (std::fabs(p.coordinate - middle) < std::fabs(best->coordinate - middle))
+            best = &p;
+    output.push_back(*best);
+    run.clear();
+}
+
+VFindExtremum::~VFindExtremum() {}
+
+void VFindExtremum::Put(const VPoint& p)
+{
+    window.push_back(p);
+    if (std::fabs(window.back().coordinate - window.front().coordinate) > halfWindow)
+        Examine();
+    while (std::fabs(window.back().coordinate - window.front().coordinate) > 2 * halfWindow)
+        window.pop_front();
+}
+
+void VFindExtremum::Finish()
+{
+    while (!window.empty())
+    {
+        if (std::fabs(window.back().coordinate - window.front().coordinate) > radius)
+            Examine();
+        window.pop_front();
+    }
+}
+
+void VFindExtremum::Examine()
+{
+    if (window.empty())
+        return;
+    double lo = 0, hi = 0;
+    if (examinedLowSet && examinedHighSet)
+    {
+        lo = examinedLow;
+        hi = examinedHigh;
+    }
+    size_t i = 0;
+    while (i < window.size() && !(window[i].coordinate < lo || window[i].coordinate > hi))
+        ++i;
+    if (i == window.size())
+        return;
+
+    const VPoint& centre = window[i];
+    double c = centre.coordinate;
+    if (!examinedLowSet || c < examinedLow)
+        examinedLow = c;
+    if (!examinedHighSet || c > examinedHigh)
+        examinedHigh = c;
+    examinedLowSet = examinedHighSet = true;
+
+    // Left: back from i while nearer than the radius; a point exactly at the
+    // radius is the last one taken.
+    size_t leftBegin = i;
+    while (leftBegin > 0)
+    {
+        double d = std::fabs(window[leftBegin - 1].coordinate - c);
+        if (d > radius)
+            break;
+        --leftBegin;
+        if (d == radius)
+            break;
+    }
+    // Right: forward from i while nearer than the radius.
+    size_t rightEnd = i + 1;
+    while (rightEnd < window.size() && std::fabs(window[rightEnd].coordinate - c) < radius)
+        ++rightEnd;
+
+    if (i - leftBegin < 2 || rightEnd - (i + 1) < 2)
+        return;
+    for (size_t j = leftBegin; j < rightEnd; ++j)
+        if (window[j].corrupt)
+            return;
+
+    double v = centre.value;
+    bool leftGe = true, leftGt = true, leftLe = true, leftLt = true;
+    for (size_t j = leftBegin; j < i; ++j)
+    {
+        double x = window[j].value;
+        leftGe = leftGe && x >= v;
+        leftGt = leftGt && x > v;
+        leftLe = leftLe && x <= v;
+        leftLt = leftLt && x < v;
+    }
+    bool rightGe = true, rightGt = true, rightLe = true, rightLt = true;
+    for (size_t j = i + 1; j < rightEnd; ++j)
+    {
+        double x = window[j].value;
+        rightGe = rightGe && x >= v;
+        rightGt = rightGt && x > v;
+        rightLe = rightLe && x <= v;
+        rightLt = rightLt && x < v;
+    }
+
+    int kind = 0;
+    if ((leftGe && rightGt) || (leftGt && rightGe))
+        kind = -1;
+    else if ((leftLe && rightLt) || (leftLt && rightLe))
+        kind = 1;
+    if (kind != 0)
+        output.push_back(boost::make_shared<VExtremum>(centre, window, kind));
+}

@@ -1,0 +1,144 @@
+#include "baselib/wave.h"
+#include "chain_kit.h"
+
+#include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
+
+namespace
+{
+VExtremumPtr Ext(double coordinate, double value, int kind)
+{
+    VPoint p(coordinate, value);
+    return boost::make_shared<VExtremum>(p, std::deque<VPoint>{p}, kind);
+}
+
+struct Span
+{
+    double from, to;
+    bool operator==(const Span&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Span& s)
+{
+    return os << s.from << "->" << s.to;
+}
+
+std::vector<Span> Spans(const std::vector<VWavePtr>& waves)
+{
+    std::vector<Span> out;
+    for (const auto& w : waves)
+        out.push_back({w->GetStart().coordinate, w->GetEnd().coordinate});
+    return out;
+}
+
+// Feeds extrema one by one and records the waves each one releases.
+std::vector<std::vector<Span>> WavesPerExtremum(VFindWave& finder,
+                                                const std::vector<VExtremumPtr>& extrema)
+{
+    std::vector<std::vector<Span>> out;
+    for (const auto& e : extrema)
+    {
+        finder.Put(e);
+        std::vector<VWavePtr> waves;
+        Drain(finder, waves);
+        out.push_back(Spans(waves));
+    }
+    return out;
+}
+
+VWavePtr Wave(double from, double fromValue, double to, double toValue)
+{
+    return boost::make_shared<VWave>(VPoint(from, fromValue), VPoint(to, toValue),
+                                     std::deque<VPoint>{});
+}
+} // namespace
+
+TEST(VFindWave, PairsOppositeExtremaNearestFirst)
+{
+    using W = std::vector<std::vector<Span>>;
+    VFindWave finder(30, 0, VFindWave::CheckInRange);
+    EXPECT_EQ(WavesPerExtremum(finder, {Ext(0, 10, 1), Ext(5, 2, -1), Ext(9, 8, 1)}),
+              (W{{}, {{0, 5}}, {{5, 9}}}));
+
+    auto zigzag = [] {
+        return std::vector{Ext(0, 10, 1), Ext(5, 2, -1), Ext(9, 12, 1), Ext(12, 4, -1)};
+    };
+    VFindWave checked(30, 0, VFindWave::CheckInRange);
+    EXPECT_EQ(WavesPerExtremum(checked, zigzag()), (W{{}, {{0, 5}}, {{5, 9}}, {{9, 12}}}));
+    VFindWave unchecked(30, 0, 0);
+    EXPECT_EQ(WavesPerExtremum(unchecked, zigzag()),
+              (W{{}, {{0, 5}}, {{5, 9}}, {{9, 12}, {0, 12}}}));
+
+    // Too low, then high enough, then too low against both maxima.
+    VFindWave tall(30, 5, 0);
+    EXPECT_EQ(WavesPerExtremum(tall, {Ext(0, 10, 1), Ext(1, 7, -1), Ext(2, 13, 1), Ext(3, 9, -1)}),
+              (W{{}, {}, {{1, 2}}, {}}));
+    // A maximum below the minimum before it is no wave.
+    VFindWave inverted(30, 0, 0);
+    EXPECT_EQ(WavesPerExtremum(inverted, {Ext(0, 5, -1), Ext(1, 3, 1)}), (W{{}, {}}));
+}
+
+TEST(VFindWave, TooLongPairsAndSkippedExtrema)
+{
+    using W = std::vector<std::vector<Span>>;
+    VFindWave finder(30, 0, 0);
+    // 31 m apart: no wave, and the maximum at 0 leaves the queue, so the
+    // minimum at 1 finds no partner.
+    EXPECT_EQ(WavesPerExtremum(finder, {Ext(0, 10, 1), Ext(31, 2, -1), Ext(1, 3, -1)}),
+              (W{{}, {}, {}}));
+
+    VFindWave skipping(30, 0, 0);
+    auto skipped = Ext(5, 2, -1);
+    skipped->skip = true;
+    EXPECT_EQ(WavesPerExtremum(skipping, {Ext(0, 10, 1), skipped, Ext(6, 1, -1)}),
+              (W{{}, {}, {{0, 6}}}));
+}
+
+TEST(VWaveFilter, ModeZeroPassesEverything)
+{
+    VWaveFilter filter(0, 1, 1);
+    std::vector<VWavePtr> in = {Wave(0, 0, 20, 10), Wave(5, 10, 15, 0)};
+    EXPECT_EQ(Spans(RunToEnd<VWavePtr>(filter, in)), (std::vector<Span>{{0, 20}, {5, 15}}));
+}
+
+TEST(VWaveFilter, DropsAWaveFramingAStrongerOppositeOne)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<VWavePtr> in;
+        std::vector<Span> expected;
+    } cases[] = {
+        {"strong falling inside rising", {Wave(0, 0, 20, 10), Wave(5, 10, 15, 0)}, {{5, 15}}},
+        {"weak falling inside rising", {Wave(0, 0, 20, 10), Wave(8, 3, 12, 0)}, {{0, 20}, {8, 12}}},
+        {"long but low falling inside", {Wave(0, 0, 20, 10), Wave(1, 1, 19, 0)}, {{1, 19}}},
+        {"same direction inside", {Wave(0, 0, 20, 10), Wave(5, 0, 15, 10)}, {{0, 20}, {5, 15}}},
+        {"touching end is not inside",
+         {Wave(0, 0, 20, 10), Wave(5, 10, 20, 0)},
+         {{0, 20}, {5, 20}}},
+        {"separate groups", {Wave(0, 0, 5, 10), Wave(5, 10, 10, 0)}, {{0, 5}, {5, 10}}},
+        // Received later, in its own group, the inner wave still drops the
+        // outer one that is still open.
+        {"inner wave first", {Wave(5, 10, 15, 0), Wave(0, 0, 20, 10)}, {{5, 15}}},
+    };
+    for (const auto& c : cases)
+    {
+        VWaveFilter filter(1, 6, 6);
+        EXPECT_EQ(Spans(RunToEnd<VWavePtr>(filter, c.in)), c.expected) << c.name;
+    }
+}
+
+TEST(VWaveFilter, HistoryReachesBackOneHundredMetres)
+{
+    VWaveFilter filter(1, 6, 6);
+    std::vector<VWavePtr> in = {Wave(40, 10, 50, 0), // strong, falling
+                                Wave(100, 0, 101, 1), Wave(35, 0, 55, 10)};
+    // The falling wave's middle (45) lies within 100 m of the wave at 100.5, so
+    // it is still known when the rising wave around it arrives.
+    EXPECT_EQ(Spans(RunToEnd<VWavePtr>(filter, in)), (std::vector<Span>{{40, 50}, {100, 101}}));
+
+    VWaveFilter forgetful(1, 6, 6);
+    std::vector<VWavePtr> far = {Wave(40, 10, 50, 0), Wave(150, 0, 151, 1), Wave(35, 0, 55, 10)};
+    EXPECT_EQ(Spans(RunToEnd<VWavePtr>(forgetful, far)),
+              (std::vector<Span>{{40, 50}, {150, 151}, {35, 55}}));
+}

@@ -1,0 +1,110 @@
+#include "baselib/wave.h"
+
+#include <algorithm>
+#include <boost/make_shared.hpp>
+#include <cmath>
+
+VFindWave::~VFindWave() {}
+
+bool VFindWave::Pairs(size_t ci, size_t fi) const
+{
+    const VExtremum& c = *extrema[ci];
+    const VExtremum& f = *extrema[fi];
+    double vc = c.point.value, vf = f.point.value;
+    bool opposite =
+        (f.kind == -1 && c.kind == 1 && vc > vf) || (f.kind == 1 && c.kind == -1 && vf > vc);
+    if (!opposite)
+        return false;
+    if (std::fabs(f.point.coordinate - c.point.coordinate) > maxLength)
+        return false;
+    if (!(std::fabs(vf - vc) >= minHeight))
+        return false;
+    if (check & CheckInRange)
+    {
+        double lo = std::min(vc, vf), hi = std::max(vc, vf);
+        for (size_t k = ci + 1; k <= fi; ++k)
+        {
+            double v = extrema[k]->point.value;
+            if (!(lo <= v && v <= hi))
+                return false;
+        }
+    }
+    return true;
+}
+
+void VFindWave::Put(const VExtremumPtr& e)
+{
+    if (e->skip)
+        return;
+    extrema.push_back(e);
+    size_t f = extrema.size() - 1;
+    // Nearest partner first.
+    for (size_t c = f; c-- > 0;)
+        if (Pairs(c, f))
+            output.push_back(boost::make_shared<VWave>(*extrema[c], *extrema[f]));
+    while (std::fabs(extrema.back()->point.coordinate - extrema.front()->point.coordinate) >
+           maxLength)
+        extrema.pop_front();
+}
+
+VWaveFilter::~VWaveFilter() {}
+
+void VWaveFilter::Put(const VWavePtr& w)
+{
+    if (mode == 0)
+    {
+        output.push_back(w);
+        return;
+    }
+    VInterval range = w->GetCoordRange();
+    range.beginClosed = range.endClosed = false;
+    bool joins = std::any_of(group.begin(), group.end(),
+                             [&](const VWavePtr& g)
+                             {
+                                 VInterval other = g->GetCoordRange();
+                                 other.beginClosed = other.endClosed = false;
+                                 return range.Intersects(other);
+                             });
+    if (!joins)
+        CloseGroup();
+    group.push_back(w);
+    history.push_back(w);
+}
+
+bool VWaveFilter::IsSignificant(const VWave& w) const
+{
+    return w.GetLength() >= significantLength || w.GetHeight() >= significantHeight;
+}
+
+namespace
+{
+int Direction(const VWave& w)
+{
+    return w.GetSlope() >= 0 || w.GetStart().coordinate == w.GetEnd().coordinate ? 1 : -1;
+}
+
+bool StrictlyInside(const VWave& h, const VWave& g)
+{
+    VInterval hr = h.GetCoordRange(), gr = g.GetCoordRange();
+    return hr.begin > gr.begin && hr.begin < gr.end && hr.end > gr.begin && hr.end < gr.end;
+}
+} // namespace
+
+void VWaveFilter::CloseGroup()
+{
+    for (const auto& g : group)
+    {
+        bool framesStronger = std::any_of(history.begin(), history.end(),
+                                          [&](const VWavePtr& h) {
+                                              return IsSignificant(*h) &&
+                                                     Direction(*h) != Direction(*g) &&
+                                                     StrictlyInside(*h, *g);
+                                          });
+        if (!framesStronger)
+            output.push_back(g);
+    }
+    group.clear();
+    while (!history.empty() &&
+           std::fabs(history.back()->GetMiddleCoord() - history.front()->GetMiddleCoord()) > 100)
+        history.pop_front();
+}

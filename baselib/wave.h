@@ -1,0 +1,68 @@
+// Wave search and the wave filter: pairing extrema into half-waves and
+// dropping waves that merely frame a stronger wave of the opposite direction.
+// Processors of the chain framework (see data_chain.h for the contract).
+#pragma once
+
+#include "baselib/data_chain.h"
+#include "baselib/search.h"
+#include "baselib/search_records.h"
+
+#include <boost/shared_ptr.hpp>
+#include <cstdint>
+#include <deque>
+
+using VWavePtr = boost::shared_ptr<VWave>;
+
+// Pairs each new extremum with the earlier ones within the maximum length.
+// Flush does nothing; Finish releases the queued extrema.
+class VFindWave : public VQueuedProcessor<VExtremumPtr, VWavePtr>
+{
+public:
+    // Bit 0 of 'check': every extremum between the two ends of a wave must lie
+    // within the range of their values.
+    static constexpr int32_t CheckInRange = 1;
+
+    VFindWave(double maxLength, double minHeight, int32_t check)
+        : maxLength(maxLength), minHeight(minHeight), check(check)
+    {
+    }
+    ~VFindWave() override;
+
+    void Put(const VExtremumPtr& e) override;
+    void Finish() override { extrema.clear(); }
+
+private:
+    bool Pairs(size_t earlier, size_t later) const;
+
+    std::deque<VExtremumPtr> extrema;
+    double maxLength;
+    double minHeight;
+    int32_t check;
+};
+
+// Mode 0 passes waves through. Otherwise overlapping waves form a group; when
+// the group closes, a wave is dropped when a significant wave of the opposite
+// direction received within the last 100 m lies strictly inside it.
+class VWaveFilter : public VQueuedProcessor<VWavePtr, VWavePtr>
+{
+public:
+    VWaveFilter(int32_t mode, double significantHeight, double significantLength)
+        : mode(mode), significantHeight(significantHeight), significantLength(significantLength)
+    {
+    }
+    ~VWaveFilter() override;
+
+    void Put(const VWavePtr& w) override;
+    // Closes the open group.
+    void Finish() override { CloseGroup(); }
+
+private:
+    void CloseGroup();
+    bool IsSignificant(const VWave& w) const;
+
+    int32_t mode;
+    std::deque<VWavePtr> group;
+    std::deque<VWavePtr> history;
+    double significantHeight;
+    double significantLength;
+};

@@ -1,9 +1,25 @@
 #include "baselib/search.h"
 
+#include "baselib/log.h"
+
 #include <boost/make_shared.hpp>
 #include <cmath>
 #include <iomanip>
-#include <sstream>
+
+namespace
+{
+// A destructor must not throw: a log that cannot be written loses the line.
+void LogLeftover(const wchar_t* text) noexcept
+{
+    try
+    {
+        VLog::Instance().Write(VLogRecord(text, 1));
+    }
+    catch (...)
+    {
+    }
+}
+} // namespace
 
 void VFindExcess::Put(const VPoint& p, const VOverstepCondition& condition)
 {
@@ -56,10 +72,8 @@ void VConstantFilter::Put(const VPoint& p)
     double length = std::fabs(run.back().coordinate - run.front().coordinate);
     if (length > maxLength)
     {
-        std::wostringstream text;
-        text << std::fixed << std::setprecision(2) << L"Значение параметра не менялось на длине "
-             << length << L" м";
-        // TODO log
+        VLogMessage(2) << L"Значение параметра не менялось на длине " << std::fixed
+                       << std::setprecision(2) << length << L" м";
         Flush();
         active = false;
     }
@@ -78,7 +92,13 @@ void VConstantFilter::Flush()
     run.clear();
 }
 
-VFindExtremum::~VFindExtremum() {}
+VFindExtremum::~VFindExtremum()
+{
+    if (!window.empty())
+        LogLeftover(L"VFindExtremum: input buffer is not empty");
+    if (!output.empty())
+        LogLeftover(L"VFindExtremum: output buffer is not empty");
+}
 
 void VFindExtremum::Put(const VPoint& p)
 {

@@ -1,9 +1,25 @@
 #include "baselib/slope.h"
 
 #include "baselib/exception.h"
+#include "baselib/log.h"
 #include "baselib/statistics.h"
 
 #include <cmath>
+
+namespace
+{
+// A destructor must not throw: a log that cannot be written loses the line.
+void LogLeftover(const wchar_t* text) noexcept
+{
+    try
+    {
+        VLog::Instance().Write(VLogRecord(text, 1));
+    }
+    catch (...)
+    {
+    }
+}
+} // namespace
 
 namespace
 {
@@ -65,7 +81,11 @@ template <class At> size_t Partner(size_t count, double h, const VPoint& c, At a
 }
 } // namespace
 
-VFindLSQ::~VFindLSQ() {}
+VFindLSQ::~VFindLSQ()
+{
+    if (!output.empty())
+        LogLeftover(L"VFindLSQ: output buffer is not empty");
+}
 
 void VFindLSQ::Put(const VPoint& p)
 {
@@ -79,7 +99,11 @@ void VFindLSQ::Put(const VPoint& p)
           });
 }
 
-VFindOtvod::~VFindOtvod() {}
+VFindOtvod::~VFindOtvod()
+{
+    if (!output.empty())
+        LogLeftover(L"VFindOtvod: output buffer is not empty");
+}
 
 void VFindOtvod::Put(const VPoint& p)
 {

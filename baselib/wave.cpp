@@ -1,10 +1,33 @@
 #include "baselib/wave.h"
 
+#include "baselib/log.h"
+
 #include <algorithm>
 #include <boost/make_shared.hpp>
 #include <cmath>
 
-VFindWave::~VFindWave() {}
+namespace
+{
+// A destructor must not throw: a log that cannot be written loses the line.
+void LogLeftover(const wchar_t* text) noexcept
+{
+    try
+    {
+        VLog::Instance().Write(VLogRecord(text, 1));
+    }
+    catch (...)
+    {
+    }
+}
+} // namespace
+
+VFindWave::~VFindWave()
+{
+    if (!extrema.empty())
+        LogLeftover(L"VFindWave: input buffer is not empty");
+    if (!output.empty())
+        LogLeftover(L"VFindWave: output buffer is not empty");
+}
 
 bool VFindWave::Pairs(size_t ci, size_t fi) const
 {
@@ -47,7 +70,13 @@ void VFindWave::Put(const VExtremumPtr& e)
         extrema.pop_front();
 }
 
-VWaveFilter::~VWaveFilter() {}
+VWaveFilter::~VWaveFilter()
+{
+    if (!group.empty())
+        LogLeftover(L"VWaveFilter: input buffer is not empty");
+    if (!output.empty())
+        LogLeftover(L"VWaveFilter: output buffer is not empty");
+}
 
 void VWaveFilter::Put(const VWavePtr& w)
 {

@@ -1,5 +1,6 @@
 #include "baselib/search.h"
 #include "chain_kit.h"
+#include "log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -137,12 +138,19 @@ TEST(VConstantFilter, StuckSignalSwitchesTheFilterOff)
 {
     VConstantFilter filter(10, true);
     std::vector<VPoint> released;
+    VLogCapture capture;
     for (int c = 0; c <= 11; ++c)
     {
         filter.Put(VPoint(c, 7));
         Drain(filter, released);
+        if (c == 10)
+        {
+            EXPECT_TRUE(capture.Lines().empty()); // 10 m is not more than the maximum
+        }
     }
     EXPECT_FALSE(filter.IsActive());
+    EXPECT_EQ(capture.Lines(), (std::vector<std::pair<int, std::wstring>>{
+                                   {2, L"Значение параметра не менялось на длине 11.00 м"}}));
     EXPECT_EQ(Coords(released), (std::vector<double>{5})); // nearest 5.5, the earlier
     for (double v : {7.0, 7.0, 8.0})
     {

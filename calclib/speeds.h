@@ -20,6 +20,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using VTrainCategory = uint16_t;
@@ -94,9 +95,15 @@ public:
         if (other.extra)
             CopyExtra(other);
     }
-    VSpeeds(VSpeeds&& other) noexcept = default;
+    // A moved-from set is empty, like a moved-from container.
+    VSpeeds(VSpeeds&& other) noexcept : VSpeeds() { Swap(other); }
     VSpeeds& operator=(const VSpeeds& other);
-    VSpeeds& operator=(VSpeeds&& other) noexcept = default;
+    VSpeeds& operator=(VSpeeds&& other) noexcept
+    {
+        VSpeeds taken(std::move(other));
+        Swap(taken);
+        return *this;
+    }
     ~VSpeeds() = default;
 
     // The stored speed (possibly -1), or a shared unset value when absent.
@@ -163,6 +170,12 @@ public:
     }
 
 private:
+    void Swap(VSpeeds& other) noexcept
+    {
+        std::swap(slots, other.slots);
+        std::swap(mask, other.mask);
+        std::swap(extra, other.extra);
+    }
     void Clear();
     void CopyExtra(const VSpeeds& other);
     const VSpeedValue& GetSpeedSlow(VTrainCategory category) const;

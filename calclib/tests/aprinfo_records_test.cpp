@@ -200,9 +200,13 @@ TEST(RecordValues, MovedFromHoldsEmptyTextsAndLists)
 
     VAprinfoTempSpeedRecord temp;
     temp.reason_full = L"Ремонт пути на перегоне";
+    temp.spd = VSpeeds(25, 25);
     VAprinfoTempSpeedRecord tempTo(std::move(temp));
     EXPECT_EQ(tempTo.reason_full, L"Ремонт пути на перегоне");
+    EXPECT_EQ(tempTo.spd, VSpeeds(25, 25));
     EXPECT_TRUE(temp.reason_full.empty());
+    EXPECT_TRUE(temp.reason_short.empty());
+    EXPECT_TRUE(temp.spd.IsEmpty());
 
     VAprinfoLevelCurve level;
     level.radius.resize(3);

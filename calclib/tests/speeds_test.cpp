@@ -387,6 +387,12 @@ TEST(Speeds, CopiesAreIndependent)
     EXPECT_TRUE(c.IsEmpty());
     VSpeeds m = std::move(a);
     EXPECT_EQ(m.GetSpeed(20), 5);
+    EXPECT_EQ(m.GetSpeed(0), 140);
+    EXPECT_TRUE(a.IsEmpty());
+    VSpeeds n;
+    n = std::move(m);
+    EXPECT_EQ(n.GetSpeed(0), 140);
+    EXPECT_TRUE(m.IsEmpty());
 }
 
 TEST(CoordRange, Basics)

@@ -1,0 +1,33 @@
+// VPicture: one image stored whole in a ride, with the frame it belongs to,
+// its kind, its time and the producer's number.
+//
+// Stored form (little-endian): tag 0xABECAE06, frame, number, kind (32 bits
+// each), the MIME type as a tagged text, the time as a tagged time, the image
+// bytes as tagged bytes; the records of a block follow one another without
+// gaps.
+#pragma once
+
+#include "baselib/date_time.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class VPicture
+{
+public:
+    // Frame index of the ride; all bits set in a new record.
+    uint32_t frame = 0xFFFFFFFFu;
+    int32_t kind = 0;
+    VDateTime time;
+    int32_t number = 0;
+    // The complete image file.
+    std::vector<uint8_t> data;
+    std::wstring mimeType;
+
+    const std::wstring& GetMimeType() const { return mimeType; }
+    // Bytes of the stored record.
+    uint64_t GetStoredSize() const;
+
+    bool operator==(const VPicture& other) const;
+};

@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 
 const fs::path& Folder()
 {
-    static const fs::path folder = [] {
+    static const fs::path folder = []
+    {
         std::string pattern = (fs::temp_directory_path() / "o5fbench_XXXXXX").string();
         return fs::path(mkdtemp(pattern.data()));
     }();
@@ -61,7 +62,8 @@ const std::vector<float>& Floats()
 
 const std::vector<double>& Coordinates()
 {
-    static const std::vector<double> v = [] {
+    static const std::vector<double> v = []
+    {
         std::vector<double> c(FRAMES);
         for (size_t i = 0; i < FRAMES; ++i)
             c[i] = 1000.0 + 0.25 * i;
@@ -70,22 +72,31 @@ const std::vector<double>& Coordinates()
     return v;
 }
 
-void SaveRide(const std::wstring& path)
+// Saves the ride's blocks; only the saves are timed, not the filling of
+// the blocks, which is the codecs' work.
+void SaveRide(benchmark::State& state, const std::wstring& path)
 {
     VBaseDataFile file;
     file.Open(path, 3);
     VDataBlock block;
-    for (int i = 0; i < FLOAT_BLOCKS; ++i)
+    for (int i = 0; i <= FLOAT_BLOCKS; ++i)
     {
-        block.Allocate(100 + i, VALUE_FLOAT, FRAMES * 4, FRAMES, 4, i, false, false);
-        std::memcpy(block.GetWritableData(), Floats().data(), FRAMES * 4);
+        state.PauseTiming();
+        if (i < FLOAT_BLOCKS)
+        {
+            block.Allocate(100 + i, VALUE_FLOAT, FRAMES * 4, FRAMES, 4, i, false, false);
+            std::memcpy(block.GetWritableData(), Floats().data(), FRAMES * 4);
+        }
+        else
+        {
+            block.Allocate(BLOCK_TYPE_ABS_COORD, VALUE_DOUBLE, FRAMES * 8, FRAMES, 8, 0, false,
+                           false);
+            std::memcpy(block.GetWritableData(), Coordinates().data(), FRAMES * 8);
+        }
+        state.ResumeTiming();
         if (!block.Save(file))
-            throw std::runtime_error("save failed");
+            state.SkipWithError("save failed");
     }
-    block.Allocate(BLOCK_TYPE_ABS_COORD, VALUE_DOUBLE, FRAMES * 8, FRAMES, 8, 0, false, false);
-    std::memcpy(block.GetWritableData(), Coordinates().data(), FRAMES * 8);
-    if (!block.Save(file))
-        throw std::runtime_error("save failed");
 }
 
 void BM_SaveRide(benchmark::State& state)
@@ -93,14 +104,14 @@ void BM_SaveRide(benchmark::State& state)
     fs::path path = Folder() / "ride.o5f";
     for (auto _ : state)
     {
-        SaveRide(path.wstring());
+        SaveRide(state, path.wstring());
         state.PauseTiming();
         fs::remove(path);
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * FRAMES * (4 * FLOAT_BLOCKS + 8));
 }
-BENCHMARK(BM_SaveRide)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveRide)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // Baseline: the same bytes (headers and data) written sequentially.
 void BM_SaveRideBaselineWrite(benchmark::State& state)
@@ -127,12 +138,12 @@ void BM_SaveRideBaselineWrite(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * FRAMES * (4 * FLOAT_BLOCKS + 8));
 }
-BENCHMARK(BM_SaveRideBaselineWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveRideBaselineWrite)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // A 1 GiB file of 64 blocks; with "consistent" false every stored length is
 // one byte short, so that the directory falls back to the byte scan.
 constexpr uint64_t BIG_BLOCKS = 64;
-constexpr uint64_t BIG_DATA = (16u << 20) - BLOCK_HEADER_SIZE;
+constexpr uint64_t BIG_DATA = 16u << 20;
 
 fs::path BigFile(bool consistent)
 {
@@ -220,9 +231,9 @@ BENCHMARK(BM_DeleteFirstBlock)->Unit(benchmark::kMillisecond)->Iterations(5)->Us
 // Baseline: memmove of the same tail in memory.
 void BM_DeleteFirstBlockBaselineMemmove(benchmark::State& state)
 {
-    const size_t total = O5F_FILE_HEADER_SIZE + BIG_BLOCKS * (16u << 20);
+    const size_t total = O5F_FILE_HEADER_SIZE + BIG_BLOCKS * (BLOCK_HEADER_SIZE + BIG_DATA);
     std::vector<uint8_t> buffer(total, 3);
-    const size_t start = O5F_FILE_HEADER_SIZE, first = 16u << 20;
+    const size_t start = O5F_FILE_HEADER_SIZE, first = BLOCK_HEADER_SIZE + BIG_DATA;
     for (auto _ : state)
     {
         std::memmove(buffer.data() + start, buffer.data() + start + first, total - start - first);
@@ -239,16 +250,19 @@ const std::vector<float>& PackData()
     return v;
 }
 
+// Each save goes into a new file, as a ride's file is written.
 void BM_SavePacked(benchmark::State& state)
 {
     fs::path path = Folder() / "packed.o5f";
-    VBaseDataFile file;
-    file.Open(path.wstring(), 3);
     VDataBlock block;
     block.Allocate(50, VALUE_FLOAT, PACK_FLOATS * 4, PACK_FLOATS, 4, 0, false, true);
     std::memcpy(block.GetWritableData(), PackData().data(), PACK_FLOATS * 4);
     for (auto _ : state)
     {
+        state.PauseTiming();
+        VBaseDataFile file;
+        file.Open(path.wstring(), 3);
+        state.ResumeTiming();
         if (!block.Save(file))
             state.SkipWithError("save failed");
     }

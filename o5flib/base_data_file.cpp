@@ -258,13 +258,12 @@ void VBaseDataFile::DoInsertBlock(const uint8_t* header, const uint8_t* data, ui
 
     UnloadAll();
     UnmapHeader();
-    bool ok = append ? file.SetFileSize(oldSize + length) : file.InsertPart(target, length);
-    if (ok)
-    {
-        uint8_t* p = file.Data() + target;
-        std::memcpy(p, header, BLOCK_HEADER_SIZE);
-        std::memcpy(p + BLOCK_HEADER_SIZE, data, stored);
-    }
+    bool ok;
+    if (append)
+        ok = file.Append(header, BLOCK_HEADER_SIZE, data, stored);
+    else
+        ok = file.InsertPart(target, length) && file.Write(target, header, BLOCK_HEADER_SIZE) &&
+             file.Write(target + BLOCK_HEADER_SIZE, data, stored);
     if (!MapHeader() || !ok)
         V_THROW_SIMPLE(ADD_FAILED, file.GetLastErrorText());
 

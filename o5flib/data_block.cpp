@@ -14,25 +14,6 @@ static_assert(sizeof(VDateTime) == 16 && std::is_trivially_copyable_v<VDateTime>
 
 namespace
 {
-// Eight tables for slicing by 8 bytes: the blocks are tens of megabytes.
-struct VCrcTables
-{
-    std::array<std::array<uint32_t, 256>, 8> t{};
-    VCrcTables()
-    {
-        for (uint32_t i = 0; i < 256; ++i)
-        {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-            t[0][i] = c;
-        }
-        for (uint32_t i = 0; i < 256; ++i)
-            for (int k = 1; k < 8; ++k)
-                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
-    }
-};
-
 std::unique_ptr<uint8_t[]> NewBuffer(uint64_t length)
 {
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[length]);
@@ -50,28 +31,6 @@ VDateTime GetTime(const uint8_t* header, uint32_t offset)
     return time;
 }
 } // namespace
-
-uint32_t BlockChecksum(const void* source, uint64_t length)
-{
-    static const VCrcTables tables;
-    const auto& t = tables.t;
-    const uint8_t* p = static_cast<const uint8_t*>(source);
-    uint32_t crc = 0;
-    while (length >= 8)
-    {
-        uint32_t lo, hi;
-        std::memcpy(&lo, p, 4);
-        std::memcpy(&hi, p + 4, 4);
-        lo ^= crc;
-        crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
-              t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
-        p += 8;
-        length -= 8;
-    }
-    while (length--)
-        crc = (crc >> 8) ^ t[0][(crc ^ *p++) & 0xFF];
-    return crc;
-}
 
 VDataBlock::VDataBlock()
 {

@@ -15,6 +15,7 @@
 
 #include "baselib/date_time.h"
 #include "o5flib/base_data_file.h"
+#include "o5flib/checksum.h"
 #include "o5flib/status_texts.h"
 
 #include <cstdint>
@@ -39,10 +40,6 @@ enum VValueType : int32_t
 
 // Block type of the absolute coordinates: 8-byte doubles.
 constexpr int32_t BLOCK_TYPE_ABS_COORD = 11;
-
-// CRC-32 of the reflected polynomial 0xEDB88320 with the register starting
-// at 0 and no final inversion; 0 for no bytes.
-uint32_t BlockChecksum(const void* data, uint64_t length);
 
 class VDataBlock
 {

@@ -3,9 +3,12 @@
 #include "baselib/log.h"
 #include "baselib/text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <new>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -115,7 +118,6 @@ bool VMappedFile::Open(const std::wstring& name, int newMode)
         {
             isOpen = true;
             lastError = 0;
-            posix_madvise(base, mappedSize, POSIX_MADV_RANDOM);
             return true;
         }
         error = lastError;
@@ -174,14 +176,126 @@ bool VMappedFile::SetFileSize(uint64_t newSize)
     return true;
 }
 
+namespace
+{
+// Bytes moved at a time inside the file.
+constexpr uint64_t MOVE_CHUNK = 8u << 20;
+
+bool WriteAll(int fd, const uint8_t* p, uint64_t length, uint64_t offset, int& error)
+{
+    while (length > 0)
+    {
+        ssize_t n = pwrite(fd, p, length, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            error = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        p += n;
+        offset += static_cast<uint64_t>(n);
+        length -= static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, uint8_t* p, uint64_t length, uint64_t offset, int& error)
+{
+    while (length > 0)
+    {
+        ssize_t n = pread(fd, p, length, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            error = n < 0 ? errno : EIO;
+            return false;
+        }
+        p += n;
+        offset += static_cast<uint64_t>(n);
+        length -= static_cast<uint64_t>(n);
+    }
+    return true;
+}
+} // namespace
+
+bool VMappedFile::Write(uint64_t offset, const void* source, uint64_t length)
+{
+    if (!isOpen || mode == 1 || offset > fileSize || length > fileSize - offset)
+        return Fail(EINVAL);
+    int error = 0;
+    if (!WriteAll(fd, static_cast<const uint8_t*>(source), length, offset, error))
+        return Fail(error);
+    lastError = 0;
+    return true;
+}
+
+bool VMappedFile::Truncate(uint64_t newSize)
+{
+    if (ftruncate(fd, static_cast<off_t>(newSize)) != 0)
+        return Fail(errno);
+    return true;
+}
+
+bool VMappedFile::Append(const void* first, uint64_t firstLength, const void* second,
+                         uint64_t secondLength)
+{
+    if (!isOpen || mode == 1)
+        return Fail(EBADF);
+    const uint64_t oldSize = fileSize;
+    int error = 0;
+    if (!WriteAll(fd, static_cast<const uint8_t*>(first), firstLength, oldSize, error) ||
+        !WriteAll(fd, static_cast<const uint8_t*>(second), secondLength, oldSize + firstLength,
+                  error))
+    {
+        // Whatever was written of the block goes again.
+        Truncate(oldSize);
+        return Fail(error);
+    }
+    fileSize = oldSize + firstLength + secondLength;
+    if (!Remap(fileSize))
+        return false;
+    lastError = 0;
+    return true;
+}
+
+bool VMappedFile::Move(uint64_t to, uint64_t from, uint64_t length)
+{
+    if (length == 0 || to == from)
+        return true;
+    const uint64_t chunk = std::min(length, MOVE_CHUNK);
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[chunk]);
+    if (!buffer)
+        return Fail(ENOMEM);
+    int error = 0;
+    for (uint64_t done = 0; done < length;)
+    {
+        uint64_t n = std::min(chunk, length - done);
+        // Down: from the front; up: from the back.
+        uint64_t at = to < from ? done : length - done - n;
+        if (!ReadAll(fd, buffer.get(), n, from + at, error) ||
+            !WriteAll(fd, buffer.get(), n, to + at, error))
+            return Fail(error);
+        done += n;
+    }
+    return true;
+}
+
 bool VMappedFile::InsertPart(uint64_t position, uint64_t length)
 {
     if (!isOpen || position > fileSize)
         return Fail(EINVAL);
-    uint64_t oldSize = fileSize;
+    const uint64_t oldSize = fileSize;
     if (!SetFileSize(oldSize + length))
         return false;
-    std::memmove(base + position + length, base + position, oldSize - position);
+    if (!Move(position + length, position, oldSize - position))
+    {
+        // An I/O error (the space itself was allocated before the move).
+        int error = lastError;
+        SetFileSize(oldSize);
+        return Fail(error);
+    }
     std::memset(base + position, 0, length);
     lastError = 0;
     return true;
@@ -199,7 +313,11 @@ bool VMappedFile::DeleteBlock(uint64_t target, uint64_t source)
         VLogMessage(1) << L"Delete block: Target >= Source || Source > FileSize";
         return Fail(EINVAL);
     }
-    std::memmove(base + target, base + source, fileSize - source);
+    if (!Move(target, source, fileSize - source))
+    {
+        VLogMessage(1) << L"Delete block: Move failed: " << GetLastErrorText();
+        return false;
+    }
     if (!SetFileSize(fileSize - (source - target)))
     {
         VLogMessage(1) << L"Delete block: SetFileSize() failed";

@@ -6,11 +6,13 @@
 // before anything is changed, so a second writer fails at once instead of
 // waiting or cutting a file that someone else has open.
 //
-// The mapping always covers exactly the file's length. Pointers into it stay
-// valid until the length changes (SetFileSize, InsertPart, DeleteBlock) or
-// the file is closed. The file only grows through posix_fallocate, so a full
-// disk or a file-size limit is an error return, never a signal on a later
-// write through the mapping.
+// The mapping always covers exactly the file's length and serves reading.
+// Pointers into it stay valid until the length changes (SetFileSize, Append,
+// InsertPart, DeleteBlock) or the file is closed. New bytes and moved bytes
+// are written with pwrite and the file grows only through pwrite or
+// posix_fallocate, so a full disk or a file-size limit is an error return,
+// never a signal on a write through the mapping, and a failed growth puts
+// the old length back.
 //
 // Nothing here throws: failures answer false or null and keep the system's
 // error code as the last error.
@@ -50,17 +52,26 @@ public:
 
     // Changes the length; added bytes read as zero. The mapping moves.
     bool SetFileSize(uint64_t newSize);
+    // Writes bytes inside the file (not past its end).
+    bool Write(uint64_t offset, const void* source, uint64_t length);
+    // Writes the two pieces at the end of the file; on failure the file
+    // keeps its old length.
+    bool Append(const void* first, uint64_t firstLength, const void* second, uint64_t secondLength);
     // Opens a zero-filled gap of the given length at the position, moving
-    // the bytes after it up in one move.
+    // the bytes after it up.
     bool InsertPart(uint64_t position, uint64_t length);
-    // Removes the bytes from target up to source, moving the rest down in
-    // one move, and shortens the file.
+    // Removes the bytes from target up to source, moving the rest down, and
+    // shortens the file.
     bool DeleteBlock(uint64_t target, uint64_t source);
 
 private:
     bool Fail(int error);
     bool Remap(uint64_t newSize);
     void Unmap();
+    // Moves [from, from + length) to "to" through a bounded buffer, in the
+    // order that never overwrites bytes still to be read.
+    bool Move(uint64_t to, uint64_t from, uint64_t length);
+    bool Truncate(uint64_t newSize);
 
     int fd = -1;
     uint8_t* base = nullptr;

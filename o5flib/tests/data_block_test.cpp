@@ -90,7 +90,7 @@ TEST(DataBlock, ChecksumIsCrc32FromZeroWithoutInversion)
     // python3's zlib is the oracle (one run for every length), on lengths
     // that exercise the 8-byte steps and the tail.
     TempDir dir;
-    const std::vector<size_t> lengths = {1, 7, 8, 9, 1000, 65537};
+    const std::vector<size_t> lengths = {1, 7, 8, 9, 63, 64, 65, 80, 127, 1000, 65537};
     std::string files;
     for (size_t n : lengths)
     {
@@ -457,6 +457,22 @@ TEST(DataBlock, FullDiskDuringASaveLosesNothing)
                 code = 2;
             else if (file.GetBlockCount() != 1 || file.GetFileSize() != before.size())
                 code = 3;
+            else
+            {
+                // An insert before the old block fails the same way.
+                Bytes h = RawHeader(8, 100000);
+                try
+                {
+                    file.InsertBlock(h.data(), block.GetData(), 0);
+                    code = 5;
+                }
+                catch (const VException& e)
+                {
+                    if (e.GetMessage() != L"Не удалось добавить блок данных" ||
+                        file.GetBlockCount() != 1 || file.GetFileSize() != before.size())
+                        code = 6;
+                }
+            }
         }
         catch (...)
         {

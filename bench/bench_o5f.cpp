@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -72,16 +73,16 @@ const std::vector<double>& Coordinates()
     return v;
 }
 
-// Saves the ride's blocks; only the saves are timed, not the filling of
-// the blocks, which is the codecs' work.
-void SaveRide(benchmark::State& state, const std::wstring& path)
+// Saves the ride's blocks into a new file and answers the seconds spent in
+// the saves; the filling of the blocks is the codecs' work and not counted.
+double SaveRide(const std::wstring& path)
 {
     VBaseDataFile file;
     file.Open(path, 3);
     VDataBlock block;
+    double seconds = 0;
     for (int i = 0; i <= FLOAT_BLOCKS; ++i)
     {
-        state.PauseTiming();
         if (i < FLOAT_BLOCKS)
         {
             block.Allocate(100 + i, VALUE_FLOAT, FRAMES * 4, FRAMES, 4, i, false, false);
@@ -93,10 +94,12 @@ void SaveRide(benchmark::State& state, const std::wstring& path)
                            false);
             std::memcpy(block.GetWritableData(), Coordinates().data(), FRAMES * 8);
         }
-        state.ResumeTiming();
+        auto start = std::chrono::steady_clock::now();
         if (!block.Save(file))
-            state.SkipWithError("save failed");
+            throw std::runtime_error("save failed");
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+    return seconds;
 }
 
 void BM_SaveRide(benchmark::State& state)
@@ -104,14 +107,12 @@ void BM_SaveRide(benchmark::State& state)
     fs::path path = Folder() / "ride.o5f";
     for (auto _ : state)
     {
-        SaveRide(state, path.wstring());
-        state.PauseTiming();
+        state.SetIterationTime(SaveRide(path.wstring()));
         fs::remove(path);
-        state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * FRAMES * (4 * FLOAT_BLOCKS + 8));
 }
-BENCHMARK(BM_SaveRide)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_SaveRide)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 // Baseline: the same bytes (headers and data) written sequentially.
 void BM_SaveRideBaselineWrite(benchmark::State& state)
@@ -259,16 +260,17 @@ void BM_SavePacked(benchmark::State& state)
     std::memcpy(block.GetWritableData(), PackData().data(), PACK_FLOATS * 4);
     for (auto _ : state)
     {
-        state.PauseTiming();
         VBaseDataFile file;
         file.Open(path.wstring(), 3);
-        state.ResumeTiming();
+        auto start = std::chrono::steady_clock::now();
         if (!block.Save(file))
             state.SkipWithError("save failed");
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.SetBytesProcessed(state.iterations() * PACK_FLOATS * 4);
 }
-BENCHMARK(BM_SavePacked)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SavePacked)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 void BM_SavePackedBaselineCompress(benchmark::State& state)
 {
@@ -281,7 +283,10 @@ void BM_SavePackedBaselineCompress(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * PACK_FLOATS * 4);
 }
-BENCHMARK(BM_SavePackedBaselineCompress)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SavePackedBaselineCompress)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 void BM_LoadPacked(benchmark::State& state)
 {
@@ -302,7 +307,7 @@ void BM_LoadPacked(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * PACK_FLOATS * 4);
 }
-BENCHMARK(BM_LoadPacked)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadPacked)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_LoadPackedBaselineDecompress(benchmark::State& state)
 {
@@ -318,7 +323,10 @@ void BM_LoadPackedBaselineDecompress(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * PACK_FLOATS * 4);
 }
-BENCHMARK(BM_LoadPackedBaselineDecompress)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadPackedBaselineDecompress)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

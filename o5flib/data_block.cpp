@@ -161,17 +161,26 @@ bool VDataBlock::Save(VBaseDataFile& file)
     }
 
     const uint8_t* payload = data;
-    std::unique_ptr<uint8_t[]> packedBuffer;
     if (packed)
     {
+        // The packing buffer stays with the thread: fresh pages for every
+        // block would cost as much as the packing itself.
+        thread_local std::unique_ptr<uint8_t[]> packBuffer;
+        thread_local size_t packCapacity = 0;
         size_t bound = ZSTD_compressBound(dataLength);
-        packedBuffer = NewBuffer(bound);
-        if (!packedBuffer)
+        if (packCapacity < bound)
         {
-            SetStatus(STATUS_ALLOCATION_FAILED);
-            return false;
+            packBuffer.reset();
+            packCapacity = 0;
+            packBuffer = NewBuffer(bound);
+            if (!packBuffer)
+            {
+                SetStatus(STATUS_ALLOCATION_FAILED);
+                return false;
+            }
+            packCapacity = bound;
         }
-        size_t packedLength = ZSTD_compress(packedBuffer.get(), bound, data, dataLength, 3);
+        size_t packedLength = ZSTD_compress(packBuffer.get(), bound, data, dataLength, 3);
         if (ZSTD_isError(packedLength))
         {
             VLogMessage(1) << L"Ошибка упаковки: " << ZSTD_getErrorName(packedLength);
@@ -182,7 +191,7 @@ bool VDataBlock::Save(VBaseDataFile& file)
         SetHeaderU32(header, BH_UNPACKED_LENGTH, static_cast<uint32_t>(dataLength));
         headerFlags |= BLOCK_FLAG_PACKED;
         header[BH_PACK_METHOD] = 1;
-        payload = packedBuffer.get();
+        payload = packBuffer.get();
     }
     SetHeaderU32(header, BH_FLAGS, headerFlags);
 

@@ -23,20 +23,22 @@ namespace
 {
 namespace fs = std::filesystem;
 
-const fs::path& Folder()
+// A temporary folder for the run's files, removed at the end.
+struct VBenchFolder
 {
-    static const fs::path folder = []
+    fs::path path;
+    VBenchFolder()
     {
         std::string pattern = (fs::temp_directory_path() / "o5fbench_XXXXXX").string();
-        return fs::path(mkdtemp(pattern.data()));
-    }();
-    return folder;
-}
+        path = mkdtemp(pattern.data());
+    }
+    ~VBenchFolder() { fs::remove_all(path); }
+} benchFolder;
 
-struct FolderCleanup
+const fs::path& Folder()
 {
-    ~FolderCleanup() { fs::remove_all(Folder()); }
-} cleanup;
+    return benchFolder.path;
+}
 
 // Parameter-like floats: a slow wave with measurement noise in 0.1 steps.
 std::vector<float> Signal(size_t n, unsigned seed)

@@ -1,0 +1,182 @@
+// VAprinfo: everything known in advance about one way of one direction for
+// one ride: the header of the loaded section, about forty record lists, the
+// check-section lists by type, the coordinate markers, the design data of a
+// repair and the two curve sets.
+//
+// The container is a value: every member is owned, so a copy (the live
+// situation's, a data set's, a measurement file's) lives on independently of
+// the container it was copied from. It is filled by one thread (the loader or
+// the reader of a stored container) and read afterwards; it takes no lock.
+//
+// Members are public and in the order of the container's keyed form. The
+// operations are declared by concern; each group has a source file of its own
+// (aprinfo.cpp: construction, reset and the few operations that change a
+// loaded container; aprinfo_objects.cpp: queries about single kinds of track
+// objects).
+#pragma once
+
+#include "baselib/date_time.h"
+#include "baselib/way_coord.h"
+#include "calclib/aprinfo_curve_set.h"
+#include "calclib/aprinfo_curves.h"
+#include "calclib/aprinfo_km_record.h"
+#include "calclib/aprinfo_labels.h"
+#include "calclib/aprinfo_parameter.h"
+#include "calclib/aprinfo_repair_project.h"
+#include "calclib/aprinfo_section_records.h"
+#include "calclib/aprinfo_switch_record.h"
+#include "calclib/coord_marker.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+
+// The tuning value of the length of a regular km (metres).
+double GetDefaultKmLengthSetting();
+
+// The check-section type of a measured data type (data-type registry code);
+// a data type without check sections raises VSimpleException.
+int32_t GetCheckSectionType(int32_t dataType);
+
+class VAprinfo
+{
+public:
+    bool isLoaded = false;
+    std::wstring message;
+    bool error = false;
+    std::wstring mode;
+    int32_t dirType = -1;
+    // Metres of a regular km.
+    int32_t defaultKmLength = 1000;
+    // The constructor's argument; copied, read by nothing here.
+    int32_t initValue = 1;
+    std::wstring dirCode;
+    std::wstring dirName;
+    std::wstring stName;
+    std::wstring stCode;
+    std::wstring parkName;
+    std::wstring fileName;
+    std::wstring wayName;
+    std::set<int32_t> checkSectionTypes;
+    // Codes of the way in the operator's infrastructure system, by key.
+    std::map<std::wstring, std::wstring> forsatWayCode;
+    VWaySection section;
+    double absCoordBase = 0.0;
+    double absCoordEnd = 0.0;
+    VDateTime dateComp;
+    VDateTime dateRide;
+    VDateTime dateMakeinfo;
+
+    VAprinfoParameter<VAprinfoKmRecord> kmList;
+    VAprinfoParameter<VAprinfoDistRecord> pchList;
+    VAprinfoParameter<VAprinfoDivisionRecord> divisionList;
+    VAprinfoParameter<VAprinfoIndexRecord> wayCatList;
+    VAprinfoParameter<VAprinfoLineClassRecord> lineClassList;
+    // Stations (isThere) and the stretches between them.
+    VAprinfoParameter<VAprinfoPntRecord> pntList;
+    VAprinfoParameter<VAprinfoIndexRecord> bridgeList;
+    VAprinfoParameter<VAprinfoIndexRecord> tonnelList;
+    VAprinfoParameter<VAprinfoSwitchRecord> switchList;
+    VAprinfoParameter<VAprinfoSpeedRecord> speedList;
+    VAprinfoParameter<VAprinfoSpeedRecord> speedExpList;
+    VAprinfoParameter<VAprinfoTempSpeedRecord> speedTmpList;
+    VAprinfoParameter<VAprinfoSpeedRecord> speedProjList;
+    // 0 when the speeds are a default filling.
+    int32_t speedStatus = 0;
+    std::wstring speedDescription;
+    VAprinfoParameter<VAprinfoIndexRecord> nwidthStraightList;
+    VAprinfoParameter<VAprinfoIndexRecord> nlevelStraightList;
+    VAprinfoParameter<VAprinfoIndexRecord> threadStraightList;
+    VAprinfoParameter<VAprinfoSpalaRecord> spalaList;
+    VAprinfoParameter<VAprinfoIndexRecord> holeList;
+    VAprinfoParameter<VAprinfoBasicRecord> routeList;
+    VAprinfoParameter<VAprinfoWobRecord> wobLeftList;
+    VAprinfoParameter<VAprinfoWobRecord> wobRightList;
+    VAprinfoParameter<VAprinfoProfLabel> profList;
+    VAprinfoParameter<VAprinfoRepairRecord> repairList;
+    VAprinfoParameter<VAprinfoCrossing> crossingList;
+    VAprinfoParameter<VAprinfoChamJointRecord> chamJointList;
+    VAprinfoParameter<VAprinfoTestrunRecord> testrunList;
+    // 1 before the point where the ride leaves the way, -1 after it.
+    VAprinfoParameter<VAprinfoIndexRecord> chrouteList;
+    VAprinfoParameter<VAprinfoRailRecord> railsType;
+    VAprinfoParameter<VAprinfoIndexDescrRecord> railsBrace;
+    VAprinfoParameter<VAprinfoBasicLabel> insJointList;
+    VAprinfoParameter<VAprinfoTrafficRecord> trafficList;
+    VAprinfoParameter<VAprinfoRFID> rfidList;
+    VAprinfoParameter<VAprinfoObjectDescrRecord> subgradeList;
+    VAprinfoParameter<VAprinfoIndexRecord> wayClassList;
+    // One list per check-section type.
+    std::map<int32_t, VAprinfoParameter<VAprinfoControlAreaRecord>> checkSections;
+    VMarkerList markers;
+    VMarkerList markers_passport;
+    VAprinfoParameter<VAprinfoGNSSLabel> gnssList;
+    VAprinfoRepairProject repairProject;
+    VAprinfoCurveSet crvFact;
+    VAprinfoCurveSet crvPassport;
+
+    // --- Construction, reset, changes of a loaded container (aprinfo.cpp)
+
+    // Not loaded: empty lists, the types 0..10 with an empty list each, the
+    // km length of the tuning value.
+    explicit VAprinfo(int32_t initValue = 1);
+
+    // Back to the not-loaded state. Keeps dirType, defaultKmLength,
+    // initValue, stName, stCode, parkName, fileName, the check-section types
+    // and entries (their lists emptied), forsatWayCode, dateRide,
+    // dateMakeinfo, speedExpList, speedDescription, the markers, the repair
+    // project, the curve sets' data sources and every isDefault flag.
+    void Clear();
+
+    // The route of the ride leaves the way at x: chrouteList becomes 1 up to
+    // x and -1 from x on.
+    void SetChroutePoint(double x);
+    // Adds the types 0..10 to checkSectionTypes.
+    void SetDefaultCheckSectionTypes();
+    // An empty list for every type without one.
+    void AddCheckSectionLists();
+
+    double GetDefaultKmLength() const { return defaultKmLength; }
+    // A pchList record covers x.
+    bool IsInsideDirection(double x) const;
+    // The kmList index of km number km, or BAD_INDEX. Searches in the
+    // direction of the list's numbering, so downward-numbered ways work.
+    size_t FindKmIndex(int32_t km) const;
+
+    // --- Queries about single kinds of objects (aprinfo_objects.cpp)
+
+    // The coordinate (base, coord) lies in [absCoordBase, absCoordEnd].
+    bool IsLabelInside(const VAprinfoBasicRecord& record) const;
+    bool IsLabelInside(const VAprinfoBasicLabel& label) const;
+
+    // Value and length of the bridge at x; 0 when none.
+    int32_t GetBridgeValue(double x) const;
+    double GetBridgeLength(double x) const;
+    // Bridges overlapping [a, b] (or the section): value 1, or 1 and 2 with
+    // both set.
+    VAprinfoParameter<VAprinfoIndexRecord> GetBridges(double a, double b, bool both) const;
+    VAprinfoParameter<VAprinfoIndexRecord> GetBridges(bool both) const;
+    // Joints with butt straps (value not 0) overlapping [a, b] or the section.
+    VAprinfoParameter<VAprinfoChamJointRecord> GetChamJoints(double a, double b) const;
+    VAprinfoParameter<VAprinfoChamJointRecord> GetChamJoints() const;
+    // Level crossings in [a, b] or the section.
+    VAprinfoParameter<VAprinfoCrossing> GetCrossings(double a, double b) const;
+    VAprinfoParameter<VAprinfoCrossing> GetCrossings() const;
+    // The route direction value at x; 0 when none.
+    int32_t GetChrouteValue(double x) const;
+    // Sleeper height: 30 for sleepers of kind 2, else 50.
+    double GetSpalaHeight(double x) const;
+    // Mean and deviation of the present check section of the type at x; 0
+    // when none (also for a type without a list).
+    float GetCheckSectionMO(int32_t type, double x) const;
+    float GetCheckSectionSKO(int32_t type, double x) const;
+    // "A - B": the stations at or beyond both ends of the run from a to b.
+    std::wstring GetStationSpan(double a, double b) const;
+
+private:
+    const VAprinfoControlAreaRecord* FindCheckSection(int32_t type, double x) const;
+};
+
+// "125:307": the km and the metres rounded to a whole number.
+std::wstring WayCoordToShortString(const VWayCoord& coord);

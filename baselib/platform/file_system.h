@@ -1,0 +1,35 @@
+// What the path functions need of the operating system: the native form of
+// a path, creation times, the program's own path, the process id and the
+// user's profile folder.
+//
+// Paths are wide texts inside the program; the file system takes bytes, and
+// those bytes are UTF-8 here, whatever the process's C locale.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace platform
+{
+
+// Wide text to the file system's UTF-8 bytes; a wide character that is no
+// Unicode scalar value becomes '?'.
+std::filesystem::path ToNativePath(const std::wstring& path);
+// UTF-8 bytes of the file system to a wide text; an invalid byte becomes '?'.
+std::wstring FromNativePath(const std::filesystem::path& path);
+
+// Birth time in seconds since 1970, or nullopt when the file system does not
+// record one (or it cannot be read).
+std::optional<std::int64_t> GetCreationTime(const std::filesystem::path& path);
+
+// Full path of the running program file; empty when it cannot be read.
+std::wstring GetProgramPath();
+
+int GetProcessId();
+
+// USERPROFILE when it is set, else HOME; nullopt when neither is.
+std::optional<std::wstring> GetProfileFolder();
+
+} // namespace platform

@@ -1,5 +1,6 @@
 #include "baselib/file_name.h"
 
+#include "baselib/date_time.h"
 #include "baselib/exception.h"
 #include "baselib/platform/file_system.h"
 
@@ -24,15 +25,6 @@ std::wstring MadeValid(std::wstring text)
 {
     MakeValidFileName(text);
     return text;
-}
-
-// Local calendar time of the given seconds; all zero when it cannot be told.
-std::tm LocalTime(std::time_t t)
-{
-    std::tm local = {};
-    if (!localtime_r(&t, &local))
-        local = std::tm{};
-    return local;
 }
 
 } // namespace
@@ -244,20 +236,21 @@ VFileName GetUserProfilePath()
 
 std::wstring MakeTimeStampedName(const std::wstring& base, const std::wstring& extension)
 {
-    std::tm t = LocalTime(std::time(nullptr));
+    VDateTime t;
+    t.SetCurrentTime();
     wchar_t stamp[64];
-    std::swprintf(stamp, sizeof stamp / sizeof stamp[0], L"[%04d%02d%02d.%02d%02d%02d.%d].",
-                  t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
-                  platform::GetProcessId());
+    std::swprintf(stamp, sizeof stamp / sizeof stamp[0], L"[%04d%02d%02d.%02d%02d%02d.%d].", t.year,
+                  t.month, t.day, t.hour, t.minute, t.second, platform::GetProcessId());
     return base + stamp + extension;
 }
 
 std::wstring MakeTimeStampedWayName(const std::wstring& direction, const std::wstring& way)
 {
-    std::tm t = LocalTime(std::time(nullptr));
+    VDateTime t;
+    t.SetCurrentTime();
     wchar_t stamp[64];
-    std::swprintf(stamp, sizeof stamp / sizeof stamp[0], L"%04i.%02i.%02i %02i.%02i.%02i ",
-                  t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    std::swprintf(stamp, sizeof stamp / sizeof stamp[0], L"%04i.%02i.%02i %02i.%02i.%02i ", t.year,
+                  t.month, t.day, t.hour, t.minute, t.second);
     return MadeValid(stamp + direction + L"-" + way);
 }
 

@@ -14,10 +14,9 @@
 namespace platform
 {
 
-// Wide text to the file system's UTF-8 bytes; a wide character that is no
-// Unicode scalar value becomes '?'.
+// Wide text to the file system's bytes (ToNarrow).
 std::filesystem::path ToNativePath(const std::wstring& path);
-// UTF-8 bytes of the file system to a wide text; an invalid byte becomes '?'.
+// The file system's bytes to a wide text (ToWide).
 std::wstring FromNativePath(const std::filesystem::path& path);
 
 // Birth time in seconds since 1970, or nullopt when the file system does not

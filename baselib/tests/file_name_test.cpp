@@ -1,46 +1,19 @@
 #include "baselib/file_name.h"
+#include "baselib/tests/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+// g++ 12 warns about its own <regex> internals at -O1 (a false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-
-namespace
-{
-
-// A fresh folder under the system's temporary folder, removed afterwards.
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "file_name_XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::wstring Wide(const std::string& child = std::string()) const
-    {
-        std::string p = (child.empty() ? path : path / child).string();
-        return std::wstring(p.begin(), p.end());
-    }
-    fs::path path;
-};
-
-void WriteFile(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-} // namespace
 
 TEST(VFileName, SplitsAndJoinsPaths)
 {

@@ -1,0 +1,39 @@
+// A fresh folder under the system's temporary folder, removed with all its
+// content at the end of the test.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "lavesta_XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    // The folder, or a path inside it, as a wide text (ASCII paths only).
+    std::wstring Wide(const std::string& child = std::string()) const
+    {
+        std::string p = (child.empty() ? path : path / child).string();
+        return std::wstring(p.begin(), p.end());
+    }
+
+    std::filesystem::path path;
+};
+
+inline void WriteFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}

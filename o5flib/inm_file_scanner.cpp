@@ -61,7 +61,7 @@ bool ReadFrame(std::ifstream& stream, std::uint64_t index, Frame& frame)
 
 } // namespace
 
-VInmFileScanner::VInmFileScanner() : file_name(std::wstring()) {}
+VInmFileScanner::VInmFileScanner() = default;
 
 bool VInmFileScanner::Open(const std::wstring& path)
 {

@@ -11,6 +11,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
 #pragma GCC diagnostic pop
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -221,4 +222,20 @@ TEST_F(BackupFileTest, AFailedRenameLeavesTheLogInPlace)
     WriteAt(tmp.path / "log" / "lavesta.log", written_at);
     EXPECT_TRUE(BackupFile(VFileName(tmp.Wide("missing_backup")), Log()).empty());
     EXPECT_TRUE(fs::exists(tmp.path / "log" / "lavesta.log"));
+}
+
+TEST_F(BackupFileTest, ARenameOntoAnotherFileSystemLeavesTheLogInPlace)
+{
+    // /dev/shm is a memory file system wherever it exists.
+    std::string pattern = "/dev/shm/lavesta_backup_XXXXXX";
+    struct stat shm = {}, here = {};
+    if (stat("/dev/shm", &shm) != 0 || stat(tmp.path.c_str(), &here) != 0 ||
+        shm.st_dev == here.st_dev || !mkdtemp(pattern.data()))
+        GTEST_SKIP() << "no second file system at hand";
+    fs::path other = pattern;
+    WriteAt(tmp.path / "log" / "lavesta.log", written_at);
+    BackupFile(VFileName(Widen(other.string())), Log());
+    EXPECT_TRUE(fs::exists(tmp.path / "log" / "lavesta.log"));
+    EXPECT_FALSE(fs::exists(other / "lavesta.log.20260203_080509"));
+    fs::remove_all(other);
 }

@@ -30,7 +30,7 @@ public:
     fs::path path;
 };
 
-struct FrameSpec
+struct FrameFields
 {
     double coordinate = 0;
     std::int32_t counter = 0;
@@ -45,7 +45,7 @@ void Put(std::vector<unsigned char>& bytes, size_t offset, std::uint64_t value, 
 }
 
 // Frames as the measuring computer writes them, then extra trailing bytes.
-std::wstring WriteInm(const fs::path& path, const std::vector<FrameSpec>& frames,
+std::wstring WriteInm(const fs::path& path, const std::vector<FrameFields>& frames,
                       size_t trailing = 0)
 {
     std::vector<unsigned char> bytes(frames.size() * 512 + trailing, 0xEE);
@@ -79,11 +79,11 @@ TEST(VInmFileScanner, FindsTheValidFramesFromBothEnds)
 {
     TempFolder tmp;
     // Frames 0 and 4 carry the bounds, which are no valid coordinates.
-    std::vector<FrameSpec> frames = {{0, 1, 1, 0},
-                                     {1500.5, 10, 3, 1770000000},
-                                     {-3, 11, 4, 0},
-                                     {2600.25, 12, 7, 1770001234},
-                                     {20000000, 13, 9, 1770009999}};
+    std::vector<FrameFields> frames = {{0, 1, 1, 0},
+                                       {1500.5, 10, 3, 1770000000},
+                                       {-3, 11, 4, 0},
+                                       {2600.25, 12, 7, 1770001234},
+                                       {20000000, 13, 9, 1770009999}};
     std::wstring path = WriteInm(tmp.path / "ride.inm", frames);
     SetLastWrite(tmp.path / "ride.inm", file_time);
 
@@ -109,7 +109,7 @@ TEST(VInmFileScanner, SmallFilesAndImplausibleTimes)
     struct Case
     {
         const char* what;
-        std::vector<FrameSpec> frames;
+        std::vector<FrameFields> frames;
         size_t trailing;
         std::uint64_t frame_count, first, last;
         std::int64_t record_time;

@@ -1,0 +1,30 @@
+#include "dblib/ib_log.h"
+
+#include "dblib/ib_text.h"
+
+namespace
+{
+VIBLogSink& Sink()
+{
+    static VIBLogSink sink;
+    return sink;
+}
+} // namespace
+
+void IBLog(int level, const std::wstring& text)
+{
+    if (Sink())
+        Sink()(level, text);
+}
+
+void IBLog(int level, const std::string& text)
+{
+    IBLog(level, dbtext::Utf8ToWide(text));
+}
+
+VIBLogSink SetIBLogSink(VIBLogSink sink)
+{
+    VIBLogSink old = std::move(Sink());
+    Sink() = std::move(sink);
+    return old;
+}

@@ -1,0 +1,20 @@
+#include "dblib/ib_settings.h"
+
+namespace
+{
+VIBSettings& Current()
+{
+    static VIBSettings settings;
+    return settings;
+}
+} // namespace
+
+const VIBSettings& GetIBSettings()
+{
+    return Current();
+}
+
+void SetIBSettings(const VIBSettings& settings)
+{
+    Current() = settings;
+}

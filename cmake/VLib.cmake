@@ -24,8 +24,13 @@ function(vlib name)
         TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
         SOURCE_ROOT="${CMAKE_SOURCE_DIR}")
       set(env TZ=Europe/Moscow LANG=C.UTF-8 LC_ALL=C.UTF-8 ${V_TEST_ENV})
+      # The environment goes through env(1) as the tests' launcher: a list
+      # given as the ENVIRONMENT property loses its separators on the way
+      # through test discovery, and only its first variable would be set.
+      set_target_properties(${name}_tests PROPERTIES
+        CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
       gtest_discover_tests(${name}_tests
-        PROPERTIES LABELS ${name} ENVIRONMENT "${env}"
+        PROPERTIES LABELS ${name}
         DISCOVERY_TIMEOUT 60)
     endif()
   endif()

@@ -83,7 +83,9 @@ std::wstring TextOf(const VIBField& f)
 {
     size_t n = std::min<size_t>(f.length, f.data.size());
     std::string_view bytes(f.data.data(), n);
-    while (!bytes.empty() && std::isspace(static_cast<unsigned char>(bytes.back())))
+    // A NULL in a varying column (sent without its NULL flag) comes as zeros.
+    while (!bytes.empty() &&
+           (bytes.back() == '\0' || std::isspace(static_cast<unsigned char>(bytes.back()))))
         bytes.remove_suffix(1);
     return dbtext::Cp1251ToWide(bytes);
 }
@@ -161,6 +163,8 @@ void VIBDataHandlerParameter::OnFetch(XSQLDA* area, isc_db_handle* attachment,
             std::memcpy(&id, v.sqldata, sizeof(id));
             row.push_back(VIBField::Text(null ? std::string()
                                               : ReadTextBlob(attachment, trans, id)));
+            // The column keeps its name, so that it can be found by name.
+            row.back().names = i < columns.size() ? columns[i] : nullptr;
         }
         else
             row.emplace_back(v, i < columns.size() ? columns[i] : nullptr);

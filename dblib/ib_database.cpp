@@ -84,7 +84,9 @@ void AddDpbItem(std::string& dpb, char code, const std::string& value)
 class InputValues
 {
 public:
-    InputValues(const VIBValues& values, XSQLDA* area) : area(area)
+    InputValues(const VIBValues& values, XSQLDA* area, isc_db_handle* attachment,
+                isc_tr_handle* transaction, ISC_STATUS* status)
+        : attachment(attachment), transaction(transaction), status(status)
     {
         buffers.resize(values.size());
         indicators.assign(values.size(), 0);
@@ -93,7 +95,32 @@ public:
     }
 
 private:
-    static void Bind(const VIBValue& value, XSQLVAR& var, std::string& buffer, short& indicator)
+    // A text for a BLOB parameter goes into a new BLOB; its id is sent.
+    void BindBlob(const std::string& bytes, XSQLVAR& var, std::string& buffer)
+    {
+        ISC_QUAD id{};
+        isc_blob_handle blob = 0;
+        if (isc_create_blob2(status, attachment, transaction, &blob, &id, 0, nullptr))
+            V_THROW_SIMPLE(L"Не удалось выполнить запрос.", Widen(IBErrorText(status)));
+        for (size_t at = 0; at < bytes.size();)
+        {
+            unsigned short n = static_cast<unsigned short>(std::min<size_t>(bytes.size() - at, 32768));
+            if (isc_put_segment(status, &blob, n, bytes.data() + at))
+            {
+                ISC_STATUS_ARRAY st{};
+                isc_cancel_blob(st, &blob);
+                V_THROW_SIMPLE(L"Не удалось выполнить запрос.", Widen(IBErrorText(status)));
+            }
+            at += n;
+        }
+        if (isc_close_blob(status, &blob))
+            V_THROW_SIMPLE(L"Не удалось выполнить запрос.", Widen(IBErrorText(status)));
+        buffer.assign(reinterpret_cast<const char*>(&id), sizeof(id));
+        var.sqltype = SQL_BLOB | 1;
+        var.sqllen = sizeof(id);
+    }
+
+    void Bind(const VIBValue& value, XSQLVAR& var, std::string& buffer, short& indicator)
     {
         var.sqlind = &indicator;
         if (std::holds_alternative<std::monostate>(value))
@@ -119,6 +146,13 @@ private:
         else if (auto* s = std::get_if<std::wstring>(&value))
         {
             buffer = dbtext::WideToCp1251(*s);
+            if ((var.sqltype & ~1) == SQL_BLOB)
+            {
+                std::string bytes = std::move(buffer);
+                BindBlob(bytes, var, buffer);
+                var.sqldata = buffer.data();
+                return;
+            }
             if (buffer.size() > 0x7FFF)
                 V_THROW_SIMPLE(L"Значение параметра слишком длинное.",
                                std::to_wstring(buffer.size()));
@@ -142,7 +176,9 @@ private:
         var.sqldata = buffer.data();
     }
 
-    XSQLDA* area;
+    isc_db_handle* attachment;
+    isc_tr_handle* transaction;
+    ISC_STATUS* status;
     std::vector<std::string> buffers;
     std::vector<short> indicators;
 };
@@ -491,7 +527,7 @@ void VIBDatabase::RunQuery(VIBTransaction& t, const std::wstring& text, const VI
                                .str());
         if (expected > 0)
         {
-            input = std::make_unique<InputValues>(*values, in.get());
+            input = std::make_unique<InputValues>(*values, in.get(), &attachment, &t.handle, status);
             inArea = in.get();
         }
     }

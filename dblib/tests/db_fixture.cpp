@@ -1,6 +1,7 @@
 #include "db_fixture.h"
 
 #include "dblib/ib_settings.h"
+#include "dblib/ib_text.h"
 
 #include <array>
 #include <cstdio>
@@ -220,6 +221,11 @@ const ServerInfo& TestServer()
             throw std::runtime_error("scripts/firebird-server gave no address: " + out);
     }
     return own->info;
+}
+
+std::string Describe(const VException& e)
+{
+    return dbtext::WideToUtf8(e.GetFullText());
 }
 
 void UseServerSettings()

@@ -1,42 +1,17 @@
 #include "dblib/ib_blob.h"
 
+#include "baselib/base64.h"
 #include "baselib/exception.h"
 #include "dblib/ib_database.h"
+#include "dblib/ib_error.h"
 #include "dblib/ib_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace
 {
-std::string EncodeBase64(const std::vector<unsigned char>& bytes)
-{
-    static const char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3)
-    {
-        uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-        out.push_back(alphabet[(v >> 18) & 63]);
-        out.push_back(alphabet[(v >> 12) & 63]);
-        out.push_back(alphabet[(v >> 6) & 63]);
-        out.push_back(alphabet[v & 63]);
-    }
-    if (i < bytes.size())
-    {
-        uint32_t v = bytes[i] << 16;
-        if (i + 1 < bytes.size())
-            v |= bytes[i + 1] << 8;
-        out.push_back(alphabet[(v >> 18) & 63]);
-        out.push_back(alphabet[(v >> 12) & 63]);
-        out.push_back(i + 1 < bytes.size() ? alphabet[(v >> 6) & 63] : '=');
-        out.push_back('=');
-    }
-    return out;
-}
-
 // Closes the BLOB on every path.
 struct BlobHandle
 {
@@ -54,7 +29,7 @@ struct BlobHandle
 
 std::string VIBBlob::ToBase64() const
 {
-    return EncodeBase64(bytes);
+    return EncodeBase64(std::string(bytes.begin(), bytes.end()));
 }
 
 void VIBBlob::SaveToFile(const std::wstring& path) const
@@ -70,6 +45,59 @@ void VIBBlob::SaveToFile(const std::wstring& path) const
         V_THROW_SIMPLE(L"Не удалось записать BLOB в файл.", path);
 }
 
+VIBBlobInfo IBParseBlobInfo(const char* reply, size_t size)
+{
+    VIBBlobInfo info;
+    size_t p = 0;
+    for (; p < size && reply[p] != isc_info_end;)
+    {
+        char item = reply[p];
+        if (item == isc_info_truncated)
+            V_THROW_SIMPLE(L"Не удалось получить информацию о BLOB целиком.", L"");
+        if (item == isc_info_error || p + 3 > size)
+            V_THROW_SIMPLE(L"Не удалось получить информацию о BLOB.", L"");
+        short length = static_cast<short>(isc_vax_integer(reply + p + 1, 2));
+        if (length < 0 || length > 4 || p + 3 + length > size)
+            V_THROW_SIMPLE(L"Не удалось получить информацию о BLOB.", L"");
+        long value = isc_vax_integer(reply + p + 3, length);
+        if (item == isc_info_blob_max_segment)
+            info.maxSegment = value;
+        else if (item == isc_info_blob_total_length)
+            info.total = value;
+        p += 3 + length;
+    }
+    if (p >= size || info.total < 0 || info.maxSegment < 0)
+        V_THROW_SIMPLE(L"Не удалось получить информацию о BLOB.", L"");
+    return info;
+}
+
+std::vector<unsigned char> IBReadSegments(size_t total, size_t maxSegment,
+                                          const VIBSegmentReader& next)
+{
+    std::vector<unsigned char> bytes(total);
+    std::vector<char> segment(std::clamp<size_t>(maxSegment, 1, 0xFFFF));
+    auto capacity = static_cast<unsigned short>(segment.size());
+    size_t read = 0;
+    for (;;)
+    {
+        unsigned short got = 0;
+        VIBSegment kind = next(segment.data(), capacity, got);
+        if (kind == VIBSegment::End)
+            break;
+        if (kind == VIBSegment::Failed)
+            V_THROW_SIMPLE(L"Не удалось прочитать BLOB.", L"Ошибка чтения сегмента.");
+        // Never past the reported total.
+        if (got > capacity || got > bytes.size() - read)
+            V_THROW_SIMPLE(L"Не удалось прочитать BLOB.",
+                           L"Сегменты длиннее заявленной длины BLOB.");
+        std::memcpy(bytes.data() + read, segment.data(), got);
+        read += got;
+    }
+    if (read != bytes.size())
+        V_THROW_SIMPLE(L"Не удалось прочитать BLOB.", L"Сегменты короче заявленной длины BLOB.");
+    return bytes;
+}
+
 void VIBDatabase::ReadBlob(VIBTransaction& t, const ISC_QUAD& id, VIBBlob& blob)
 {
     BlobHandle b;
@@ -81,51 +109,31 @@ void VIBDatabase::ReadBlob(VIBTransaction& t, const ISC_QUAD& id, VIBBlob& blob)
     char reply[40]{};
     if (isc_blob_info(status, &b.handle, sizeof(items), items, sizeof(reply), reply))
         ThrowFault(GetErrorText(), __FILE__, __LINE__);
-
-    long maxSegment = -1, total = -1;
-    for (size_t p = 0; p < sizeof(reply) && reply[p] != isc_info_end;)
+    VIBBlobInfo info = IBParseBlobInfo(reply, sizeof(reply));
+    std::vector<unsigned char> bytes;
+    try
     {
-        char item = reply[p];
-        if (item == isc_info_truncated)
-            V_THROW_SIMPLE(L"Не удалось получить информацию о BLOB целиком.", L"");
-        if (item == isc_info_error || p + 3 > sizeof(reply))
-            V_THROW_SIMPLE(L"Не удалось получить информацию о BLOB.", L"");
-        short length = static_cast<short>(isc_vax_integer(reply + p + 1, 2));
-        if (length < 0 || length > 4 || p + 3 + length > sizeof(reply))
-            V_THROW_SIMPLE(L"Не удалось получить информацию о BLOB.", L"");
-        long value = isc_vax_integer(reply + p + 3, length);
-        if (item == isc_info_blob_max_segment)
-            maxSegment = value;
-        else if (item == isc_info_blob_total_length)
-            total = value;
-        p += 3 + length;
+        bytes = IBReadSegments(static_cast<size_t>(info.total),
+                               static_cast<size_t>(info.maxSegment),
+                               [&](char* buffer, unsigned short capacity, unsigned short& got) {
+                                   ISC_STATUS rc =
+                                       isc_get_segment(status, &b.handle, &got, capacity, buffer);
+                                   if (rc == 0)
+                                       return VIBSegment::Whole;
+                                   if (status[1] == isc_segment)
+                                       return VIBSegment::Part;
+                                   if (status[1] == isc_segstr_eof)
+                                       return VIBSegment::End;
+                                   return VIBSegment::Failed;
+                               });
     }
-    if (total < 0 || maxSegment < 0)
-        V_THROW_SIMPLE(L"Не удалось получить информацию о BLOB.", L"");
-
-    std::vector<unsigned char> bytes(static_cast<size_t>(total));
-    std::vector<char> segment(std::max<long>(maxSegment, 1));
-    unsigned short segmentSize = static_cast<unsigned short>(std::min<long>(segment.size(), 0xFFFF));
-    size_t read = 0;
-    for (;;)
+    catch (const VSimpleException& e)
     {
-        unsigned short got = 0;
-        ISC_STATUS rc = isc_get_segment(status, &b.handle, &got, segmentSize, segment.data());
-        if (rc != 0 && status[1] != isc_segment)
-        {
-            if (status[1] == isc_segstr_eof)
-                break;
-            V_THROW_SIMPLE(L"Не удалось прочитать BLOB.", GetErrorMessage());
-        }
-        // Never past the reported total.
-        if (got > bytes.size() - read)
-            V_THROW_SIMPLE(L"Не удалось прочитать BLOB.",
-                           L"Сегменты длиннее заявленной длины BLOB.");
-        std::memcpy(bytes.data() + read, segment.data(), got);
-        read += got;
+        // A failed read carries the server's text.
+        if (IBStatusInError(status) && status[1] != isc_segstr_eof && status[1] != isc_segment)
+            throw VSimpleException(e.GetMessage(), GetErrorMessage(), __WFILE__, __LINE__);
+        throw;
     }
-    if (read != bytes.size())
-        V_THROW_SIMPLE(L"Не удалось прочитать BLOB.", L"Сегменты короче заявленной длины BLOB.");
     ISC_STATUS_ARRAY st{};
     isc_close_blob(st, &b.handle);
     b.handle = 0;

@@ -1,5 +1,6 @@
 #include "dblib/ib_log.h"
 
+#include "baselib/log.h"
 #include "dblib/ib_text.h"
 
 namespace
@@ -13,6 +14,7 @@ VIBLogSink& Sink()
 
 void IBLog(int level, const std::wstring& text)
 {
+    VLog::Instance().Write(VLogRecord(text, level));
     if (Sink())
         Sink()(level, text);
 }

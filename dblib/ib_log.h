@@ -1,8 +1,8 @@
 // Where the database layer's log lines go.
 //
-// Every line goes to the program log. A test (or a tool) may install a sink
-// of its own that sees the same lines with their levels; the previous sink is
-// returned so that it can be put back.
+// Every line goes to the program log (VLog). A test or a tool may install a
+// sink of its own that sees the same lines with their levels as well; the
+// previous sink is returned so that it can be put back.
 #pragma once
 
 #include <functional>

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+// The UTF-8 forms are those of baselib/text.h; the CP1251 forms here are
+// tolerant on the way in (server data never throws) and strict on the way out.
 namespace dbtext
 {
 // UTF-8 -> wide; an invalid sequence becomes U+FFFD.
@@ -20,7 +22,7 @@ std::string WideToUtf8(std::wstring_view text);
 bool IsUtf8(std::string_view text);
 // Drops a leading UTF-8 byte-order mark.
 void StripUtf8Bom(std::string& text);
-// UTF-8 when valid (a byte-order mark allowed), otherwise CP1251.
+// UTF-8 when valid (a leading byte-order mark dropped), otherwise CP1251.
 std::wstring DecodeText(std::string_view text);
 
 // CP1251 -> wide; the one undefined byte (0x98) becomes U+FFFD.

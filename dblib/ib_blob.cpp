@@ -113,19 +113,20 @@ void VIBDatabase::ReadBlob(VIBTransaction& t, const ISC_QUAD& id, VIBBlob& blob)
     std::vector<unsigned char> bytes;
     try
     {
-        bytes = IBReadSegments(static_cast<size_t>(info.total),
-                               static_cast<size_t>(info.maxSegment),
-                               [&](char* buffer, unsigned short capacity, unsigned short& got) {
-                                   ISC_STATUS rc =
-                                       isc_get_segment(status, &b.handle, &got, capacity, buffer);
-                                   if (rc == 0)
-                                       return VIBSegment::Whole;
-                                   if (status[1] == isc_segment)
-                                       return VIBSegment::Part;
-                                   if (status[1] == isc_segstr_eof)
-                                       return VIBSegment::End;
-                                   return VIBSegment::Failed;
-                               });
+        bytes =
+            IBReadSegments(static_cast<size_t>(info.total), static_cast<size_t>(info.maxSegment),
+                           [&](char* buffer, unsigned short capacity, unsigned short& got)
+                           {
+                               ISC_STATUS rc =
+                                   isc_get_segment(status, &b.handle, &got, capacity, buffer);
+                               if (rc == 0)
+                                   return VIBSegment::Whole;
+                               if (status[1] == isc_segment)
+                                   return VIBSegment::Part;
+                               if (status[1] == isc_segstr_eof)
+                                   return VIBSegment::End;
+                               return VIBSegment::Failed;
+                           });
     }
     catch (const VSimpleException& e)
     {

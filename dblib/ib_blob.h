@@ -37,13 +37,13 @@ VIBBlobInfo IBParseBlobInfo(const char* reply, size_t size);
 // One segment read: fills buffer (capacity bytes) and got.
 enum class VIBSegment
 {
-    Whole,  // a whole segment, or its end
-    Part,   // part of a segment; more of it follows
-    End,    // no more segments
-    Failed  // the read failed
+    Whole, // a whole segment, or its end
+    Part,  // part of a segment; more of it follows
+    End,   // no more segments
+    Failed // the read failed
 };
-using VIBSegmentReader = std::function<VIBSegment(char* buffer, unsigned short capacity,
-                                                  unsigned short& got)>;
+using VIBSegmentReader =
+    std::function<VIBSegment(char* buffer, unsigned short capacity, unsigned short& got)>;
 // Reads the segments into exactly total bytes. Segments beyond the total,
 // fewer bytes than the total and a failed read raise VSimpleException
 // "Не удалось прочитать BLOB." (details say which).

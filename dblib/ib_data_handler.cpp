@@ -161,8 +161,8 @@ void VIBDataHandlerParameter::OnFetch(XSQLDA* area, isc_db_handle* attachment,
             bool null = (v.sqltype & 1) && v.sqlind && *v.sqlind == -1;
             ISC_QUAD id{};
             std::memcpy(&id, v.sqldata, sizeof(id));
-            row.push_back(VIBField::Text(null ? std::string()
-                                              : ReadTextBlob(attachment, trans, id)));
+            row.push_back(
+                VIBField::Text(null ? std::string() : ReadTextBlob(attachment, trans, id)));
             // The column keeps its name, so that it can be found by name.
             row.back().names = i < columns.size() ? columns[i] : nullptr;
         }

@@ -50,12 +50,12 @@ public:
     // A text value (text BLOBs): SQL_TEXT, not nullable, the bytes as given.
     static VIBField Text(std::string bytes);
 
-    short type = 0;    // with the nullable bit
+    short type = 0; // with the nullable bit
     short scale = 0;
     short subtype = 0;
     uint32_t length = 0; // bytes of data
     short indicator = 0;
-    std::string data;    // raw bytes, CP1251 for texts
+    std::string data; // raw bytes, CP1251 for texts
     std::shared_ptr<const VIBColumnNames> names;
 };
 

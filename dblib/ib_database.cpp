@@ -104,7 +104,8 @@ private:
             V_THROW_SIMPLE(L"Не удалось выполнить запрос.", Widen(IBErrorText(status)));
         for (size_t at = 0; at < bytes.size();)
         {
-            unsigned short n = static_cast<unsigned short>(std::min<size_t>(bytes.size() - at, 32768));
+            unsigned short n =
+                static_cast<unsigned short>(std::min<size_t>(bytes.size() - at, 32768));
             if (isc_put_segment(status, &blob, n, bytes.data() + at))
             {
                 ISC_STATUS_ARRAY st{};
@@ -269,8 +270,8 @@ void VIBDatabase::AttachWith(int kind, bool silent)
         AddDpbItem(dpb, isc_dpb_lc_ctype, charset);
     }
     std::string connect = GetConnectString();
-    if (isc_attach_database(status, static_cast<short>(connect.size()), connect.c_str(), &attachment,
-                            static_cast<short>(dpb.size()), dpb.data()))
+    if (isc_attach_database(status, static_cast<short>(connect.size()), connect.c_str(),
+                            &attachment, static_cast<short>(dpb.size()), dpb.data()))
     {
         attachment = 0;
         V_THROW_SIMPLE(L"Не удалось соединиться с базой.", GetErrorMessage());
@@ -425,8 +426,8 @@ std::string VIBDatabase::GetTransactionId(const VIBTransaction& t)
     short length = static_cast<short>(isc_vax_integer(buffer + 1, 2));
     if (length < 0 || length > 8 || 3 + length > static_cast<int>(sizeof(buffer)))
         V_THROW_SIMPLE(L"Не удалось получить информацию о транзакции.", L"");
-    return std::to_string(static_cast<uint64_t>(isc_portable_integer(
-        reinterpret_cast<const ISC_UCHAR*>(buffer + 3), length)));
+    return std::to_string(static_cast<uint64_t>(
+        isc_portable_integer(reinterpret_cast<const ISC_UCHAR*>(buffer + 3), length)));
 }
 
 void VIBDatabase::ExecuteQuery(VIBTransaction& t, const char* statement, VIBDataHandler& handler)
@@ -521,13 +522,14 @@ void VIBDatabase::RunQuery(VIBTransaction& t, const std::wstring& text, const VI
         }
         size_t expected = static_cast<size_t>(in->sqld);
         if (expected != values->size())
-            V_THROW_SIMPLE(L"Число значений не совпадает с числом параметров запроса.",
-                           (boost::wformat(L"Параметров: %1%, значений: %2%") % expected %
-                            values->size())
-                               .str());
+            V_THROW_SIMPLE(
+                L"Число значений не совпадает с числом параметров запроса.",
+                (boost::wformat(L"Параметров: %1%, значений: %2%") % expected % values->size())
+                    .str());
         if (expected > 0)
         {
-            input = std::make_unique<InputValues>(*values, in.get(), &attachment, &t.handle, status);
+            input =
+                std::make_unique<InputValues>(*values, in.get(), &attachment, &t.handle, status);
             inArea = in.get();
         }
     }
@@ -536,8 +538,8 @@ void VIBDatabase::RunQuery(VIBTransaction& t, const std::wstring& text, const VI
     bool typeKnown = info[0] == isc_info_sql_stmt_type;
     if (typeKnown)
         type = isc_vax_integer(info + 3, static_cast<short>(isc_vax_integer(info + 1, 2)));
-    bool isQuery = !typeKnown || type == isc_info_sql_stmt_select ||
-                   type == isc_info_sql_stmt_select_for_upd;
+    bool isQuery =
+        !typeKnown || type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
 
     if (isQuery)
     {
@@ -572,9 +574,8 @@ void VIBDatabase::RunQuery(VIBTransaction& t, const std::wstring& text, const VI
             XSQLVAR& v = out->sqlvar[i];
             size_t size = static_cast<size_t>(v.sqllen) + ((v.sqltype & ~1) == SQL_TEXT ? 2 : 0);
             v.sqldata = base + offsets[i];
-            v.sqlind = (v.sqltype & 1)
-                           ? reinterpret_cast<short*>(base + offsets[i] + Align8(size))
-                           : nullptr;
+            v.sqlind = (v.sqltype & 1) ? reinterpret_cast<short*>(base + offsets[i] + Align8(size))
+                                       : nullptr;
         }
 
         if (columns > 0 && handler)
@@ -611,8 +612,8 @@ void VIBDatabase::ExecuteScript(VIBTransaction& t, const char* scriptPath, bool 
                    __LINE__);
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (!dbtext::IsUtf8(bytes))
-        ThrowFault((boost::format("Требуется файл SQL в UTF-8 (%1%)") % scriptPath).str(),
-                   __FILE__, __LINE__);
+        ThrowFault((boost::format("Требуется файл SQL в UTF-8 (%1%)") % scriptPath).str(), __FILE__,
+                   __LINE__);
     dbtext::StripUtf8Bom(bytes);
     ExecuteScriptText(t, dbtext::DecodeText(bytes), stopOnError);
 }
@@ -675,8 +676,8 @@ std::wstring RemoveComments(const std::wstring& text)
 bool MatchWordAt(const std::wstring& text, size_t at, const wchar_t* word)
 {
     for (size_t k = 0; word[k]; ++k)
-        if (at + k >= text.size() || std::towlower(static_cast<wint_t>(text[at + k])) !=
-                                         static_cast<wint_t>(word[k]))
+        if (at + k >= text.size() ||
+            std::towlower(static_cast<wint_t>(text[at + k])) != static_cast<wint_t>(word[k]))
             return false;
     return true;
 }
@@ -712,8 +713,7 @@ bool FindSetTerm(const std::wstring& statement, std::wstring& next)
 }
 } // namespace
 
-void VIBDatabase::ExecuteScriptText(VIBTransaction& t, const std::wstring& script,
-                                    bool stopOnError)
+void VIBDatabase::ExecuteScriptText(VIBTransaction& t, const std::wstring& script, bool stopOnError)
 {
     std::wstring text = RemoveComments(script);
     std::wstring terminator = L";";

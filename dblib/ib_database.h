@@ -92,8 +92,7 @@ public:
     void ExecuteCommand(VIBTransaction& transaction, const std::wstring& statement,
                         const VIBValues& values);
     void ExecuteScript(VIBTransaction& transaction, const char* path, bool stopOnError);
-    void ExecuteScriptText(VIBTransaction& transaction, const std::wstring& text,
-                           bool stopOnError);
+    void ExecuteScriptText(VIBTransaction& transaction, const std::wstring& text, bool stopOnError);
 
     void ReadBlob(VIBTransaction& transaction, const ISC_QUAD& id, VIBBlob& blob);
 

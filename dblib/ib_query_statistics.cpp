@@ -94,8 +94,9 @@ void VIBQueryStatistics::Add(double seconds, const std::wstring& statement)
 void VIBQueryStatistics::Report()
 {
     IBLog(4, std::wstring(L"Статистика времени выполнения запросов:"));
-    IBLog(4, (boost::wformat(L"%1% запросов с наибольшим временем выполнения:") % slowest.size())
-                 .str());
+    IBLog(
+        4,
+        (boost::wformat(L"%1% запросов с наибольшим временем выполнения:") % slowest.size()).str());
     while (!slowest.empty())
     {
         const Entry& e = slowest.top();

@@ -80,8 +80,8 @@ void VIBService::Attach(const std::string& h, const std::string& u, const std::s
     if (user == GetIBSettings().stationLogin)
         AddShort(spb, isc_spb_sql_role_name, "RDB$ADMIN");
     std::string name = IBServiceName(host);
-    if (isc_service_attach(status, 0, name.c_str(), &handle, static_cast<unsigned short>(spb.size()),
-                           spb.data()))
+    if (isc_service_attach(status, 0, name.c_str(), &handle,
+                           static_cast<unsigned short>(spb.size()), spb.data()))
     {
         handle = 0;
         ThrowFault(IBErrorText(status), __FILE__, __LINE__);
@@ -162,10 +162,12 @@ void VIBService::Backup(const std::string& database, const std::string& backupFi
     AddLong(spb, isc_spb_bkp_file, backupFile);
     spb.push_back(isc_spb_verbose);
     Start(spb);
-    ReadOutput([&](const std::string&) {
-        if (progress)
-            progress->SetPosition(0, 1);
-    });
+    ReadOutput(
+        [&](const std::string&)
+        {
+            if (progress)
+                progress->SetPosition(0, 1);
+        });
 }
 
 void VIBService::Properties(const std::string& database, char item, uint32_t value)
@@ -189,10 +191,9 @@ void VIBService::Validate(const std::string& database, std::string& report, bool
         std::string spb(1, static_cast<char>(isc_action_svc_repair));
         AddLong(spb, isc_spb_dbname, database);
         AddInt(spb, isc_spb_options, isc_spb_rpr_validate_db | isc_spb_rpr_check_db);
-        Start(spb);
-        ReadOutput([&](const std::string& line) {
-            std::string reportLine = ValidationReportLine(line);
-            report += reportLine;
+        auto onLine = [&](const std::string& line)
+        {
+            report += ValidationReportLine(line);
             // After the progress failed the output is still read to its end,
             // so that the service is free for bringing the database back.
             if (progress && !failure)
@@ -206,7 +207,30 @@ void VIBService::Validate(const std::string& database, std::string& report, bool
                     failure = std::current_exception();
                 }
             }
-        });
+        };
+        bool summary = false;
+        try
+        {
+            Start(spb);
+        }
+        catch (const std::runtime_error&)
+        {
+            // A version 3 server answers a validation that found errors with
+            // their summary in place of output lines; it is the result, not
+            // a failure of the request.
+            std::vector<std::string> lines = IBStatusLines(status);
+            for (const std::string& line : lines)
+                summary = summary || line.find("Number of ") != std::string::npos;
+            if (!summary)
+                throw;
+            for (const std::string& line : lines)
+            {
+                IBLog(4, dbtext::Utf8ToWide(line));
+                onLine(line);
+            }
+        }
+        if (!summary)
+            ReadOutput(onLine);
     }
     catch (...)
     {
@@ -296,7 +320,8 @@ int GetBackupFileKind(const std::string& path)
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return 0;
-    auto next = [&](int& value) {
+    auto next = [&](int& value)
+    {
         char c;
         if (!file.get(c))
             return false;

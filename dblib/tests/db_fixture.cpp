@@ -50,7 +50,8 @@ private:
     fs::path lockDir, tmpDir;
 };
 
-const bool registered = [] {
+const bool registered = []
+{
     ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
     return true;
 }();
@@ -72,8 +73,8 @@ struct OwnServer
     ~OwnServer()
     {
         if (started)
-            Run(std::string(SOURCE_ROOT) + "/scripts/firebird-server stop " +
-                Quote(dir.Path().string()));
+            RunCommand(std::string(SOURCE_ROOT) + "/scripts/firebird-server stop " +
+                       Quote(dir.Path().string()));
     }
 };
 } // namespace
@@ -92,9 +93,8 @@ TempDir::~TempDir()
 
 LogCapture::LogCapture()
 {
-    previous = SetIBLogSink([this](int level, const std::wstring& text) {
-        lines.emplace_back(level, text);
-    });
+    previous = SetIBLogSink([this](int level, const std::wstring& text)
+                            { lines.emplace_back(level, text); });
 }
 
 LogCapture::~LogCapture()
@@ -120,8 +120,7 @@ std::vector<std::wstring> LogCapture::StartingWith(const std::wstring& prefix) c
     return out;
 }
 
-void CreateDatabase(const std::string& path, const std::string& server,
-                    const std::string& password)
+void CreateDatabase(const std::string& path, const std::string& server, const std::string& password)
 {
     std::string target = server.empty() ? path : server + ":" + path;
     std::string sql = "CREATE DATABASE '" + target + "' USER 'SYSDBA' PASSWORD '" +
@@ -147,7 +146,7 @@ void AttachEmbedded(VIBDatabase& db, const std::string& path, bool silent)
     db.Attach("", path.c_str(), "SYSDBA", "masterkey", VIBDatabase::SV_3, silent);
 }
 
-int Run(const std::string& command, std::string* out)
+int RunCommand(const std::string& command, std::string* out)
 {
     FILE* pipe = popen((command + " 2>&1").c_str(), "r");
     if (!pipe)
@@ -170,9 +169,9 @@ std::string RunIsql(const std::string& connect, const std::string& script,
     std::string file = dir.File("script.sql");
     std::ofstream(file, std::ios::binary) << script;
     std::string out;
-    int rc = Run("isql-fb -q -ch UTF8 -user SYSDBA -password " + Quote(password) + " -i " +
-                     Quote(file) + " " + Quote(connect),
-                 &out);
+    int rc = RunCommand("isql-fb -q -ch UTF8 -user SYSDBA -password " + Quote(password) + " -i " +
+                            Quote(file) + " " + Quote(connect),
+                        &out);
     if (rc != 0)
         throw std::runtime_error("isql-fb failed: " + out);
     return out;
@@ -196,9 +195,9 @@ const ServerInfo& TestServer()
     {
         own = std::make_unique<OwnServer>();
         std::string out;
-        int rc = Run(std::string(SOURCE_ROOT) + "/scripts/firebird-server start " +
-                         Quote(own->dir.Path().string()),
-                     &out);
+        int rc = RunCommand(std::string(SOURCE_ROOT) + "/scripts/firebird-server start " +
+                                Quote(own->dir.Path().string()),
+                            &out);
         if (rc != 0)
             throw std::runtime_error("scripts/firebird-server failed: " + out);
         own->started = true;

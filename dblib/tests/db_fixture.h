@@ -71,7 +71,7 @@ struct ServerInfo
 const ServerInfo& TestServer();
 
 // Runs a command line, returns its exit status; output in out.
-int Run(const std::string& command, std::string* out = nullptr);
+int RunCommand(const std::string& command, std::string* out = nullptr);
 
 // The full text of one of our exceptions, UTF-8, for failure messages.
 std::string Describe(const VException& e);

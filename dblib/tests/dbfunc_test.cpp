@@ -125,8 +125,9 @@ TEST_F(ServiceQueryTest, IdentityAndSingleValues)
     }
     catch (const std::runtime_error& e)
     {
-        EXPECT_EQ(std::string(e.what()).rfind("Запрос должен возвращать одно значение dbfunc.cpp:", 0),
-                  0u)
+        EXPECT_EQ(
+            std::string(e.what()).rfind("Запрос должен возвращать одно значение dbfunc.cpp:", 0),
+            0u)
             << e.what();
     }
     EXPECT_EQ(values.size(), 3u);

@@ -2,8 +2,8 @@
 #include "dblib/ib_blob.h"
 #include "dblib/ib_text.h"
 
-#include <fstream>
 #include <cstring>
+#include <fstream>
 #include <random>
 
 using namespace dbtest;
@@ -85,7 +85,7 @@ TEST_F(BlobTest, SmallSegmentsReadWholeAndBase64AsTheTool)
     std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(saved, bytes);
     std::string tool;
-    ASSERT_EQ(dbtest::Run("base64 -w0 '" + file + "'", &tool), 0);
+    ASSERT_EQ(RunCommand("base64 -w0 '" + file + "'", &tool), 0);
     EXPECT_EQ(blob.ToBase64(), tool);
 }
 
@@ -162,10 +162,12 @@ TEST(IBParseBlobInfo, RepliesAndTheirFaults)
 TEST(IBReadSegments, NeverPastTheTotalAndNeverShort)
 {
     // A reader that hands out the given segments, then the end or a failure.
-    auto reader = [](std::vector<std::string> segments, VIBSegment last) {
+    auto reader = [](std::vector<std::string> segments, VIBSegment last)
+    {
         auto state = std::make_shared<size_t>(0);
         return VIBSegmentReader(
-            [segments, last, state](char* buffer, unsigned short capacity, unsigned short& got) {
+            [segments, last, state](char* buffer, unsigned short capacity, unsigned short& got)
+            {
                 if (*state >= segments.size())
                     return last;
                 const std::string& s = segments[(*state)++];

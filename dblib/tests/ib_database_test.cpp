@@ -149,8 +149,8 @@ TEST_F(DatabaseTest, ParameterisedValuesReadBackUnchanged)
     Script(L"create table p (id integer, txt varchar(200), n numeric(18,2), r double precision,"
            L" ts timestamp, big bigint);");
     std::vector<std::wstring> texts = {L"it's \"quoted\" '' --not a comment; drop table p;",
-                                       L"Съешь же ещё этих мягких французских булок",
-                                       L"", L"/* x */ ^"};
+                                       L"Съешь же ещё этих мягких французских булок", L"",
+                                       L"/* x */ ^"};
     std::tm when{};
     when.tm_year = 124;
     when.tm_mon = 11;
@@ -161,12 +161,12 @@ TEST_F(DatabaseTest, ParameterisedValuesReadBackUnchanged)
     VIBTransaction t;
     db.StartTransaction(t);
     for (size_t i = 0; i < texts.size(); ++i)
-        db.ExecuteCommand(t, L"insert into p values (?, ?, ?, ?, ?, ?)",
-                          VIBValues{int64_t(i), texts[i], 12.34, -0.125, when,
-                                    int64_t(-9007199254740993LL)});
-    db.ExecuteCommand(t, L"insert into p values (?, ?, ?, ?, ?, ?)",
-                      VIBValues{int64_t(99), VIBValue{}, VIBValue{}, VIBValue{}, VIBValue{},
-                                VIBValue{}});
+        db.ExecuteCommand(
+            t, L"insert into p values (?, ?, ?, ?, ?, ?)",
+            VIBValues{int64_t(i), texts[i], 12.34, -0.125, when, int64_t(-9007199254740993LL)});
+    db.ExecuteCommand(
+        t, L"insert into p values (?, ?, ?, ?, ?, ?)",
+        VIBValues{int64_t(99), VIBValue{}, VIBValue{}, VIBValue{}, VIBValue{}, VIBValue{}});
     db.CommitTransaction(t);
     EXPECT_EQ(Count("p"), 5);
 
@@ -202,9 +202,9 @@ TEST_F(DatabaseTest, ParameterisedValuesReadBackUnchanged)
     {
         EXPECT_EQ(e.GetMessage(), L"Число значений не совпадает с числом параметров запроса.");
     }
-    EXPECT_THROW(db.ExecuteCommand(t, L"delete from p where id = ?",
-                                   VIBValues{int64_t(1), int64_t(2)}),
-                 VSimpleException);
+    EXPECT_THROW(
+        db.ExecuteCommand(t, L"delete from p where id = ?", VIBValues{int64_t(1), int64_t(2)}),
+        VSimpleException);
     db.CommitTransaction(t);
     EXPECT_EQ(Count("p"), 5);
 }
@@ -214,16 +214,16 @@ TEST_F(DatabaseTest, TextOutsideCp1251IsRefusedBeforeSending)
     Script(L"create table c (txt varchar(20));");
     VIBTransaction t;
     db.StartTransaction(t);
-    for (auto run : {std::function<void()>([&] {
-                         db.ExecuteCommand(t, L"insert into c values ('日本')");
-                     }),
-                     std::function<void()>([&] {
-                         db.ExecuteCommand(t, L"insert into c values (?)", VIBValues{L"日本"});
-                     }),
-                     std::function<void()>([&] {
-                         VIBDataHandlerParameter h;
-                         db.ExecuteQuery(t, L"select '€ ✓' from rdb$database", h);
-                     })})
+    for (auto run :
+         {std::function<void()>([&] { db.ExecuteCommand(t, L"insert into c values ('日本')"); }),
+          std::function<void()>(
+              [&] { db.ExecuteCommand(t, L"insert into c values (?)", VIBValues{L"日本"}); }),
+          std::function<void()>(
+              [&]
+              {
+                  VIBDataHandlerParameter h;
+                  db.ExecuteQuery(t, L"select '€ ✓' from rdb$database", h);
+              })})
     {
         try
         {
@@ -256,9 +256,9 @@ TEST_F(DatabaseTest, TransactionSizesAndDisconnectRollsBackInHandleOrder)
             sizes.push_back(line.second.substr(0, line.second.find(L':')) + L" " +
                             line.second.substr(at + 22));
     }
-    EXPECT_EQ(sizes, (std::vector<std::wstring>{L"Старт транзакции 1", L"Старт транзакции 2",
-                                                L"Старт транзакции 3",
-                                                L"Подтверждение транзакции 2"}));
+    EXPECT_EQ(sizes,
+              (std::vector<std::wstring>{L"Старт транзакции 1", L"Старт транзакции 2",
+                                         L"Старт транзакции 3", L"Подтверждение транзакции 2"}));
     EXPECT_EQ(db.GetOpenTransactionCount(), 2u);
     EXPECT_FALSE(db.GetTransactionId(a).empty());
 
@@ -293,8 +293,8 @@ TEST_F(DatabaseTest, RefusedCommitStaysOpenAndIsRolledBackAtDisconnect)
     db.StartTransaction(t);
     db.ExecuteCommand(t, "insert into r values (1)");
     VIBDataHandlerParameter h;
-    db.ExecuteQuery(t, "select rdb$set_context('USER_TRANSACTION', 'refuse', '1') from rdb$database",
-                    h);
+    db.ExecuteQuery(
+        t, "select rdb$set_context('USER_TRANSACTION', 'refuse', '1') from rdb$database", h);
     EXPECT_THROW(db.CommitTransaction(t), std::runtime_error);
     EXPECT_NE(t.handle, 0u);
     EXPECT_EQ(db.GetOpenTransactionCount(), 1u);
@@ -354,10 +354,10 @@ TEST_F(DatabaseTest, ScriptErrorsAreLoggedOrStop)
     EXPECT_EQ(log.Level(1).size(), 2u);
     VIBTransaction t;
     db.StartTransaction(t);
-    EXPECT_THROW(db.ExecuteScriptText(
-                     t, L"insert into e values (3); bad statement; insert into e values (4);",
-                     true),
-                 VSimpleException);
+    EXPECT_THROW(
+        db.ExecuteScriptText(
+            t, L"insert into e values (3); bad statement; insert into e values (4);", true),
+        VSimpleException);
     db.CommitTransaction(t);
     EXPECT_EQ(Count("e"), 3);
 }
@@ -389,7 +389,8 @@ TEST_F(DatabaseTest, ScriptFilesMustBeUtf8)
     db.CommitTransaction(t);
     VIBDataHandlerParameter h = Query("select b from f");
     ASSERT_EQ(h.GetRowCount(), 2u);
-    std::set<std::wstring> rows{GetFieldWString(h.GetField(0, 0)), GetFieldWString(h.GetField(1, 0))};
+    std::set<std::wstring> rows{GetFieldWString(h.GetField(0, 0)),
+                                GetFieldWString(h.GetField(1, 0))};
     EXPECT_EQ(rows, (std::set<std::wstring>{L"два", L"ёжик"}));
 }
 
@@ -442,8 +443,8 @@ TEST_F(DatabaseTest, ConnectArgumentChecks)
     // 128 and 32 pass the checks; an empty value stops before any attach.
     LogCapture log;
     other.Connect("", "p", user128.c_str(), password32.c_str());
-    EXPECT_EQ(log.Level(1),
-              std::vector<std::wstring>{L"Отсутствует конфигурационный файл с описаниями баз данных"});
+    EXPECT_EQ(log.Level(1), std::vector<std::wstring>{
+                                L"Отсутствует конфигурационный файл с описаниями баз данных"});
     log.lines.clear();
     other.Connect("s", "", user128.c_str(), password32.c_str(), true);
     EXPECT_TRUE(log.lines.empty());

@@ -39,8 +39,8 @@ TEST(IBExplainConstraints, ReplacesWholeNamesOnlyFirstOccurrenceAnyCase)
         std::wstring in, out;
     } cases[] = {
         // A key inside a longer name is not replaced by the shorter key.
-        {L"violation of UNQ_SPEED_PERIOD on table", L"violation of " + m.at(L"UNQ_SPEED_PERIOD") +
-                                                        L" on table"},
+        {L"violation of UNQ_SPEED_PERIOD on table",
+         L"violation of " + m.at(L"UNQ_SPEED_PERIOD") + L" on table"},
         {L"x KVLP_AVG_WIDTH_VALUE y", L"x " + m.at(L"KVLP_AVG_WIDTH_VALUE") + L" y"},
         {L"\"AVG_WIDTH_VALUE\"", L"\"" + m.at(L"AVG_WIDTH_VALUE") + L"\""},
         // Any case.

@@ -52,10 +52,10 @@ TEST_F(StatisticsTest, EmptyReport)
 {
     LogCapture log;
     VIBQueryStatistics::Instance().Report();
-    EXPECT_EQ(log.Level(4), (std::vector<std::wstring>{
-                                L"Статистика времени выполнения запросов:",
-                                L"0 запросов с наибольшим временем выполнения:",
-                                L"Суммарное время выполнения запросов: 0.000 sec."}));
+    EXPECT_EQ(log.Level(4),
+              (std::vector<std::wstring>{L"Статистика времени выполнения запросов:",
+                                         L"0 запросов с наибольшим временем выполнения:",
+                                         L"Суммарное время выполнения запросов: 0.000 sec."}));
 }
 
 TEST_F(StatisticsTest, TraceLinesAndMaskedPasswords)
@@ -65,8 +65,8 @@ TEST_F(StatisticsTest, TraceLinesAndMaskedPasswords)
         VIBQueryTimer timer(L"CREATE USER u PASSWORD 'x'", 0x2F);
         now += 0.25;
     }
-    EXPECT_EQ(log.Level(100), (std::vector<std::wstring>{L"CREATE USER u PASSWORD '***' [0x2f]",
-                                                         L"[0.250 sec.]"}));
+    EXPECT_EQ(log.Level(100),
+              (std::vector<std::wstring>{L"CREATE USER u PASSWORD '***' [0x2f]", L"[0.250 sec.]"}));
     log.lines.clear();
     VIBQueryStatistics::Instance().Report();
     EXPECT_EQ(log.Level(4).at(2), L"[0.250 sec.] CREATE USER u PASSWORD '***'");
@@ -78,7 +78,8 @@ TEST(IBMaskPasswords, Forms)
     {
         std::wstring in, out;
     } cases[] = {
-        {L"alter user a password 'a''b' firstname 'F'", L"alter user a password '***' firstname 'F'"},
+        {L"alter user a password 'a''b' firstname 'F'",
+         L"alter user a password '***' firstname 'F'"},
         {L"PASSWORD  'x'", L"PASSWORD  '***'"},
         {L"select password from t", L"select password from t"},
         {L"MYPASSWORD 'x'", L"MYPASSWORD 'x'"},

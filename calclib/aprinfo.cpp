@@ -149,8 +149,15 @@ size_t VAprinfo::FindKmIndex(int32_t km) const
         else
             hi = mid;
     }
+    // The scan gives up at the first number past km: on a list numbered in
+    // one direction no later record can hold it.
     for (size_t i = lo; i < count; ++i)
-        if (record[i].km == km)
+    {
+        const int64_t k = key(record[i].km);
+        if (k == wanted)
             return i;
+        if (k > wanted)
+            break;
+    }
     return BAD_INDEX;
 }

@@ -138,9 +138,8 @@ TEST(ParameterSearch, CounterSearchRisingAndFalling)
         int64_t expected;
     };
     const std::vector<Case> cases = {
-        {rising, 25, 2},  {rising, 10, 0},  {rising, 40, 3},  {rising, 5, -1},
-        {rising, 45, -1}, {falling, 25, 2}, {falling, 40, 0}, {falling, 10, 3},
-        {falling, 9, -1}, {falling, 41, -1}};
+        {rising, 25, 2},  {rising, 10, 0},  {rising, 40, 3},  {rising, 5, -1},  {rising, 45, -1},
+        {falling, 25, 2}, {falling, 40, 0}, {falling, 10, 3}, {falling, 9, -1}, {falling, 41, -1}};
     for (const auto& k : cases)
         EXPECT_EQ(k.d.FindIndex(k.v), k.expected) << k.v;
     EXPECT_EQ(VDPPData().FindIndex(0), -1);

@@ -94,8 +94,8 @@ TEST(ParameterStatistics, RunningSumEqualsDirectMeans)
     VParameter direct = Values(v);
     VParameter running = Values(v);
     running.SetRunningSum(true);
-    const std::vector<std::pair<uint64_t, uint64_t>> windows = {
-        {0, 9}, {1, 10}, {2, 11}, {2, 11}, {0, 5}, {3, 19}};
+    const std::vector<std::pair<uint64_t, uint64_t>> windows = {{0, 9},  {1, 10}, {2, 11},
+                                                                {2, 11}, {0, 5},  {3, 19}};
     for (auto [a, b] : windows)
         EXPECT_NEAR(running.GetMean(a, b), direct.GetMean(a, b), 1e-9) << a << ".." << b;
 }
@@ -221,7 +221,8 @@ TEST(ParameterStatistics, LargestWavePicksTheHighestOfThreeBumps)
     const std::vector<std::pair<double, double>> bumps = {{3, 2}, {7.5, 5}, {12, 3}};
     for (size_t i = 0; i < v.size(); ++i)
         for (auto [peak, height] : bumps)
-            v[i] += static_cast<float>(std::max(0.0, height * (1 - std::abs(c.GetValues()[i] - peak) / 1.5)));
+            v[i] += static_cast<float>(
+                std::max(0.0, height * (1 - std::abs(c.GetValues()[i] - peak) / 1.5)));
     VParameter p = Values(v);
 
     VWavePtr wave = p.FindLargestWave(30, 15, c, 1, 10);

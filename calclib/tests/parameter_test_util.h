@@ -52,7 +52,7 @@ inline BlockShape ShapeOf(VBaseDataFile& file, int32_t type)
 {
     VDataBlock block;
     EXPECT_TRUE(block.Load(file, type, true)) << "block " << type;
-    return {block.GetValueType(), block.GetRecordSize(), block.GetRecordCount(),
-            block.GetChannel(), block.IsPacked()};
+    return {block.GetValueType(), block.GetRecordSize(), block.GetRecordCount(), block.GetChannel(),
+            block.IsPacked()};
 }
 } // namespace paramtest

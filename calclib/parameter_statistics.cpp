@@ -35,7 +35,12 @@ uint64_t AsFrame(int64_t index)
 double VParameter::GetMean(uint64_t a, uint64_t b)
 {
     const uint64_t n = values.size();
-    if (a >= b || a >= n || b >= n || a < GetFirstNonZero() || b > GetLastNonZero())
+    if (a >= b || a >= n || b >= n)
+        return 0;
+    // The cached span is read in place: this runs once per window of a slide.
+    const uint64_t first = firstNonZero < n ? firstNonZero : GetFirstNonZero();
+    const uint64_t last = lastNonZero < n ? lastNonZero : GetLastNonZero();
+    if (a < first || b > last)
         return 0;
     if (!runningSumOn)
     {
@@ -48,6 +53,9 @@ double VParameter::GetMean(uint64_t a, uint64_t b)
         return runningSum / static_cast<double>(b - a + 1);
     if (runningFirst != NoFrame && a >= runningFirst && a < runningLast && b >= runningLast)
     {
+        // Both ends moving: one add per frame keeps the dependency chain short.
+        while (runningFirst < a && runningLast < b)
+            runningSum += static_cast<double>(values[++runningLast]) - values[runningFirst++];
         while (runningFirst < a)
             runningSum -= values[runningFirst++];
         while (runningLast < b)

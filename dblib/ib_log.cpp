@@ -7,8 +7,9 @@ namespace
 {
 VIBLogSink& Sink()
 {
-    static VIBLogSink sink;
-    return sink;
+    // Never destroyed, like the statistics: used by disconnects at exit.
+    static VIBLogSink* sink = new VIBLogSink;
+    return *sink;
 }
 } // namespace
 

@@ -58,8 +58,10 @@ std::wstring IBMaskPasswords(const std::wstring& statement)
 
 VIBQueryStatistics& VIBQueryStatistics::Instance()
 {
-    static VIBQueryStatistics instance;
-    return instance;
+    // Never destroyed: a connection held by another static object reports
+    // the statistics when it disconnects at exit.
+    static VIBQueryStatistics* instance = new VIBQueryStatistics;
+    return *instance;
 }
 
 double VIBQueryStatistics::Now() const

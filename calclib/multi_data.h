@@ -18,6 +18,7 @@
 
 #include "baselib/date_time.h"
 #include "baselib/way_coord.h"
+#include "calclib/debug_value.h"
 #include "calclib/picture.h"
 #include "calclib/speeds.h"
 
@@ -25,6 +26,13 @@
 #include <map>
 #include <set>
 #include <string>
+
+class VBaseDataFile;
+class VDataBlock;
+
+// Blocks written from key trees are marked for packing (read from ".debug"
+// at the first save of the process).
+V_DECLARE_DEBUG_VALUE(ZIPPED_MULTIDATA, bool, true, DEBUG_FILE_NAME);
 
 // Orders wide texts by their UTF-16 code units: a character above U+FFFF
 // sorts as its high surrogate, below U+E000..U+FFFF.
@@ -137,6 +145,27 @@ public:
     void AddRecord(uint64_t index, const VMultiData& record);
     // The entries whose keys begin with the index and ".", with that prefix cut.
     VMultiData ExtractRecord(uint64_t index) const;
+
+    // Block form: every entry as its key (tagged text) and its value (tagged
+    // field of its kind), in key order; entries of kind 0 are left out, since
+    // a bare key would make a reader take the next key as its value. The
+    // block has record kind 10, the entries as record count, the record
+    // count of the tree (or 1) as extra count, and is packed unless
+    // ZIPPED_MULTIDATA is off. The type is the block type written. False,
+    // with the block's status "Некорректный набор параметров для выполнения
+    // операции", for a tree with nothing to write.
+    bool Save(VDataBlock& block, int32_t type, int32_t channel) const;
+    // Replaces the content by the block's entries. False for a key that is
+    // not a text and for a block whose fields run past its data (truncated
+    // or corrupt); the entries read before stay. A value of an unknown tag
+    // gives an entry of kind 0 and reading goes on after the tag. A key met
+    // twice keeps its first value.
+    bool Load(const VDataBlock& block);
+    // Save into a new block (channel 0) and write it into the open file.
+    bool SaveToFile(VBaseDataFile& file, int32_t type) const;
+    // Load from the block of the type in the open file; false when the file
+    // holds none or it cannot be read (callers then report GetNoBlockMessage).
+    bool LoadFromFile(VBaseDataFile& file, int32_t type);
 
     // Imports: the tree is cleared, "<formatImported>" set to "ini", "json"
     // or "xml", and the document copied. A parse error leaves its message

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class VDataBlock;
+
 class VPicture
 {
 public:
@@ -28,6 +30,14 @@ public:
     const std::wstring& GetMimeType() const { return mimeType; }
     // Bytes of the stored record.
     uint64_t GetStoredSize() const;
+
+    // Reads one record at the running offset and advances it. False, with
+    // this picture unchanged, for another tag, a field that does not read or
+    // a record that would end beyond the block's data.
+    bool Read(const VDataBlock& block, uint64_t& offset);
+    // Writes one record at the running offset and advances it; false, with
+    // the offset unchanged, when it does not fit in the block's data.
+    bool Write(VDataBlock& block, uint64_t& offset) const;
 
     bool operator==(const VPicture& other) const;
 };

@@ -29,6 +29,7 @@
 
 class VBaseDataFile;
 class VDataBlock;
+class VFileName;
 
 // Blocks written from key trees are marked for packing (read from ".debug"
 // at the first save of the process).
@@ -167,6 +168,16 @@ public:
     // holds none or it cannot be read (callers then report GetNoBlockMessage).
     bool LoadFromFile(VBaseDataFile& file, int32_t type);
 
+    // Standalone file: "MultiData000", the entry count (32 bits) and the
+    // entries as the block form lays them out, never packed. Export of an
+    // empty tree writes the 16-byte head with count 0. False when the file
+    // cannot be written.
+    bool Export(const VFileName& path) const;
+    // False, with the tree unchanged, when the file cannot be opened or does
+    // not begin with the signature and a count; otherwise the tree is
+    // replaced and the result is that of Load.
+    bool Import(const VFileName& path);
+
     // Imports: the tree is cleared, "<formatImported>" set to "ini", "json"
     // or "xml", and the document copied. A parse error leaves its message
     // under "<errorMessage>" and gives false. Every value imported is a text;
@@ -178,6 +189,8 @@ public:
     // The HTML table of the entries (UTF-8), with a whole page around it when
     // withPage is set; a data type code other than 0 adds its name as a heading.
     std::string ToHtml(const std::wstring& title, int32_t dataType, bool withPage) const;
+    // The whole page, with CR LF line ends; false when the file cannot be written.
+    bool WriteHtml(const VFileName& path, const std::wstring& title, int32_t dataType) const;
 
     bool operator==(const VMultiData& other) const { return entries == other.entries; }
 

@@ -195,7 +195,7 @@ std::string ToImportBytes(const std::wstring& text)
 }
 
 template <class Reader>
-bool Import(VMultiData& tree, const std::wstring& text, const wchar_t* format, Reader read)
+bool ImportText(VMultiData& tree, const std::wstring& text, const wchar_t* format, Reader read)
 {
     const std::string bytes = ToImportBytes(text);
     tree.Clear();
@@ -217,7 +217,7 @@ bool Import(VMultiData& tree, const std::wstring& text, const wchar_t* format, R
 
 bool VMultiData::FromIni(const std::wstring& text)
 {
-    return Import(*this, text, L"ini",
+    return ImportText(*this, text, L"ini",
                   [](const std::string& bytes, pt::ptree& root)
                   {
                       std::istringstream stream(bytes);
@@ -227,7 +227,7 @@ bool VMultiData::FromIni(const std::wstring& text)
 
 bool VMultiData::FromJson(const std::wstring& text)
 {
-    return Import(*this, text, L"json",
+    return ImportText(*this, text, L"json",
                   [](const std::string& bytes, pt::ptree& root)
                   {
                       CheckJsonDepth(bytes);
@@ -238,7 +238,7 @@ bool VMultiData::FromJson(const std::wstring& text)
 
 bool VMultiData::FromXml(const std::wstring& text)
 {
-    return Import(*this, text, L"xml",
+    return ImportText(*this, text, L"xml",
                   [](const std::string& bytes, pt::ptree& root)
                   {
                       CheckXmlDepth(bytes);

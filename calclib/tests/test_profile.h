@@ -31,7 +31,8 @@ inline std::filesystem::path MakeTempFolder(const char* stem)
 // The profile folder of this process.
 inline const std::filesystem::path& Profile()
 {
-    static const std::filesystem::path profile = [] {
+    static const std::filesystem::path profile = []
+    {
         if (const char* set = std::getenv("TEST_PROFILE_SET"))
             return std::filesystem::path(set);
         static const std::filesystem::path made = MakeTempFolder("profile");

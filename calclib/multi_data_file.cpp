@@ -43,12 +43,20 @@ bool VMultiData::Export(const VFileName& path) const
 
 bool VMultiData::Import(const VFileName& path)
 {
-    std::ifstream file(platform::ToNativePath(path.GetFullPath()), std::ios::binary);
-    if (!file.is_open())
+    std::string bytes;
+    try
+    {
+        std::ifstream file(platform::ToNativePath(path.GetFullPath()), std::ios::binary);
+        if (!file.is_open())
+            return false;
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    catch (const std::exception&)
+    {
+        // A folder opens and then fails to read; so does a file that cannot be read.
         return false;
-    const std::string bytes((std::istreambuf_iterator<char>(file)),
-                            std::istreambuf_iterator<char>());
-    if (file.bad() || bytes.size() < STANDALONE_HEAD_SIZE ||
+    }
+    if (bytes.size() < STANDALONE_HEAD_SIZE ||
         bytes.compare(0, sizeof(MULTIDATA_SIGNATURE), MULTIDATA_SIGNATURE,
                       sizeof(MULTIDATA_SIGNATURE)) != 0)
         return false;

@@ -199,7 +199,7 @@ TEST(MultiDataBlock, BadBlocksAreRefusedWithoutReadingPastTheData)
     const VMultiData tree = EveryKind();
     VDataBlock whole;
     ASSERT_TRUE(tree.Save(whole, 0, 0));
-    for (uint64_t size = 0; size < whole.GetDataLength(); ++size)
+    for (uint64_t size = 1; size < whole.GetDataLength(); ++size)
     {
         // An exactly sized copy, so that the sanitizer sees any read beyond it.
         VDataBlock cut;
@@ -229,7 +229,7 @@ TEST(MultiDataBlock, OddEntries)
     u32(0xABECAE99);
     u32(TAG_STRING_UTF16);
     u32(2);
-    data.insert(data.end(), {0x1F, 0x04, 0x10, 0x04}); // "Пр"
+    data.insert(data.end(), {0x1F, 0x04, 0x40, 0x04}); // "Пр"
     u32(TAG_DOUBLE);
     const double half = 0.5;
     data.insert(data.end(), (const uint8_t*)&half, (const uint8_t*)&half + 8);

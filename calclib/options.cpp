@@ -206,12 +206,18 @@ VOptions::~VOptions()
 
 std::shared_ptr<const VOptionsState> VOptions::Current() const
 {
-    return state.load(std::memory_order_acquire);
+    std::lock_guard<std::mutex> guard(stateLock);
+    return state;
 }
 
 void VOptions::Publish(std::shared_ptr<const VOptionsState> next)
 {
-    state.store(std::move(next), std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> guard(stateLock);
+        state.swap(next);
+    }
+    // The old state, when no reader holds it any more, is freed here,
+    // outside the lock.
 }
 
 void VOptions::AddGroupTitle(const std::wstring& title)

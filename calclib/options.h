@@ -132,8 +132,10 @@ private:
     void Publish(std::shared_ptr<const VOptionsState> next);
     void WriteFile(const std::wstring& path) const;
 
-    // The published registry; read by any thread without the change lock.
-    std::atomic<std::shared_ptr<const VOptionsState>> state;
+    // Guards only the pointer to the published registry: readers on any
+    // thread copy it, the changing thread swaps it; held for that alone.
+    mutable std::mutex stateLock;
+    std::shared_ptr<const VOptionsState> state;
     // Guards fileName and status, and serialises the changes of state
     // (read, modify, publish). Taken by the interface thread that changes
     // the group and briefly by readers of the file name or status.

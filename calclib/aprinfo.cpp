@@ -1,11 +1,15 @@
 #include "calclib/aprinfo.h"
+#include "calclib/debug_value.h"
 
 #include <cmath>
 #include <limits>
 
+// Length of a regular km in metres, for ways whose km records are missing.
+V_DECLARE_DEBUG_VALUE(DEFAULT_KM_LENGTH, double, 1000.0, DEBUG_FILE_NAME);
+
 double GetDefaultKmLengthSetting()
 {
-    return 1000.0;
+    return DEFAULT_KM_LENGTH::Instance().value;
 }
 
 namespace

@@ -1,4 +1,5 @@
 #include "calclib/aprinfo.h"
+#include "calclib/tests/test_profile.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,9 @@
 
 namespace
 {
+
+// The tuning files are looked for in a fresh profile, so the defaults hold.
+const std::filesystem::path& profile = testprofile::Profile();
 
 template <class T> T Section(double base, double end)
 {
@@ -148,6 +152,28 @@ TEST(Aprinfo, ConstructedState)
     EXPECT_EQ(Counts(a.crvFact), std::vector<size_t>(7, 0));
     EXPECT_EQ(a.repairProject.id, -1);
     EXPECT_EQ(a.repairProject.section.rangeTag, 20);
+}
+
+// The tuning value is read once per process: the check runs in a child.
+TEST(Aprinfo, KmLengthFromTheTuningFileIsTruncated)
+{
+    const auto root = testprofile::MakeTempFolder("profile");
+    testprofile::WriteFile(root / "Kolvet3" / "config" / ".debug",
+                           "OTHER=1\r\nDEFAULT_KM_LENGTH=999.9\r\n");
+    EXPECT_EQ(testprofile::RunChildTest("AprinfoChild.DISABLED_KmLengthFromTuningFile", root), 0);
+    std::filesystem::remove_all(root);
+}
+
+TEST(AprinfoChild, DISABLED_KmLengthFromTuningFile)
+{
+    VAprinfo a(1);
+    EXPECT_EQ(a.defaultKmLength, 999);
+    EXPECT_EQ(a.GetDefaultKmLength(), 999.0);
+    a.defaultKmLength = 1200;
+    a.Clear();
+    EXPECT_EQ(a.defaultKmLength, 1200); // a loaded length survives the reset
+    EXPECT_EQ(VAprinfo(1).defaultKmLength, 999);
+    testprofile::MarkChildRan();
 }
 
 namespace

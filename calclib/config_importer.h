@@ -9,6 +9,7 @@
 // keys.
 #pragma once
 
+#include "baselib/file_name.h"
 #include "calclib/multi_data.h"
 
 #include <string>
@@ -17,6 +18,7 @@ class VConfigImporter
 {
 public:
     explicit VConfigImporter(const std::wstring& path);
+    explicit VConfigImporter(const VFileName& file) : VConfigImporter(file.GetFullPath()) {}
 
     VMultiData& GetTree() { return tree; }
     const VMultiData& GetTree() const { return tree; }

@@ -1,5 +1,6 @@
 #include "calclib/option_groups.h"
 
+#include "baselib/folders.h"
 #include "baselib/log.h"
 #include "baselib/singleton.h"
 #include "baselib/text.h"
@@ -66,6 +67,11 @@ void LoadOptionGroups(const std::wstring& configFolder)
     StartGroup<VDetectOptions>(configFolder, DETECT_OPTIONS_FILE);
     StartGroup<VBuildReportOptions>(configFolder, REPORT_OPTIONS_FILE);
     StartGroup<VExportOptions>(configFolder, EXPORT_OPTIONS_FILE);
+}
+
+void LoadOptionGroups()
+{
+    LoadOptionGroups(VFolders::Instance().GetConfigFolder().GetFullPath());
 }
 
 void ReloadOptionGroups()

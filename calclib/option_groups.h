@@ -20,6 +20,8 @@ extern const wchar_t* const EXPORT_OPTIONS_FILE; // ".exportoptions"
 // initialised, and the file is written back whole. A file that cannot be
 // written back is logged at level 1; the start goes on.
 void LoadOptionGroups(const std::wstring& configFolder);
+// The same in the configuration folder of VFolders.
+void LoadOptionGroups();
 // After a change in the configuration folder: the calculation, detection
 // and export groups are read again from their files; values a file does not
 // name stay. The report group is read only at start.

@@ -2,6 +2,8 @@
 
 #include "calclib/option_table.h"
 
+#include "baselib/folders.h"
+
 VBuildReportOptions::VBuildReportOptions()
 {
     VOptionTable table;
@@ -37,4 +39,13 @@ std::wstring VBuildReportOptions::GetOpenCommand() const
     if (mode->Is(L"Произвольная команда"))
         return GetOption(L"OPEN_COMMAND")->GetValue();
     return std::wstring();
+}
+
+std::wstring VBuildReportOptions::GetSaveFolder() const
+{
+    const auto state = GetState();
+    const VOption& mode = state->options[state->index.at(Fnv1aHash(L"SAVE_MODE"))];
+    if (mode.Is(L"В пользовательскую папку"))
+        return VFolders::Instance().GetReportFolder().GetFullPath();
+    return state->options[state->index.at(Fnv1aHash(L"SAVE_FOLDER"))].GetValue();
 }

@@ -17,6 +17,10 @@ public:
 
     static std::string ClassName() { return "VBuildReportOptions"; }
 
+    // The user's report folder in the default mode; otherwise SAVE_FOLDER as
+    // it stands (possibly empty), also when the operator is to be asked.
+    std::wstring GetSaveFolder() const;
+
     // The command template that opens a written statement, for an opener
     // that runs no shell: split it into words (double quotes group), then
     // replace "%f" inside each word by the statement's path, so the path is

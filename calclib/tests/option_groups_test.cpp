@@ -1,5 +1,6 @@
 #include "calclib/option_groups.h"
 
+#include "baselib/folders.h"
 #include "baselib/singleton.h"
 #include "calclib/calc_options.h"
 #include "calclib/detect_options.h"
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -389,5 +391,43 @@ TEST(OptionGroups, StartUpWithUnwritableFilesStillInitialises)
         VSingleton<VBuildReportOptions>::Instance()));
     EXPECT_TRUE(mark.Holds(L"Не удалось записать файл конфигурации", 1));
     EXPECT_NO_THROW(SaveOptionGroups());
+    UnbindAll();
+}
+
+TEST(VBuildReportOptions, SaveFolderTable)
+{
+    TempDir home;
+    setenv("USERPROFILE", home.File("").c_str(), 1);
+    const std::wstring reportFolder = VFolders::Instance().GetReportFolder().GetFullPath();
+    ASSERT_EQ(reportFolder.rfind(home.Wide(), 0), 0u);
+    struct Case
+    {
+        const wchar_t* mode;
+        const wchar_t* folder;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {L"В пользовательскую папку", L"/elsewhere", reportFolder},
+        {L"В произвольную папку", L"/elsewhere", L"/elsewhere"},
+        {L"В произвольную папку", L"", L""},
+        {L"Спрашивать при сохранении", L"/start", L"/start"},
+    };
+    for (const auto& c : cases)
+    {
+        VBuildReportOptions group;
+        group.SetValues({{L"SAVE_MODE", c.mode}, {L"SAVE_FOLDER", c.folder}});
+        EXPECT_EQ(group.GetSaveFolder(), c.expected) << ToNarrow(c.mode);
+    }
+}
+
+TEST(OptionGroups, StartUpWithoutAFolderUsesTheConfigurationFolder)
+{
+    TempDir home;
+    setenv("USERPROFILE", home.File("").c_str(), 1);
+    LoadOptionGroups();
+    const std::string config = ToNarrow(VFolders::Instance().GetConfigFolder().GetFullPath());
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(config) / ".detectoptions"));
+    EXPECT_EQ(VSingleton<VCalcOptions>::Instance().GetFileName(),
+              ToWide((std::filesystem::path(config) / ".calcoptions").string()));
     UnbindAll();
 }

@@ -55,8 +55,8 @@ void BM_GetOptionIs(benchmark::State& state)
     Initialised();
     for (auto _ : state)
     {
+        // GetOption lives in the library, so the name is hashed at run time.
         const wchar_t* key = KEY;
-        benchmark::DoNotOptimize(key);
         VDetectOptions& group =
             VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance());
         benchmark::DoNotOptimize(group.GetOption(key)->Is(L"Да"));
@@ -83,8 +83,8 @@ void BM_GetOptionIsWhileReloading(benchmark::State& state)
         });
     for (auto _ : state)
     {
+        // GetOption lives in the library, so the name is hashed at run time.
         const wchar_t* key = KEY;
-        benchmark::DoNotOptimize(key);
         VDetectOptions& group =
             VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance());
         benchmark::DoNotOptimize(group.GetOption(key)->Is(L"Да"));

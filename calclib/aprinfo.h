@@ -12,7 +12,8 @@
 // operations are declared by concern; each group has a source file of its own
 // (aprinfo.cpp: construction, reset and the few operations that change a
 // loaded container; aprinfo_objects.cpp: queries about single kinds of track
-// objects).
+// objects; aprinfo_km.cpp: kms, pickets and way coordinates;
+// aprinfo_speeds.cpp: speed queries).
 #pragma once
 
 #include "baselib/date_time.h"
@@ -26,11 +27,13 @@
 #include "calclib/aprinfo_section_records.h"
 #include "calclib/aprinfo_switch_record.h"
 #include "calclib/coord_marker.h"
+#include "calclib/speeds.h"
 
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 // The tuning value of the length of a regular km (metres).
 double GetDefaultKmLengthSetting();
@@ -173,6 +176,87 @@ public:
     float GetCheckSectionSKO(int32_t type, double x) const;
     // "A - B": the stations at or beyond both ends of the run from a to b.
     std::wstring GetStationSpan(double a, double b) const;
+
+    // --- Kms, pickets and way coordinates (aprinfo_km.cpp)
+    //
+    // Where kmList has no record the queries make up regular kms of 1000 m
+    // that continue the list's numbering: beyond the section they are
+    // anchored at absCoordBase and absCoordEnd (way coordinates), beyond the
+    // list at its first base and last end (km numbers). A made-up km's len
+    // is 1000 when direction * km >= 0, else -1000.
+
+    // 1 when km numbers grow along the way, -1 when they fall, 0 for an
+    // empty kmList.
+    int32_t GetKmDirection() const;
+    // The kmList record numbered km, or a made-up km. A number inside the
+    // list's range that the list lacks gets a 1000 m km following the
+    // nearest record numbered before it.
+    VAprinfoKmRecord GetKm(int32_t km) const;
+    // The len of a km of the list; direction * 1000 outside the list. A
+    // number inside the list's range that the list lacks raises
+    // VSimpleException.
+    float GetKmLength(int32_t km) const;
+    // km 0, 0 m for a NaN. A coordinate inside the section that no record
+    // covers answers the record before it, clamped to its end.
+    VWayCoord GetRealCoord(double x) const;
+    VWaySection GetRealCoordRange(const VCoordRange& range) const;
+    double GetAbsCoord(const VWayCoord& coord, bool noClamp = false) const;
+    // km lies between the first and the last km of the list, both included.
+    bool IsKmInside(int32_t km) const;
+    bool IsFirstKm(int32_t km) const;
+    bool IsLastKm(int32_t km) const;
+    // Records with len > 0 overlapping [a, b], cut to it with clip.
+    VAprinfoParameter<VAprinfoKmRecord> GetKms(double a, double b, bool clip) const;
+    // Records with len > 0 overlapping the section, uncut.
+    VAprinfoParameter<VAprinfoKmRecord> GetSectionKms() const;
+    std::vector<VPkInfo> GetKmPickets(int32_t km) const;
+    // Pickets overlapping [a, b] km by km; with clip the first and the last
+    // are cut to the range. Empty for a > b.
+    std::vector<VPkInfo> GetKmRecords(double a, double b, bool clip) const;
+    // The picket containing x; the default descriptor when none.
+    VPkInfo GetPk(double x) const;
+    // "1 км 0 м - 4 км 0 м": the way coordinates of the section's ends.
+    std::wstring GetSectionDescription() const;
+
+    // --- Speeds (aprinfo_speeds.cpp)
+    //
+    // Point queries answer the record covering x: an empty set, -1 or 0 when
+    // none. Range queries take the records overlapping [a, b] (touching is
+    // not overlapping).
+
+    VSpeeds GetSpeeds(double x) const;
+    int32_t GetSpeed(VTrainCategory category, double x) const;
+    // The speed at x with ramps of at least 0.5 km/h per metre down to lower
+    // neighbouring speeds; -1 outside every record.
+    int32_t GetSmoothedSpeed(VTrainCategory category, double x) const;
+    // Highest / lowest set speed; -1 when none.
+    int32_t GetMaxSpeed(VTrainCategory category, double a, double b) const;
+    int32_t GetMinSpeed(VTrainCategory category, double a, double b) const;
+    VSpeeds GetMaxSpeeds(double a, double b) const;
+    VSpeeds GetMinSpeeds(double a, double b) const;
+    int32_t GetMaxSpeedOf(const VTrainCategorySet& categories, double a, double b) const;
+    int32_t GetMinSpeedOf(const VTrainCategorySet& categories, double a, double b) const;
+    VAprinfoParameter<VAprinfoSpeedRecord> GetSpeedRecords(double a, double b, bool clip) const;
+    VAprinfoParameter<VAprinfoSpeedRecord> GetSectionSpeedRecords() const;
+    bool HasHighSpeedTrains() const;
+    // Records touching the range count here.
+    bool HasHighSpeedTrainsOn(double a, double b) const;
+    // The parts of range covered by records without a passenger or freight
+    // speed, in list order.
+    std::vector<VCoordRange> GetSpeedGaps(const VCoordRange& range) const;
+
+    VSpeeds GetTempSpeeds(double x) const;
+    int32_t GetTempSpeedReasonId(double x) const;
+    int32_t GetMinTempSpeed(VTrainCategory category, double a, double b) const;
+    VSpeeds GetMinTempSpeeds(double a, double b) const;
+    // Restrictions with a passenger or freight speed.
+    VAprinfoParameter<VAprinfoTempSpeedRecord> GetTempSpeedRecords(double a, double b,
+                                                                   bool clip) const;
+
+    VSpeeds GetTestrunSpeeds(double x) const;
+    int32_t GetTestrunMachine(double x) const;
+    // Present test runs overlapping [a, b], uncut.
+    VAprinfoParameter<VAprinfoTestrunRecord> GetTestruns(double a, double b) const;
 
 private:
     const VAprinfoControlAreaRecord* FindCheckSection(int32_t type, double x) const;

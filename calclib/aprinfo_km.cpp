@@ -133,10 +133,6 @@ VWayCoord VAprinfo::GetRealCoord(double x) const
     if (std::isnan(x))
         return VWayCoord();
 
-    const size_t index = kmList.FindItem(x);
-    if (index != BAD_INDEX)
-        return kmList.GetItem(index).GetRealCoord(x);
-
     if (kmList.Empty())
     {
         const double whole = std::trunc(x / 1000.0);
@@ -145,6 +141,17 @@ VWayCoord VAprinfo::GetRealCoord(double x) const
         // The number is stored in 16 bits.
         const auto km = static_cast<int16_t>(static_cast<int64_t>(whole));
         return VWayCoord(km, float(x - double(km) * 1000.0));
+    }
+
+    // On the ordered list no record covers a point before the first base or
+    // from the last end on; beyond the list the search is skipped.
+    const VAprinfoKmRecord& first = *kmList.begin();
+    const VAprinfoKmRecord& last = *(kmList.end() - 1);
+    if (first.base <= x && x < last.end)
+    {
+        const size_t index = kmList.FindItem(x);
+        if (index != BAD_INDEX)
+            return kmList.GetItem(index).GetRealCoord(x);
     }
 
     const int32_t d = GetKmDirection();
@@ -159,7 +166,7 @@ VWayCoord VAprinfo::GetRealCoord(double x) const
             base = absCoordEnd + --steps * MADE_UP_KM_LENGTH;
         else if (x >= base + MADE_UP_KM_LENGTH)
             base = absCoordEnd + ++steps * MADE_UP_KM_LENGTH;
-        const int32_t km = StepKm((kmList.end() - 1)->km, d, int64_t(steps) + 1);
+        const int32_t km = StepKm(last.km, d, int64_t(steps) + 1);
         return MadeUpRealCoord(x, km, base, d);
     }
     if (x < absCoordBase)
@@ -172,7 +179,7 @@ VWayCoord VAprinfo::GetRealCoord(double x) const
             base = absCoordBase - ++steps * MADE_UP_KM_LENGTH;
         else if (x >= base + MADE_UP_KM_LENGTH)
             base = absCoordBase - --steps * MADE_UP_KM_LENGTH;
-        const int32_t km = StepKm(kmList.begin()->km, -d, int64_t(steps));
+        const int32_t km = StepKm(first.km, -d, int64_t(steps));
         return MadeUpRealCoord(x, km, base, d);
     }
 

@@ -1,5 +1,7 @@
 #include "calclib/aprinfo_curves.h"
 
+#include "calclib/aprinfo_record_io.h"
+
 #include <cmath>
 
 std::wstring VAprinfoBaseCurve::CheckLabels() const
@@ -45,4 +47,125 @@ void VAprinfoLevelCurve::Clear()
     isThere = false;
     label.clear();
     radius.clear();
+}
+
+using namespace aprio;
+
+uint64_t VAprinfoCrvLabel::GetSize() const
+{
+    return VAprinfoBasicLabel::GetSize() + 4;
+}
+
+bool VAprinfoCrvLabel::Write(VDataBlock& block, uint64_t& offset) const
+{
+    return VAprinfoBasicLabel::Write(block, offset) && Put(block, offset, value);
+}
+
+bool VAprinfoCrvLabel::Read(VDataBlock& block, uint64_t& offset)
+{
+    return VAprinfoBasicLabel::Read(block, offset) && Get(block, offset, value);
+}
+
+uint64_t VAprinfoProfLabel::GetSize() const
+{
+    return VAprinfoBasicLabel::GetSize() + 4;
+}
+
+bool VAprinfoProfLabel::Write(VDataBlock& block, uint64_t& offset) const
+{
+    return VAprinfoBasicLabel::Write(block, offset) && Put(block, offset, value);
+}
+
+bool VAprinfoProfLabel::Read(VDataBlock& block, uint64_t& offset)
+{
+    return VAprinfoBasicLabel::Read(block, offset) && Get(block, offset, value);
+}
+
+uint64_t VAprinfoPlanRadius::GetSize() const
+{
+    return VAprinfoObjectBasis::GetSize() + 56;
+}
+
+bool VAprinfoPlanRadius::Write(VDataBlock& block, uint64_t& offset) const
+{
+    return VAprinfoObjectBasis::Write(block, offset) && Put(block, offset, radius) &&
+           Put(block, offset, width) && Put(block, offset, wear) && Put(block, offset, latStart) &&
+           Put(block, offset, latEnd) && Put(block, offset, longStart) &&
+           Put(block, offset, longEnd);
+}
+
+bool VAprinfoPlanRadius::Read(VDataBlock& block, uint64_t& offset)
+{
+    return VAprinfoObjectBasis::Read(block, offset) && Get(block, offset, radius) &&
+           Get(block, offset, width) && Get(block, offset, wear) && Get(block, offset, latStart) &&
+           Get(block, offset, latEnd) && Get(block, offset, longStart) &&
+           Get(block, offset, longEnd);
+}
+
+uint64_t VAprinfoLevelRadius::GetSize() const
+{
+    return VAprinfoObjectBasis::GetSize() + 8;
+}
+
+bool VAprinfoLevelRadius::Write(VDataBlock& block, uint64_t& offset) const
+{
+    return VAprinfoObjectBasis::Write(block, offset) && Put(block, offset, level);
+}
+
+bool VAprinfoLevelRadius::Read(VDataBlock& block, uint64_t& offset)
+{
+    return VAprinfoObjectBasis::Read(block, offset) && Get(block, offset, level);
+}
+
+uint64_t VAprinfoBaseCurve::GetSize() const
+{
+    return VAprinfoObjectRecord::GetSize() + 8 + ListSize(label);
+}
+
+bool VAprinfoBaseCurve::Write(VDataBlock& block, uint64_t& offset) const
+{
+    return VAprinfoObjectRecord::Write(block, offset) && Put(block, offset, id) &&
+           PutList(block, offset, label);
+}
+
+bool VAprinfoBaseCurve::Read(VDataBlock& block, uint64_t& offset)
+{
+    return VAprinfoObjectRecord::Read(block, offset) && Get(block, offset, id) &&
+           GetList(block, offset, label);
+}
+
+uint64_t VAprinfoPlanCurve::GetSize() const
+{
+    return VAprinfoBaseCurve::GetSize() + 4 + 5 * 8 + ListSize(radius);
+}
+
+bool VAprinfoPlanCurve::Write(VDataBlock& block, uint64_t& offset) const
+{
+    return VAprinfoBaseCurve::Write(block, offset) && Put(block, offset, orientation) &&
+           Put(block, offset, latStart) && Put(block, offset, latEnd) &&
+           Put(block, offset, longStart) && Put(block, offset, longEnd) &&
+           Put(block, offset, angle) && PutList(block, offset, radius);
+}
+
+bool VAprinfoPlanCurve::Read(VDataBlock& block, uint64_t& offset)
+{
+    return VAprinfoBaseCurve::Read(block, offset) && Get(block, offset, orientation) &&
+           Get(block, offset, latStart) && Get(block, offset, latEnd) &&
+           Get(block, offset, longStart) && Get(block, offset, longEnd) &&
+           Get(block, offset, angle) && GetList(block, offset, radius);
+}
+
+uint64_t VAprinfoLevelCurve::GetSize() const
+{
+    return VAprinfoBaseCurve::GetSize() + ListSize(radius);
+}
+
+bool VAprinfoLevelCurve::Write(VDataBlock& block, uint64_t& offset) const
+{
+    return VAprinfoBaseCurve::Write(block, offset) && PutList(block, offset, radius);
+}
+
+bool VAprinfoLevelCurve::Read(VDataBlock& block, uint64_t& offset)
+{
+    return VAprinfoBaseCurve::Read(block, offset) && GetList(block, offset, radius);
 }

@@ -18,6 +18,8 @@ public:
     VAprinfoCrvLabel(double coord, float value) : value(value) { this->coord = coord; }
 
     V_APRINFO_SIGNATURE(0xABECFC03)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoCrvLabel&) const = default;
 };
 
 // Label of the longitudinal profile: the layout of a curvature label, but a
@@ -28,6 +30,8 @@ public:
     float value = 0.0f;
 
     V_APRINFO_SIGNATURE(0xABECFC04)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoProfLabel&) const = default;
 };
 
 // Element of a plan curve.
@@ -43,6 +47,8 @@ public:
     double longEnd = 0.0;
 
     V_APRINFO_SIGNATURE(0xABECE701)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoPlanRadius&) const = default;
 };
 
 // Element of a level curve: the cant.
@@ -52,6 +58,8 @@ public:
     double level = 0.0;
 
     V_APRINFO_SIGNATURE(0xABECE702)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoLevelRadius&) const = default;
 };
 
 class VAprinfoBaseCurve : public VAprinfoObjectRecord
@@ -61,6 +69,8 @@ public:
     std::vector<VAprinfoCrvLabel> label;
 
     V_APRINFO_SIGNATURE(0xABECBD0E)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoBaseCurve&) const = default;
     // "Нечетное число меток на кривой", "Неверный порядок меток на кривой" or
     // empty when the labels are fine.
     std::wstring CheckLabels() const;
@@ -80,6 +90,8 @@ public:
     VAprinfoPlanCurve() { id = -1; }
 
     V_APRINFO_SIGNATURE(0xABECBD0F)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoPlanCurve&) const = default;
     // The given angle, else the area under the curvature diagram in degrees.
     double GetAngle() const;
     void Clear();
@@ -91,6 +103,8 @@ public:
     std::vector<VAprinfoLevelRadius> radius;
 
     V_APRINFO_SIGNATURE(0xABECBD10)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoLevelCurve&) const = default;
     // Like the plan curve's, but the id stays.
     void Clear();
 };

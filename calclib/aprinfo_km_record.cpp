@@ -1,5 +1,7 @@
 #include "calclib/aprinfo_km_record.h"
 
+#include "calclib/aprinfo_record_io.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -128,4 +130,45 @@ std::vector<VPkInfo> VAprinfoKmRecord::GetPkInfos() const
         if (p.len != 0.0f) // a NaN length stays in
             infos.push_back(p.GetPkInfo(*this));
     return infos;
+}
+
+uint64_t VAprinfoPkRecord::GetSize() const
+{
+    return VAprinfoBasicRecord::GetSize() + 12;
+}
+
+bool VAprinfoPkRecord::Write(VDataBlock& block, uint64_t& offset) const
+{
+    return VAprinfoBasicRecord::Write(block, offset) && aprio::Put(block, offset, km) &&
+           aprio::Put(block, offset, pk) && aprio::Put(block, offset, len);
+}
+
+bool VAprinfoPkRecord::Read(VDataBlock& block, uint64_t& offset)
+{
+    return VAprinfoBasicRecord::Read(block, offset) && aprio::Get(block, offset, km) &&
+           aprio::Get(block, offset, pk) && aprio::Get(block, offset, len);
+}
+
+uint64_t VAprinfoKmRecord::GetSize() const
+{
+    return VAprinfoBasicRecord::GetSize() + 12;
+}
+
+bool VAprinfoKmRecord::Write(VDataBlock& block, uint64_t& offset) const
+{
+    return VAprinfoBasicRecord::Write(block, offset) && aprio::Put(block, offset, km) &&
+           aprio::Put(block, offset, len) && aprio::Put(block, offset, start_m);
+}
+
+bool VAprinfoKmRecord::Read(VDataBlock& block, uint64_t& offset)
+{
+    if (!VAprinfoBasicRecord::Read(block, offset) || !aprio::Get(block, offset, km) ||
+        !aprio::Get(block, offset, len))
+        return false;
+    if (signature != SIGNATURE)
+    {
+        start_m = 0.0f;
+        return true;
+    }
+    return aprio::Get(block, offset, start_m);
 }

@@ -5,6 +5,9 @@
 // the km at which the record begins and len the km's length, signed by the
 // direction of metre counting (positive when the metres grow with the
 // absolute coordinate).
+//
+// The binary form of a km holds neither its pickets nor, in records of the
+// older signature, start_m (read as 0); that of a picket has no start.
 #pragma once
 
 #include "baselib/way_coord.h"
@@ -40,6 +43,8 @@ public:
     float start = 0.0f;
 
     V_APRINFO_SIGNATURE(0xABECBD18)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoPkRecord&) const = default;
     VPkInfo GetPkInfo(const VAprinfoKmRecord& kmRecord) const;
 };
 
@@ -57,6 +62,8 @@ public:
     std::vector<VAprinfoPkRecord> pk;
 
     V_APRINFO_SIGNATURE(0xABECBD19)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoKmRecord&) const = default;
     bool CheckSignature() const override
     {
         return signature == SIGNATURE || signature == OLD_SIGNATURE;

@@ -17,6 +17,8 @@ public:
     int32_t startShift = 0;
 
     V_APRINFO_SIGNATURE(0xABECFC02)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoWobLabel&) const = default;
 };
 
 class VAprinfoCrossing : public VAprinfoBasicLabel
@@ -27,6 +29,8 @@ public:
     double len = 20.0;
 
     V_APRINFO_SIGNATURE(0xABECFC05)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoCrossing&) const = default;
 };
 
 class VAprinfoRFID : public VAprinfoBasicLabel
@@ -35,6 +39,8 @@ public:
     std::wstring name;
 
     V_APRINFO_SIGNATURE(0xABECFC06)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoRFID&) const = default;
 };
 
 class VAprinfoGNSSLabel : public VAprinfoBasicLabel
@@ -45,4 +51,6 @@ public:
     double altitude = 0.0;
 
     V_APRINFO_SIGNATURE(0xABECFC07)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoGNSSLabel&) const = default;
 };

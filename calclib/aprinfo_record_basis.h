@@ -10,9 +10,19 @@
 // signature it was last read with from storage: 0 after construction and
 // copied with the record, so CheckSignature fails on a record that was never
 // read.
+//
+// Binary form: GetSize, Write and Read put a record into the data of a block
+// at a running offset and take it back, led by the class signature (Write
+// always writes GetSignature, never the stored one). Each class writes the
+// form of its base class and then its own fields. Read answers false on a
+// wrong signature (after its 4 bytes), a wrong tag or count, or data that end
+// inside a field, leaving a status in the block; it is meant for a freshly
+// constructed record, and fields the form has no place for keep their values.
 #pragma once
 
 #include <cstdint>
+
+class VDataBlock;
 
 // Declares the class's signature constant and answers it.
 #define V_APRINFO_SIGNATURE(value)                                                                 \
@@ -21,6 +31,12 @@
     {                                                                                              \
         return SIGNATURE;                                                                          \
     }
+
+// Declares a class's own binary form.
+#define V_APRINFO_BINARY_FORM                                                                      \
+    uint64_t GetSize() const override;                                                             \
+    bool Write(VDataBlock& block, uint64_t& offset) const override;                                \
+    bool Read(VDataBlock& block, uint64_t& offset) override;
 
 class VAprinfoObjectBasis
 {
@@ -38,6 +54,13 @@ public:
     virtual uint32_t GetSignature() const = 0;
     // True when the stored signature is one this class accepts.
     virtual bool CheckSignature() const { return signature == GetSignature(); }
+
+    // Bytes that Write produces for the record as it is now.
+    virtual uint64_t GetSize() const;
+    virtual bool Write(VDataBlock& block, uint64_t& offset) const;
+    virtual bool Read(VDataBlock& block, uint64_t& offset);
+
+    bool operator==(const VAprinfoObjectBasis&) const = default;
 };
 
 // A section [base, end) of the way.
@@ -48,6 +71,8 @@ public:
     double end = 0.0;
 
     V_APRINFO_SIGNATURE(0xABECBD01)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoBasicRecord&) const = default;
     // Whether the object is present on the section.
     virtual bool IsThere() const { return true; }
 
@@ -65,6 +90,8 @@ public:
     double coord = 0.0;
 
     V_APRINFO_SIGNATURE(0xABECFC01)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoBasicLabel&) const = default;
     virtual bool IsThere() const { return true; }
 };
 
@@ -75,6 +102,8 @@ public:
     bool isThere = false;
 
     V_APRINFO_SIGNATURE(0xABECBD02)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoObjectRecord&) const = default;
     bool IsThere() const override { return isThere; }
 };
 

@@ -2,6 +2,10 @@
 // administrative divisions, stations, check and control areas, repairs, test
 // runs, long welded rails, zero lines, gauge norms, traffic and line classes.
 // Kilometres and pickets, switches and curves have files of their own.
+//
+// The binary forms have no place for value_original of a sleeper section,
+// forsatVer and distType of a distance, distType of a division and the two
+// times of a temporary speed restriction.
 #pragma once
 
 #include "baselib/date_time.h"
@@ -19,6 +23,8 @@ public:
     int32_t value = 0;
 
     V_APRINFO_SIGNATURE(0xABECBD03)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoIndexRecord&) const = default;
     bool IsThere() const override { return value == 1; }
 };
 
@@ -29,6 +35,7 @@ public:
     int32_t value_original = 0;
 
     V_APRINFO_SIGNATURE(0xABECBD03)
+    bool operator==(const VAprinfoSpalaRecord&) const = default;
     bool IsThere() const override { return true; }
 };
 
@@ -47,6 +54,8 @@ public:
     std::wstring descr;
 
     V_APRINFO_SIGNATURE(0xABECBD04)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoIndexDescrRecord&) const = default;
 };
 
 // Rail type code (value), its description and the head code.
@@ -56,6 +65,8 @@ public:
     int32_t head = 0;
 
     V_APRINFO_SIGNATURE(0xABECBD06)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoRailRecord&) const = default;
 };
 
 class VAprinfoObjectDescrRecord : public VAprinfoObjectRecord
@@ -64,6 +75,8 @@ public:
     std::wstring descr;
 
     V_APRINFO_SIGNATURE(0xABECBD05)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoObjectDescrRecord&) const = default;
 };
 
 // Permitted speeds.
@@ -73,6 +86,8 @@ public:
     VSpeeds spd;
 
     V_APRINFO_SIGNATURE(0xABECBD08)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoSpeedRecord&) const = default;
 };
 
 // Temporary speed restriction with its reason and period.
@@ -86,6 +101,8 @@ public:
     VDateTime time_end;
 
     V_APRINFO_SIGNATURE(0xABECBD17)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoTempSpeedRecord&) const = default;
 };
 
 // Track distance with its operating division and railway.
@@ -102,6 +119,8 @@ public:
     std::wstring distType = L"ПЧ";
 
     V_APRINFO_SIGNATURE(0xABECBD09)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoDistRecord&) const = default;
     // distType, "-", pchCode: "ПЧ-12".
     std::wstring GetPchNum() const;
 };
@@ -123,6 +142,8 @@ public:
     std::wstring pdbFio;
 
     V_APRINFO_SIGNATURE(0xABECBD0A)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoDivisionRecord&) const = default;
     std::wstring GetPchNum() const;
     // "ПЧ-12/ПЧУ-3/ПД-1/ПДБ-2" with the given separator.
     std::wstring GetAdminSectionText(const std::wstring& separator) const;
@@ -140,6 +161,8 @@ public:
     int32_t code = 0;
 
     V_APRINFO_SIGNATURE(0xABECBD0C)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoPntRecord&) const = default;
 };
 
 class VAprinfoCheckSectionRecord : public VAprinfoObjectRecord
@@ -151,6 +174,8 @@ public:
     float sko_level = 0.0f;
 
     V_APRINFO_SIGNATURE(0xABECBD13)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoCheckSectionRecord&) const = default;
 };
 
 class VAprinfoControlAreaRecord : public VAprinfoObjectRecord
@@ -160,6 +185,8 @@ public:
     float sko = 0.0f;
 
     V_APRINFO_SIGNATURE(0xABECBD22)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoControlAreaRecord&) const = default;
 };
 
 class VAprinfoRepairRecord : public VAprinfoObjectRecord
@@ -171,6 +198,8 @@ public:
     std::wstring type_descr;
 
     V_APRINFO_SIGNATURE(0xABECBD14)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoRepairRecord&) const = default;
 };
 
 // "ВПО", "ВПО или ВПР", "ВПО + ВПР", "ВПО + ВПР + ДСП"; empty otherwise.
@@ -185,6 +214,8 @@ public:
     VSpeeds spd;
 
     V_APRINFO_SIGNATURE(0xABECBD15)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoTestrunRecord&) const = default;
     std::wstring GetMachineText() const { return GetTestrunMachineText(machine); }
 };
 
@@ -196,6 +227,8 @@ public:
     std::vector<VAprinfoWobLabel> labels;
 
     V_APRINFO_SIGNATURE(0xABECBD0B)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoWobRecord&) const = default;
 };
 
 // Zero-line section: its kind and the values at base and at end.
@@ -207,6 +240,8 @@ public:
     double value_end = 0.0;
 
     V_APRINFO_SIGNATURE(0xABECBD11)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoZLRecord&) const = default;
     // 1 both ends near zero, 2 one of them, 3 a constant offset, 4 a ramp;
     // "near" is below 5 when narrow, below 10 otherwise.
     void UpdateType(bool narrow);
@@ -226,6 +261,8 @@ public:
     float wear_end = 0.0f;
 
     V_APRINFO_SIGNATURE(0xABECBD12)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoWidthRecord&) const = default;
 };
 
 class VAprinfoTrafficRecord : public VAprinfoBasicRecord
@@ -234,6 +271,8 @@ public:
     double traffic = 0.0;
 
     V_APRINFO_SIGNATURE(0xABECBD16)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoTrafficRecord&) const = default;
 };
 
 class VAprinfoLineClassRecord : public VAprinfoBasicRecord
@@ -246,4 +285,6 @@ public:
     std::wstring descr_line_spec_short;
 
     V_APRINFO_SIGNATURE(0xABECBD21)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoLineClassRecord&) const = default;
 };

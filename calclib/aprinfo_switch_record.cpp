@@ -1,5 +1,7 @@
 #include "calclib/aprinfo_switch_record.h"
 
+#include "calclib/aprinfo_record_io.h"
+
 #include <array>
 
 namespace
@@ -98,4 +100,33 @@ void VAprinfoSwitchRecord::ComputeExtent()
     {
         base = end = frontEnd;
     }
+}
+
+using namespace aprio;
+
+uint64_t VAprinfoSwitchRecord::GetSize() const
+{
+    return VAprinfoObjectRecord::GetSize() + 24 + TextSize(num) + TextSize(cross_mark) + 4;
+}
+
+bool VAprinfoSwitchRecord::Write(VDataBlock& block, uint64_t& offset) const
+{
+    return VAprinfoObjectRecord::Write(block, offset) && Put(block, offset, dir) &&
+           Put(block, offset, side) && Put(block, offset, o) && Put(block, offset, x) &&
+           PutText(block, offset, num) && PutText(block, offset, cross_mark) &&
+           Put(block, offset, uid);
+}
+
+bool VAprinfoSwitchRecord::Read(VDataBlock& block, uint64_t& offset)
+{
+    if (!VAprinfoObjectRecord::Read(block, offset) || !Get(block, offset, dir) ||
+        !Get(block, offset, side) || !Get(block, offset, o) || !Get(block, offset, x) ||
+        !GetText(block, offset, num) || !GetText(block, offset, cross_mark))
+        return false;
+    if (signature != SIGNATURE)
+    {
+        uid = NO_UID;
+        return true;
+    }
+    return Get(block, offset, uid);
 }

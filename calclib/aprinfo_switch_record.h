@@ -36,6 +36,8 @@ public:
                          const std::wstring& cross_mark, uint32_t uid);
 
     V_APRINFO_SIGNATURE(0xABECBD20)
+    V_APRINFO_BINARY_FORM
+    bool operator==(const VAprinfoSwitchRecord&) const = default;
     bool CheckSignature() const override
     {
         return signature == SIGNATURE || signature == OLD_SIGNATURE;

@@ -1,6 +1,7 @@
 #include "calclib/aprinfo_curves.h"
 
 #include "calclib/aprinfo_record_io.h"
+#include "calclib/aprinfo_record_keys.h"
 
 #include <cmath>
 
@@ -168,4 +169,160 @@ bool VAprinfoLevelCurve::Write(VDataBlock& block, uint64_t& offset) const
 bool VAprinfoLevelCurve::Read(VDataBlock& block, uint64_t& offset)
 {
     return VAprinfoBaseCurve::Read(block, offset) && GetList(block, offset, radius);
+}
+
+bool VAprinfoCrvLabel::WriteKeys(VMultiData& data, const std::wstring& prefix, uint64_t index) const
+{
+    if (!VAprinfoBasicLabel::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.Double(L"value", value);
+    return true;
+}
+
+bool VAprinfoCrvLabel::ReadKeys(const VMultiData& data, const std::wstring& prefix, uint64_t index)
+{
+    if (!VAprinfoBasicLabel::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    r.Float(L"value", value);
+    return true;
+}
+
+bool VAprinfoProfLabel::WriteKeys(VMultiData& data, const std::wstring& prefix,
+                                  uint64_t index) const
+{
+    if (!VAprinfoBasicLabel::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.Double(L"value", value);
+    return true;
+}
+
+bool VAprinfoProfLabel::ReadKeys(const VMultiData& data, const std::wstring& prefix, uint64_t index)
+{
+    if (!VAprinfoBasicLabel::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    r.Float(L"value", value);
+    return true;
+}
+
+bool VAprinfoPlanRadius::WriteKeys(VMultiData& data, const std::wstring& prefix,
+                                   uint64_t index) const
+{
+    aprkeys::Writer w(data, prefix, index);
+    w.Double(L"radius", radius);
+    w.Double(L"width", width);
+    w.Double(L"wear", wear);
+    w.Double(L"latStart", latStart);
+    w.Double(L"latEnd", latEnd);
+    w.Double(L"longStart", longStart);
+    w.Double(L"longEnd", longEnd);
+    return true;
+}
+
+bool VAprinfoPlanRadius::ReadKeys(const VMultiData& data, const std::wstring& prefix,
+                                  uint64_t index)
+{
+    const aprkeys::Reader r(data, prefix, index);
+    r.Double(L"radius", radius);
+    r.Double(L"width", width);
+    r.Double(L"wear", wear);
+    r.Double(L"latStart", latStart);
+    r.Double(L"latEnd", latEnd);
+    r.Double(L"longStart", longStart);
+    r.Double(L"longEnd", longEnd);
+    return true;
+}
+
+bool VAprinfoLevelRadius::WriteKeys(VMultiData& data, const std::wstring& prefix,
+                                    uint64_t index) const
+{
+    aprkeys::Writer w(data, prefix, index);
+    w.Double(L"level", level);
+    return true;
+}
+
+bool VAprinfoLevelRadius::ReadKeys(const VMultiData& data, const std::wstring& prefix,
+                                   uint64_t index)
+{
+    const aprkeys::Reader r(data, prefix, index);
+    r.Double(L"level", level);
+    return true;
+}
+
+bool VAprinfoBaseCurve::WriteKeys(VMultiData& data, const std::wstring& prefix,
+                                  uint64_t index) const
+{
+    if (!VAprinfoObjectRecord::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.Int(L"id", id);
+    w.List(L"label", label);
+    return true;
+}
+
+bool VAprinfoBaseCurve::ReadKeys(const VMultiData& data, const std::wstring& prefix, uint64_t index)
+{
+    if (!VAprinfoObjectRecord::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    r.Int64(L"id", id);
+    if (!r.List(L"label", label))
+        return false;
+    return true;
+}
+
+bool VAprinfoPlanCurve::WriteKeys(VMultiData& data, const std::wstring& prefix,
+                                  uint64_t index) const
+{
+    if (!VAprinfoBaseCurve::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.Int(L"orientation", orientation);
+    w.Double(L"latStart", latStart);
+    w.Double(L"latEnd", latEnd);
+    w.Double(L"longStart", longStart);
+    w.Double(L"longEnd", longEnd);
+    w.Double(L"angle", angle);
+    w.List(L"radius", radius);
+    return true;
+}
+
+bool VAprinfoPlanCurve::ReadKeys(const VMultiData& data, const std::wstring& prefix, uint64_t index)
+{
+    if (!VAprinfoBaseCurve::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    r.Int32(L"orientation", orientation);
+    r.Double(L"latStart", latStart);
+    r.Double(L"latEnd", latEnd);
+    r.Double(L"longStart", longStart);
+    r.Double(L"longEnd", longEnd);
+    r.Double(L"angle", angle);
+    if (!r.List(L"radius", radius))
+        return false;
+    return true;
+}
+
+bool VAprinfoLevelCurve::WriteKeys(VMultiData& data, const std::wstring& prefix,
+                                   uint64_t index) const
+{
+    if (!VAprinfoBaseCurve::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.List(L"radius", radius);
+    return true;
+}
+
+bool VAprinfoLevelCurve::ReadKeys(const VMultiData& data, const std::wstring& prefix,
+                                  uint64_t index)
+{
+    if (!VAprinfoBaseCurve::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    if (!r.List(L"radius", radius))
+        return false;
+    return true;
 }

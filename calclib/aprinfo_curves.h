@@ -19,6 +19,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECFC03)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoCrvLabel&) const = default;
 };
 
@@ -31,6 +32,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECFC04)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoProfLabel&) const = default;
 };
 
@@ -48,6 +50,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECE701)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoPlanRadius&) const = default;
 };
 
@@ -59,6 +62,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECE702)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoLevelRadius&) const = default;
 };
 
@@ -70,6 +74,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECBD0E)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoBaseCurve&) const = default;
     // "Нечетное число меток на кривой", "Неверный порядок меток на кривой" or
     // empty when the labels are fine.
@@ -91,6 +96,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECBD0F)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoPlanCurve&) const = default;
     // The given angle, else the area under the curvature diagram in degrees.
     double GetAngle() const;
@@ -104,6 +110,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECBD10)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoLevelCurve&) const = default;
     // Like the plan curve's, but the id stays.
     void Clear();

@@ -1,6 +1,7 @@
 #include "calclib/aprinfo_km_record.h"
 
 #include "calclib/aprinfo_record_io.h"
+#include "calclib/aprinfo_record_keys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -171,4 +172,53 @@ bool VAprinfoKmRecord::Read(VDataBlock& block, uint64_t& offset)
         return true;
     }
     return aprio::Get(block, offset, start_m);
+}
+
+bool VAprinfoPkRecord::WriteKeys(VMultiData& data, const std::wstring& prefix, uint64_t index) const
+{
+    if (!VAprinfoBasicRecord::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.Int(L"km", km);
+    w.Int(L"pk", pk);
+    w.Double(L"len", len);
+    return true;
+}
+
+bool VAprinfoPkRecord::ReadKeys(const VMultiData& data, const std::wstring& prefix, uint64_t index)
+{
+    if (!VAprinfoBasicRecord::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    r.Int32(L"km", km);
+    r.Int32(L"pk", pk);
+    r.Float(L"len", len);
+    return true;
+}
+
+bool VAprinfoKmRecord::WriteKeys(VMultiData& data, const std::wstring& prefix, uint64_t index) const
+{
+    if (!VAprinfoBasicRecord::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.Int(L"km", km);
+    w.Double(L"len", len);
+    w.Double(L"start_m", start_m);
+    w.List(L"pk", pk);
+    return true;
+}
+
+bool VAprinfoKmRecord::ReadKeys(const VMultiData& data, const std::wstring& prefix, uint64_t index)
+{
+    if (!VAprinfoBasicRecord::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    r.Int32(L"km", km);
+    r.Float(L"len", len);
+    r.Float(L"start_m", start_m);
+    if (!r.List(L"pk", pk))
+        return false;
+    // The pickets follow from the km itself, whatever the stored ones held.
+    FillPickets();
+    return true;
 }

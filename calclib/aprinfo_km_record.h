@@ -44,6 +44,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECBD18)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoPkRecord&) const = default;
     VPkInfo GetPkInfo(const VAprinfoKmRecord& kmRecord) const;
 };
@@ -63,6 +64,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECBD19)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoKmRecord&) const = default;
     bool CheckSignature() const override
     {

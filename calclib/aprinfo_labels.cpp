@@ -1,6 +1,7 @@
 #include "calclib/aprinfo_labels.h"
 
 #include "calclib/aprinfo_record_io.h"
+#include "calclib/aprinfo_record_keys.h"
 
 using namespace aprio;
 
@@ -70,4 +71,91 @@ bool VAprinfoGNSSLabel::Read(VDataBlock& block, uint64_t& offset)
 {
     return VAprinfoBasicLabel::Read(block, offset) && Get(block, offset, latitude) &&
            Get(block, offset, longitude) && Get(block, offset, altitude);
+}
+
+bool VAprinfoWobLabel::WriteKeys(VMultiData& data, const std::wstring& prefix, uint64_t index) const
+{
+    if (!VAprinfoBasicLabel::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.Int(L"fixTemp", fixTemp);
+    w.Int(L"minTemp", minTemp);
+    w.Int(L"maxTemp", maxTemp);
+    w.Int(L"startShift", startShift);
+    return true;
+}
+
+bool VAprinfoWobLabel::ReadKeys(const VMultiData& data, const std::wstring& prefix, uint64_t index)
+{
+    if (!VAprinfoBasicLabel::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    r.Int32(L"fixTemp", fixTemp);
+    r.Int32(L"minTemp", minTemp);
+    r.Int32(L"maxTemp", maxTemp);
+    r.Int32(L"startShift", startShift);
+    return true;
+}
+
+bool VAprinfoCrossing::WriteKeys(VMultiData& data, const std::wstring& prefix, uint64_t index) const
+{
+    if (!VAprinfoBasicLabel::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.Text(L"name", name);
+    w.Int(L"side", side);
+    w.Double(L"len", len);
+    return true;
+}
+
+bool VAprinfoCrossing::ReadKeys(const VMultiData& data, const std::wstring& prefix, uint64_t index)
+{
+    if (!VAprinfoBasicLabel::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    r.Text(L"name", name);
+    r.Int32(L"side", side);
+    r.Double(L"len", len);
+    return true;
+}
+
+bool VAprinfoRFID::WriteKeys(VMultiData& data, const std::wstring& prefix, uint64_t index) const
+{
+    if (!VAprinfoBasicLabel::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.Text(L"name", name);
+    return true;
+}
+
+bool VAprinfoRFID::ReadKeys(const VMultiData& data, const std::wstring& prefix, uint64_t index)
+{
+    if (!VAprinfoBasicLabel::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    r.Text(L"name", name);
+    return true;
+}
+
+bool VAprinfoGNSSLabel::WriteKeys(VMultiData& data, const std::wstring& prefix,
+                                  uint64_t index) const
+{
+    if (!VAprinfoBasicLabel::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.Double(L"latitude", latitude);
+    w.Double(L"longitude", longitude);
+    w.Double(L"altitude", altitude);
+    return true;
+}
+
+bool VAprinfoGNSSLabel::ReadKeys(const VMultiData& data, const std::wstring& prefix, uint64_t index)
+{
+    if (!VAprinfoBasicLabel::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    r.Double(L"latitude", latitude);
+    r.Double(L"longitude", longitude);
+    r.Double(L"altitude", altitude);
+    return true;
 }

@@ -18,6 +18,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECFC02)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoWobLabel&) const = default;
 };
 
@@ -30,6 +31,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECFC05)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoCrossing&) const = default;
 };
 
@@ -40,6 +42,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECFC06)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoRFID&) const = default;
 };
 
@@ -52,5 +55,6 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECFC07)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoGNSSLabel&) const = default;
 };

@@ -1,6 +1,7 @@
 #include "calclib/aprinfo_record_basis.h"
 
 #include "calclib/aprinfo_record_io.h"
+#include "calclib/aprinfo_record_keys.h"
 
 #include <cmath>
 
@@ -76,4 +77,68 @@ bool VAprinfoObjectRecord::Write(VDataBlock& block, uint64_t& offset) const
 bool VAprinfoObjectRecord::Read(VDataBlock& block, uint64_t& offset)
 {
     return VAprinfoBasicRecord::Read(block, offset) && aprio::GetFlag(block, offset, isThere);
+}
+
+bool VAprinfoObjectBasis::WriteKeys(VMultiData&, const std::wstring&, uint64_t) const
+{
+    return false;
+}
+
+bool VAprinfoObjectBasis::ReadKeys(const VMultiData&, const std::wstring&, uint64_t)
+{
+    return false;
+}
+
+bool VAprinfoBasicRecord::WriteKeys(VMultiData& data, const std::wstring& prefix,
+                                    uint64_t index) const
+{
+    aprkeys::Writer w(data, prefix, index);
+    w.Double(L"base", base);
+    w.Double(L"end", end);
+    return true;
+}
+
+bool VAprinfoBasicRecord::ReadKeys(const VMultiData& data, const std::wstring& prefix,
+                                   uint64_t index)
+{
+    const aprkeys::Reader r(data, prefix, index);
+    r.Double(L"base", base);
+    r.Double(L"end", end);
+    return true;
+}
+
+bool VAprinfoBasicLabel::WriteKeys(VMultiData& data, const std::wstring& prefix,
+                                   uint64_t index) const
+{
+    aprkeys::Writer w(data, prefix, index);
+    w.Double(L"coord", coord);
+    return true;
+}
+
+bool VAprinfoBasicLabel::ReadKeys(const VMultiData& data, const std::wstring& prefix,
+                                  uint64_t index)
+{
+    const aprkeys::Reader r(data, prefix, index);
+    r.Double(L"coord", coord);
+    return true;
+}
+
+bool VAprinfoObjectRecord::WriteKeys(VMultiData& data, const std::wstring& prefix,
+                                     uint64_t index) const
+{
+    if (!VAprinfoBasicRecord::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.Bool(L"isThere", isThere);
+    return true;
+}
+
+bool VAprinfoObjectRecord::ReadKeys(const VMultiData& data, const std::wstring& prefix,
+                                    uint64_t index)
+{
+    if (!VAprinfoBasicRecord::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    r.Bool(L"isThere", isThere);
+    return true;
 }

@@ -18,11 +18,20 @@
 // wrong signature (after its 4 bytes), a wrong tag or count, or data that end
 // inside a field, leaving a status in the block; it is meant for a freshly
 // constructed record, and fields the form has no place for keep their values.
+//
+// Keyed form: WriteKeys and ReadKeys store the record's values in a key tree
+// under a prefix and the record's index (aprinfo_record_keys.h) and read them
+// back; the base class's keys come first. The keyed form holds no signature:
+// reading leaves the stored one. Absent keys read as 0, false or the empty
+// text, and a record always reads to completion; ReadKeys answers false only
+// for a sub-list count that the tree cannot hold.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class VDataBlock;
+class VMultiData;
 
 // Declares the class's signature constant and answers it.
 #define V_APRINFO_SIGNATURE(value)                                                                 \
@@ -37,6 +46,11 @@ class VDataBlock;
     uint64_t GetSize() const override;                                                             \
     bool Write(VDataBlock& block, uint64_t& offset) const override;                                \
     bool Read(VDataBlock& block, uint64_t& offset) override;
+
+// Declares a class's own keyed form.
+#define V_APRINFO_KEYED_FORM                                                                       \
+    bool WriteKeys(VMultiData& data, const std::wstring& prefix, uint64_t index) const override;   \
+    bool ReadKeys(const VMultiData& data, const std::wstring& prefix, uint64_t index) override;
 
 class VAprinfoObjectBasis
 {
@@ -59,6 +73,9 @@ public:
     virtual uint64_t GetSize() const;
     virtual bool Write(VDataBlock& block, uint64_t& offset) const;
     virtual bool Read(VDataBlock& block, uint64_t& offset);
+    // The root has no keys: both touch nothing and answer false.
+    virtual bool WriteKeys(VMultiData& data, const std::wstring& prefix, uint64_t index) const;
+    virtual bool ReadKeys(const VMultiData& data, const std::wstring& prefix, uint64_t index);
 
     bool operator==(const VAprinfoObjectBasis&) const = default;
 };
@@ -72,6 +89,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECBD01)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoBasicRecord&) const = default;
     // Whether the object is present on the section.
     virtual bool IsThere() const { return true; }
@@ -91,6 +109,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECFC01)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoBasicLabel&) const = default;
     virtual bool IsThere() const { return true; }
 };
@@ -103,6 +122,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECBD02)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoObjectRecord&) const = default;
     bool IsThere() const override { return isThere; }
 };

@@ -1,6 +1,7 @@
 #include "calclib/aprinfo_section_records.h"
 
 #include "calclib/aprinfo_record_io.h"
+#include "calclib/aprinfo_record_keys.h"
 
 #include <cmath>
 
@@ -417,4 +418,471 @@ bool VAprinfoLineClassRecord::Read(VDataBlock& block, uint64_t& offset)
     return VAprinfoBasicRecord::Read(block, offset) && Get(block, offset, value_line_class) &&
            GetText(block, offset, descr_line_class) && Get(block, offset, value_line_spec) &&
            GetText(block, offset, descr_line_spec) && GetText(block, offset, descr_line_spec_short);
+}
+
+bool VAprinfoIndexRecord::WriteKeys(VMultiData& data, const std::wstring& prefix,
+                                    uint64_t index) const
+{
+    if (!VAprinfoBasicRecord::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.Int(L"value", value);
+    return true;
+}
+
+bool VAprinfoIndexRecord::ReadKeys(const VMultiData& data, const std::wstring& prefix,
+                                   uint64_t index)
+{
+    if (!VAprinfoBasicRecord::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    r.Int32(L"value", value);
+    return true;
+}
+
+bool VAprinfoSpalaRecord::WriteKeys(VMultiData& data, const std::wstring& prefix,
+                                    uint64_t index) const
+{
+    if (!VAprinfoIndexRecord::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.Int(L"value_original", value_original);
+    return true;
+}
+
+bool VAprinfoSpalaRecord::ReadKeys(const VMultiData& data, const std::wstring& prefix,
+                                   uint64_t index)
+{
+    if (!VAprinfoIndexRecord::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    r.Int32(L"value_original", value_original);
+    return true;
+}
+
+bool VAprinfoIndexDescrRecord::WriteKeys(VMultiData& data, const std::wstring& prefix,
+                                         uint64_t index) const
+{
+    if (!VAprinfoIndexRecord::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.Text(L"descr", descr);
+    return true;
+}
+
+bool VAprinfoIndexDescrRecord::ReadKeys(const VMultiData& data, const std::wstring& prefix,
+                                        uint64_t index)
+{
+    if (!VAprinfoIndexRecord::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    r.Text(L"descr", descr);
+    return true;
+}
+
+bool VAprinfoRailRecord::WriteKeys(VMultiData& data, const std::wstring& prefix,
+                                   uint64_t index) const
+{
+    if (!VAprinfoIndexDescrRecord::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.Int(L"head", head);
+    return true;
+}
+
+bool VAprinfoRailRecord::ReadKeys(const VMultiData& data, const std::wstring& prefix,
+                                  uint64_t index)
+{
+    if (!VAprinfoIndexDescrRecord::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    r.Int32(L"head", head);
+    return true;
+}
+
+bool VAprinfoObjectDescrRecord::WriteKeys(VMultiData& data, const std::wstring& prefix,
+                                          uint64_t index) const
+{
+    if (!VAprinfoObjectRecord::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.Text(L"descr", descr);
+    return true;
+}
+
+bool VAprinfoObjectDescrRecord::ReadKeys(const VMultiData& data, const std::wstring& prefix,
+                                         uint64_t index)
+{
+    if (!VAprinfoObjectRecord::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    r.Text(L"descr", descr);
+    return true;
+}
+
+bool VAprinfoSpeedRecord::WriteKeys(VMultiData& data, const std::wstring& prefix,
+                                    uint64_t index) const
+{
+    if (!VAprinfoBasicRecord::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.Speeds(L"spd", spd);
+    return true;
+}
+
+bool VAprinfoSpeedRecord::ReadKeys(const VMultiData& data, const std::wstring& prefix,
+                                   uint64_t index)
+{
+    if (!VAprinfoBasicRecord::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    r.Speeds(L"spd", spd);
+    return true;
+}
+
+bool VAprinfoTempSpeedRecord::WriteKeys(VMultiData& data, const std::wstring& prefix,
+                                        uint64_t index) const
+{
+    if (!VAprinfoSpeedRecord::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.Int(L"reason_id", reason_id);
+    w.Text(L"reason_full", reason_full);
+    w.Text(L"reason_short", reason_short);
+    w.Time(L"time_start", time_start);
+    w.Time(L"time_end", time_end);
+    return true;
+}
+
+bool VAprinfoTempSpeedRecord::ReadKeys(const VMultiData& data, const std::wstring& prefix,
+                                       uint64_t index)
+{
+    if (!VAprinfoSpeedRecord::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    r.Int32(L"reason_id", reason_id);
+    r.Text(L"reason_full", reason_full);
+    r.Text(L"reason_short", reason_short);
+    r.Time(L"time_start", time_start);
+    r.Time(L"time_end", time_end);
+    return true;
+}
+
+bool VAprinfoDistRecord::WriteKeys(VMultiData& data, const std::wstring& prefix,
+                                   uint64_t index) const
+{
+    if (!VAprinfoBasicRecord::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.Text(L"pchCode", pchCode);
+    w.Int(L"nodCode", nodCode);
+    w.Int(L"roadCode", roadCode);
+    w.Text(L"pchName", pchName);
+    w.Text(L"nodName", nodName);
+    w.Text(L"roadName", roadName);
+    w.Text(L"distType", distType);
+    w.Text(L"forsatVer", forsatVer);
+    return true;
+}
+
+bool VAprinfoDistRecord::ReadKeys(const VMultiData& data, const std::wstring& prefix,
+                                  uint64_t index)
+{
+    if (!VAprinfoBasicRecord::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    r.Text(L"pchCode", pchCode);
+    r.Int32(L"nodCode", nodCode);
+    r.Int32(L"roadCode", roadCode);
+    r.Text(L"pchName", pchName);
+    r.Text(L"nodName", nodName);
+    r.Text(L"roadName", roadName);
+    r.Text(L"distType", distType, L"ПЧ");
+    r.Text(L"forsatVer", forsatVer);
+    return true;
+}
+
+bool VAprinfoDivisionRecord::WriteKeys(VMultiData& data, const std::wstring& prefix,
+                                       uint64_t index) const
+{
+    if (!VAprinfoObjectRecord::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.Text(L"pchCode", pchCode);
+    w.Text(L"pchName", pchName);
+    w.Text(L"pchFio", pchFio);
+    w.Text(L"distType", distType);
+    w.Text(L"pchuCode", pchuCode);
+    w.Text(L"pchuFio", pchuFio);
+    w.Text(L"pdCode", pdCode);
+    w.Text(L"pdFio", pdFio);
+    w.Text(L"pdbCode", pdbCode);
+    w.Text(L"pdbFio", pdbFio);
+    return true;
+}
+
+bool VAprinfoDivisionRecord::ReadKeys(const VMultiData& data, const std::wstring& prefix,
+                                      uint64_t index)
+{
+    if (!VAprinfoObjectRecord::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    r.Text(L"pchCode", pchCode);
+    r.Text(L"pchName", pchName);
+    r.Text(L"pchFio", pchFio);
+    r.Text(L"distType", distType, L"ПЧ");
+    r.Text(L"pchuCode", pchuCode);
+    r.Text(L"pchuFio", pchuFio);
+    r.Text(L"pdCode", pdCode);
+    r.Text(L"pdFio", pdFio);
+    r.Text(L"pdbCode", pdbCode);
+    r.Text(L"pdbFio", pdbFio);
+    return true;
+}
+
+bool VAprinfoPntRecord::WriteKeys(VMultiData& data, const std::wstring& prefix,
+                                  uint64_t index) const
+{
+    if (!VAprinfoObjectRecord::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.Text(L"name", name);
+    w.Text(L"nameReverse", nameReverse);
+    w.Double(L"axis", axis);
+    w.Int(L"code", code);
+    return true;
+}
+
+bool VAprinfoPntRecord::ReadKeys(const VMultiData& data, const std::wstring& prefix, uint64_t index)
+{
+    if (!VAprinfoObjectRecord::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    r.Text(L"name", name);
+    r.Text(L"nameReverse", nameReverse);
+    r.Double(L"axis", axis);
+    r.Int32(L"code", code);
+    return true;
+}
+
+bool VAprinfoCheckSectionRecord::WriteKeys(VMultiData& data, const std::wstring& prefix,
+                                           uint64_t index) const
+{
+    if (!VAprinfoObjectRecord::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.Double(L"mo_width", mo_width);
+    w.Double(L"sko_width", sko_width);
+    w.Double(L"mo_level", mo_level);
+    w.Double(L"sko_level", sko_level);
+    return true;
+}
+
+bool VAprinfoCheckSectionRecord::ReadKeys(const VMultiData& data, const std::wstring& prefix,
+                                          uint64_t index)
+{
+    if (!VAprinfoObjectRecord::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    r.Float(L"mo_width", mo_width);
+    r.Float(L"sko_width", sko_width);
+    r.Float(L"mo_level", mo_level);
+    r.Float(L"sko_level", sko_level);
+    return true;
+}
+
+bool VAprinfoControlAreaRecord::WriteKeys(VMultiData& data, const std::wstring& prefix,
+                                          uint64_t index) const
+{
+    if (!VAprinfoObjectRecord::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.Double(L"mo", mo);
+    w.Double(L"sko", sko);
+    return true;
+}
+
+bool VAprinfoControlAreaRecord::ReadKeys(const VMultiData& data, const std::wstring& prefix,
+                                         uint64_t index)
+{
+    if (!VAprinfoObjectRecord::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    r.Float(L"mo", mo);
+    r.Float(L"sko", sko);
+    return true;
+}
+
+bool VAprinfoRepairRecord::WriteKeys(VMultiData& data, const std::wstring& prefix,
+                                     uint64_t index) const
+{
+    if (!VAprinfoObjectRecord::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.Time(L"start_date", start_date);
+    w.Time(L"end_date", end_date);
+    w.Int(L"type_id", type_id);
+    w.Text(L"type_descr", type_descr);
+    return true;
+}
+
+bool VAprinfoRepairRecord::ReadKeys(const VMultiData& data, const std::wstring& prefix,
+                                    uint64_t index)
+{
+    if (!VAprinfoObjectRecord::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    r.Time(L"start_date", start_date);
+    r.Time(L"end_date", end_date);
+    r.Int32(L"type_id", type_id);
+    r.Text(L"type_descr", type_descr);
+    return true;
+}
+
+bool VAprinfoTestrunRecord::WriteKeys(VMultiData& data, const std::wstring& prefix,
+                                      uint64_t index) const
+{
+    if (!VAprinfoObjectRecord::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.Int(L"machine", machine);
+    w.Time(L"date_start", date_start);
+    w.Time(L"date_end", date_end);
+    w.Speeds(L"spd", spd);
+    return true;
+}
+
+bool VAprinfoTestrunRecord::ReadKeys(const VMultiData& data, const std::wstring& prefix,
+                                     uint64_t index)
+{
+    if (!VAprinfoObjectRecord::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    r.Int32(L"machine", machine);
+    r.Time(L"date_start", date_start);
+    r.Time(L"date_end", date_end);
+    r.Speeds(L"spd", spd);
+    return true;
+}
+
+bool VAprinfoWobRecord::WriteKeys(VMultiData& data, const std::wstring& prefix,
+                                  uint64_t index) const
+{
+    if (!VAprinfoObjectRecord::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.Text(L"num", num);
+    w.List(L"labels", labels);
+    return true;
+}
+
+bool VAprinfoWobRecord::ReadKeys(const VMultiData& data, const std::wstring& prefix, uint64_t index)
+{
+    if (!VAprinfoObjectRecord::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    r.Text(L"num", num);
+    if (!r.List(L"labels", labels))
+        return false;
+    return true;
+}
+
+bool VAprinfoZLRecord::WriteKeys(VMultiData& data, const std::wstring& prefix, uint64_t index) const
+{
+    if (!VAprinfoBasicRecord::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.Int(L"zlType", zlType);
+    w.Double(L"value_base", value_base);
+    w.Double(L"value_end", value_end);
+    return true;
+}
+
+bool VAprinfoZLRecord::ReadKeys(const VMultiData& data, const std::wstring& prefix, uint64_t index)
+{
+    if (!VAprinfoBasicRecord::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    r.Int32(L"zlType", zlType);
+    r.Double(L"value_base", value_base);
+    r.Double(L"value_end", value_end);
+    return true;
+}
+
+bool VAprinfoWidthRecord::WriteKeys(VMultiData& data, const std::wstring& prefix,
+                                    uint64_t index) const
+{
+    if (!VAprinfoBasicRecord::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.Int(L"zlType", zlType);
+    w.Double(L"Radius", Radius);
+    w.Double(L"width_begin", width_begin);
+    w.Double(L"width_end", width_end);
+    w.Double(L"wear_begin", wear_begin);
+    w.Double(L"wear_end", wear_end);
+    return true;
+}
+
+bool VAprinfoWidthRecord::ReadKeys(const VMultiData& data, const std::wstring& prefix,
+                                   uint64_t index)
+{
+    if (!VAprinfoBasicRecord::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    r.Int32(L"zlType", zlType);
+    r.Float(L"Radius", Radius);
+    r.Float(L"width_begin", width_begin);
+    r.Float(L"width_end", width_end);
+    r.Float(L"wear_begin", wear_begin);
+    r.Float(L"wear_end", wear_end);
+    return true;
+}
+
+bool VAprinfoTrafficRecord::WriteKeys(VMultiData& data, const std::wstring& prefix,
+                                      uint64_t index) const
+{
+    if (!VAprinfoBasicRecord::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.Double(L"traffic", traffic);
+    return true;
+}
+
+bool VAprinfoTrafficRecord::ReadKeys(const VMultiData& data, const std::wstring& prefix,
+                                     uint64_t index)
+{
+    if (!VAprinfoBasicRecord::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    r.Double(L"traffic", traffic);
+    return true;
+}
+
+bool VAprinfoLineClassRecord::WriteKeys(VMultiData& data, const std::wstring& prefix,
+                                        uint64_t index) const
+{
+    if (!VAprinfoBasicRecord::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.Int(L"value_line_class", value_line_class);
+    w.Int(L"value_line_spec", value_line_spec);
+    w.Text(L"descr_line_class", descr_line_class);
+    w.Text(L"descr_line_spec", descr_line_spec);
+    w.Text(L"descr_line_spec_short", descr_line_spec_short);
+    return true;
+}
+
+bool VAprinfoLineClassRecord::ReadKeys(const VMultiData& data, const std::wstring& prefix,
+                                       uint64_t index)
+{
+    if (!VAprinfoBasicRecord::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    r.Int32(L"value_line_class", value_line_class);
+    r.Int32(L"value_line_spec", value_line_spec);
+    r.Text(L"descr_line_class", descr_line_class);
+    r.Text(L"descr_line_spec", descr_line_spec);
+    r.Text(L"descr_line_spec_short", descr_line_spec_short);
+    return true;
 }

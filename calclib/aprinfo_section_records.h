@@ -24,6 +24,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECBD03)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoIndexRecord&) const = default;
     bool IsThere() const override { return value == 1; }
 };
@@ -35,6 +36,7 @@ public:
     int32_t value_original = 0;
 
     V_APRINFO_SIGNATURE(0xABECBD03)
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoSpalaRecord&) const = default;
     bool IsThere() const override { return true; }
 };
@@ -55,6 +57,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECBD04)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoIndexDescrRecord&) const = default;
 };
 
@@ -66,6 +69,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECBD06)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoRailRecord&) const = default;
 };
 
@@ -76,6 +80,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECBD05)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoObjectDescrRecord&) const = default;
 };
 
@@ -87,6 +92,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECBD08)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoSpeedRecord&) const = default;
 };
 
@@ -102,6 +108,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECBD17)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoTempSpeedRecord&) const = default;
 };
 
@@ -120,6 +127,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECBD09)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoDistRecord&) const = default;
     // distType, "-", pchCode: "ПЧ-12".
     std::wstring GetPchNum() const;
@@ -143,6 +151,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECBD0A)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoDivisionRecord&) const = default;
     std::wstring GetPchNum() const;
     // "ПЧ-12/ПЧУ-3/ПД-1/ПДБ-2" with the given separator.
@@ -162,6 +171,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECBD0C)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoPntRecord&) const = default;
 };
 
@@ -175,6 +185,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECBD13)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoCheckSectionRecord&) const = default;
 };
 
@@ -186,6 +197,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECBD22)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoControlAreaRecord&) const = default;
 };
 
@@ -199,6 +211,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECBD14)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoRepairRecord&) const = default;
 };
 
@@ -215,6 +228,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECBD15)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoTestrunRecord&) const = default;
     std::wstring GetMachineText() const { return GetTestrunMachineText(machine); }
 };
@@ -228,6 +242,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECBD0B)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoWobRecord&) const = default;
 };
 
@@ -241,6 +256,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECBD11)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoZLRecord&) const = default;
     // 1 both ends near zero, 2 one of them, 3 a constant offset, 4 a ramp;
     // "near" is below 5 when narrow, below 10 otherwise.
@@ -262,6 +278,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECBD12)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoWidthRecord&) const = default;
 };
 
@@ -272,6 +289,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECBD16)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoTrafficRecord&) const = default;
 };
 
@@ -286,5 +304,6 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECBD21)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoLineClassRecord&) const = default;
 };

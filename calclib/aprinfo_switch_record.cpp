@@ -1,6 +1,7 @@
 #include "calclib/aprinfo_switch_record.h"
 
 #include "calclib/aprinfo_record_io.h"
+#include "calclib/aprinfo_record_keys.h"
 
 #include <array>
 
@@ -129,4 +130,38 @@ bool VAprinfoSwitchRecord::Read(VDataBlock& block, uint64_t& offset)
         return true;
     }
     return Get(block, offset, uid);
+}
+
+bool VAprinfoSwitchRecord::WriteKeys(VMultiData& data, const std::wstring& prefix,
+                                     uint64_t index) const
+{
+    if (!VAprinfoObjectRecord::WriteKeys(data, prefix, index))
+        return false;
+    aprkeys::Writer w(data, prefix, index);
+    w.Int(L"dir", dir);
+    w.Int(L"side", side);
+    w.Double(L"o", o);
+    w.Double(L"x", x);
+    w.Text(L"num", num);
+    w.Text(L"cross_mark", cross_mark);
+    w.Int(L"uid", int64_t(uint64_t(uid)));
+    return true;
+}
+
+bool VAprinfoSwitchRecord::ReadKeys(const VMultiData& data, const std::wstring& prefix,
+                                    uint64_t index)
+{
+    if (!VAprinfoObjectRecord::ReadKeys(data, prefix, index))
+        return false;
+    const aprkeys::Reader r(data, prefix, index);
+    r.Int32(L"dir", dir);
+    r.Int32(L"side", side);
+    r.Double(L"o", o);
+    r.Double(L"x", x);
+    r.Text(L"num", num);
+    r.Text(L"cross_mark", cross_mark);
+    r.UInt32(L"uid", uid);
+    // The extent follows from the cross mark, whatever x, base and end held.
+    ComputeExtent();
+    return true;
 }

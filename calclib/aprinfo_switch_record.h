@@ -37,6 +37,7 @@ public:
 
     V_APRINFO_SIGNATURE(0xABECBD20)
     V_APRINFO_BINARY_FORM
+    V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoSwitchRecord&) const = default;
     bool CheckSignature() const override
     {

@@ -1,6 +1,7 @@
 #include "aprinfo_samples.h"
 
 #include "calclib/multi_data.h"
+#include "o5flib/tests/o5f_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -340,4 +341,62 @@ TEST(AprinfoKeyedForm, SubListCountsBeyondTheTree)
     VAprinfoLevelCurve curve;
     EXPECT_FALSE(curve.ReadKeys(curveData, L"c", 0));
     EXPECT_EQ(curve.radius.capacity(), 0u);
+}
+
+// A second record of the class, unlike the first.
+template <class T> T Shifted(T r)
+{
+    if constexpr (requires { r.base; })
+        r.base += 0.125;
+    else if constexpr (requires { r.coord; })
+        r.coord += 0.125;
+    else if constexpr (requires { r.level; })
+        r.level += 0.125;
+    else
+        r.radius += 0.125;
+    return r;
+}
+
+// One list of every class through a key-tree block of a measurement file.
+TEST(AprinfoKeyedForm, ListsThroughAMeasurementFile)
+{
+    auto listName = [](int n) { return L"list" + std::to_wstring(n); };
+    VMultiData tree;
+    int n = 0;
+    ForEachSample(
+        [&](const auto& sample, const char*)
+        {
+            const auto second = Shifted(WithKeyedOnlyFields(sample));
+            const std::wstring prefix = listName(n++);
+            tree.SetInt(prefix + L".recCount", 2);
+            EXPECT_TRUE(WithKeyedOnlyFields(sample).WriteKeys(tree, prefix, 0));
+            EXPECT_TRUE(second.WriteKeys(tree, prefix, 1));
+        });
+
+    o5ftest::TempDir dir;
+    {
+        VBaseDataFile file;
+        file.Open(dir.WFile("ride.o5f"), 3);
+        ASSERT_TRUE(tree.SaveToFile(file, 229));
+    }
+    VBaseDataFile file;
+    file.Open(dir.WFile("ride.o5f"), 1);
+    VMultiData loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(file, 229));
+
+    n = 0;
+    ForEachSample(
+        [&](const auto& sample, const char* name)
+        {
+            using T = std::decay_t<decltype(sample)>;
+            SCOPED_TRACE(name);
+            const std::wstring prefix = listName(n++);
+            ASSERT_EQ(loaded.GetInt(prefix + L".recCount", 0), 2);
+            std::vector<T> list(2);
+            for (uint64_t i = 0; i < list.size(); ++i)
+                ASSERT_TRUE(list[i].ReadKeys(loaded, prefix, i));
+            const auto second = Shifted(WithKeyedOnlyFields(sample));
+            EXPECT_TRUE(list[0] == Completed(WithKeyedOnlyFields(sample)));
+            EXPECT_TRUE(list[1] == Completed(second));
+        });
 }

@@ -33,6 +33,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The tuning value of the length of a regular km (metres).
@@ -258,9 +259,119 @@ public:
     // Present test runs overlapping [a, b], uncut.
     VAprinfoParameter<VAprinfoTestrunRecord> GetTestruns(double a, double b) const;
 
+    // --- Texts, point and range queries (aprinfo_points.cpp)
+    //
+    // A point query answers one field of the record covering x, or its fixed
+    // answer when none does (also for a NaN).
+
+    // "Ст. Б [ещё 0.80 км]" or the span's name in the direction of travel
+    // (1 forward); the distance to the record's end only with withDistance.
+    std::wstring GetStationInfo(double x, int32_t direction, bool withDistance) const;
+    // "12001-2 (А - Б)".
+    std::wstring GetWayDescription() const;
+    std::wstring GetPchNum(double x) const;
+    std::wstring GetPchName(double x) const;
+    std::wstring GetPchCode(double x) const;
+    std::wstring GetRoadName(double x) const;
+    std::wstring GetRoadCode(double x) const;
+    std::wstring GetForsatCode(const std::wstring& key) const;
+    // The greatest version text of the distances.
+    std::wstring GetForsatVersion() const;
+    std::wstring GetLineClassDescr(double x) const;
+    std::wstring GetLineSpecDescr(double x) const;
+    std::wstring GetWobLeftNum(double x) const;
+    std::wstring GetWobRightNum(double x) const;
+
+    int32_t GetStationCode(double x) const;
+    int32_t GetNormWidthStraight(double x) const;
+    int32_t GetNormLevelStraight(double x) const;
+    int32_t GetThreadStraight(double x) const;
+    // The passport thread, else the thread of straight track, else 1.
+    int32_t GetThread(double x) const;
+    int32_t GetHole(double x) const;
+    int32_t GetSpalaType(double x) const;
+    int32_t GetSpalaOriginal(double x) const;
+    int32_t GetRailType(double x) const;
+    // Rail height in mm by the rail type; 180 for an unknown type.
+    double GetRailHeight(double x) const;
+    std::pair<double, double> GetP50Correction(double x) const;
+    int32_t GetTunnelValue(double x) const;
+    double GetTunnelLength(double x) const;
+    int32_t GetWayClass(double x) const;
+    bool IsOnSwitch(double x) const;
+    bool IsWobLeft(double x) const;
+    bool IsWobRight(double x) const;
+    bool IsSubgrade(double x) const;
+    bool GetCheckSectionFlag(int32_t type, double x) const;
+
+    // A joint with x - d <= coord < x + d.
+    bool IsNearInsulatedJoint(double x, double d) const;
+    // The way coordinate of the first such joint; km 0, 0 m when none.
+    VWayCoord GetNearInsulatedJointCoord(double x, double d) const;
+
+    // The passport plan curve at x.
+    int64_t GetPassportCurveId(double x) const;
+    int32_t GetCurveOrientation(double x) const;
+    int32_t GetOppositeCurveOrientation(double x) const;
+    // The radius of the circular part or transition at x; 50000 off the
+    // curves, and for a curve whose labels and radius parts disagree (then
+    // with a warning in the log).
+    float GetPassportRadius(double x) const;
+    size_t GetPassportRadiusCount(double x) const;
+    // The radius part of the circular part containing x; raises
+    // VSimpleException "Ошибка Aprinfo" elsewhere.
+    VAprinfoPlanRadius GetPassportRadiusPart(double x) const;
+    float GetPassportZeroLevel(double x) const;
+    int32_t GetPassportLevelType(double x) const;
+    int32_t GetPassportPlanType(double x) const;
+    bool IsOnPassportLevelCurve(double x) const;
+
+    VAprinfoParameter<VAprinfoDivisionRecord> GetDivisions(double a, double b, bool clip) const;
+    VAprinfoParameter<VAprinfoDivisionRecord> GetSectionDivisions() const;
+    VAprinfoParameter<VAprinfoObjectDescrRecord> GetSubgrades(double a, double b) const;
+    VAprinfoParameter<VAprinfoPntRecord> GetStations(double a, double b) const;
+    VAprinfoParameter<VAprinfoRepairRecord> GetRepairs(double a, double b, bool clip) const;
+    VAprinfoParameter<VAprinfoIndexDescrRecord> GetRailsBrace(double a, double b, bool clip) const;
+    VAprinfoParameter<VAprinfoRailRecord> GetRailTypes(double a, double b, bool clip) const;
+    VAprinfoParameter<VAprinfoIndexRecord> GetNormLevelStraights(double a, double b,
+                                                                 bool clip) const;
+    // Tunnels of value 1 and 2 with both, else of any value but 0.
+    VAprinfoParameter<VAprinfoIndexRecord> GetTunnels(double a, double b, bool both) const;
+    VAprinfoParameter<VAprinfoIndexRecord> GetSectionTunnels(bool both) const;
+    VAprinfoParameter<VAprinfoSwitchRecord> GetSectionSwitches() const;
+    VAprinfoParameter<VAprinfoWobRecord> GetWobLeft(double a, double b) const;
+    VAprinfoParameter<VAprinfoWobRecord> GetWobRight(double a, double b) const;
+    VAprinfoParameter<VAprinfoPlanCurve> GetPassportPlanCurves(double a, double b) const;
+    VAprinfoParameter<VAprinfoPlanCurve> GetSectionPassportPlanCurves() const;
+    VAprinfoParameter<VAprinfoLevelCurve> GetSectionPassportLevelCurves() const;
+    VAprinfoParameter<VAprinfoWidthRecord> GetSectionPassportWidths() const;
+    VAprinfoParameter<VAprinfoGNSSLabel> GetGnssLabels(double a, double b) const;
+    VAprinfoParameter<VAprinfoGNSSLabel> GetSectionGnssLabels() const;
+    VAprinfoParameter<VAprinfoBasicLabel> GetSectionInsulatedJoints() const;
+    VAprinfoParameter<VAprinfoProfLabel> GetProfileLabels(double a, double b) const;
+    // Line-class records with a line speciality, cut to [a, b].
+    VAprinfoParameter<VAprinfoLineClassRecord> GetLineSpecs(double a, double b) const;
+
+    // --- Default filling and coverage (aprinfo_defaults.cpp)
+
+    // One default record over the section for every list left empty (the
+    // curve sets through their checks); nothing without kms. Lists that hold
+    // records are left as they are, so a second call adds nothing.
+    void FillDefaults();
+    // Where r lacks speeds by order or divisions, for the operator; empty
+    // when nothing is missing.
+    std::wstring CheckCoverage(const VCoordRange& r) const;
+    // Divisions without any code, cut to r, in list order.
+    std::vector<VCoordRange> GetMissingDivisions(const VCoordRange& r) const;
+
 private:
     const VAprinfoControlAreaRecord* FindCheckSection(int32_t type, double x) const;
 };
 
 // "125:307": the km and the metres rounded to a whole number.
 std::wstring WayCoordToShortString(const VWayCoord& coord);
+
+// Present curves of a plan-curve list.
+size_t CountPresentCurves(const VAprinfoParameter<VAprinfoPlanCurve>& curves);
+// max(0, greatest end) - min(0, smallest base) of the present curves.
+double GetCurvesExtent(const VAprinfoParameter<VAprinfoPlanCurve>& curves);

@@ -107,7 +107,8 @@ TEST(AprinfoCurveChecks, NormalisationClosesGapsAndSorts)
         auto messages = set.CheckLevelOverlaps(c.a, c.b, info);
         EXPECT_TRUE(messages.empty());
         EXPECT_EQ(Ranges(set.curveLevelList), c.expected);
-        EXPECT_FALSE(set.curveLevelList.isDefault);
+        // Only an appended record clears the flag.
+        EXPECT_EQ(set.curveLevelList.isDefault, c.expected.size() == c.curves.size());
         for (const VAprinfoLevelCurve& r : set.curveLevelList)
             if (r.id != 7)
             {

@@ -15,6 +15,9 @@
 
 namespace
 {
+// The status code of "Summary of validation errors" (gfix message 24).
+constexpr ISC_STATUS kValidationSummary = 335740952;
+
 const wchar_t* const kNoConnection = L"не удалось соединиться";
 
 void AddShort(std::string& spb, char item, const std::string& value)
@@ -217,12 +220,32 @@ void VIBService::Validate(const std::string& database, std::string& report, bool
         {
             // A version 3 server answers a validation that found errors with
             // their summary in place of output lines; it is the result, not
-            // a failure of the request.
-            std::vector<std::string> lines = IBStatusLines(status);
-            for (const std::string& line : lines)
-                summary = summary || line.find("Number of ") != std::string::npos;
-            if (!summary)
+            // a failure of the request. The server fills that status a line
+            // at a time, so the start may see only its first lines: the
+            // queries that follow answer with it again, until it stops
+            // growing.
+            if (status[1] != kValidationSummary)
                 throw;
+            summary = true;
+            std::vector<std::string> lines = IBStatusLines(status);
+            for (int attempt = 0, stable = 0; attempt < 40 && stable < 2; ++attempt)
+            {
+                char item = isc_info_svc_line;
+                char reply[512]{};
+                if (!isc_service_query(status, &handle, &reserved, 0, nullptr, 1, &item,
+                                       sizeof(reply), reply) ||
+                    status[1] != kValidationSummary)
+                    break;
+                std::vector<std::string> again = IBStatusLines(status);
+                if (again.size() > lines.size())
+                {
+                    lines = std::move(again);
+                    stable = 0;
+                }
+                else
+                    ++stable;
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
             for (const std::string& line : lines)
             {
                 IBLog(4, dbtext::Utf8ToWide(line));

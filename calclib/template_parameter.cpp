@@ -1,6 +1,5 @@
 #include "calclib/template_parameter.h"
 
-#include "calclib/zipped_parameter.h"
 #include "o5flib/data_block.h"
 
 #include <cstring>

@@ -16,6 +16,7 @@
 // parameter that is already loaded, and never restores the channel.
 #pragma once
 
+#include "calclib/debug_value.h"
 #include "calclib/parameter_corrupt.h"
 #include "o5flib/base_data_file.h"
 #include "o5flib/status_texts.h"
@@ -23,6 +24,10 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// Parameter blocks are written packed. Off by default: they are large and
+// read often. Read once, at the first save.
+V_DECLARE_DEBUG_VALUE(ZIPPED_PARAMETER, bool, false, DEBUG_FILE_NAME);
 
 template <class T> class VParameterProto
 {

@@ -4,6 +4,10 @@
 // coordinates at 0.25 m steps inside the section and as many beyond both of
 // its ends (target: at most 0.5 us a call, no dearer outside than inside).
 // std::lower_bound over the km ends in the same run is the baseline.
+// The point queries of the detectors and the live situation (gauge norm of
+// straight track, rail thread, passport zero level and radius) run over the
+// same way with its derived lines built, inside the section (target: well
+// under 1 us a call).
 #include "bench/synthetic_aprinfo.h"
 
 #include <benchmark/benchmark.h>
@@ -31,6 +35,20 @@ const VAprinfo& Way(bool downward)
         return a;
     }();
     return downward ? down : up;
+}
+
+// The upward way with its passport, plan and gauge lines built.
+const VAprinfo& WayWithLines()
+{
+    static const VAprinfo a = []
+    {
+        VAprinfo way = MakeSyntheticAprinfo();
+        way.crvPassport.CheckPlanOverlaps(way.absCoordBase, way.absCoordEnd, way);
+        way.crvPassport.CheckLevelOverlaps(way.absCoordBase, way.absCoordEnd, way);
+        way.FillDefaults();
+        return way;
+    }();
+    return a;
 }
 
 // 10^6 coordinates inside the section, or half before and half beyond it.
@@ -108,6 +126,36 @@ void BM_GetSmoothedSpeed(benchmark::State& state)
     state.SetItemsProcessed(state.items_processed() * 2);
 }
 
+template <class Query> void RunPoints(benchmark::State& state, Query query)
+{
+    const VAprinfo& a = WayWithLines();
+    const auto& xs = Coordinates(false);
+    for (auto _ : state)
+        for (double x : xs)
+            benchmark::DoNotOptimize(query(a, x));
+    state.SetItemsProcessed(int64_t(state.iterations() * xs.size()));
+}
+
+void BM_GetNormWidthStraight(benchmark::State& state)
+{
+    RunPoints(state, [](const VAprinfo& a, double x) { return a.GetNormWidthStraight(x); });
+}
+
+void BM_GetThread(benchmark::State& state)
+{
+    RunPoints(state, [](const VAprinfo& a, double x) { return a.GetThread(x); });
+}
+
+void BM_GetPassportZeroLevel(benchmark::State& state)
+{
+    RunPoints(state, [](const VAprinfo& a, double x) { return a.GetPassportZeroLevel(x); });
+}
+
+void BM_GetPassportRadius(benchmark::State& state)
+{
+    RunPoints(state, [](const VAprinfo& a, double x) { return a.GetPassportRadius(x); });
+}
+
 void Cases(benchmark::internal::Benchmark* b)
 {
     b->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
@@ -121,5 +169,9 @@ BENCHMARK(BM_GetPk)->Apply(Cases);
 BENCHMARK(BM_GetSpeeds)->Apply(Cases);
 BENCHMARK(BM_GetSpeed)->Apply(Cases);
 BENCHMARK(BM_GetSmoothedSpeed)->Apply(Cases);
+BENCHMARK(BM_GetNormWidthStraight)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetThread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetPassportZeroLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetPassportRadius)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

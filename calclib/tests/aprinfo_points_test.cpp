@@ -1,4 +1,5 @@
 #include "baselib/exception.h"
+#include "baselib/log.h"
 #include "calclib/aprinfo.h"
 
 #include <gtest/gtest.h>
@@ -229,14 +230,38 @@ TEST(AprinfoPoints, PassportRadiusOfCurvesOutOfStepIsTheDefault)
     VAprinfo info;
     // Four circular parts by the labels, one radius part; and a curve with
     // labels but no radius parts.
-    info.crvPassport.curvePlanList.Add(
-        PassportCurve({100, 110, 120, 130, 140, 150, 160, 170, 180, 190}, {600}));
-    info.crvPassport.curvePlanList.Add(PassportCurve({200, 250, 300}, {}));
-    EXPECT_EQ(info.GetPassportRadius(115), 600.0f);
-    EXPECT_EQ(info.GetPassportRadius(135), 50000.0f);
-    EXPECT_EQ(info.GetPassportRadius(155), 50000.0f);
-    EXPECT_EQ(info.GetPassportRadius(220), 50000.0f);
-    EXPECT_EQ(info.GetPassportRadius(280), 50000.0f);
+    auto manyLabels = PassportCurve({100, 110, 120, 130, 140, 150, 160, 170, 180, 190}, {600});
+    auto noParts = PassportCurve({200, 250, 300}, {});
+    // Ids of their own: the warnings are remembered per process.
+    manyLabels.id = 90001;
+    noParts.id = 90002;
+    info.crvPassport.curvePlanList.Add(manyLabels);
+    info.crvPassport.curvePlanList.Add(noParts);
+    VLog::Instance().SetLevel(4);
+    const size_t before = VLog::Instance().GetRecordCount();
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        EXPECT_EQ(info.GetPassportRadius(115), 600.0f);
+        EXPECT_EQ(info.GetPassportRadius(135), 50000.0f);
+        EXPECT_EQ(info.GetPassportRadius(155), 50000.0f);
+        EXPECT_EQ(info.GetPassportRadius(220), 50000.0f);
+        EXPECT_EQ(info.GetPassportRadius(280), 50000.0f);
+    }
+    // Asked for every frame, a bad curve is reported once, not per call.
+    std::vector<std::wstring> warnings;
+    for (size_t i = before; i < VLog::Instance().GetRecordCount(); ++i)
+    {
+        VLogRecord r = VLog::Instance().GetRecord(i);
+        if (r.GetText().find(L"паспортной кривой 9000") != std::wstring::npos)
+            warnings.push_back(r.GetText());
+    }
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_NE(warnings[0].find(L"кривой 90001 не согласованы: меток 10, радиусов 1"),
+              std::wstring::npos)
+        << warnings[0];
+    EXPECT_NE(warnings[1].find(L"кривой 90002 не согласованы: меток 3, радиусов 0"),
+              std::wstring::npos)
+        << warnings[1];
 }
 
 TEST(AprinfoPoints, PassportZeroLevelAndTypes)

@@ -270,23 +270,57 @@ bool VUgonList::Load(VBaseDataFile& file, int32_t type, uint64_t frames)
         SetStatus(block.GetStatus());
         return false;
     }
-    if (block.HasAuxValue())
+    if (!block.HasAuxValue())
     {
-        // The keyed form needs the key tree's block reader, which the
-        // measurement-file side does not offer yet.
         block.Unload(file, type);
-        SetStatus(STATUS_BAD_VERSION_OR_RECORD_SIZE);
+        return LoadRecords(*this, file, type, frames,
+                           [](uint32_t frame, uint32_t payload)
+                           {
+                               VUgon item;
+                               item.index = frame;
+                               std::memcpy(&item.value, &payload, sizeof(float));
+                               return item;
+                           });
+    }
+    // The keyed form; its items are not filtered by the frame count.
+    VMultiData tree;
+    const bool read = tree.Load(block);
+    block.Unload(file, type);
+    if (!read)
+    {
+        SetStatus(STATUS_BAD_RECORD);
         return false;
     }
-    block.Unload(file, type);
-    return LoadRecords(*this, file, type, frames,
-                       [](uint32_t frame, uint32_t payload)
-                       {
-                           VUgon item;
-                           item.index = frame;
-                           std::memcpy(&item.value, &payload, sizeof(float));
-                           return item;
-                       });
+    if (!ReadKeys(tree))
+        return false;
+    frameCount = frames;
+    SetStatus(STATUS_OK);
+    loaded = true;
+    return true;
+}
+
+bool VUgonList::Save(VBaseDataFile& file, int32_t type)
+{
+    if (!loaded)
+    {
+        SetStatus(STATUS_NOT_LOADED);
+        return false;
+    }
+    if (items.empty())
+    {
+        DeleteBlockOfType(file, type);
+        SetStatus(STATUS_OK);
+        return true;
+    }
+    VMultiData tree;
+    WriteKeys(tree);
+    if (!tree.SaveToFile(file, type))
+    {
+        SetStatus(STATUS_BLOCK_WRITE_FAILED);
+        return false;
+    }
+    SetStatus(STATUS_OK);
+    return true;
 }
 
 void VUgonList::WriteKeys(VMultiData& tree) const
@@ -335,12 +369,15 @@ bool VZazorList::LoadImpl(VBaseDataFile& file, int32_t type, const VParameterCor
         VDataBlock block;
         if (!block.Load(file, type, false))
             return false;
-        const bool keyed = block.HasAuxValue();
+        if (block.HasAuxValue())
+        {
+            VMultiData tree;
+            const bool read = tree.Load(block);
+            block.Unload(file, type);
+            // A tree that does not read whole is a block that cannot be read.
+            return read && ReadKeys(tree);
+        }
         block.Unload(file, type);
-        if (keyed)
-            // The keyed form needs the key tree's block reader, which the
-            // measurement-file side does not offer yet.
-            return false;
     }
     VParameter p;
     if (!p.Load(file, type))
@@ -422,6 +459,15 @@ void VZazorList::WriteKeys(VMultiData& tree) const
     for (uint64_t i = 0; i < items.size(); ++i)
         items[i].WriteKeys(tree, i);
     tree.SetRecordCount(items.size());
+}
+
+bool VZazorList::Save(VBaseDataFile& file, int32_t type)
+{
+    if (!loaded)
+        return false;
+    VMultiData tree;
+    WriteKeys(tree);
+    return tree.SaveToFile(file, type);
 }
 
 int64_t VZazorList::FindIndex(uint64_t frame) const

@@ -148,6 +148,8 @@ public:
     // The keyed form (not filtered by frames) or the legacy 8-byte form
     // (value as float, filtered by frames).
     bool Load(VBaseDataFile& file, int32_t type, uint64_t frames);
+    // The keyed form; an empty list removes the block instead.
+    bool Save(VBaseDataFile& file, int32_t type);
     // The keyed tree of the items, "recCount" last.
     void WriteKeys(VMultiData& tree) const;
     // Items from a keyed tree; false, with nothing allocated, when
@@ -163,6 +165,8 @@ public:
     // leaves the status as it was.
     bool Load(VBaseDataFile& file, int32_t type);
     bool Load(VBaseDataFile& file, int32_t type, const VParameterCorruptPtr& channel);
+    // Always the keyed form, also for an empty list; the status stays.
+    bool Save(VBaseDataFile& file, int32_t type);
 
     // A new item wherever the per-frame value changes to a value >= 0;
     // corrupt from the channel's bit, else the parameter's own bit.

@@ -206,28 +206,56 @@ TEST(IndexList, UgonLegacyRecordsReadAsFloats)
     EXPECT_FALSE(list.GetItem(1).corrupt);
 }
 
-TEST(IndexList, UgonKeysRoundTripAndRefuseAnInflatedCount)
+TEST(IndexList, UgonKeyedBlockRoundTripsUnfilteredAndRefusesAnInflatedCount)
 {
+    TestFile t;
     VUgonList list;
+    list.SetLoaded(true);
     list.AddItem({5, 1.25f, true});
     list.AddItem({900, -3.0f, false});
-    VMultiData tree;
-    list.WriteKeys(tree);
-    EXPECT_EQ(tree.GetRecordCount(), 2u);
-    EXPECT_EQ(tree.GetDouble(L"0.value", 0), 1.25);
-    EXPECT_EQ(tree.GetInt(L"0.corrupt", 0), 1);
+    ASSERT_TRUE(list.Save(t.file, 275));
+    {
+        VDataBlock block;
+        ASSERT_TRUE(block.Load(t.file, 275, true));
+        EXPECT_TRUE(block.HasAuxValue()) << "the keyed form";
+        EXPECT_EQ(block.GetAuxValue(), 2);
+        VMultiData tree;
+        ASSERT_TRUE(tree.Load(block));
+        EXPECT_EQ(tree.GetRecordCount(), 2u);
+        EXPECT_EQ(tree.GetInt(L"1.index", 0), 900);
+        EXPECT_EQ(tree.GetDouble(L"0.value", 0), 1.25);
+        EXPECT_EQ(tree.GetInt(L"0.corrupt", 0), 1);
+    }
+    t.Reopen();
     VUgonList back;
-    ASSERT_TRUE(back.ReadKeys(tree));
-    ASSERT_EQ(back.GetCount(), 2u);
+    ASSERT_TRUE(back.Load(t.file, 275, 10)) << back.GetStatus();
+    ASSERT_EQ(back.GetCount(), 2u) << "frame 900 is kept although the ride has 10 frames";
     EXPECT_EQ(back.GetItem(1).index, 900u);
     EXPECT_EQ(back.GetItem(1).value, -3.0f);
     EXPECT_TRUE(back.GetItem(0).corrupt);
+    EXPECT_FALSE(back.GetItem(1).corrupt);
+    EXPECT_EQ(back.GetFrameCount(), 10u);
+    EXPECT_TRUE(back.GetStatus().empty());
 
-    tree.SetRecordCount(uint64_t(1) << 60);
+    // A count far beyond the keys of the tree: refused before any item is made.
+    VMultiData inflated;
+    list.WriteKeys(inflated);
+    inflated.SetRecordCount(uint64_t(1) << 60);
+    ASSERT_TRUE(inflated.SaveToFile(t.file, 276));
     VUgonList huge;
-    EXPECT_FALSE(huge.ReadKeys(tree));
+    EXPECT_FALSE(huge.Load(t.file, 276, 10));
     EXPECT_EQ(huge.GetCount(), 0u);
+    EXPECT_FALSE(huge.IsLoaded());
     EXPECT_EQ(huge.GetStatus(), L"Некорректная запись в файле");
+
+    // Emptied and saved, the list removes its block; unloaded, it saves nothing.
+    back.GetItems().clear();
+    ASSERT_TRUE(back.Save(t.file, 275));
+    EXPECT_EQ(t.file.FindBlock(275), -1);
+    VUgonList unloaded;
+    EXPECT_FALSE(unloaded.Save(t.file, 277));
+    EXPECT_EQ(unloaded.GetStatus(), L"Загрузка не производилась");
+    EXPECT_EQ(t.file.FindBlock(277), -1);
 }
 
 namespace
@@ -289,46 +317,78 @@ TEST(ZazorList, LoadsAnOldPerFrameParameterBlock)
     EXPECT_EQ(missing.GetStatus(), L"before");
 }
 
-TEST(ZazorList, KeysRoundTripSkipABadValueAndKeepAnEmptyCount)
+TEST(ZazorList, KeyedBlockRoundTripSkipsABadValueAndKeepsAnEmptyCount)
 {
+    TestFile t;
     VZazorList list;
+    list.SetLoaded(true);
     list.SetFrameCount(40);
     list.AddItem({2, 4.5f, false});
     list.AddItem({7, -1.0f, true});
     list.AddItem({9, 8.0f, false});
+    list.AddItem({60, 3.0f, false});
+    ASSERT_TRUE(list.Save(t.file, 113));
     VMultiData tree;
-    list.WriteKeys(tree);
+    ASSERT_TRUE(tree.LoadFromFile(t.file, 113));
     EXPECT_EQ(tree.GetInt(L"kadrCount", 0), 40);
+    EXPECT_EQ(tree.GetRecordCount(), 4u);
 
+    t.Reopen();
+    auto channel = std::make_shared<VParameterCorrupt>();
+    channel->Reset(100);
+    channel->Set(2);
     VZazorList back;
-    ASSERT_TRUE(back.ReadKeys(tree));
-    ASSERT_EQ(back.GetCount(), 3u);
+    ASSERT_TRUE(back.Load(t.file, 113, channel));
+    ASSERT_EQ(back.GetCount(), 4u);
     EXPECT_EQ(back.GetItem(1).value, -1.0f) << "-1 passes";
     EXPECT_TRUE(back.IsCorrupt(1));
+    EXPECT_FALSE(back.IsCorrupt(0)) << "the keyed form carries its own flags";
+    EXPECT_EQ(back.GetItem(3).index, 60u) << "not filtered by the frame count";
     EXPECT_EQ(back.GetFrameCount(), 40u);
 
+    // Record 1 of value -3: skipped, one error line.
     VLog& log = VLog::Instance();
     log.SetLevel(4);
-    const size_t before = log.GetRecordCount();
     tree.SetDouble(L"1.value", -3);
+    ASSERT_TRUE(tree.SaveToFile(t.file, 117));
+    const size_t before = log.GetRecordCount();
     VZazorList skipped;
-    ASSERT_TRUE(skipped.ReadKeys(tree));
-    ASSERT_EQ(skipped.GetCount(), 2u);
-    EXPECT_EQ(skipped.GetItem(1).index, 9u);
+    skipped.SetStatus(L"before");
+    ASSERT_TRUE(skipped.Load(t.file, 117));
     ASSERT_EQ(log.GetRecordCount(), before + 1);
     EXPECT_NE(log.GetRecord(before).GetText().find(L"Некорректная величина зазора."),
               std::wstring::npos);
+    ASSERT_EQ(skipped.GetCount(), 3u);
+    EXPECT_EQ(skipped.GetItem(1).index, 9u);
+    EXPECT_EQ(skipped.GetStatus(), L"before");
 
+    // "recCount" 0: a loaded empty list with its frame count, saved back as
+    // a tree that still holds that frame count.
     VMultiData empty;
     empty.SetRecordCount(0);
     empty.SetInt(L"kadrCount", 12);
+    ASSERT_TRUE(empty.SaveToFile(t.file, 205));
     VZazorList none;
-    ASSERT_TRUE(none.ReadKeys(empty));
+    ASSERT_TRUE(none.Load(t.file, 205));
     EXPECT_TRUE(none.IsLoaded());
+    EXPECT_EQ(none.GetCount(), 0u);
     EXPECT_EQ(none.GetFrameCount(), 12u);
+    t.file.DeleteBlock(uint64_t(t.file.FindBlock(205)));
+    ASSERT_TRUE(none.Save(t.file, 205));
     VMultiData written;
-    none.WriteKeys(written);
+    ASSERT_TRUE(written.LoadFromFile(t.file, 205));
     EXPECT_EQ(written, empty);
+
+    // An inflated count is refused; an unloaded list saves nothing.
+    empty.SetRecordCount(1000000);
+    ASSERT_TRUE(empty.SaveToFile(t.file, 206));
+    VZazorList huge;
+    EXPECT_FALSE(huge.Load(t.file, 206));
+    EXPECT_EQ(huge.GetCount(), 0u);
+    EXPECT_EQ(huge.GetStatus(), L"Некорректная запись в файле");
+    VZazorList unloaded;
+    EXPECT_FALSE(unloaded.Save(t.file, 233));
+    EXPECT_EQ(t.file.FindBlock(233), -1);
 
     EXPECT_THROW(CheckZazorValue(-1.5), std::runtime_error);
     EXPECT_NO_THROW(CheckZazorValue(-1));

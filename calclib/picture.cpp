@@ -4,6 +4,10 @@
 #include "o5flib/data_block.h"
 #include "o5flib/tagged_fields.h"
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 #include <utility>
 
 uint64_t VPicture::GetStoredSize() const
@@ -46,5 +50,38 @@ bool VPicture::Write(VDataBlock& block, uint64_t& offset) const
         !WriteTaggedBytes(data, block, at))
         return false;
     offset = at;
+    return true;
+}
+
+bool VPicture::LoadFromFile(const std::wstring& path, const std::wstring& mime, uint32_t frameIndex,
+                            int32_t producerNumber, const VDateTime& stored, int32_t pictureKind)
+{
+    const std::filesystem::path narrow(ToNarrow(path));
+    std::error_code error;
+    // A directory or a device has no length to read whole.
+    if (!std::filesystem::is_regular_file(narrow, error))
+        return false;
+    std::ifstream in(narrow, std::ios::binary);
+    if (!in)
+        return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff length = in.tellg();
+    // The stored record holds the image's length in 32 bits.
+    if (length < 0 || static_cast<uint64_t>(length) > UINT32_MAX)
+        return false;
+    in.seekg(0, std::ios::beg);
+    std::vector<uint8_t> bytes(static_cast<size_t>(length));
+    if (length > 0)
+        in.read(reinterpret_cast<char*>(bytes.data()), length);
+    // A short read (the file shrank, or a read error) must not store zeros as
+    // part of the image.
+    if (!in || in.gcount() != length || in.peek() != std::ifstream::traits_type::eof())
+        return false;
+    data = std::move(bytes);
+    kind = pictureKind;
+    mimeType = mime;
+    frame = frameIndex;
+    number = producerNumber;
+    time = stored;
     return true;
 }

@@ -28,6 +28,11 @@ public:
     std::wstring mimeType;
 
     const std::wstring& GetMimeType() const { return mimeType; }
+    // Reads the whole image file (binary) and sets every field. False, with
+    // this picture unchanged, when the file cannot be opened or read whole,
+    // or is too long for the 32-bit stored length.
+    bool LoadFromFile(const std::wstring& path, const std::wstring& mime, uint32_t frameIndex,
+                      int32_t producerNumber, const VDateTime& stored, int32_t pictureKind);
     // Bytes of the stored record.
     uint64_t GetStoredSize() const;
 

@@ -155,6 +155,14 @@ TEST(TextData, StoredFormsAndDecoding)
     ASSERT_TRUE(options.Load(t.file, 221));
     EXPECT_EQ(options.GetText(), L"Настройки");
 
+    // Neither UTF-8 nor code page 1251 (0x98 is undefined there): the load
+    // keeps the text with a replacement character instead of failing.
+    const std::vector<uint8_t> odd = {'A', 0x98, 'B', 0};
+    ASSERT_TRUE(SaveRaw(t.file, 221, odd, odd.size(), VALUE_CHAR, 1));
+    VTextData undecodable;
+    ASSERT_TRUE(undecodable.Load(t.file, 221));
+    EXPECT_EQ(undecodable.GetText(), L"A\uFFFDB");
+
     VTextData missing;
     EXPECT_FALSE(missing.Load(t.file, 500));
     EXPECT_EQ(missing.GetStatus(), L"Отсутствует блок данных в файле");

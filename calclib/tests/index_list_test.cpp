@@ -139,7 +139,7 @@ TEST(IndexList, BadShapesEmptySavesAndUnloadedSaves)
     ASSERT_TRUE(
         paramtest::SaveRecords(t.file, 21, std::vector<uint32_t>{1, 2, 3, 4}, VALUE_OTHER, 1, 4));
     ASSERT_TRUE(
-        paramtest::SaveRecords(t.file, 130, std::vector<uint32_t>{1, 2, 3}, VALUE_OTHER, 1, 4));
+        paramtest::SaveRecords(t.file, 130, std::vector<uint32_t>{1, 2, 3}, VALUE_OTHER, 1, 8));
     VOpMarkList a;
     EXPECT_FALSE(a.Load(t.file, 21, 10));
     EXPECT_EQ(a.GetStatus(), L"Некорректная версия или размер записи");

@@ -1,0 +1,169 @@
+-- Track database: the selectable procedures that the a-priori loading calls.
+
+set term ^ ;
+
+-- Every way with its start and end: the first start and the last end of
+-- the way's track-distance sections.
+create procedure GET_WAY_COORD_DP
+returns (adm_way_id integer, start_km integer, start_m double precision,
+         end_km integer, end_m double precision)
+as
+begin
+  for select w.id from adm_way w order by w.id into :adm_way_id do
+  begin
+    start_km = null;
+    end_km = null;
+    select first 1 s.start_km, s.start_m
+      from tpl_dist_section s
+      inner join tpl_dist_section_period p on s.tpl_dist_section_period_id = p.id
+      where p.adm_way_id = :adm_way_id
+      order by s.start_km, s.start_m
+      into :start_km, :start_m;
+    select first 1 s.end_km, s.end_m
+      from tpl_dist_section s
+      inner join tpl_dist_section_period p on s.tpl_dist_section_period_id = p.id
+      where p.adm_way_id = :adm_way_id
+      order by s.end_km desc, s.end_m desc
+      into :end_km, :end_m;
+    if (start_km is not null and end_km is not null) then
+      suspend;
+  end
+end^
+
+-- The date of the way's latest measured ride; one row, NULL when none.
+create procedure get_last_date_comp (way_id integer)
+returns (date_comp timestamp)
+as
+begin
+  select max(t.date_trail) from msr_trail t where t.adm_way_id = :way_id
+    into :date_comp;
+  suspend;
+end^
+
+-- Speeds by order on a date, with the ends as absolute coordinates. The
+-- absolute coordinate follows the km list of the loader: regular kms of
+-- srv_options.default_km_length metres (1000 without a row) from metre 1,
+-- the last km as long as the way's end metres, and the way's non-standard
+-- kms of that date with their own first metre and length; a metre outside
+-- its km is taken at the km's nearer end. The second argument chooses the
+-- speed set: 0 the set of the later instruction, 1 the usual one.
+create procedure GET_SPEEDS_SECTIONS (way_id integer, instruction smallint,
+                                      on_date date)
+returns (speed1 integer, speed2 integer, speed3 integer, speed4 integer,
+         speed5 integer, speed6 integer, speed7 integer, speed8 integer,
+         speed9 integer, speed10 integer, speed11 integer, speed12 integer,
+         speed13 integer, start_abs double precision, end_abs double precision)
+as
+  declare first_km integer;
+  declare first_m double precision;
+  declare last_km integer;
+  declare last_m double precision;
+  declare km_length integer;
+  declare first_start integer;
+  declare s_km integer;
+  declare s_m double precision;
+  declare e_km integer;
+  declare e_m double precision;
+
+  -- Absolute coordinate of metre m of km k. A non-standard km of the date
+  -- gives its own first metre and length (start 0 read as 1; its stated
+  -- length wins where end - start disagrees with it by more than 1 m); the
+  -- last row of a km counts.
+  declare function abs_coord (way_id integer, on_date date, k integer,
+                              m double precision, first_km integer,
+                              first_start integer, last_km integer,
+                              last_m double precision, km_length integer)
+  returns double precision
+  as
+    declare base double precision;
+    declare len double precision;
+    declare first_metre double precision;
+    declare correction double precision;
+  begin
+    -- Base of km k: the first km's base and the lengths of the kms before.
+    correction = null;
+    select sum(iif(abs(t.end_m - t.len - iif(t.start_m = 0 and t.end_m <> 0, 1, t.start_m)) > 1,
+                   t.len, t.end_m - iif(t.start_m = 0 and t.end_m <> 0, 1, t.start_m)) - :km_length)
+      from tpl_nst_km t inner join tpl_nst_km_period p on t.tpl_nst_km_period_id = p.id
+      where p.adm_way_id = :way_id and p.start_date <= :on_date and p.end_date >= :on_date
+        and t.km >= :first_km and t.km < :k and t.km < :last_km
+        and not exists (select 1 from tpl_nst_km t2
+                        where t2.tpl_nst_km_period_id = t.tpl_nst_km_period_id
+                          and t2.km = t.km and t2.id > t.id)
+      into :correction;
+    base = first_km * 1000 + first_start + (k - first_km) * km_length + coalesce(correction, 0);
+    len = iif(k = last_km, last_m, km_length);
+    first_metre = 1;
+    select first 1 iif(t.start_m = 0 and t.end_m <> 0, 1, t.start_m),
+           iif(abs(t.end_m - t.len - iif(t.start_m = 0 and t.end_m <> 0, 1, t.start_m)) > 1,
+               t.len, t.end_m - iif(t.start_m = 0 and t.end_m <> 0, 1, t.start_m))
+      from tpl_nst_km t inner join tpl_nst_km_period p on t.tpl_nst_km_period_id = p.id
+      where p.adm_way_id = :way_id and p.start_date <= :on_date and p.end_date >= :on_date
+        and t.km = :k and t.km >= :first_km and t.km <= :last_km
+      order by t.id desc
+      into :first_metre, :len;
+    if (m < first_metre) then
+      return base;
+    if (m > first_metre + len) then
+      return base + len;
+    return base + m - first_metre;
+  end
+begin
+  km_length = 1000;
+  select first 1 o.default_km_length from srv_options o into :km_length;
+  select g.start_km, g.start_m, g.end_km, g.end_m from GET_WAY_COORD_DP g
+    where g.adm_way_id = :way_id into :first_km, :first_m, :last_km, :last_m;
+  if (first_km is null) then
+    exit;
+  -- The last km exists only when the way ends inside it.
+  if (last_m <= 0) then
+  begin
+    last_km = last_km - 1;
+    last_m = km_length;
+  end
+  first_start = 1;
+  select first 1 iif(t.start_m = 0 and t.end_m <> 0, 1, t.start_m)
+    from tpl_nst_km t inner join tpl_nst_km_period p on t.tpl_nst_km_period_id = p.id
+    where p.adm_way_id = :way_id and p.start_date <= :on_date and p.end_date >= :on_date
+      and t.km = :first_km
+    order by t.id desc
+    into :first_start;
+  for select t.speed1, t.speed2, t.speed3, t.speed4, t.speed5, t.speed6, t.speed7,
+             t.speed8, t.speed9, t.speed10, t.speed11, t.speed12, t.speed13,
+             t.start_km, t.start_m, t.end_km, t.end_m
+    from apr_speed t inner join apr_speed_period p on t.apr_speed_period_id = p.id
+    where p.adm_way_id = :way_id and p.start_date <= :on_date and p.end_date >= :on_date
+      and t.instruction = :instruction
+    order by t.start_km, t.start_m
+    into :speed1, :speed2, :speed3, :speed4, :speed5, :speed6, :speed7,
+         :speed8, :speed9, :speed10, :speed11, :speed12, :speed13,
+         :s_km, :s_m, :e_km, :e_m do
+  begin
+    start_abs = abs_coord(:way_id, :on_date, :s_km, :s_m, :first_km, :first_start,
+                          :last_km, :last_m, :km_length);
+    end_abs = abs_coord(:way_id, :on_date, :e_km, :e_m, :first_km, :first_start,
+                        :last_km, :last_m, :km_length);
+    suspend;
+  end
+end^
+
+-- The repair projects of a way, one section each.
+create procedure get_repair_sections (way_id integer)
+returns (repair_id integer, start_km integer, start_m double precision,
+         end_km integer, end_m double precision)
+as
+begin
+  for select r.id, r.start_km, r.start_m, r.end_km, r.end_m
+    from repair_project r where r.adm_way_id = :way_id
+    order by r.start_km, r.start_m
+    into :repair_id, :start_km, :start_m, :end_km, :end_m do
+    suspend;
+end^
+
+set term ; ^
+
+grant execute on procedure GET_WAY_COORD_DP to public;
+grant execute on procedure get_last_date_comp to public;
+grant execute on procedure GET_SPEEDS_SECTIONS to public;
+grant execute on procedure get_repair_sections to public;
+commit;

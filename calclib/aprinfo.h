@@ -36,6 +36,9 @@
 #include <utility>
 #include <vector>
 
+class VIBDatabase;
+struct VIBTransaction;
+
 // The tuning value of the length of a regular km (metres).
 double GetDefaultKmLengthSetting();
 
@@ -351,6 +354,23 @@ public:
     VAprinfoParameter<VAprinfoProfLabel> GetProfileLabels(double a, double b) const;
     // Line-class records with a line speciality, cut to [a, b].
     VAprinfoParameter<VAprinfoLineClassRecord> GetLineSpecs(double a, double b) const;
+
+    // --- Loading from the track database (aprinfo_load.cpp, aprinfo_load.h)
+
+    // The a-priori information of way wayCode of direction dirCode on date,
+    // for the way that overlaps section. True when the load completed;
+    // isLoaded, error and message tell the rest.
+    bool LoadFromDatabase(VIBDatabase& db, const std::wstring& dirCode, const std::wstring& wayCode,
+                          const VWaySection& section, const VDateTime& date);
+    // The mode, the km list and the record lists of the way, in the
+    // transaction of the load; true when it ran to its end.
+    bool LoadLists(VIBDatabase& db, VIBTransaction& transaction, int64_t wayId,
+                   const std::wstring& dateText, bool instruction436p);
+    // base < absCoordEnd and absCoordBase < end.
+    bool IsRecordInside(const VAprinfoBasicRecord& record) const;
+    // True for no messages; else each goes to the log at error level and to
+    // text with a line feed, and the answer is false.
+    static bool AppendLoadMessages(const std::vector<std::wstring>& messages, std::wstring& text);
 
     // --- Default filling and coverage (aprinfo_defaults.cpp)
 

@@ -16,8 +16,10 @@
 
 #include "baselib/exception.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -153,6 +155,176 @@ public:
             if (a <= r.coord && r.coord <= b)
                 result.records.push_back(r);
         return result;
+    }
+
+    // --- Builders that give a loaded list its final shape over a section
+    // [S, E]: sorted by range and, where they complete it, without gaps.
+
+    // Ascending base, then end (not stable).
+    void SortByRange() { std::sort(records.begin(), records.end()); }
+
+    // Appends copies of the records in order (nothing for an empty vector).
+    void AddRange(const std::vector<T>& more)
+    {
+        for (const T& r : more)
+            Add(r);
+    }
+
+    // Closes gaps shorter than 2 m by moving the later record's base (also
+    // every overlap), fills longer ones with copies of filler, and clamps the
+    // first and the last record to S and E. An empty list stays empty.
+    void FillGaps(double S, double E, const T& filler)
+    {
+        if (records.empty())
+            return;
+        SortByRange();
+        const size_t n = records.size();
+        std::vector<T> fillers;
+        auto fill = [&](double a, double b)
+        {
+            T copy = filler;
+            copy.base = a;
+            copy.end = b;
+            fillers.push_back(std::move(copy));
+        };
+        if (records[0].base - S < 2)
+            records[0].base = S;
+        else
+            fill(S, records[0].base);
+        for (size_t i = 1; i < n; ++i)
+        {
+            if (records[i].base - records[i - 1].end < 2)
+                records[i].base = records[i - 1].end;
+            else
+                fill(records[i - 1].end, records[i].base);
+        }
+        if (E - records[n - 1].end < 2)
+            records[n - 1].end = E;
+        else
+            fill(records[n - 1].end, E);
+        for (T& f : fillers)
+            Add(std::move(f));
+        SortByRange();
+    }
+
+    // Joins the records end to end from S to E: every later base moves to
+    // the earlier end. isDefault is kept.
+    void MakeContinuous(double S, double E)
+    {
+        if (records.empty())
+            return;
+        SortByRange();
+        records[0].base = S;
+        for (size_t i = 1; i < records.size(); ++i)
+            records[i].base = records[i - 1].end;
+        records.back().end = E;
+    }
+
+    // The speed list's completion: gaps over 2 m are listed in text (with a
+    // container to name their way coordinates, as " km:m-km:m" pieces), gaps
+    // up to 100 m are closed by stretching the earlier record (the first one
+    // back to S), longer ones get a record without speeds. Overlaps stay.
+    // The list is sorted by range first: the database gives no order. False
+    // with " список пуст" for an empty list.
+    template <class Container>
+    bool FillSpeedGaps(double S, double E, const Container* container, std::wstring& text)
+    {
+        text.clear();
+        if (records.empty())
+        {
+            text = L" список пуст";
+            return false;
+        }
+        SortByRange();
+        std::vector<T> fillers;
+        auto gap = [&](double a, double b, double& stretch, double to)
+        {
+            double g = b - a;
+            if (g > 2 && container)
+                text += L" " + WayCoordToShortString(container->GetRealCoord(a)) + L"-" +
+                        WayCoordToShortString(container->GetRealCoord(b));
+            if (g > 100)
+            {
+                T filler;
+                filler.base = a;
+                filler.end = b;
+                fillers.push_back(std::move(filler));
+            }
+            else
+                stretch = to;
+        };
+        if (S < records[0].base)
+            gap(S, records[0].base, records[0].base, S);
+        for (size_t i = 1; i < records.size(); ++i)
+            if (records[i - 1].end < records[i].base)
+                gap(records[i - 1].end, records[i].base, records[i - 1].end, records[i].base);
+        if (E > records.back().end)
+            gap(records.back().end, E, records.back().end, E);
+        if (!fillers.empty())
+        {
+            for (T& f : fillers)
+                Add(std::move(f));
+            SortByRange();
+        }
+        return true;
+    }
+
+    // Index-record lists of structures (value 1) and their protection zones
+    // (value 2): replaces the list by a partition of [S, E] in ascending
+    // order, each piece valued 1 where a structure overlaps it, else 2 where
+    // a zone does, else 0, equal neighbours joined. One sweep over the
+    // breakpoints. Over an empty or reversed section the list is left empty
+    // for the default filling. isDefault is kept.
+    void MergeZones(double S, double E)
+    {
+        if (!(S < E))
+        {
+            records.clear();
+            return;
+        }
+        std::vector<double> points{S, E};
+        for (const T& r : records)
+        {
+            if (S < r.base && r.base < E)
+                points.push_back(r.base);
+            if (S < r.end && r.end < E)
+                points.push_back(r.end);
+        }
+        std::sort(points.begin(), points.end());
+        points.erase(std::unique(points.begin(), points.end()), points.end());
+        // Counts of structures and zones per interval, as differences.
+        const size_t intervals = points.size() - 1;
+        std::vector<int> structures(intervals + 1, 0), zones(intervals + 1, 0);
+        for (const T& r : records)
+        {
+            double a = std::max(r.base, S), b = std::min(r.end, E);
+            if (!(a < b) || (r.value != 1 && r.value != 2))
+                continue;
+            size_t from = std::lower_bound(points.begin(), points.end(), a) - points.begin();
+            size_t to = std::lower_bound(points.begin(), points.end(), b) - points.begin();
+            std::vector<int>& counts = r.value == 1 ? structures : zones;
+            counts[from] += 1;
+            counts[to] -= 1;
+        }
+        std::vector<T> merged;
+        int inStructure = 0, inZone = 0;
+        for (size_t i = 0; i < intervals; ++i)
+        {
+            inStructure += structures[i];
+            inZone += zones[i];
+            int value = inStructure > 0 ? 1 : inZone > 0 ? 2 : 0;
+            if (!merged.empty() && merged.back().value == value)
+            {
+                merged.back().end = points[i + 1];
+                continue;
+            }
+            T piece;
+            piece.base = points[i];
+            piece.end = points[i + 1];
+            piece.value = value;
+            merged.push_back(std::move(piece));
+        }
+        records = std::move(merged);
     }
 
 private:

@@ -13,6 +13,8 @@ struct VIBSettings
     // The station's own login; attaching the service manager with it adds
     // the administrator role.
     std::string stationLogin = "ORTEX5";
+    // The station's password to the road databases. Never logged.
+    std::string stationPassword = "KVTR8";
 };
 
 const VIBSettings& GetIBSettings();

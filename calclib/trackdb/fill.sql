@@ -373,4 +373,3 @@ begin
 end^
 
 set term ; ^
-commit;

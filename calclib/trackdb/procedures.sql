@@ -166,4 +166,3 @@ grant execute on procedure GET_WAY_COORD_DP to public;
 grant execute on procedure get_last_date_comp to public;
 grant execute on procedure GET_SPEEDS_SECTIONS to public;
 grant execute on procedure get_repair_sections to public;
-commit;

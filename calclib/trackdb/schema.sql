@@ -992,4 +992,3 @@ grant select on apr_wayclass to public;
 grant select on apr_lineclass to public;
 grant select on apr_gnss_period to public;
 grant select on apr_gnss to public;
-commit;

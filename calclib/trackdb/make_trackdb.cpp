@@ -14,6 +14,13 @@
 #include <iostream>
 #include <string>
 
+// The Firebird engine leaves allocations behind at exit, which an
+// AddressSanitizer build would report as leaks of this program.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=0";
+}
+
 namespace
 {
 int Usage()

@@ -1,0 +1,131 @@
+// Loading the a-priori information of the synthetic 1,000-km way from the
+// embedded track database (target: at most 5 s a load with the steps that
+// exist). The baseline is isql-fb running the same statements on a copy of
+// the file in the same run (an embedded engine keeps its file to one
+// process), its output discarded; the counter ratio_to_isql is our load's
+// time over the best of three isql runs.
+#include "baselib/singleton.h"
+#include "calclib/aprinfo.h"
+#include "calclib/detect_options.h"
+#include "calclib/track_database.h"
+#include "dblib/ib_settings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+struct Files
+{
+    fs::path dir;
+    std::string ours, copy, script;
+    double isqlSeconds = 0;
+
+    Files()
+    {
+        std::string pattern = (fs::temp_directory_path() / "lavesta-bench-trackdb-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        dir = pattern;
+        setenv("FIREBIRD_LOCK", dir.c_str(), 1);
+        ours = (dir / "track.fdb").string();
+        copy = (dir / "copy.fdb").string();
+        script = (dir / "statements.sql").string();
+        VTrackDbOptions options;
+        options.wayKm = 1000;
+        CreateTrackDatabase(ours, options);
+        fs::copy_file(ours, copy);
+        // The statements of the load, as it sends them for way 1 on the date.
+        const char* filter =
+            "(p.adm_way_id = 1 and p.start_date <= '2024-03-05' and p.end_date >= '2024-03-05')";
+        std::ofstream(script)
+            << "select default_km_length from srv_options;\n"
+            << "select adm_direction.code, adm_direction.name, adm_way.code,  adm_way.id, "
+               "gwp.start_km, gwp.start_m, gwp.end_km, gwp.end_m, adm_direction.enu_dir_type_id "
+               "from adm_direction inner join adm_way on adm_way.adm_direction_id = "
+               "adm_direction.id inner join GET_WAY_COORD_DP gwp on gwp.adm_way_id = adm_way.id "
+               "where adm_direction.code = 12001 and adm_way.code = '1';\n"
+            << "select adm_road.code, adm_forsat_code.forsat_id from adm_forsat_code inner join "
+               "adm_road on adm_forsat_code.adm_road_id = adm_road.id where "
+               "adm_forsat_code.adm_way_id = 1;\n"
+            << "select date_comp from get_last_date_comp(1);\n"
+            << "select t.km, t.start_m, t.end_m, t.len from tpl_nst_km t inner join "
+               "tpl_nst_km_period p on t.tpl_nst_km_period_id = p.id where "
+            << filter << " order by t.km;\n";
+        isqlSeconds = 1e9;
+        for (int i = 0; i < 3; ++i)
+        {
+            auto start = std::chrono::steady_clock::now();
+            std::string command = "isql-fb -q -user SYSDBA -password masterkey -i '" + script +
+                                  "' '" + copy + "' >/dev/null 2>&1";
+            if (std::system(command.c_str()) != 0)
+                throw std::runtime_error("isql-fb failed");
+            std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            isqlSeconds = std::min(isqlSeconds, took.count());
+        }
+    }
+    ~Files()
+    {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+Files& Shared()
+{
+    static Files files;
+    return files;
+}
+
+void BM_LoadFromDatabase_1000km(benchmark::State& state)
+{
+    Files& files = Shared();
+    VDetectOptions& options = VSingleton<VDetectOptions>::Instance();
+    options.SetInitialized(true);
+    const VIBSettings& login = GetIBSettings();
+    VIBDatabase db;
+    db.Attach("", files.ours.c_str(), login.stationLogin.c_str(), login.stationPassword.c_str(),
+              VIBDatabase::SV_3, true);
+    if (!db.IsConnected())
+    {
+        state.SkipWithError("cannot attach the track database");
+        return;
+    }
+    std::tm day{};
+    day.tm_year = 124;
+    day.tm_mon = 2;
+    day.tm_mday = 5;
+    const VDateTime date(day);
+    double seconds = 0;
+    int64_t loads = 0;
+    for (auto _ : state)
+    {
+        auto start = std::chrono::steady_clock::now();
+        VAprinfo apr;
+        bool ok = apr.LoadFromDatabase(db, L"12001", L"1", VWaySection({1, 0}, {1000, 500}), date);
+        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        seconds += took.count();
+        ++loads;
+        if (!ok || apr.kmList.GetCount() != 1000)
+            state.SkipWithError("the load failed");
+        benchmark::DoNotOptimize(apr);
+    }
+    if (loads > 0)
+    {
+        state.counters["isql_s"] = files.isqlSeconds;
+        state.counters["ratio_to_isql"] = seconds / loads / files.isqlSeconds;
+    }
+    db.Disconnect();
+}
+BENCHMARK(BM_LoadFromDatabase_1000km)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+} // namespace
+
+BENCHMARK_MAIN();

@@ -55,10 +55,10 @@ std::vector<VAprinfoIndexRecord> MakeProtectionZones(double a, double b)
     return zones;
 }
 
-void AddCheckSectionValues(VAprinfoControlAreaRecord& record,
-                           std::map<int32_t, VAprinfoParameter<VAprinfoControlAreaRecord>>& sections,
-                           int32_t type, const VIBDataHandlerParameter& handler, size_t row,
-                           size_t meanColumn, size_t deviationColumn)
+void AddCheckSectionValues(
+    VAprinfoControlAreaRecord& record,
+    std::map<int32_t, VAprinfoParameter<VAprinfoControlAreaRecord>>& sections, int32_t type,
+    const VIBDataHandlerParameter& handler, size_t row, size_t meanColumn, size_t deviationColumn)
 {
     const VIBField& mean = handler.GetField(row, meanColumn);
     if (IsFieldNull(mean))
@@ -311,10 +311,9 @@ bool VAprinfo::LoadFromDatabase(VIBDatabase& db, const std::wstring& dirCodeText
                 L"adm_direction.id "
                 L"inner join GET_WAY_COORD_DP gwp on gwp.adm_way_id = adm_way.id "
                 L"where adm_direction.code = ";
-            rows = context.Query(head + L"? and adm_way.code = ?;",
-                                 VIBValues{directionCode, wayCode},
-                                 head + std::to_wstring(directionCode) + L" and adm_way.code = '" +
-                                     wayCode + L"';");
+            rows = context.Query(
+                head + L"? and adm_way.code = ?;", VIBValues{directionCode, wayCode},
+                head + std::to_wstring(directionCode) + L" and adm_way.code = '" + wayCode + L"';");
         }
         size_t chosen = rows;
         VWayCoord wayStart, wayEnd;

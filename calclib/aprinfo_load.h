@@ -50,10 +50,10 @@ std::vector<VAprinfoIndexRecord> MakeProtectionZones(double a, double b);
 // Appends a copy of record with mo and sko from the row's two columns to the
 // check-section list of type, unless the mean is NULL (a NULL deviation
 // reads 0). A type without a list raises std::out_of_range.
-void AddCheckSectionValues(VAprinfoControlAreaRecord& record,
-                           std::map<int32_t, VAprinfoParameter<VAprinfoControlAreaRecord>>& sections,
-                           int32_t type, const VIBDataHandlerParameter& handler, size_t row,
-                           size_t meanColumn, size_t deviationColumn);
+void AddCheckSectionValues(
+    VAprinfoControlAreaRecord& record,
+    std::map<int32_t, VAprinfoParameter<VAprinfoControlAreaRecord>>& sections, int32_t type,
+    const VIBDataHandlerParameter& handler, size_t row, size_t meanColumn, size_t deviationColumn);
 
 // What one load shares between its steps.
 class VAprinfoLoadContext
@@ -82,8 +82,7 @@ public:
     size_t Query();
     // The same for a statement with bound values; shown is the text that a
     // failure message gives for it.
-    size_t Query(const std::wstring& statement, const VIBValues& values,
-                 const std::wstring& shown);
+    size_t Query(const std::wstring& statement, const VIBValues& values, const std::wstring& shown);
     // Into another handler, for lookups beside the main rows.
     size_t Query(VIBDataHandlerParameter& into);
     // The way-and-date condition of the period table alias "p".

@@ -52,9 +52,9 @@ void CreateEmptyDatabase(const std::string& path)
 {
     const VIBSettings& settings = GetIBSettings();
     // The statement carries the password: it is neither logged nor kept.
-    std::string sql = "CREATE DATABASE " + Quoted(path) + " USER " +
-                      Quoted(settings.stationLogin) + " PASSWORD " +
-                      Quoted(settings.stationPassword) + " DEFAULT CHARACTER SET WIN1251";
+    std::string sql = "CREATE DATABASE " + Quoted(path) + " USER " + Quoted(settings.stationLogin) +
+                      " PASSWORD " + Quoted(settings.stationPassword) +
+                      " DEFAULT CHARACTER SET WIN1251";
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;

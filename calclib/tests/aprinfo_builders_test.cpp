@@ -61,7 +61,9 @@ TEST(FillGaps, ClosesShortGapsFillsLongOnesAndClampsToTheSection)
         std::vector<Range> expected;
         bool filled;
     } cases[] = {
-        {"gap under 2 m closed", {{0.5, 300, 1}, {301.9, 1000, 1}}, {{0, 300, 1}, {300, 1000, 1}},
+        {"gap under 2 m closed",
+         {{0.5, 300, 1}, {301.9, 1000, 1}},
+         {{0, 300, 1}, {300, 1000, 1}},
          false},
         {"gap of exactly 2 m filled",
          {{0.5, 300, 1}, {302, 1000, 1}},
@@ -95,8 +97,8 @@ TEST(FillGaps, RecordInsideItsPredecessorIsNotRejected)
     // end; the next gap is measured from its own end.
     auto list = MakeList({{0, 500, 1}, {100, 200, 2}, {600, 1000, 3}});
     list.FillGaps(0, 1000, VAprinfoIndexRecord());
-    EXPECT_EQ(Ranges(list), (std::vector<Range>{{0, 500, 1}, {200, 600, 0}, {500, 200, 2},
-                                                {600, 1000, 3}}));
+    EXPECT_EQ(Ranges(list),
+              (std::vector<Range>{{0, 500, 1}, {200, 600, 0}, {500, 200, 2}, {600, 1000, 3}}));
 }
 
 TEST(MakeContinuous, JoinsRecordsEndToEndOverTheSection)
@@ -210,7 +212,11 @@ TEST(MergeZones, PartitionsTheSectionByStructureZoneAndNothing)
          5000,
          {{0, 800, 0}, {800, 1000, 2}, {1000, 1080, 1}, {1080, 1280, 2}, {1280, 5000, 0}}},
         {"two bridges whose zones overlap each other and the next bridge",
-         {{1000, 1080, 1}, {800, 1000, 2}, {1080, 1280, 2}, {1200, 1350, 1}, {700, 1200, 2},
+         {{1000, 1080, 1},
+          {800, 1000, 2},
+          {1080, 1280, 2},
+          {1200, 1350, 1},
+          {700, 1200, 2},
           {1350, 1850, 2}},
          0,
          5000,
@@ -221,7 +227,10 @@ TEST(MergeZones, PartitionsTheSectionByStructureZoneAndNothing)
           {1200, 1350, 1},
           {1350, 1850, 2},
           {1850, 5000, 0}}},
-        {"zones beyond the section cut", {{-300, 0, 2}, {0, 80, 1}}, 0, 500,
+        {"zones beyond the section cut",
+         {{-300, 0, 2}, {0, 80, 1}},
+         0,
+         500,
          {{0, 80, 1}, {80, 500, 0}}},
         {"no records", {}, 0, 500, {{0, 500, 0}}},
         {"section of length 0 leaves the list empty", {{0, 80, 1}}, 100, 100, {}},

@@ -94,8 +94,8 @@ TEST_F(AprinfoLoad, RequestedSectionSelectsTheWay)
         VWaySection section;
         bool found;
     } cases[] = {
-        {VWaySection({9, 0}, {3, 0}), true},     // reversed
-        {VWaySection({30, 400}, {40, 0}), true}, // overlaps the end
+        {VWaySection({9, 0}, {3, 0}), true},      // reversed
+        {VWaySection({30, 400}, {40, 0}), true},  // overlaps the end
         {VWaySection({30, 500}, {40, 0}), false}, // touches the end
         {VWaySection({0, 0}, {1, 0}), false},     // touches the start
     };
@@ -148,7 +148,11 @@ TEST_F(AprinfoLoad, KmList)
         std::vector<Km> kms;
         std::wstring log;
     } cases[] = {
-        {"regular kms", {12, 0}, {}, {{10, 1, 1000, 10001, 11001}, {11, 1, 1000, 11001, 12001}}, L""},
+        {"regular kms",
+         {12, 0},
+         {},
+         {{10, 1, 1000, 10001, 11001}, {11, 1, 1000, 11001, 12001}},
+         L""},
         {"a last partial km",
          {12, 300},
          {},
@@ -169,8 +173,11 @@ TEST_F(AprinfoLoad, KmList)
          std::array<int, 4>{20, 1, 1100, 1100},
          {{10, 1, 1000, 10001, 11001}, {11, 1, 1000, 11001, 12001}},
          L""},
-        {"start and end 0", {12, 0}, std::array<int, 4>{11, 0, 0, 0},
-         {{10, 1, 1000, 10001, 11001}, {11, 0, 0, 11001, 11001}}, L""},
+        {"start and end 0",
+         {12, 0},
+         std::array<int, 4>{11, 0, 0, 0},
+         {{10, 1, 1000, 10001, 11001}, {11, 0, 0, 11001, 11001}},
+         L""},
         {"start and end 0 with a length",
          {12, 0},
          std::array<int, 4>{11, 0, 0, 5},
@@ -189,15 +196,15 @@ TEST_F(AprinfoLoad, KmList)
                 L", " + std::to_wstring(c.end.m) + L")",
             L"insert into tpl_nst_km_period values (1, 1, '2020-01-01', '2099-12-31')"};
         if (c.nst)
-            fill.push_back(L"insert into tpl_nst_km values (1, 1, " +
-                           std::to_wstring((*c.nst)[0]) + L", " + std::to_wstring((*c.nst)[1]) +
-                           L", " + std::to_wstring((*c.nst)[2]) + L", " +
-                           std::to_wstring((*c.nst)[3]) + L")");
+            fill.push_back(L"insert into tpl_nst_km values (1, 1, " + std::to_wstring((*c.nst)[0]) +
+                           L", " + std::to_wstring((*c.nst)[1]) + L", " +
+                           std::to_wstring((*c.nst)[2]) + L", " + std::to_wstring((*c.nst)[3]) +
+                           L")");
         track.Execute(fill);
         LogLines log;
         VAprinfo apr;
-        ASSERT_TRUE(apr.LoadFromDatabase(track.db, L"100", L"1", VWaySection({10, 1}, c.end),
-                                         Date2024));
+        ASSERT_TRUE(
+            apr.LoadFromDatabase(track.db, L"100", L"1", VWaySection({10, 1}, c.end), Date2024));
         EXPECT_FALSE(apr.error) << apr.message;
         ASSERT_EQ(apr.kmList.GetCount(), c.kms.size());
         for (size_t i = 0; i < c.kms.size(); ++i)
@@ -210,8 +217,8 @@ TEST_F(AprinfoLoad, KmList)
             EXPECT_EQ(r.end, c.kms[i].end);
         }
         std::vector<std::wstring> errors = log.Level(1);
-        EXPECT_EQ(errors, c.log.empty() ? std::vector<std::wstring>{}
-                                        : std::vector<std::wstring>{c.log});
+        EXPECT_EQ(errors,
+                  c.log.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.log});
         EXPECT_EQ(apr.absCoordBase, c.kms.front().base);
     }
 }
@@ -345,7 +352,8 @@ TEST(AddCheckSectionValues, NullMeanAddsNothingNullDeviationReadsZero)
         size_t mean, deviation;
         bool added;
         float mo, sko;
-    } cases[] = {{0, 1, false, 0, 0}, {0, 3, false, 0, 0}, {1, 3, true, 2.5f, 0}, {1, 2, true, 2.5f, 1.5f}};
+    } cases[] = {
+        {0, 1, false, 0, 0}, {0, 3, false, 0, 0}, {1, 3, true, 2.5f, 0}, {1, 2, true, 2.5f, 1.5f}};
     for (const Case& c : cases)
     {
         VAprinfo apr;

@@ -117,8 +117,8 @@ void TestDb::Reattach()
     if (db.IsConnected())
         db.Disconnect();
     const VIBSettings& s = GetIBSettings();
-    db.Attach("", path.c_str(), s.stationLogin.c_str(), s.stationPassword.c_str(), VIBDatabase::SV_3,
-              true);
+    db.Attach("", path.c_str(), s.stationLogin.c_str(), s.stationPassword.c_str(),
+              VIBDatabase::SV_3, true);
     if (!db.IsConnected())
         throw std::runtime_error("cannot attach the test database");
 }
@@ -157,8 +157,7 @@ std::vector<std::wstring> LogLines::Level(int level) const
 std::string RunIsql(const std::string& database, const std::string& script)
 {
     std::string command = "isql-fb -q -ch UTF8 -user SYSDBA -password masterkey -i " +
-                          Quote(script) + (database.empty() ? "" : " " + Quote(database)) +
-                          " 2>&1";
+                          Quote(script) + (database.empty() ? "" : " " + Quote(database)) + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         throw std::runtime_error("popen failed");

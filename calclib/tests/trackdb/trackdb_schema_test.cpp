@@ -56,14 +56,12 @@ std::vector<std::wstring> Describe(VIBDatabase& db)
                   L"inner join rdb$fields f on f.rdb$field_name = pp.rdb$field_source "
                   L"where coalesce(p.rdb$system_flag, 0) = 0 order by 1, 3, 4"))
         out.push_back(L"procedure " + line);
-    for (const std::wstring& line :
-         Rows(db, L"select trim(rdb$generator_name) from rdb$generators "
-                  L"where coalesce(rdb$system_flag, 0) = 0 order by 1"))
+    for (const std::wstring& line : Rows(db, L"select trim(rdb$generator_name) from rdb$generators "
+                                             L"where coalesce(rdb$system_flag, 0) = 0 order by 1"))
         out.push_back(L"generator " + line);
     std::wstring counts;
-    for (const std::wstring& table :
-         Rows(db, L"select trim(rdb$relation_name) from rdb$relations "
-                  L"where coalesce(rdb$system_flag, 0) = 0 order by 1"))
+    for (const std::wstring& table : Rows(db, L"select trim(rdb$relation_name) from rdb$relations "
+                                              L"where coalesce(rdb$system_flag, 0) = 0 order by 1"))
     {
         std::wstring name = table.substr(0, table.size() - 1);
         counts += (counts.empty() ? L"" : L" union all ") + std::wstring(L"select '") + name +

@@ -69,9 +69,10 @@ inline const std::vector<Statement>& Statements()
          L"inner join tpl_station_section_period p on p.id = s.tpl_station_section_period_id "
          L"where " +
              F + L" order by s.axis_km, s.axis_m;"},
-        {"speeds", L"select speed1, speed2, speed3, speed4, speed5, speed6, speed7, speed8, speed9, "
-                   L"speed10, speed11, speed12, speed13, start_abs, end_abs "
-                   L"from GET_SPEEDS_SECTIONS(1, 1, '2024-03-05');"},
+        {"speeds",
+         L"select speed1, speed2, speed3, speed4, speed5, speed6, speed7, speed8, speed9, "
+         L"speed10, speed11, speed12, speed13, start_abs, end_abs "
+         L"from GET_SPEEDS_SECTIONS(1, 1, '2024-03-05');"},
         // Structures and point objects.
         {"bridges", L"select t.name, t.start_km, t.start_m, t.end_km, t.end_m "
                     L"from bld_bridge_section t inner join bld_bridge_section_period p "
@@ -99,10 +100,11 @@ inline const std::vector<Statement>& Statements()
          L"from tpl_switch t inner join tpl_switch_period p on t.tpl_switch_period_id = p.id "
          L"inner join enu_cross_mark e on t.enu_cross_mark_id = e.id where " +
              F + L" order by t.km, t.m;"},
-        {"long_rails", L"select t.id, t.enu_side_id, t.num, t.start_km, t.start_m, t.end_km, t.end_m "
-                       L"from apr_long_rails t inner join apr_long_rails_period p "
-                       L"on t.apr_long_rails_period_id = p.id where " +
-                           F + L" order by t.start_km, t.start_m"},
+        {"long_rails",
+         L"select t.id, t.enu_side_id, t.num, t.start_km, t.start_m, t.end_km, t.end_m "
+         L"from apr_long_rails t inner join apr_long_rails_period p "
+         L"on t.apr_long_rails_period_id = p.id where " +
+             F + L" order by t.start_km, t.start_m"},
         {"crossties", L"select t.enu_crosstie_type_id, t.start_km, t.start_m, t.end_km, t.end_m "
                       L"from apr_crosstie t inner join apr_crosstie_period p "
                       L"on t.apr_crosstie_period_id = p.id where " +
@@ -266,15 +268,14 @@ inline const std::vector<Statement>& Statements()
          L"order by t.DATE_TRAIL descending, abscoord"},
         // The automatic ride start's probes of a road database.
         {"direction_name", L"select name from adm_direction where code = '12001'"},
-        {"way_probe",
-         L"select count(adm_way.id) from adm_way inner join adm_direction on "
-         L"adm_way.adm_direction_id = adm_direction.id "
-         L"inner join GET_WAY_COORD_DP gwp on gwp.adm_way_id = adm_way.id "
-         L"where adm_direction.code = '12001 ' and adm_way.code = '1' "
-         L"and (gwp.start_km < '3' or gwp.start_km = '3') "
-         L"and (gwp.end_km > '3' or gwp.end_km = '3') "
-         L"and (gwp.start_km < '9' or gwp.start_km = '9') "
-         L"and (gwp.end_km > '9' or gwp.end_km = '9') "},
+        {"way_probe", L"select count(adm_way.id) from adm_way inner join adm_direction on "
+                      L"adm_way.adm_direction_id = adm_direction.id "
+                      L"inner join GET_WAY_COORD_DP gwp on gwp.adm_way_id = adm_way.id "
+                      L"where adm_direction.code = '12001 ' and adm_way.code = '1' "
+                      L"and (gwp.start_km < '3' or gwp.start_km = '3') "
+                      L"and (gwp.end_km > '3' or gwp.end_km = '3') "
+                      L"and (gwp.start_km < '9' or gwp.start_km = '9') "
+                      L"and (gwp.end_km > '9' or gwp.end_km = '9') "},
         {"database_id", L"select cast(db_id as varchar(32)) from srv_db_info;"},
     };
     return table;

@@ -8,6 +8,7 @@
 #include "calclib/aprinfo.h"
 #include "calclib/detect_options.h"
 #include "calclib/track_database.h"
+#include "dblib/ib_database.h"
 #include "dblib/ib_settings.h"
 
 #include <benchmark/benchmark.h>

@@ -311,7 +311,12 @@ std::string VIBDatabase::GetConnectString() const
 {
     if (server.empty())
         return path;
-    return (server == "localhost" ? loopback : server) + ":" + path;
+    return GetServerAddress() + ":" + path;
+}
+
+std::string VIBDatabase::GetServerAddress() const
+{
+    return server == "localhost" ? loopback : server;
 }
 
 std::wstring VIBDatabase::GetCharset()

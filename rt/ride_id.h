@@ -1,0 +1,43 @@
+// VRtRideId: who recorded a ride and which ride it is: the machine
+// identifier (from the network adapters' hardware addresses), the ride GUID
+// given by the car's control system and the identifier of the current ride
+// fragment.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The hardware addresses of the network adapters, first byte first.
+using VHardwareAddresses = std::vector<std::vector<uint8_t>>;
+
+// The adapters of this machine with a hardware address (getifaddrs,
+// AF_PACKET); empty when the list cannot be read.
+VHardwareAddresses ListHardwareAddresses();
+
+// The machine identifier made from the addresses: each read as an unsigned
+// big-endian number; the largest universally administered one when it is not
+// 0, else the largest locally administered one (bit 1 of the first byte
+// set); in base 36, empty for 0. Addresses longer than 8 bytes keep their
+// last 8 bytes.
+std::wstring MakeMachineId(const VHardwareAddresses& addresses);
+
+// MakeMachineId of this machine's adapters; never fails (possibly empty).
+std::wstring GetMachineId();
+
+class VRtRideId
+{
+public:
+    // Asks the operating system for the machine identifier again.
+    VRtRideId();
+    VRtRideId(std::wstring machineId, std::wstring guid, std::wstring fragmentId)
+        : machineId(std::move(machineId)), guid(std::move(guid)), fragmentId(std::move(fragmentId))
+    {
+    }
+
+    std::wstring machineId;
+    std::wstring guid;
+    std::wstring fragmentId;
+
+    bool operator==(const VRtRideId&) const = default;
+};

@@ -1,0 +1,16 @@
+// Control messages of the car's on-board control system: one UDP datagram of
+// UTF-8 text, either an XML document with the root "registrationStart" or a
+// JSON object with the members "common" and "strikon". Both are read into a
+// key tree (VMultiData) whose paths join the names with "/"
+// ("registrationStart/direction", "common/route#0/upnom").
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The check of the receiver thread before a message goes to the main frame:
+// an XML message needs its seven start keys, a JSON message either
+// "regStatus" "0" (a stop) or the keys of its first route section and of the
+// start. Every problem is logged at level 1. The flag is set to 0 and never
+// changed. The text is taken as it is: leading blanks make it unknown.
+bool ParseControlMessage(const std::wstring& text, int32_t& flag);

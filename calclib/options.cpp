@@ -48,6 +48,45 @@ std::wstring DecodeOptionText(const std::string& bytes)
     return out;
 }
 
+// Stamps of published states, unique in the process, so that a cached
+// stamp can never match a later group that happens to sit at the same
+// address. 0 marks an empty cache slot.
+std::atomic<uint64_t> lastStamp{0};
+
+uint64_t NextStamp()
+{
+    return lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+// One state a thread has seen. `pin` has a control block of this thread's
+// own, whose deleter holds the group's reference to the state: copies made
+// by lookups count there, not in the block that the publishing thread and
+// every other reader touch.
+struct VPinnedState
+{
+    uint64_t stamp = 0;
+    std::shared_ptr<const VOptionsState> pin;
+};
+
+// Enough for the four option groups and a few temporary ones; a miss only
+// costs one locked copy of the pointer.
+constexpr size_t PIN_SLOTS = 8;
+
+// Set once the thread's cache is destroyed (thread exit, or the end of the
+// process for the main thread): lookups from later destructors go through
+// the lock. A plain flag, so reading it is defined at any time.
+thread_local bool pinCacheGone = false;
+
+struct VPinCache
+{
+    VPinnedState slots[PIN_SLOTS];
+    size_t next = 0;
+
+    ~VPinCache() { pinCacheGone = true; }
+};
+
+thread_local VPinCache pinCache;
+
 [[noreturn]] void ThrowWriteError(const std::wstring& path)
 {
     ThrowFault((boost::format("Не удалось записать файл конфигурации %1%") % ToNarrow(path)).str(),
@@ -153,9 +192,9 @@ void ReadOptions(std::istream& stream, VOptions& group)
     group.SetValues(ParseOptionText(text));
 }
 
-VOptions::VOptions() : state(std::make_shared<const VOptionsState>()) {}
+VOptions::VOptions() : state(std::make_shared<const VOptionsState>()), stamp(NextStamp()) {}
 
-VOptions::VOptions(const VOptions& other) : state(other.Current())
+VOptions::VOptions(const VOptions& other) : state(other.Current()), stamp(NextStamp())
 {
     std::lock_guard<std::mutex> guard(other.changeLock);
     fileName = other.fileName;
@@ -210,14 +249,51 @@ std::shared_ptr<const VOptionsState> VOptions::Current() const
     return state;
 }
 
+template <class F> decltype(auto) VOptions::WithState(F&& f) const
+{
+    const uint64_t wanted = stamp.load(std::memory_order_acquire);
+    if (!pinCacheGone)
+    {
+        VPinCache& cache = pinCache;
+        for (const VPinnedState& slot : cache.slots)
+            if (slot.stamp == wanted)
+                return f(slot.pin);
+        // First lookup since a change (or since the slot was taken by
+        // another group): take the pointer and its stamp together.
+        std::shared_ptr<const VOptionsState> shared;
+        uint64_t sharedStamp;
+        {
+            std::lock_guard<std::mutex> guard(stateLock);
+            shared = state;
+            sharedStamp = stamp.load(std::memory_order_relaxed);
+        }
+        VPinnedState& slot = cache.slots[cache.next];
+        cache.next = (cache.next + 1) % PIN_SLOTS;
+        const VOptionsState* raw = shared.get();
+        slot.pin = std::shared_ptr<const VOptionsState>(
+            raw, [keep = std::move(shared)](const VOptionsState*) mutable { keep.reset(); });
+        slot.stamp = sharedStamp;
+        return f(slot.pin);
+    }
+    const std::shared_ptr<const VOptionsState> current = Current();
+    return f(current);
+}
+
 void VOptions::Publish(std::shared_ptr<const VOptionsState> next)
 {
     {
         std::lock_guard<std::mutex> guard(stateLock);
         state.swap(next);
+        stamp.store(NextStamp(), std::memory_order_release);
     }
-    // The old state, when no reader holds it any more, is freed here,
-    // outside the lock.
+    // `next` now holds the old state. Readers' caches may still hold it or
+    // older ones: they stay here until no reader does, so that the last
+    // reference, and freeing the whole registry, falls to this thread and
+    // not to a ride thread's lookup. A state no longer published only ever
+    // loses references, so a count of one is final.
+    std::erase_if(retired, [](const auto& old) { return old.use_count() == 1; });
+    if (next.use_count() > 1)
+        retired.push_back(std::move(next));
 }
 
 void VOptions::AddGroupTitle(const std::wstring& title)
@@ -259,12 +335,14 @@ void VOptions::Release()
 
 VOptionPtr VOptions::GetOption(uint64_t nameHash) const
 {
-    auto current = Current();
-    const auto found = current->index.find(nameHash);
-    if (found == current->index.end())
-        ThrowFault("Переменная отсутствует в списке.", __FILE__, __LINE__);
-    const VOption& option = current->options.at(found->second);
-    return VOptionPtr(std::move(current), &option);
+    return WithState(
+        [&](const std::shared_ptr<const VOptionsState>& current)
+        {
+            const auto found = current->index.find(nameHash);
+            if (found == current->index.end())
+                ThrowFault("Переменная отсутствует в списке.", __FILE__, __LINE__);
+            return VOptionPtr(current, &current->options[found->second]);
+        });
 }
 
 VOptionPtr VOptions::GetOption(const std::wstring& name) const
@@ -274,35 +352,40 @@ VOptionPtr VOptions::GetOption(const std::wstring& name) const
 
 VOptionPtr VOptions::GetOption(const wchar_t* name) const
 {
-    auto current = Current();
-    const auto found = current->index.find(Fnv1aHash(name));
-    if (found == current->index.end())
-        ThrowFault((boost::format("Переменная %1% отсутствует в списке.") % ToNarrow(name)).str(),
-                   __FILE__, __LINE__);
-    const VOption& option = current->options.at(found->second);
-    return VOptionPtr(std::move(current), &option);
+    const uint64_t nameHash = Fnv1aHash(name);
+    return WithState(
+        [&](const std::shared_ptr<const VOptionsState>& current)
+        {
+            const auto found = current->index.find(nameHash);
+            if (found == current->index.end())
+                ThrowFault(
+                    (boost::format("Переменная %1% отсутствует в списке.") % ToNarrow(name)).str(),
+                    __FILE__, __LINE__);
+            return VOptionPtr(current, &current->options[found->second]);
+        });
 }
 
 uint64_t VOptions::GetCount() const
 {
-    return Current()->options.size();
+    return WithState([](const std::shared_ptr<const VOptionsState>& current)
+                     { return static_cast<uint64_t>(current->options.size()); });
 }
 
 VOptionPtr VOptions::GetOptionAt(uint64_t position) const
 {
-    auto current = Current();
-    const VOption& option = current->options.at(position);
-    return VOptionPtr(std::move(current), &option);
+    return WithState([&](const std::shared_ptr<const VOptionsState>& current)
+                     { return VOptionPtr(current, &current->options.at(position)); });
 }
 
 std::vector<std::wstring> VOptions::GetGroupTitles() const
 {
-    return Current()->titles;
+    return WithState([](const std::shared_ptr<const VOptionsState>& current)
+                     { return current->titles; });
 }
 
 std::shared_ptr<const VOptionsState> VOptions::GetState() const
 {
-    return Current();
+    return WithState([](const std::shared_ptr<const VOptionsState>& current) { return current; });
 }
 
 void VOptions::SetValue(const std::wstring& name, const std::wstring& value)

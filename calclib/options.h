@@ -22,6 +22,16 @@
 // The changes themselves (assignment, Open, Load, SetDefaults, SetValue,
 // SetValueIndex) are serialised by the group's change lock.
 //
+// Lookups are cheap while another thread reloads: every published state
+// carries a stamp unique in the process, and each reading thread keeps the
+// states it last saw in a small cache of its own, each behind a reference
+// count that only that thread touches. A lookup reads the group's stamp
+// and, when its cache holds that stamp, uses the cached state without
+// taking a lock or touching a count that another thread writes; only the
+// first lookup after a change takes the pointer under the lock. The pointer
+// handed out keeps its state alive through the thread's count, so it stays
+// valid after the cache moves on, and may be passed to another thread.
+//
 // Files are replaced whole: written to a temporary file beside the target,
 // checked after closing, then renamed over it; a failure throws and leaves
 // the old file as it was.
@@ -129,6 +139,9 @@ protected:
 
 private:
     std::shared_ptr<const VOptionsState> Current() const;
+    // Calls f with the current state, taken through the calling thread's
+    // cache; the reference f gets is valid until f returns.
+    template <class F> decltype(auto) WithState(F&& f) const;
     void Publish(std::shared_ptr<const VOptionsState> next);
     void WriteFile(const std::wstring& path) const;
 
@@ -136,12 +149,18 @@ private:
     // thread copy it, the changing thread swaps it; held for that alone.
     mutable std::mutex stateLock;
     std::shared_ptr<const VOptionsState> state;
+    // Stamp of the published state: written under stateLock with the
+    // pointer, read without it by the lookups.
+    std::atomic<uint64_t> stamp;
     // Guards fileName and status, and serialises the changes of state
     // (read, modify, publish). Taken by the interface thread that changes
     // the group and briefly by readers of the file name or status.
     mutable std::mutex changeLock;
     std::wstring fileName;
     std::wstring status;
+    // States replaced while a reader's cache still held them; freed by a
+    // later change once no reader does. Guarded by changeLock.
+    std::vector<std::shared_ptr<const VOptionsState>> retired;
     std::atomic<bool> initialized{false};
     mode_t fileMode = 0666;
 };

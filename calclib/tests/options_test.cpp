@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 using namespace optest;
@@ -139,6 +140,30 @@ TEST(VOptions, AHeldOptionOutlivesLaterChanges)
     EXPECT_EQ(group.GetOption(L"OPEN_COMMAND")->GetValue(), L"viewer %f");
     group.SetDefaults();
     EXPECT_EQ(group.GetOption(L"OPEN_COMMAND")->GetValue(), L"");
+}
+
+// Lookups go through a small per-thread cache of states; a group built
+// where a destroyed one stood, a change on the same thread, and more groups
+// than the cache holds must all show the current values, and a held option
+// must outlive its state's eviction from the cache.
+TEST(VOptions, LookupsFollowEveryChangeAndEveryNewGroupAtTheSameAddress)
+{
+    std::optional<VBuildReportOptions> group;
+    VOptionPtr first;
+    for (int i = 0; i < 20; ++i)
+    {
+        group.emplace();
+        EXPECT_EQ(group->GetOption(L"OPEN_COMMAND")->GetValue(), L"");
+        const std::wstring command = L"viewer " + std::to_wstring(i) + L" %f";
+        group->SetValue(L"OPEN_COMMAND", command);
+        EXPECT_EQ(group->GetOption(L"OPEN_COMMAND")->GetValue(), command);
+        EXPECT_EQ(group->GetState()->options[group->GetCount() - 1].GetName(),
+                  L"REPORT_FILE_FORMAT");
+        if (i == 0)
+            first = group->GetOption(L"OPEN_COMMAND");
+        group.reset();
+    }
+    EXPECT_EQ(first->GetValue(), L"viewer 0 %f");
 }
 
 struct ReadCase

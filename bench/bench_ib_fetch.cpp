@@ -1,8 +1,8 @@
 // Rows per second of a query of 100,000 rows of 10 columns copied into
 // VIBDataHandlerParameter, against a bare isc_dsql_fetch loop over the same
-// query and the same embedded database, in the same run. The handler copies
-// every field with its own buffers; the target is at most twice the bare
-// loop's time.
+// query and the same embedded database, in the same run. The handler keeps
+// every field (24 bytes, short values inside, longer ones packed in byte
+// blocks); the target is at most twice the bare loop's time.
 #include "dblib/ib_database.h"
 
 #include <benchmark/benchmark.h>
@@ -161,6 +161,8 @@ void PrintRatio()
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    // The database with its rows is made before anything is timed.
+    Db();
     benchmark::RunSpecifiedBenchmarks();
     PrintRatio();
     benchmark::Shutdown();

@@ -6,13 +6,19 @@
 #include "dblib/ib_log.h"
 #include "dblib/ib_text.h"
 
+#include <algorithm>
 #include <boost/format.hpp>
 #include <boost/lexical_cast.hpp>
 #include <cmath>
 #include <cstring>
 #include <cwctype>
 #include <iomanip>
+#include <iterator>
+#include <new>
 #include <sstream>
+#include <stdexcept>
+#include <sys/mman.h>
+#include <utility>
 
 namespace
 {
@@ -30,11 +36,6 @@ std::wstring Lower(const std::wstring& text)
     for (auto& c : out)
         c = ct.tolower(c);
     return out;
-}
-
-bool EqualNoCase(const std::wstring& a, const std::wstring& b)
-{
-    return a.size() == b.size() && Lower(a) == Lower(b);
 }
 
 // Reads a whole text BLOB; read errors are logged and what was read is kept.
@@ -69,8 +70,9 @@ std::string ReadTextBlob(isc_db_handle* attachment, VIBTransaction& transaction,
 template <class T> T Load(const VIBField& f)
 {
     T value{};
-    if (f.data.size() >= sizeof(T))
-        std::memcpy(&value, f.data.data(), sizeof(T));
+    const std::string_view data = f.Data();
+    if (data.size() >= sizeof(T))
+        std::memcpy(&value, data.data(), sizeof(T));
     return value;
 }
 
@@ -81,8 +83,8 @@ template <class T> T Load(const VIBField& f)
 
 std::wstring TextOf(const VIBField& f)
 {
-    size_t n = std::min<size_t>(f.length, f.data.size());
-    std::string_view bytes(f.data.data(), n);
+    std::string_view bytes = f.Data();
+    bytes = bytes.substr(0, std::min<size_t>(f.Length(), bytes.size()));
     // A NULL in a varying column (sent without its NULL flag) comes as zeros.
     while (!bytes.empty() &&
            (bytes.back() == '\0' || std::isspace(static_cast<unsigned char>(bytes.back()))))
@@ -102,24 +104,77 @@ std::wstring PutTime(const std::tm& tm, const wchar_t* format, const std::locale
 }
 } // namespace
 
-VIBField::VIBField(const XSQLVAR& var, std::shared_ptr<const VIBColumnNames> n)
-    : type(var.sqltype), scale(var.sqlscale), subtype(var.sqlsubtype),
-      length(static_cast<uint16_t>(var.sqllen)), names(std::move(n))
+namespace
 {
-    short base = var.sqltype & ~1;
-    size_t size = length + ((base == SQL_TEXT || base == SQL_VARYING) ? 2 : 0);
-    if (var.sqldata)
-        data.assign(var.sqldata, size);
-    indicator = var.sqlind ? *var.sqlind : 0;
+// Blocks of rows: the first holds up to 16 rows, each next one twice as many
+// while it stays within 64 KB of the heap; after that every block is one
+// huge page (or as many as one row needs).
+constexpr size_t FIRST_BLOCK_ROWS = 16;
+constexpr size_t MAX_HEAP_BLOCK = 65536;
+// Byte blocks: 4 KB, doubling up to 64 KB, then huge pages; a longer value
+// gets a block of its size.
+constexpr size_t FIRST_BYTE_BLOCK = 4096;
+} // namespace
+
+VIBBlockMemory::VIBBlockMemory(size_t wanted)
+{
+    if (wanted < HUGE_PAGE)
+    {
+        base = new char[wanted];
+        size = wanted;
+        return;
+    }
+    size = (wanted + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    // Map one huge page more than needed and cut it down to an aligned run.
+    const size_t span = size + HUGE_PAGE;
+    void* area = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED)
+        throw std::bad_alloc();
+    char* start = static_cast<char*>(area);
+    char* aligned = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(start) + HUGE_PAGE - 1) &
+                                            ~uintptr_t(HUGE_PAGE - 1));
+    if (aligned > start)
+        ::munmap(start, static_cast<size_t>(aligned - start));
+    if (aligned + size < start + span)
+        ::munmap(aligned + size, static_cast<size_t>(start + span - (aligned + size)));
+    // Only advice: without huge pages the block works with small ones.
+    ::madvise(aligned, size, MADV_HUGEPAGE);
+    base = aligned;
+    mapped = true;
 }
 
-VIBField VIBField::Text(std::string bytes)
+VIBBlockMemory::VIBBlockMemory(VIBBlockMemory&& other) noexcept
+    : base(std::exchange(other.base, nullptr)), size(std::exchange(other.size, 0)),
+      mapped(std::exchange(other.mapped, false))
 {
-    VIBField f;
-    f.type = SQL_TEXT;
-    f.length = static_cast<uint32_t>(bytes.size());
-    f.data = std::move(bytes);
-    return f;
+}
+
+VIBBlockMemory& VIBBlockMemory::operator=(VIBBlockMemory&& other) noexcept
+{
+    if (this != &other)
+    {
+        Free();
+        base = std::exchange(other.base, nullptr);
+        size = std::exchange(other.size, 0);
+        mapped = std::exchange(other.mapped, false);
+    }
+    return *this;
+}
+
+VIBBlockMemory::~VIBBlockMemory()
+{
+    Free();
+}
+
+void VIBBlockMemory::Free() noexcept
+{
+    if (mapped)
+        ::munmap(base, size);
+    else
+        delete[] base;
+    base = nullptr;
+    size = 0;
+    mapped = false;
 }
 
 void VIBDataHandlerParameter::SetContext(VIBDatabase* c, VIBTransaction* t)
@@ -128,62 +183,220 @@ void VIBDataHandlerParameter::SetContext(VIBDatabase* c, VIBTransaction* t)
     transaction = t;
 }
 
-void VIBDataHandlerParameter::OnDescribe(XSQLDA* area)
+VIBDataHandlerParameter::VIBDataHandlerParameter(const VIBDataHandlerParameter& other)
 {
-    rows.clear();
+    *this = other;
+}
+
+VIBDataHandlerParameter& VIBDataHandlerParameter::operator=(const VIBDataHandlerParameter& other)
+{
+    if (this == &other)
+        return *this;
+    Clear();
+    connection = other.connection;
+    transaction = other.transaction;
+    columnCount = other.columnCount;
+    columns = other.columns;
+    columnNames = other.columnNames;
+    for (size_t r = 0; r < other.rowCount; ++r)
+    {
+        if (columnCount == 0)
+        {
+            ++rowCount;
+            continue;
+        }
+        const VIBField* from = other.Row(r);
+        VIBField* to = AddRow();
+        for (size_t i = 0; i < columnCount; ++i)
+        {
+            to[i].column = from[i].column ? &columns[i] : nullptr;
+            to[i].length = from[i].length;
+            to[i].indicator = from[i].indicator;
+            if (from[i].hasData)
+            {
+                const std::string_view data = from[i].Data();
+                Store(to[i], data.data(), data.size());
+            }
+        }
+    }
+    return *this;
+}
+
+VIBDataHandlerParameter::VIBDataHandlerParameter(VIBDataHandlerParameter&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+VIBDataHandlerParameter&
+VIBDataHandlerParameter::operator=(VIBDataHandlerParameter&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    connection = other.connection;
+    transaction = other.transaction;
+    columnCount = std::exchange(other.columnCount, 0);
+    rowCount = std::exchange(other.rowCount, 0);
+    // Moved vectors keep their elements in place, so the fields' column
+    // pointers and byte pointers stay valid.
+    columns = std::move(other.columns);
+    columnNames = std::move(other.columnNames);
+    blocks = std::move(other.blocks);
+    byteBlocks = std::move(other.byteBlocks);
+    bytesFree = std::exchange(other.bytesFree, nullptr);
+    bytesLeft = std::exchange(other.bytesLeft, 0);
+    nextByteBlock = std::exchange(other.nextByteBlock, FIRST_BYTE_BLOCK);
+    other.Clear();
+    return *this;
+}
+
+void VIBDataHandlerParameter::Clear()
+{
+    blocks.clear();
+    byteBlocks.clear();
+    bytesFree = nullptr;
+    bytesLeft = 0;
+    nextByteBlock = FIRST_BYTE_BLOCK;
+    rowCount = 0;
     columnNames.clear();
     columns.clear();
+    columnCount = 0;
+}
+
+void VIBDataHandlerParameter::OnDescribe(XSQLDA* area)
+{
+    Clear();
     columnCount = area ? static_cast<size_t>(area->sqld) : 0;
+    columns.resize(columnCount);
     for (size_t i = 0; i < columnCount; ++i)
     {
         const XSQLVAR& v = area->sqlvar[i];
-        auto names = std::make_shared<VIBColumnNames>();
-        names->field = Name(v.sqlname, v.sqlname_length);
-        names->relation = Name(v.relname, v.relname_length);
-        names->owner = Name(v.ownname, v.ownname_length);
-        names->alias = Name(v.aliasname, v.aliasname_length);
-        columnNames.insert(Lower(dbtext::Utf8ToWide(names->alias)));
-        columns.push_back(std::move(names));
+        VIBColumn& column = columns[i];
+        column.textBlob = (v.sqltype & ~1) == SQL_BLOB && v.sqlsubtype == 1;
+        // A text BLOB becomes a text that is never NULL (an empty one).
+        column.type = column.textBlob ? short(SQL_TEXT) : v.sqltype;
+        column.scale = column.textBlob ? short(0) : v.sqlscale;
+        column.subtype = column.textBlob ? short(0) : v.sqlsubtype;
+        column.names.field = Name(v.sqlname, v.sqlname_length);
+        column.names.relation = Name(v.relname, v.relname_length);
+        column.names.owner = Name(v.ownname, v.ownname_length);
+        column.names.alias = Name(v.aliasname, v.aliasname_length);
+        column.lowerAlias = Lower(dbtext::Utf8ToWide(column.names.alias));
+        columnNames.insert(column.lowerAlias);
     }
+}
+
+VIBField* VIBDataHandlerParameter::AddRow()
+{
+    if (blocks.empty() || rowCount == blocks.back().firstRow + blocks.back().rows)
+    {
+        const size_t rowBytes = columnCount * sizeof(VFieldStorage);
+        size_t bytes;
+        if (blocks.empty())
+            bytes = std::clamp<size_t>(MAX_HEAP_BLOCK / rowBytes, 1, FIRST_BLOCK_ROWS) * rowBytes;
+        else if ((bytes = blocks.back().rows * 2 * rowBytes) > MAX_HEAP_BLOCK)
+            bytes = std::max(VIBBlockMemory::HUGE_PAGE, rowBytes);
+        // Raw storage: each row's fields are made when the row is added, so
+        // that a block's memory is written once, by the fetch.
+        VIBBlockMemory memory(bytes);
+        const size_t rows = memory.Size() / rowBytes;
+        blocks.push_back({rowCount, rows, std::move(memory)});
+    }
+    const VFieldBlock& block = blocks.back();
+    VFieldStorage* storage = &block.Fields()[(rowCount - block.firstRow) * columnCount];
+    VIBField* row = std::launder(reinterpret_cast<VIBField*>(storage));
+    for (size_t i = 0; i < columnCount; ++i)
+        new (&storage[i]) VIBField;
+    ++rowCount;
+    return row;
+}
+
+const VIBField* VIBDataHandlerParameter::Row(size_t row) const
+{
+    if (row >= rowCount)
+        throw std::out_of_range("VIBDataHandlerParameter: row out of range");
+    // The last block whose first row is not after the row.
+    auto it = std::upper_bound(blocks.begin(), blocks.end(), row,
+                               [](size_t r, const VFieldBlock& b) { return r < b.firstRow; });
+    const VFieldBlock& block = *std::prev(it);
+    return std::launder(
+        reinterpret_cast<const VIBField*>(&block.Fields()[(row - block.firstRow) * columnCount]));
+}
+
+void VIBDataHandlerParameter::Store(VIBField& field, const char* data, size_t size)
+{
+    field.hasData = true;
+    if (size <= sizeof(field.bytes.local))
+    {
+        if (size > 0)
+            std::memcpy(field.bytes.local, data, size);
+        return;
+    }
+    if (size > bytesLeft)
+    {
+        byteBlocks.emplace_back(std::max(nextByteBlock, size));
+        bytesFree = byteBlocks.back().Get();
+        bytesLeft = byteBlocks.back().Size();
+        nextByteBlock =
+            nextByteBlock < MAX_HEAP_BLOCK ? nextByteBlock * 2 : VIBBlockMemory::HUGE_PAGE;
+    }
+    char* const target = bytesFree;
+    bytesFree += size;
+    bytesLeft -= size;
+    std::memcpy(target, data, size);
+    field.bytes.external = target;
 }
 
 void VIBDataHandlerParameter::OnFetch(XSQLDA* area, isc_db_handle* attachment,
                                       VIBTransaction& trans)
 {
-    VIBRow row;
-    size_t n = std::min<size_t>(columnCount, static_cast<size_t>(area->sqld));
-    row.reserve(n);
+    if (columnCount == 0)
+    {
+        ++rowCount;
+        return;
+    }
+    VIBField* row = AddRow();
+    const size_t n = std::min<size_t>(columnCount, static_cast<size_t>(area->sqld));
     for (size_t i = 0; i < n; ++i)
     {
         const XSQLVAR& v = area->sqlvar[i];
-        if ((v.sqltype & ~1) == SQL_BLOB && v.sqlsubtype == 1)
+        const VIBColumn& column = columns[i];
+        VIBField& field = row[i];
+        // The column keeps its name for every field, text BLOBs included, so
+        // that each can be found by name.
+        field.column = &column;
+        if (column.textBlob)
         {
-            bool null = (v.sqltype & 1) && v.sqlind && *v.sqlind == -1;
+            const bool null = (v.sqltype & 1) && v.sqlind && *v.sqlind == -1;
             ISC_QUAD id{};
             std::memcpy(&id, v.sqldata, sizeof(id));
-            row.push_back(
-                VIBField::Text(null ? std::string() : ReadTextBlob(attachment, trans, id)));
-            // The column keeps its name, so that it can be found by name.
-            row.back().names = i < columns.size() ? columns[i] : nullptr;
+            const std::string text = null ? std::string() : ReadTextBlob(attachment, trans, id);
+            field.length = static_cast<uint32_t>(text.size());
+            Store(field, text.data(), text.size());
+            continue;
         }
-        else
-            row.emplace_back(v, i < columns.size() ? columns[i] : nullptr);
+        field.length = static_cast<uint16_t>(v.sqllen);
+        field.indicator = v.sqlind ? *v.sqlind : short(0);
+        if (v.sqldata)
+            Store(field, v.sqldata, field.StoredSize());
     }
-    rows.push_back(std::move(row));
 }
 
 const VIBField& VIBDataHandlerParameter::GetField(size_t row, size_t column) const
 {
-    return rows.at(row).at(column);
+    const VIBField* fields = Row(row);
+    if (column >= columnCount)
+        throw std::out_of_range("VIBDataHandlerParameter: column out of range");
+    return fields[column];
 }
 
 const VIBField& VIBDataHandlerParameter::GetField(size_t row, const std::wstring& name) const
 {
-    const VIBRow& r = rows.at(row);
-    for (const auto& f : r)
+    const VIBField* fields = Row(row);
+    const std::wstring lower = Lower(name);
+    for (size_t i = 0; i < columnCount; ++i)
     {
-        if (f.names && EqualNoCase(dbtext::Utf8ToWide(f.names->alias), name))
-            return f;
+        if (fields[i].column && fields[i].column->lowerAlias == lower)
+            return fields[i];
     }
     V_THROW_SIMPLE(L"Не удалось получить значение поля.", name);
 }
@@ -195,17 +408,17 @@ bool VIBDataHandlerParameter::HasField(const std::wstring& name) const
 
 bool IsFieldNull(const VIBField& f)
 {
-    return (f.type & 1) && f.indicator == -1;
+    return (f.Type() & 1) && f.Indicator() == -1;
 }
 
 uint16_t GetFieldType(const VIBField& f)
 {
-    return static_cast<uint16_t>(f.type);
+    return static_cast<uint16_t>(f.Type());
 }
 
 std::wstring GetFieldName(const VIBField& f)
 {
-    return f.names ? dbtext::Utf8ToWide(f.names->alias) : std::wstring();
+    return f.Names() ? dbtext::Utf8ToWide(f.Names()->alias) : std::wstring();
 }
 
 double GetFieldDouble(const VIBField& f)
@@ -213,7 +426,7 @@ double GetFieldDouble(const VIBField& f)
     if (IsFieldNull(f))
         return 0.0;
     double value;
-    switch (f.type & ~1)
+    switch (f.Type() & ~1)
     {
     case SQL_DOUBLE:
         return Load<double>(f);
@@ -231,8 +444,8 @@ double GetFieldDouble(const VIBField& f)
     default:
         Unsupported();
     }
-    if (f.scale < 0)
-        value /= std::pow(10.0, -f.scale);
+    if (f.Scale() < 0)
+        value /= std::pow(10.0, -f.Scale());
     return value;
 }
 
@@ -240,7 +453,7 @@ int64_t GetFieldInt(const VIBField& f)
 {
     if (IsFieldNull(f))
         return 0;
-    switch (f.type & ~1)
+    switch (f.Type() & ~1)
     {
     case SQL_TEXT:
     {
@@ -261,7 +474,7 @@ int64_t GetFieldInt(const VIBField& f)
     case SQL_INT64:
         return Load<int64_t>(f);
     default:
-        Unsupported((boost::wformat(L"[%d]") % f.type).str());
+        Unsupported((boost::wformat(L"[%d]") % f.Type()).str());
     }
 }
 
@@ -286,10 +499,10 @@ std::wstring GetFieldWString(const VIBField& f, const std::locale& locale)
 {
     if (IsFieldNull(f))
         return std::wstring();
-    switch (f.type & ~1)
+    switch (f.Type() & ~1)
     {
     case SQL_TEXT:
-        return f.data.empty() ? std::wstring() : TextOf(f);
+        return f.Data().empty() ? std::wstring() : TextOf(f);
     case SQL_DOUBLE:
     case SQL_D_FLOAT:
         return FormatReal(Load<double>(f), locale);
@@ -299,16 +512,16 @@ std::wstring GetFieldWString(const VIBField& f, const std::locale& locale)
     case SQL_SHORT:
     case SQL_INT64:
     {
-        int64_t v = (f.type & ~1) == SQL_LONG    ? Load<int32_t>(f)
-                    : (f.type & ~1) == SQL_SHORT ? Load<int16_t>(f)
-                                                 : Load<int64_t>(f);
+        int64_t v = (f.Type() & ~1) == SQL_LONG    ? Load<int32_t>(f)
+                    : (f.Type() & ~1) == SQL_SHORT ? Load<int16_t>(f)
+                                                   : Load<int64_t>(f);
         std::wostringstream out;
         out.imbue(locale);
-        if (f.scale == 0)
+        if (f.Scale() == 0)
             out << v;
         else
-            out << std::fixed << std::setprecision(std::abs(f.scale))
-                << static_cast<double>(v) * std::pow(10.0, f.scale);
+            out << std::fixed << std::setprecision(std::abs(f.Scale()))
+                << static_cast<double>(v) * std::pow(10.0, f.Scale());
         return out.str();
     }
     case SQL_TIMESTAMP:
@@ -350,7 +563,7 @@ std::tm GetFieldTm(const VIBField& f)
     std::tm tm{};
     if (IsFieldNull(f))
         return tm;
-    switch (f.type & ~1)
+    switch (f.Type() & ~1)
     {
     case SQL_TIMESTAMP:
     {

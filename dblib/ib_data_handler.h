@@ -14,11 +14,12 @@
 
 #include <cstdint>
 #include <ctime>
-#include <deque>
 #include <locale>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 class VIBDatabase;
@@ -40,37 +41,103 @@ struct VIBColumnNames
     std::string field, relation, owner, alias;
 };
 
-// One column value of one row, owning its data.
+// What every field of one result column shares.
+struct VIBColumn
+{
+    short type = 0; // with the nullable bit; SQL_TEXT for a text BLOB column
+    short scale = 0;
+    short subtype = 0;
+    bool textBlob = false; // read whole during the fetch, kept as text
+    VIBColumnNames names;
+    std::wstring lowerAlias; // for the lookup by name
+};
+
+// One column value of one row, as the handler keeps it: its description is
+// the column's, values of up to 8 bytes sit in the field itself, longer
+// ones in the handler's byte blocks. A field lives in its handler and is
+// valid until the handler is destroyed or runs its next query; it cannot be
+// copied out of it.
 class VIBField
 {
 public:
     VIBField() = default;
-    // Copies the column's current value.
-    explicit VIBField(const XSQLVAR& var, std::shared_ptr<const VIBColumnNames> names);
-    // A text value (text BLOBs): SQL_TEXT, not nullable, the bytes as given.
-    static VIBField Text(std::string bytes);
+    VIBField(const VIBField&) = delete;
+    VIBField& operator=(const VIBField&) = delete;
 
-    short type = 0; // with the nullable bit
-    short scale = 0;
-    short subtype = 0;
-    uint32_t length = 0; // bytes of data
+    short Type() const { return column ? column->type : short(0); }
+    short Scale() const { return column ? column->scale : short(0); }
+    short SubType() const { return column ? column->subtype : short(0); }
+    // Bytes of data: the column's declared length, or a text BLOB's length.
+    uint32_t Length() const { return length; }
+    short Indicator() const { return indicator; }
+    // The raw bytes (CP1251 for texts); empty when the value had no buffer.
+    std::string_view Data() const
+    {
+        if (!hasData)
+            return {};
+        const size_t size = StoredSize();
+        return {size <= sizeof(bytes.local) ? bytes.local : bytes.external, size};
+    }
+    const VIBColumnNames* Names() const { return column ? &column->names : nullptr; }
+
+private:
+    friend class VIBDataHandlerParameter;
+
+    size_t StoredSize() const { return size_t(length) + ((Type() & ~1) == SQL_VARYING ? 2 : 0); }
+
+    const VIBColumn* column = nullptr;
+    union
+    {
+        const char* external;
+        char local[8];
+    } bytes{};
+    uint32_t length = 0;
     short indicator = 0;
-    std::string data; // raw bytes, CP1251 for texts
-    std::shared_ptr<const VIBColumnNames> names;
+    bool hasData = false;
 };
 
-using VIBRow = std::vector<VIBField>;
+// Memory of one block of a stored result: from the heap when small; a
+// block of whole huge pages (2 MB) is mapped on its own and the kernel is
+// asked to back it with huge pages, so that a large result costs a few
+// page faults instead of one per 4 KB.
+class VIBBlockMemory
+{
+public:
+    static constexpr size_t HUGE_PAGE = size_t(2) << 20;
+
+    // At least `size` bytes, not initialised; std::bad_alloc when none.
+    explicit VIBBlockMemory(size_t size);
+    VIBBlockMemory(VIBBlockMemory&& other) noexcept;
+    VIBBlockMemory& operator=(VIBBlockMemory&& other) noexcept;
+    ~VIBBlockMemory();
+
+    char* Get() const { return base; }
+    size_t Size() const { return size; }
+
+private:
+    void Free() noexcept;
+
+    char* base = nullptr;
+    size_t size = 0;
+    bool mapped = false;
+};
 
 class VIBDataHandlerParameter : public VIBDataHandler
 {
 public:
     VIBDataHandlerParameter() = default;
+    // A copy holds its own rows; fields of the original stay with it.
+    VIBDataHandlerParameter(const VIBDataHandlerParameter& other);
+    VIBDataHandlerParameter& operator=(const VIBDataHandlerParameter& other);
+    // Moving keeps the fields where they are.
+    VIBDataHandlerParameter(VIBDataHandlerParameter&& other) noexcept;
+    VIBDataHandlerParameter& operator=(VIBDataHandlerParameter&& other) noexcept;
 
     void SetContext(VIBDatabase* connection, VIBTransaction* transaction) override;
     void OnDescribe(XSQLDA* area) override;
     void OnFetch(XSQLDA* area, isc_db_handle* attachment, VIBTransaction& transaction) override;
 
-    size_t GetRowCount() const { return rows.size(); }
+    size_t GetRowCount() const { return rowCount; }
     size_t GetColumnCount() const { return columnCount; }
     // std::out_of_range past the end.
     const VIBField& GetField(size_t row, size_t column) const;
@@ -80,12 +147,41 @@ public:
     bool HasField(const std::wstring& name) const;
 
 private:
+    // Rows are kept in blocks of fields, row after row, that grow from a
+    // few rows to huge pages, so that a large result costs few allocations,
+    // few page faults and no copying as it grows, and a one-row result stays
+    // small.
+    // Room for one field; fields need no destruction.
+    struct VFieldStorage
+    {
+        alignas(VIBField) unsigned char bytes[sizeof(VIBField)];
+    };
+    static_assert(std::is_trivially_destructible_v<VIBField>);
+    struct VFieldBlock
+    {
+        size_t firstRow;
+        size_t rows;
+        VIBBlockMemory memory;
+        VFieldStorage* Fields() const { return reinterpret_cast<VFieldStorage*>(memory.Get()); }
+    };
+
+    void Clear();
+    VIBField* AddRow();
+    const VIBField* Row(size_t row) const;
+    void Store(VIBField& field, const char* data, size_t size);
+
     VIBDatabase* connection = nullptr;
     VIBTransaction* transaction = nullptr;
     size_t columnCount = 0;
-    std::deque<VIBRow> rows;
+    size_t rowCount = 0;
+    std::vector<VIBColumn> columns;
     std::set<std::wstring> columnNames;
-    std::vector<std::shared_ptr<const VIBColumnNames>> columns;
+    std::vector<VFieldBlock> blocks;
+    // Values longer than a field holds, packed one after another.
+    std::vector<VIBBlockMemory> byteBlocks;
+    char* bytesFree = nullptr;
+    size_t bytesLeft = 0;
+    size_t nextByteBlock = 4096;
 };
 
 bool IsFieldNull(const VIBField& field);

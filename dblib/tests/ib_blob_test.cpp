@@ -57,7 +57,7 @@ protected:
         VIBDataHandlerParameter h;
         db.ExecuteQuery(t, "select b from bl", h);
         ISC_QUAD stored{};
-        std::memcpy(&stored, h.GetField(h.GetRowCount() - 1, 0).data.data(), sizeof(stored));
+        std::memcpy(&stored, h.GetField(h.GetRowCount() - 1, 0).Data().data(), sizeof(stored));
         return stored;
     }
 

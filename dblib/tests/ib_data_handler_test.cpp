@@ -124,7 +124,7 @@ TEST_F(HandlerTest, BlobsTextWholeBinaryById)
     const VIBField& bin = Column(L"bin");
     std::wstring text = GetFieldWString(bin);
     int64_t id;
-    std::memcpy(&id, bin.data.data(), sizeof(id));
+    std::memcpy(&id, bin.Data().data(), sizeof(id));
     EXPECT_EQ(text, L"BLOB(id=" + std::to_wstring(id) + L")");
 }
 
@@ -170,4 +170,59 @@ TEST_F(HandlerTest, RepeatedAliasKeepsBothColumns)
     EXPECT_EQ(r.GetColumnCount(), 1u);
     EXPECT_FALSE(r.HasField(L"a"));
     EXPECT_EQ(r.GetRowCount(), 1u);
+}
+
+// A result wide and long enough to fill small blocks and several huge-page
+// blocks of fields, with values that sit in the field (integers) and values
+// kept in the byte blocks (texts, text BLOBs longer than a heap block).
+TEST_F(HandlerTest, LargeResultKeepsEveryRowAcrossItsBlocks)
+{
+    constexpr int rows = 5000;
+    constexpr int extra = 48;
+    db.ExecuteCommand(t, "create global temporary table g (n integer) on commit preserve rows");
+    db.CommitTransaction(t);
+    db.StartTransaction(t);
+    db.ExecuteCommand(t, ("execute block as declare n integer = 0; begin while (n < " +
+                          std::to_string(rows) +
+                          ") do begin insert into g values (:n); n = n + 1; end end")
+                             .c_str());
+    std::string sql = "select n, 'строка номер ' || n as s,"
+                      " case when n in (0, 4999) then cast(lpad('', 30000, 'x') as blob"
+                      " sub_type text) || lpad('', 30000, 'y') || lpad('', 30000, 'z') end as big";
+    for (int k = 1; k <= extra; ++k)
+        sql += ", n + " + std::to_string(k) + " as c" + std::to_string(k);
+    sql += " from g order by n";
+    VIBDataHandlerParameter r;
+    db.ExecuteQuery(t, sql.c_str(), r);
+    ASSERT_EQ(r.GetRowCount(), size_t(rows));
+    ASSERT_EQ(r.GetColumnCount(), size_t(3 + extra));
+    const std::wstring big =
+        std::wstring(30000, L'x') + std::wstring(30000, L'y') + std::wstring(30000, L'z');
+    auto wrongValues = [&](const VIBDataHandlerParameter& result)
+    {
+        int bad = 0;
+        for (int n = 0; n < rows; ++n)
+        {
+            bad += GetFieldInt(result.GetField(n, 0)) != n;
+            bad += GetFieldWString(result.GetField(n, 1)) != L"строка номер " + std::to_wstring(n);
+            bad += GetFieldInt(result.GetField(n, 2 + extra)) != n + extra;
+            bad += GetFieldInt(result.GetField(n, L"C17")) != n + 17;
+            const bool isLong = n == 0 || n == rows - 1;
+            bad += GetFieldWString(result.GetField(n, L"big")) != (isLong ? big : std::wstring());
+        }
+        return bad;
+    };
+    EXPECT_EQ(wrongValues(r), 0);
+    // A copy keeps its rows when the original runs another query; a move
+    // takes them along and leaves the source empty.
+    VIBDataHandlerParameter copy(r);
+    db.ExecuteQuery(t, "select 7 as z from rdb$database", r);
+    EXPECT_EQ(wrongValues(copy), 0);
+    VIBDataHandlerParameter moved(std::move(copy));
+    EXPECT_EQ(copy.GetRowCount(), 0u);
+    EXPECT_EQ(wrongValues(moved), 0);
+    r = moved;
+    EXPECT_EQ(GetFieldName(r.GetField(rows - 1, 1)), L"S");
+    EXPECT_THROW(r.GetField(rows, 0), std::out_of_range);
+    EXPECT_THROW(r.GetField(rows - 1, 3 + extra), std::out_of_range);
 }

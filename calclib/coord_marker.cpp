@@ -1,5 +1,9 @@
 #include "calclib/coord_marker.h"
 
+#include "calclib/detect_options.h"
+
+#include "baselib/singleton.h"
+
 #include <cmath>
 #include <cwchar>
 #include <numbers>
@@ -65,4 +69,25 @@ void VMarkerList::Clear()
 {
     markers.clear();
     loaded = false;
+}
+
+bool IsMarkerTypeEnabled(int32_t type)
+{
+    switch (type)
+    {
+    case VCoordMarker::KM_POST:
+    case VCoordMarker::CURVE_START:
+    case VCoordMarker::CURVE_END:
+        return true;
+    case VCoordMarker::RFID:
+        return VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance())
+            .UseCoordinatesCorrectionRfid();
+    case VCoordMarker::LATITUDE:
+    case VCoordMarker::LONGITUDE:
+    case VCoordMarker::GNSS:
+        return VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance())
+            .UseCoordinatesCorrectionGps();
+    default:
+        return false;
+    }
 }

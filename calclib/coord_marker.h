@@ -43,6 +43,13 @@ public:
     std::wstring GetText() const;
 };
 
+// Whether coordinate correction takes markers of the kind: km posts and
+// curve ends always; RFID tags when COORDINATES_CORRECTION_RFID is not "Нет",
+// the three GNSS kinds when COORDINATES_CORRECTION_GPS is not "Нет" (the
+// process-wide detection options, which must be loaded for those kinds);
+// switches and unknown kinds never.
+bool IsMarkerTypeEnabled(int32_t type);
+
 class VMarkerList
 {
 public:

@@ -241,6 +241,8 @@ public:
     int32_t GetMaxSpeedOf(const VTrainCategorySet& categories, double a, double b) const;
     int32_t GetMinSpeedOf(const VTrainCategorySet& categories, double a, double b) const;
     VAprinfoParameter<VAprinfoSpeedRecord> GetSpeedRecords(double a, double b, bool clip) const;
+    // A record of speedList overlapping [from, to] has a set speed.
+    bool HasSpeedsOn(double from, double to) const;
     VAprinfoParameter<VAprinfoSpeedRecord> GetSectionSpeedRecords() const;
     bool HasHighSpeedTrains() const;
     // Records touching the range count here.

@@ -280,3 +280,19 @@ VAprinfoParameter<VAprinfoTestrunRecord> VAprinfo::GetTestruns(double a, double 
     return testrunList.GetItems(
         a, b, [](const VAprinfoTestrunRecord& r) { return r.isThere; }, false);
 }
+
+bool VAprinfo::HasSpeedsOn(double from, double to) const
+{
+    const double lo = std::min(from, to);
+    const double hi = std::max(from, to);
+    for (size_t i = 0; i < speedList.GetCount(); ++i)
+    {
+        const VAprinfoSpeedRecord& r = speedList.GetItem(i);
+        if (r.end < lo || r.base > hi)
+            continue;
+        for (VTrainCategory category : AllTrainCategories)
+            if (r.spd.HasSpeed(category))
+                return true;
+    }
+    return false;
+}

@@ -4,14 +4,6 @@
 
 namespace
 {
-// Sort weight of a character in UTF-16 order: characters U+E000..U+FFFF sort
-// after the surrogates that stand for the characters above U+FFFF.
-inline uint32_t Utf16Weight(wchar_t c)
-{
-    const uint32_t v = static_cast<uint32_t>(c);
-    return (v >= 0xE000 && v <= 0xFFFF) ? v + 0x110000 : v;
-}
-
 const std::wstring& EmptyText()
 {
     static const std::wstring empty;
@@ -24,17 +16,6 @@ bool HasPrefix(const std::wstring& key, const std::wstring& prefix)
     return key.size() >= prefix.size() && key.compare(0, prefix.size(), prefix) == 0;
 }
 } // namespace
-
-bool VUtf16Less::operator()(const std::wstring& a, const std::wstring& b) const
-{
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i)
-    {
-        if (a[i] != b[i])
-            return Utf16Weight(a[i]) < Utf16Weight(b[i]);
-    }
-    return a.size() < b.size();
-}
 
 const std::wstring MULTIDATA_REC_COUNT = L"recCount";
 const std::wstring MULTIDATA_XML_REC_COUNT = L"<recCount>";

@@ -21,6 +21,7 @@
 #include "calclib/debug_value.h"
 #include "calclib/picture.h"
 #include "calclib/speeds.h"
+#include "o5flib/utf16_less.h"
 
 #include <cstdint>
 #include <map>
@@ -35,12 +36,6 @@ class VFileName;
 // at the first save of the process).
 V_DECLARE_DEBUG_VALUE(ZIPPED_MULTIDATA, bool, true, DEBUG_FILE_NAME);
 
-// Orders wide texts by their UTF-16 code units: a character above U+FFFF
-// sorts as its high surrogate, below U+E000..U+FFFF.
-struct VUtf16Less
-{
-    bool operator()(const std::wstring& a, const std::wstring& b) const;
-};
 
 // Fixed keys and texts of key trees.
 extern const std::wstring MULTIDATA_REC_COUNT;       // "recCount"

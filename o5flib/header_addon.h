@@ -13,16 +13,12 @@
 
 #include "o5flib/base_data_file.h"
 #include "o5flib/data_block.h"
+#include "o5flib/utf16_less.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
 
-// Orders texts by their UTF-16 code units, as files written elsewhere do.
-struct VUtf16Less
-{
-    bool operator()(const std::wstring& a, const std::wstring& b) const;
-};
 
 class VHeaderAddon
 {

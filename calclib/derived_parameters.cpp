@@ -1,0 +1,10 @@
+#include "calclib/derived_parameters.h"
+
+bool VDerivedParameter::Load(VDataSet&)
+{
+    return false;
+}
+bool VAnpModel::Load(VDataSet&)
+{
+    return false;
+}

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -75,53 +76,79 @@ const std::vector<double>& Coordinates()
     return v;
 }
 
-// Saves the ride's blocks into a new file and answers the seconds spent in
-// the saves; the filling of the blocks is the codecs' work and not counted.
-double SaveRide(const std::wstring& path)
+// The ride's blocks, filled once: filling them is the codecs' work, not the
+// save's, and refilling fresh buffers between the saves would stretch every
+// iteration far beyond its baseline's.
+const std::vector<std::unique_ptr<VDataBlock>>& RideBlocks()
+{
+    static const std::vector<std::unique_ptr<VDataBlock>> blocks = []
+    {
+        std::vector<std::unique_ptr<VDataBlock>> v;
+        for (int i = 0; i <= FLOAT_BLOCKS; ++i)
+        {
+            auto block = std::make_unique<VDataBlock>();
+            if (i < FLOAT_BLOCKS)
+            {
+                block->Allocate(100 + i, VALUE_FLOAT, FRAMES * 4, FRAMES, 4, i, false, false);
+                std::memcpy(block->GetWritableData(), Floats().data(), FRAMES * 4);
+            }
+            else
+            {
+                block->Allocate(BLOCK_TYPE_ABS_COORD, VALUE_DOUBLE, FRAMES * 8, FRAMES, 8, 0, false,
+                                false);
+                std::memcpy(block->GetWritableData(), Coordinates().data(), FRAMES * 8);
+            }
+            v.push_back(std::move(block));
+        }
+        return v;
+    }();
+    return blocks;
+}
+
+// Creates the file and saves the ride's blocks into it, as a ride is written.
+bool SaveRide(const std::wstring& path)
 {
     VBaseDataFile file;
     file.Open(path, 3);
-    VDataBlock block;
-    double seconds = 0;
-    for (int i = 0; i <= FLOAT_BLOCKS; ++i)
+    for (const auto& block : RideBlocks())
     {
-        if (i < FLOAT_BLOCKS)
-        {
-            block.Allocate(100 + i, VALUE_FLOAT, FRAMES * 4, FRAMES, 4, i, false, false);
-            std::memcpy(block.GetWritableData(), Floats().data(), FRAMES * 4);
-        }
-        else
-        {
-            block.Allocate(BLOCK_TYPE_ABS_COORD, VALUE_DOUBLE, FRAMES * 8, FRAMES, 8, 0, false,
-                           false);
-            std::memcpy(block.GetWritableData(), Coordinates().data(), FRAMES * 8);
-        }
-        auto start = std::chrono::steady_clock::now();
-        if (!block.Save(file))
-            throw std::runtime_error("save failed");
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!block->Save(file))
+            return false;
     }
-    return seconds;
+    file.Close();
+    return true;
 }
 
+// The first pass of a process over this much fresh page cache pays for
+// memory the system has not handed out before (on a virtual machine with
+// free-page reporting, several times the steady cost, and again for memory
+// freed a few seconds earlier); the saves and their baseline each get one
+// untimed pass first and then run back to back, so that both are measured
+// in the same steady state.
 void BM_SaveRide(benchmark::State& state)
 {
     fs::path path = Folder() / "ride.o5f";
+    RideBlocks();
+    SaveRide(path.wstring());
+    fs::remove(path);
     for (auto _ : state)
     {
-        state.SetIterationTime(SaveRide(path.wstring()));
+        if (!SaveRide(path.wstring()))
+            state.SkipWithError("save failed");
+        state.PauseTiming();
         fs::remove(path);
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * FRAMES * (4 * FLOAT_BLOCKS + 8));
 }
-BENCHMARK(BM_SaveRide)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_SaveRide)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // Baseline: the same bytes (headers and data) written sequentially.
 void BM_SaveRideBaselineWrite(benchmark::State& state)
 {
     fs::path path = Folder() / "plain.bin";
     std::vector<uint8_t> header(BLOCK_HEADER_SIZE + O5F_FILE_HEADER_SIZE, 1);
-    for (auto _ : state)
+    auto writeRide = [&]
     {
         int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
         bool ok = ::write(fd, header.data(), O5F_FILE_HEADER_SIZE) > 0;
@@ -133,7 +160,13 @@ void BM_SaveRideBaselineWrite(benchmark::State& state)
         ok &= ::write(fd, header.data(), BLOCK_HEADER_SIZE) > 0;
         ok &= ::write(fd, Coordinates().data(), FRAMES * 8) == FRAMES * 8;
         ::close(fd);
-        if (!ok)
+        return ok;
+    };
+    writeRide();
+    fs::remove(path);
+    for (auto _ : state)
+    {
+        if (!writeRide())
             state.SkipWithError("write failed");
         state.PauseTiming();
         fs::remove(path);

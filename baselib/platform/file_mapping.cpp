@@ -103,12 +103,15 @@ bool VMappedFile::Open(const std::wstring& name, int newMode)
     struct stat st;
     if (flock(fd, (newMode == 1 ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0)
         error = errno;
-    else if (newMode == 3 && ftruncate(fd, 0) != 0)
-        error = errno;
     else if (fstat(fd, &st) != 0)
         error = errno;
     else if (!S_ISREG(st.st_mode))
         error = EINVAL;
+    // Only a file that has bytes is cut: cutting an empty one would make the
+    // filesystem flush everything written afterwards when it is closed (its
+    // guard for files rewritten in place), which a new file does not need.
+    else if (newMode == 3 && st.st_size != 0 && ftruncate(fd, 0) != 0)
+        error = errno;
     if (error == 0)
     {
         fileSize = static_cast<uint64_t>(st.st_size);

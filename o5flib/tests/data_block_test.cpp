@@ -88,9 +88,12 @@ TEST(DataBlock, ChecksumIsCrc32FromZeroWithoutInversion)
     EXPECT_EQ(BlockChecksum("abc", 3), 0xCA6598D0u);
     EXPECT_EQ(BlockChecksum("", 0), 0u);
     // python3's zlib is the oracle (one run for every length), on lengths
-    // that exercise the 8-byte steps and the tail.
+    // that exercise the 8-byte steps, the 64- and 256-byte folding steps
+    // around their thresholds, and the tails after each.
     TempDir dir;
-    const std::vector<size_t> lengths = {1, 7, 8, 9, 63, 64, 65, 80, 127, 1000, 65537};
+    const std::vector<size_t> lengths = {1,   7,    8,    9,    63,    64,     65,  80,
+                                         127, 255,  256,  511,  512,   513,    527, 767,
+                                         768, 1000, 1087, 4144, 65537, 1048579};
     std::string files;
     for (size_t n : lengths)
     {

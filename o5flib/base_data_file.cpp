@@ -239,7 +239,8 @@ bool VBaseDataFile::InsertBlock(const uint8_t* header, const uint8_t* data, uint
     return true;
 }
 
-void VBaseDataFile::DoInsertBlock(const uint8_t* header, const uint8_t* data, uint64_t index)
+void VBaseDataFile::DoInsertBlock(const uint8_t* header, const uint8_t* data, uint64_t index,
+                                  const VCompleteHeader& completeHeader)
 {
     if (!header || !data)
         ThrowNullPointer(__FILE__, __LINE__);
@@ -256,13 +257,25 @@ void VBaseDataFile::DoInsertBlock(const uint8_t* header, const uint8_t* data, ui
         index = directory.size();
     const uint64_t target = append ? oldSize : directory[index].position;
 
+    // The header written (and listed) is a copy that completeHeader fills
+    // in: on an append once the data are in the file, so that it can wait
+    // for what was computed meanwhile; before anything changes otherwise.
+    std::array<uint8_t, BLOCK_HEADER_SIZE> finalHeader;
+    std::memcpy(finalHeader.data(), header, BLOCK_HEADER_SIZE);
+    std::function<bool()> complete;
+    if (completeHeader)
+        complete = [&] { return completeHeader(finalHeader.data()); };
+    if (!append && complete && !complete())
+        V_THROW_SIMPLE(ADD_FAILED, L"");
+
     UnloadAll();
     UnmapHeader();
     bool ok;
     if (append)
-        ok = file.Append(header, BLOCK_HEADER_SIZE, data, stored);
+        ok = file.Append(finalHeader.data(), BLOCK_HEADER_SIZE, data, stored, complete);
     else
-        ok = file.InsertPart(target, length) && file.Write(target, header, BLOCK_HEADER_SIZE) &&
+        ok = file.InsertPart(target, length) &&
+             file.Write(target, finalHeader.data(), BLOCK_HEADER_SIZE) &&
              file.Write(target + BLOCK_HEADER_SIZE, data, stored);
     if (!MapHeader() || !ok)
         V_THROW_SIMPLE(ADD_FAILED, file.GetLastErrorText());
@@ -271,16 +284,17 @@ void VBaseDataFile::DoInsertBlock(const uint8_t* header, const uint8_t* data, ui
         directory[i].position += length;
     VBlockEntry entry;
     entry.position = target;
-    std::memcpy(entry.headerCopy.data(), header, BLOCK_HEADER_SIZE);
+    entry.headerCopy = finalHeader;
     directory.insert(directory.begin() + static_cast<std::ptrdiff_t>(index), entry);
 }
 
-bool VBaseDataFile::ReplaceBlock(const uint8_t* header, const uint8_t* data)
+bool VBaseDataFile::ReplaceBlock(const uint8_t* header, const uint8_t* data,
+                                 const VCompleteHeader& completeHeader)
 {
     if (!header)
         ThrowNullPointer(__FILE__, __LINE__);
     const int32_t type = static_cast<int32_t>(GetHeaderU32(header, BH_TYPE));
-    DoInsertBlock(header, data, GetBlockCount());
+    DoInsertBlock(header, data, GetBlockCount(), completeHeader);
     // Older blocks of the type, from the last to the first; the new block is
     // the last one of the file.
     for (uint64_t i = GetBlockCount() - 1; i-- > 0;)

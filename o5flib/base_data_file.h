@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 
 static_assert(std::endian::native == std::endian::little, "the file format is little-endian");
@@ -131,10 +132,16 @@ public:
     // The index of the occurrence-th block (0 the first) of the type, or -1.
     virtual int64_t FindBlock(int32_t type, int32_t occurrence = 0);
 
+    // Called with the header about to be written, after the block's data
+    // were written: it fills in what was computed meanwhile (the data's
+    // checksum) and changes no length; false abandons the insertion.
+    using VCompleteHeader = std::function<bool(uint8_t* header)>;
+
     // Appends the block and, once that has succeeded, deletes every older
     // block of its type: a failed append loses nothing, and after an
     // interrupted replacement the old block is still the first of its type.
-    bool ReplaceBlock(const uint8_t* header, const uint8_t* data);
+    bool ReplaceBlock(const uint8_t* header, const uint8_t* data,
+                      const VCompleteHeader& completeHeader = {});
 
     // Removes the block and everything up to the next block header; nothing
     // when the index is not below the count.
@@ -149,7 +156,8 @@ public:
 
 protected:
     // The insertion itself, without the rules of derived classes.
-    void DoInsertBlock(const uint8_t* header, const uint8_t* data, uint64_t index);
+    void DoInsertBlock(const uint8_t* header, const uint8_t* data, uint64_t index,
+                       const VCompleteHeader& completeHeader = {});
 
 private:
     bool MapHeader();

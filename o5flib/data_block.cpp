@@ -5,7 +5,9 @@
 #include "baselib/version.h"
 
 #include <array>
+#include <future>
 #include <new>
+#include <system_error>
 #include <type_traits>
 #include <zstd.h>
 
@@ -14,6 +16,10 @@ static_assert(sizeof(VDateTime) == 16 && std::is_trivially_copyable_v<VDateTime>
 
 namespace
 {
+// Blocks from this length on have their checksum computed alongside the
+// packing and writing; below it a thread costs more than it saves.
+constexpr uint64_t PARALLEL_CHECKSUM_LENGTH = 1u << 20;
+
 std::unique_ptr<uint8_t[]> NewBuffer(uint64_t length)
 {
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[length]);
@@ -141,7 +147,23 @@ bool VDataBlock::Save(VBaseDataFile& file)
     SetHeaderU32(header, BH_STORED_LENGTH, static_cast<uint32_t>(dataLength));
     SetHeaderU32(header, BH_RECORD_COUNT, static_cast<uint32_t>(recordCount));
     SetHeaderU32(header, BH_RECORD_SIZE, static_cast<uint32_t>(recordSize));
-    SetHeaderU32(header, BH_CHECKSUM, BlockChecksum(data, dataLength));
+    // The checksum of a large block is computed on a second thread while the
+    // block is packed and written; the header takes it last. Without a
+    // thread it is computed here.
+    std::future<uint32_t> checksum;
+    if (dataLength >= PARALLEL_CHECKSUM_LENGTH)
+    {
+        try
+        {
+            checksum = std::async(std::launch::async,
+                                  [p = data, n = dataLength] { return BlockChecksum(p, n); });
+        }
+        catch (const std::system_error&)
+        {
+        }
+    }
+    if (!checksum.valid())
+        SetHeaderU32(header, BH_CHECKSUM, BlockChecksum(data, dataLength));
     std::string programVersion = GetVersionStringA();
     std::memcpy(header + BH_VERSION, programVersion.data(),
                 std::min<size_t>(programVersion.size(), BH_VERSION_SIZE));
@@ -197,7 +219,13 @@ bool VDataBlock::Save(VBaseDataFile& file)
 
     try
     {
-        file.ReplaceBlock(header, payload);
+        file.ReplaceBlock(header, payload,
+                          [&checksum](uint8_t* finalHeader)
+                          {
+                              if (checksum.valid())
+                                  SetHeaderU32(finalHeader, BH_CHECKSUM, checksum.get());
+                              return true;
+                          });
     }
     catch (const VException& e)
     {

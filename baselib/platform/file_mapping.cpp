@@ -242,15 +242,40 @@ bool VMappedFile::Truncate(uint64_t newSize)
 }
 
 bool VMappedFile::Append(const void* first, uint64_t firstLength, const void* second,
-                         uint64_t secondLength)
+                         uint64_t secondLength, const std::function<bool()>& beforeFirst)
 {
     if (!isOpen || mode == 1)
         return Fail(EBADF);
     const uint64_t oldSize = fileSize;
+    const auto* p1 = static_cast<const uint8_t*>(first);
+    const auto* p2 = static_cast<const uint8_t*>(second);
     int error = 0;
-    if (!WriteAll(fd, static_cast<const uint8_t*>(first), firstLength, oldSize, error) ||
-        !WriteAll(fd, static_cast<const uint8_t*>(second), secondLength, oldSize + firstLength,
-                  error))
+    bool ok;
+    if (!beforeFirst)
+        ok = WriteAll(fd, p1, firstLength, oldSize, error) &&
+             WriteAll(fd, p2, secondLength, oldSize + firstLength, error);
+    else
+    {
+        ok = WriteAll(fd, p2, secondLength, oldSize + firstLength, error);
+        if (ok)
+        {
+            bool ready = false;
+            try
+            {
+                ready = beforeFirst();
+            }
+            catch (...)
+            {
+            }
+            if (!ready)
+            {
+                ok = false;
+                error = ECANCELED;
+            }
+        }
+        ok = ok && WriteAll(fd, p1, firstLength, oldSize, error);
+    }
+    if (!ok)
     {
         // Whatever was written of the block goes again.
         Truncate(oldSize);

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class VMappedFile
@@ -55,8 +56,13 @@ public:
     // Writes bytes inside the file (not past its end).
     bool Write(uint64_t offset, const void* source, uint64_t length);
     // Writes the two pieces at the end of the file; on failure the file
-    // keeps its old length.
-    bool Append(const void* first, uint64_t firstLength, const void* second, uint64_t secondLength);
+    // keeps its old length. With beforeFirst the second piece is written
+    // first, then beforeFirst is called and the first piece written last,
+    // so that a header (first) can take what was computed while its data
+    // (second) were being written; beforeFirst answering false (or
+    // throwing) fails the append.
+    bool Append(const void* first, uint64_t firstLength, const void* second, uint64_t secondLength,
+                const std::function<bool()>& beforeFirst = {});
     // Opens a zero-filled gap of the given length at the position, moving
     // the bytes after it up.
     bool InsertPart(uint64_t position, uint64_t length);

@@ -252,6 +252,29 @@ TEST(DataBlock, InterruptedReplacementReadsTheOldBlockAndHealsOnTheNextSave)
     EXPECT_EQ(in.GetData()[0], 3);
 }
 
+// Large blocks have their checksum computed while they are packed and
+// written; the header in the file and the directory's copy both carry it.
+TEST(DataBlock, LargeBlocksCarryTheirChecksum)
+{
+    const Bytes data = RandomBytes((3u << 20) + 5, 11);
+    const uint32_t expected = BlockChecksum(data.data(), data.size());
+    ASSERT_NE(expected, 0u);
+    for (bool packed : {false, true})
+    {
+        SCOPED_TRACE(packed);
+        NewFile f;
+        ASSERT_TRUE(SaveBytes(f.file, 5, data, packed));
+        EXPECT_EQ(GetHeaderU32(f.file.GetEntry(0).headerCopy.data(), BH_CHECKSUM), expected);
+        EXPECT_EQ(U32At(f.Content(), 1088 + BH_CHECKSUM), expected);
+        f.file.Close();
+        VBaseDataFile again;
+        again.Open(f.Path(), 1);
+        VDataBlock in;
+        ASSERT_TRUE(in.Load(again, 5, false));
+        EXPECT_EQ(Bytes(in.GetData(), in.GetData() + in.GetDataLength()), data);
+    }
+}
+
 TEST(DataBlock, WrongStoredChecksumFailsTheLoad)
 {
     NewFile f;
@@ -452,15 +475,20 @@ TEST(DataBlock, FullDiskDuringASaveLosesNothing)
             VBaseDataFile file;
             file.Open(f.Path(), 2);
             VDataBlock block;
-            block.Allocate(7, VALUE_OTHER, 100000, 0, 0, 0, false, false);
-            std::memset(block.GetWritableData(), 1, 100000);
-            if (block.Save(file))
-                code = 1;
-            else if (block.GetStatus() != L"Не удалось записать блок в файл")
-                code = 2;
-            else if (file.GetBlockCount() != 1 || file.GetFileSize() != before.size())
-                code = 3;
-            else
+            // A small block has its checksum before it is written, a large
+            // one after its data are: both fail without a trace.
+            for (uint64_t length : {uint64_t(2u << 20), uint64_t(100000)})
+            {
+                block.Allocate(7, VALUE_OTHER, length, 0, 0, 0, false, false);
+                std::memset(block.GetWritableData(), 1, length);
+                if (block.Save(file))
+                    code = 1;
+                else if (block.GetStatus() != L"Не удалось записать блок в файл")
+                    code = 2;
+                else if (file.GetBlockCount() != 1 || file.GetFileSize() != before.size())
+                    code = 3;
+            }
+            if (code == 0)
             {
                 // An insert before the old block fails the same way.
                 Bytes h = RawHeader(8, 100000);

@@ -1,12 +1,28 @@
 // The order of the loading steps. Each list loader puts its step here, in
 // its place by number.
 #include "calclib/aprinfo_load.h"
+#include "calclib/aprinfo_load_objects.h"
 
 const std::vector<VAprinfoLoadStep>& GetListLoadSteps()
 {
     static const std::vector<VAprinfoLoadStep> steps = {
         {1, LoadModeStep},
         {2, LoadKmListStep},
+        {3, LoadWidthNormStep},       // nwidthStraightList
+        {4, LoadLevelNormStep},       // nlevelStraightList
+        {5, LoadCheckSectionStep},    // checkSections
+        {6, LoadStationStep},         // pntList
+        {7, LoadSpeedStep},           // speedList, speedStatus
+        {8, LoadBridgeStep},          // bridgeList
+        {9, LoadTunnelStep},          // tonnelList
+        {10, LoadInsulatedJointStep}, // insJointList
+        {11, LoadProfileMarkStep},    // profList
+        {12, LoadCrossingStep},       // crossingList
+        {13, LoadSwitchStep},         // switchList
+        {14, LoadLongRailStep},       // wobLeftList, wobRightList
+        {15, LoadCrosstieStep},       // spalaList
+        {16, LoadStraightSideStep},   // threadStraightList
+        {17, LoadBoltHoleStep},       // holeList
     };
     return steps;
 }

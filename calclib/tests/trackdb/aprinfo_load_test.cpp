@@ -81,9 +81,10 @@ TEST_F(AprinfoLoad, SyntheticWay)
     ASSERT_EQ(Km(apr, 5).pk.size(), 12u);
     EXPECT_EQ(Km(apr, 5).pk.back().len, 150);
 
-    // Nothing failed; with no speed or division list loaded yet the coverage
-    // text is empty too.
-    EXPECT_EQ(apr.message, L"");
+    // Nothing failed; the coverage text names the 400-m gap of the speeds
+    // at km 14 (no division list is loaded yet).
+    EXPECT_EQ(apr.message,
+              L"Отсутствуют скорости по приказу на участке:\n14 км 1 м - 14 км 400 м\n\n");
 }
 
 TEST_F(AprinfoLoad, RequestedSectionSelectsTheWay)
@@ -194,7 +195,12 @@ TEST_F(AprinfoLoad, KmList)
             L"insert into tpl_dist_section_period values (1, 1, '2020-01-01', '2099-12-31')",
             L"insert into tpl_dist_section values (1, 1, 1, 10, 1, " + std::to_wstring(c.end.km) +
                 L", " + std::to_wstring(c.end.m) + L")",
-            L"insert into tpl_nst_km_period values (1, 1, '2020-01-01', '2099-12-31')"};
+            L"insert into tpl_nst_km_period values (1, 1, '2020-01-01', '2099-12-31')",
+            // Speeds over the whole way, so that nothing is missing.
+            L"insert into apr_speed_period values (1, 1, '2020-01-01', '2099-12-31')",
+            L"insert into apr_speed (id, apr_speed_period_id, instruction, start_km, start_m, "
+            L"end_km, end_m, speed1) values (1, 1, 1, 10, 1, " +
+                std::to_wstring(c.end.km) + L", " + std::to_wstring(c.end.m) + L", 100)"};
         if (c.nst)
             fill.push_back(L"insert into tpl_nst_km values (1, 1, " + std::to_wstring((*c.nst)[0]) +
                            L", " + std::to_wstring((*c.nst)[1]) + L", " +

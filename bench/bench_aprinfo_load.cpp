@@ -7,6 +7,7 @@
 #include "baselib/singleton.h"
 #include "calclib/aprinfo.h"
 #include "calclib/detect_options.h"
+#include "calclib/tests/trackdb/trackdb_statements.h"
 #include "calclib/track_database.h"
 #include "dblib/ib_database.h"
 #include "dblib/ib_settings.h"
@@ -61,6 +62,23 @@ struct Files
             << "select t.km, t.start_m, t.end_m, t.len from tpl_nst_km t inner join "
                "tpl_nst_km_period p on t.tpl_nst_km_period_id = p.id where "
             << filter << " order by t.km;\n";
+        // The track-object steps, as the tests keep them (plain ASCII), the
+        // speed call with the default instruction's digit.
+        {
+            std::ofstream out(script, std::ios::app);
+            for (const char* name :
+                 {"norma_width", "norma_level", "check_sections", "stations", "speeds", "bridges",
+                  "tunnels", "insulated_joints", "profile_marks", "crossings", "switches",
+                  "long_rails", "crossties", "straight_side", "bolt_holes"})
+                for (const trackdb::Statement& s : trackdb::Statements())
+                    if (std::string(s.name) == name)
+                    {
+                        std::string text(s.text.begin(), s.text.end());
+                        if (text.find("GET_SPEEDS_SECTIONS(1, 1, ") != std::string::npos)
+                            text.replace(text.find("(1, 1, "), 7, "(1, 0, ");
+                        out << text << (text.back() == ';' ? "\n" : ";\n");
+                    }
+        }
         isqlSeconds = 1e9;
         for (int i = 0; i < 3; ++i)
         {
@@ -115,7 +133,8 @@ void BM_LoadFromDatabase_1000km(benchmark::State& state)
         std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         seconds += took.count();
         ++loads;
-        if (!ok || apr.kmList.GetCount() != 1000)
+        // A failed statement or a way without speeds would time less work.
+        if (!ok || apr.error || apr.kmList.GetCount() != 1000 || apr.switchList.Empty())
             state.SkipWithError("the load failed");
         benchmark::DoNotOptimize(apr);
     }

@@ -303,6 +303,36 @@ uint32_t RideTime(const VRtRawFrame& f)
            f.Get<uint16_t, TIME_LOW>();
 }
 
+// The PPR block, ride time, vertical wear, PPR integers and short
+// irregularities by the frame's version; the same in full and reduced
+// decoding. Version 3 and older carry none of it beyond the PPR channels,
+// flagged by the frame's own mask.
+void DecodeVersionedBlock(VRtImportedParameter& p, const VRtRawFrame& f, uint16_t versionWord,
+                          uint32_t mask)
+{
+    const uint32_t v = versionWord & 0x7FFFu;
+    if (v <= 3)
+    {
+        DecodePprChannels(p.ppr, ReadPpr(f), mask);
+        return;
+    }
+    p.rideTime = RideTime(f);
+    p.hadrware = (versionWord & 0x8000u) != 0;
+    const uint16_t corrPPR = f.Get<uint16_t, CORR_PPR>();
+    if (v <= 6)
+        DecodePprChannelsV4(p.ppr, ReadPpr(f), mask);
+    else
+        DecodePprChannelsV7(p.ppr, ReadPpr(f), corrPPR);
+    if (v >= 7)
+        DecodeVerticalWearV7(p.pprWearVertLeft, p.pprWearVertRight, f, corrPPR);
+    else if (v >= 5)
+        DecodeVerticalWear(p.pprWearVertLeft, p.pprWearVertRight, f);
+    if (v >= 5)
+        StorePprIntegers(p, f);
+    if (v >= 6)
+        DecodeShortIrregularities(p, f);
+}
+
 void Finish(VRtImportedParameter& p, const VRtRawFrame& f)
 {
     p.ortex5Time = f.Get<uint32_t, ORTEX5_TIME>();
@@ -465,28 +495,9 @@ void VRtImportedParameter::DecodeFull(const VRtRawFrame& f)
     const uint16_t versionWord = f.Get<uint16_t, VERSION>();
     version = versionWord & 0x7FFFu;
 
-    if (version <= 3)
+    DecodeVersionedBlock(*this, f, versionWord, m);
+    if (version > 3)
     {
-        DecodePprChannels(ppr, ReadPpr(f), m);
-    }
-    else
-    {
-        rideTime = RideTime(f);
-        hadrware = (versionWord & 0x8000u) != 0;
-        const uint16_t corrPPR = f.Get<uint16_t, CORR_PPR>();
-        if (version <= 6)
-            DecodePprChannelsV4(ppr, ReadPpr(f), m);
-        else
-            DecodePprChannelsV7(ppr, ReadPpr(f), corrPPR);
-
-        if (version >= 7)
-            DecodeVerticalWearV7(pprWearVertLeft, pprWearVertRight, f, corrPPR);
-        else if (version >= 5)
-            DecodeVerticalWear(pprWearVertLeft, pprWearVertRight, f);
-        if (version >= 5)
-            StorePprIntegers(*this, f);
-        if (version >= 6)
-            DecodeShortIrregularities(*this, f);
         if (version >= 8)
         {
             railLenLeft.Set(f.Get<float, RAIL_LEN_LEFT>(), false);
@@ -526,34 +537,10 @@ void VRtImportedParameter::DecodeReduced(const VRtRawFrame& f)
     gpsStatus = f.Get<uint16_t, GPS_STAT>();
 
     const uint16_t versionWord = f.Get<uint16_t, VERSION>();
-    // Used for the choices below, not stored.
-    const uint32_t v = versionWord & 0x7FFFu;
-    if (v <= 3)
-    {
-        DecodePprChannels(ppr, ReadPpr(f), corrupt);
-    }
-    else
-    {
-        rideTime = RideTime(f);
-        hadrware = (versionWord & 0x8000u) != 0;
-        const uint16_t corrPPR = f.Get<uint16_t, CORR_PPR>();
-        if (v <= 6)
-            DecodePprChannelsV4(ppr, ReadPpr(f), corrupt);
-        else
-            DecodePprChannelsV7(ppr, ReadPpr(f), corrPPR);
-        if (v >= 7)
-        {
-            DecodeVerticalWearV7(pprWearVertLeft, pprWearVertRight, f, corrPPR);
-            zvSysCoord = SysCoord(f, speed);
-            StorePprIntegers(*this, f);
-        }
-        else if (v >= 5)
-        {
-            DecodeVerticalWear(pprWearVertLeft, pprWearVertRight, f);
-            StorePprIntegers(*this, f);
-        }
-        if (v >= 6)
-            DecodeShortIrregularities(*this, f);
-    }
+    DecodeVersionedBlock(*this, f, versionWord, corrupt);
+    // The version is used for the choices, not stored; the reduced frame
+    // takes the system coordinate from version 7 on.
+    if ((versionWord & 0x7FFFu) >= 7)
+        zvSysCoord = SysCoord(f, speed);
     Finish(*this, f);
 }

@@ -4,6 +4,8 @@
 // whether logging every frame is affordable.
 #include "baselib/log.h"
 
+#include "rate_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -57,28 +59,12 @@ void BM_FwriteOpenFile(benchmark::State& state)
 }
 BENCHMARK(BM_FwriteOpenFile);
 
-// Keeps the entries per second of each benchmark to print their ratio.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            auto it = run.counters.find("items_per_second");
-            if (it != run.counters.end())
-                rates[run.benchmark_name()] = it->second.value;
-        }
-    }
-    std::map<std::string, double> rates;
-};
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    VRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const double vlog = reporter.rates["BM_VLogWrite"];

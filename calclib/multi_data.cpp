@@ -200,61 +200,68 @@ void VMultiData::SetRecordCount(uint64_t count)
     SetInt(MULTIDATA_REC_COUNT, static_cast<int64_t>(count));
 }
 
-bool VMultiData::ReadInt(const std::wstring& key, int32_t* out, int32_t def) const
+const std::wstring* VMultiData::FindText(const std::wstring& key) const
 {
     const Value& v = Find(key);
-    if (v.kind != TEXT)
+    return v.kind == TEXT ? &v.text : nullptr;
+}
+
+namespace
+{
+// A text value parsed into out; without one, out takes the default and the
+// answer is false. out may be null to ask only whether the key holds text.
+template <class T, class Parse>
+bool ReadTextAs(const std::wstring* text, T* out, const T& def, Parse parse)
+{
+    if (!text)
     {
         if (out)
             *out = def;
         return false;
     }
     if (out)
-    {
-        std::wistringstream stream(v.text);
-        stream.imbue(std::locale::classic());
-        int32_t parsed = 0;
-        stream >> parsed;
-        // A failed extraction stores 0, or the clamped value on overflow.
-        *out = parsed;
-    }
+        *out = parse(*text);
     return true;
+}
+
+template <class T> T ExtractClassic(const std::wstring& text, bool& failed)
+{
+    std::wistringstream stream(text);
+    stream.imbue(std::locale::classic());
+    T parsed{};
+    stream >> parsed;
+    failed = stream.fail();
+    return parsed;
+}
+} // namespace
+
+bool VMultiData::ReadInt(const std::wstring& key, int32_t* out, int32_t def) const
+{
+    return ReadTextAs(FindText(key), out, def,
+                      [](const std::wstring& text)
+                      {
+                          bool failed = false;
+                          // A failed extraction gives 0, or the clamped value on overflow.
+                          return ExtractClassic<int32_t>(text, failed);
+                      });
 }
 
 bool VMultiData::ReadString(const std::wstring& key, std::wstring* out,
                             const std::wstring& def) const
 {
-    const Value& v = Find(key);
-    if (v.kind != TEXT)
-    {
-        if (out)
-            *out = def;
-        return false;
-    }
-    if (out)
-        *out = v.text;
-    return true;
+    return ReadTextAs(FindText(key), out, def, [](const std::wstring& text) { return text; });
 }
 
 bool VMultiData::ReadBool(const std::wstring& key, bool* out, bool def) const
 {
-    const Value& v = Find(key);
-    if (v.kind != TEXT)
-    {
-        if (out)
-            *out = def;
-        return false;
-    }
-    if (out)
-    {
-        std::wistringstream stream(v.text);
-        stream.imbue(std::locale::classic());
-        bool parsed = false;
-        stream >> parsed;
-        // Anything but "0" or "1" fails the extraction; store false then.
-        *out = stream.fail() ? false : parsed;
-    }
-    return true;
+    return ReadTextAs(FindText(key), out, def,
+                      [](const std::wstring& text)
+                      {
+                          bool failed = false;
+                          const bool parsed = ExtractClassic<bool>(text, failed);
+                          // Anything but "0" or "1" fails the extraction; false then.
+                          return failed ? false : parsed;
+                      });
 }
 
 void VMultiData::AddRecord(uint64_t index, const VMultiData& record)

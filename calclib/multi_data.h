@@ -100,6 +100,8 @@ public:
     bool Contains(const std::wstring& key) const { return entries.count(key) != 0; }
     // The key's value, or the tree's own undefined value for an absent key.
     const Value& Find(const std::wstring& key) const;
+    // The text stored under key, or null when the key holds no text.
+    const std::wstring* FindText(const std::wstring& key) const;
     bool IsString(const std::wstring& key) const;
     std::set<std::wstring, VUtf16Less> GetKeys() const;
     // Read access to the entries in key order.

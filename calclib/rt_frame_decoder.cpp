@@ -342,8 +342,12 @@ void Finish(VRtImportedParameter& p, const VRtRawFrame& f)
 }
 } // namespace
 
-void DecodeChannel(VRtFloatChannel& channel, float x, float min, float max, float fallback,
-                   uint32_t mask, uint32_t bit)
+namespace
+{
+// NaN takes the fallback and values beyond the limits the limit, both
+// corrupt; a value within them is corrupt as the caller decided.
+template <class Channel, class T>
+void DecodeRanged(Channel& channel, T x, T min, T max, T fallback, bool corrupt)
 {
     if (std::isnan(x))
         channel.Set(fallback, true);
@@ -352,35 +356,28 @@ void DecodeChannel(VRtFloatChannel& channel, float x, float min, float max, floa
     else if (x > max)
         channel.Set(max, true);
     else
-        channel.Set(x, BitSet(mask, bit));
+        channel.Set(x, corrupt);
+}
+} // namespace
+
+void DecodeChannel(VRtFloatChannel& channel, float x, float min, float max, float fallback,
+                   uint32_t mask, uint32_t bit)
+{
+    DecodeRanged(channel, x, min, max, fallback, BitSet(mask, bit));
 }
 
 void DecodeWidthChannel(VRtFloatChannel& channel, float x, float min, float lowNominal,
                         float fallback, float highNominal, float max, uint32_t mask, uint32_t bit)
 {
-    if (std::isnan(x))
-        channel.Set(fallback, true);
-    else if (x < min)
-        channel.Set(min, true);
-    else if (x > max)
-        channel.Set(max, true);
-    else if (x > highNominal || x < lowNominal)
-        channel.Set(x, true);
-    else
-        channel.Set(x, BitSet(mask, bit));
+    // Outside the nominal band the reading is kept but marked corrupt.
+    DecodeRanged(channel, x, min, max, fallback,
+                 x > highNominal || x < lowNominal || BitSet(mask, bit));
 }
 
 void DecodeDoubleChannel(VRtDoubleChannel& channel, double x, double min, double max,
                          double fallback, uint32_t mask, uint32_t bit)
 {
-    if (std::isnan(x))
-        channel.Set(fallback, true);
-    else if (x < min)
-        channel.Set(min, true);
-    else if (x > max)
-        channel.Set(max, true);
-    else
-        channel.Set(x, BitSet(mask, bit));
+    DecodeRanged(channel, x, min, max, fallback, BitSet(mask, bit));
 }
 
 std::optional<double> ParseCoordOffset(const std::wstring& text)

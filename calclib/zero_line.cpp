@@ -57,29 +57,25 @@ VZeroLine::VZeroLine(const VPointSequence& sequence) : points(sequence.begin(), 
 VZeroLine::VZeroLine(const VAprinfoParameter<VAprinfoLevelCurve>& curves, bool direct)
     : traits(std::make_shared<VZeroLineTraits>())
 {
-    for (const VAprinfoLevelCurve& curve : curves)
-    {
-        if (!curve.isThere)
-            continue;
-        VPointSequence sequence = LabelPoints(curve, AsStored);
-        if (direct)
-            points.insert(points.end(), sequence.begin(), sequence.end());
-        else
-            AddToMainRepository(sequence);
-    }
-    AddSentinels();
-    if (direct)
-        std::stable_sort(points.begin(), points.end(), ByCoordinate);
+    BuildFromPresentCurves(curves, direct, AsStored);
 }
 
 VZeroLine::VZeroLine(const VAprinfoParameter<VAprinfoPlanCurve>& curves, bool direct)
     : traits(std::make_shared<VZeroLineTraits>())
 {
-    for (const VAprinfoPlanCurve& curve : curves)
+    BuildFromPresentCurves(curves, direct, ToCarChord);
+}
+
+// Direct: the labels become the points, sorted by coordinate; otherwise each
+// curve's labels go into the main repository.
+template <class Curves, class Convert>
+void VZeroLine::BuildFromPresentCurves(const Curves& curves, bool direct, Convert convert)
+{
+    for (const auto& curve : curves)
     {
         if (!curve.isThere)
             continue;
-        VPointSequence sequence = LabelPoints(curve, ToCarChord);
+        VPointSequence sequence = LabelPoints(curve, convert);
         if (direct)
             points.insert(points.end(), sequence.begin(), sequence.end());
         else

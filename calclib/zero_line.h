@@ -129,6 +129,9 @@ public:
     uint32_t GetChannel() const { return channel; }
 
 private:
+    template <class Curves, class Convert>
+    void BuildFromPresentCurves(const Curves& curves, bool direct, Convert convert);
+
     // The element around x: found, and the positions of l and r.
     struct VElement
     {

@@ -36,6 +36,8 @@
 #include <utility>
 #include <vector>
 
+class VDataBlock;
+class VDataSet;
 class VIBDatabase;
 struct VIBTransaction;
 
@@ -122,6 +124,9 @@ public:
     VAprinfoRepairProject repairProject;
     VAprinfoCurveSet crvFact;
     VAprinfoCurveSet crvPassport;
+    // The data type it was read as from a measurement file: APRINFO (1)
+    // from block 10, APRINFO_2 (2) from block 229; 0 otherwise.
+    int32_t dataType = 0;
 
     // --- Construction, reset, changes of a loaded container (aprinfo.cpp)
 
@@ -356,6 +361,17 @@ public:
     VAprinfoParameter<VAprinfoProfLabel> GetProfileLabels(double a, double b) const;
     // Line-class records with a line speciality, cut to [a, b].
     VAprinfoParameter<VAprinfoLineClassRecord> GetLineSpecs(double a, double b) const;
+
+    // --- Stored a-priori information of a measurement file
+
+    // Reads the block of the type from the data set's file for the ride
+    // date (data_set_member_loaders.cpp); true at once when loaded. A block
+    // that cannot be read leaves its status text in message.
+    bool LoadFromBlock(VDataSet& dataSet, const VDateTime& rideDate, int32_t blockType);
+    // Parses a stored block (aprinfo_block.cpp). The stored forms arrive
+    // with the a-priori persistence: false for now, with message
+    // "Загрузка не производилась".
+    bool ReadBlock(const VDataBlock& block, const VDateTime& rideDate);
 
     // --- Loading from the track database (aprinfo_load.cpp, aprinfo_load.h)
 

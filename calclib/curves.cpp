@@ -112,7 +112,7 @@ void VCurveList::Clear()
     lastFound = -1;
 }
 
-bool VCurveList::LoadFromBlock(VDataSet&, int32_t)
+bool VCurveList::ReadBlock(const VDataBlock&, const VAbsCoordData&)
 {
     return false;
 }

@@ -14,6 +14,8 @@
 #include <vector>
 
 class VDataSet;
+class VDataBlock;
+class VAbsCoordData;
 
 struct VCurveMark
 {
@@ -69,8 +71,13 @@ public:
     void SaveBackup() { backup = items; }
     void RestoreBackup() { items = backup; }
 
-    // The stored form arrives with the curve calculations: false for now.
-    bool LoadFromBlock(VDataSet& dataSet, int32_t blockType);
+    // Reads the list from the block of the type in the data set's file.
+    // False, with the reason as status, when the coordinate is not loaded,
+    // no file is open or the block cannot be read; else ReadBlock's result.
+    bool LoadFromBlock(VDataSet& dataSet, int32_t blockType, const VAbsCoordData& absCoord);
+    // The stored form arrives with the curve calculations: false for now,
+    // the list left as it is.
+    bool ReadBlock(const VDataBlock& block, const VAbsCoordData& absCoord);
     bool SaveToFile(VDataSet& dataSet, int32_t blockType);
 
 private:

@@ -43,6 +43,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -113,6 +114,63 @@ public:
     bool IsFreeForPlanMark(uint64_t i, int32_t curveListCode);
     bool IsFreeOfLineMarks(uint64_t i, const VCurve& curve) const;
     void MarkIncompleteCurves(uint64_t first, uint64_t last);
+
+    // --- Header copy and file creation (data_set_header.cpp). The setters
+    // change only the copy; the file gets it at the next save. Texts are
+    // stored as UTF-8, cut at a character boundary to the field's width less
+    // one byte and NUL-terminated.
+    void SetMoveDirection(int8_t direction);
+    void SetVps(const std::wstring& text);
+    void SetSource(const std::wstring& text);
+    // False, with nothing changed, when the direction code or the way name
+    // is empty; empty direction name and stretch leave their fields alone.
+    bool SetWayInfo(const std::wstring& dirCode, const std::wstring& wayName,
+                    const std::wstring& dirName, const std::wstring& stretch);
+    void SetRoadCode(const std::wstring& text);
+    void SetDirType(int8_t value);
+    void SetTrailType(int8_t value);
+    void SetWayCoordRange(const VWaySection& range);
+    void SetCarInfo(const std::wstring& vps, const std::wstring& vpsNumber,
+                    const std::wstring& vpsForsat, const std::wstring& vpsVendor,
+                    const std::wstring& vpsModel, const std::wstring& chief,
+                    const std::wstring& accompanied);
+    void SetProgVersion();
+    void SetIds(const std::wstring& machineId, const std::wstring& sessionId,
+                const std::wstring& rideId);
+    void SetDfxPath(const std::wstring& path);
+    // Finds the start position of the ride in the GNSS or gyroscope
+    // coordinates and writes it into the header; false, header unchanged,
+    // when latitude or longitude is missing. text says which.
+    bool CheckStartGeoPosition(std::wstring& text);
+    int GetMoveDirection() const;
+    // Radians; the double field unless it is 0, else the float field.
+    double GetStartLongitude() const;
+    VDateTime GetRideDate() const;
+    // The mode the open file was opened in: 1 read-only, 2 read and write,
+    // 3 created; 0 without a file.
+    int GetOpenMode() const { return file.IsOpen() ? file.GetMode() : 0; }
+    // Creates the file (mode 3) and stamps the creation time in the copy;
+    // fileName is left alone. Errors of the container pass through.
+    bool CreateFile(const VFileName& name);
+
+    // --- Load (data_set_load.cpp)
+    // Opens the file and reads its header, speed sign, file information and
+    // stored a-priori information; true at once when a file is open.
+    bool OpenFile(const VFileName& name, int mode);
+    // Brings the type into memory, reading or computing it (dependencies
+    // first); false with the reason in message.
+    bool Load(int32_t type, uint16_t category = 0);
+    uint64_t GetFrameCount();
+    // Way coordinates of the first and last frames; the zero range when the
+    // coordinate is missing or implausible.
+    VWaySection GetWayCoordRange();
+
+    // --- Unload (data_set_unload.cpp)
+    // Returns the type (266: every unloadable type) to the not-loaded state;
+    // the codes unloaded.
+    std::set<int32_t> Unload(int32_t type);
+    // Drops the category's entry of ANP_REAL, ANP_MODEL_PSP or PSI_REAL.
+    std::set<int32_t> UnloadCategory(int32_t type, uint16_t category);
 
     // --- Members, in construction order
     VMainFile file;
@@ -245,6 +303,15 @@ public:
     std::wstring message;
 
 private:
+    // Load steps (data_set_load.cpp).
+    bool LoadRow(int32_t type, uint16_t category);
+    bool LoadComputed(int32_t type, uint16_t category, bool& handled);
+    bool LoadStatistics();
+    bool LoadMovingMean(int32_t type);
+    bool LoadBuksSum(int32_t type);
+    bool Fail(int32_t type, const std::wstring& reason);
+    bool Needs(std::initializer_list<int32_t> types);
+    void Uses(std::initializer_list<int32_t> types);
     bool IsFreeForSidewayIn(uint64_t b, uint64_t c, VCurveList& curves, int32_t kind) const;
 };
 
@@ -253,6 +320,9 @@ using VDataSetPtr = std::shared_ptr<VDataSet>;
 // The gap channel that the program's ZAZOR_SOURCE chooses for a side (-1 the
 // left rail, anything else the right); 0 for an unknown source.
 int32_t GetZazorType(int side);
+
+// The value of the parameter's last item; std::out_of_range when empty.
+double GetLastValue(const VTemplateParameter<double>& parameter);
 
 // The ride's measurement file name without extension:
 // [VPS "_"] direction code "_" way name "_" start time in base 36.

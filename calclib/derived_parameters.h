@@ -15,6 +15,8 @@
 
 #include <string>
 
+class VAbsCoordData;
+class VAprinfo;
 class VDataSet;
 
 class VDerivedParameter : public VParameter
@@ -68,10 +70,29 @@ V_DERIVED_PARAMETER(VTilt, VDerivedParameter);
 V_DERIVED_PARAMETER(VSummaryAcceleration, VDerivedParameter);
 V_DERIVED_PARAMETER(VIntegralAcceleration, VDerivedParameter);
 V_DERIVED_PARAMETER(VComfortIndicatorDiscrete, VDerivedParameter);
-V_DERIVED_PARAMETER(VAnpReal, VDerivedParameter);
-V_DERIVED_PARAMETER(VPsiReal, VDerivedParameter);
 
 #undef V_DERIVED_PARAMETER
+
+// The unbalanced acceleration of one train category and its rate of change.
+class VAnpReal : public VDerivedParameter
+{
+public:
+    // Not computed yet: false, the parameter left as it is.
+    bool Load(VDataSet& dataSet, uint16_t category);
+};
+class VPsiReal : public VDerivedParameter
+{
+public:
+    bool Load(VDataSet& dataSet, uint16_t category);
+};
+
+// The moving mean of the source over base metres, and the AWMA smoothing
+// (high-speed or ordinary trains), into a target created with one value
+// per frame. Not computed yet: false, the target left as it is.
+bool CalcMovingMean(const VParameter& source, VParameter& target, const VAbsCoordData& absCoord,
+                    double base);
+bool CalcAwma(const VParameter& source, VParameter& target, const VAbsCoordData& absCoord,
+              const VAprinfo& aprinfo, bool highSpeed);
 
 // Rail-side curvature indicators: side -1 the left rail, +1 the right.
 class VKrivSDMI : public VDerivedParameter
@@ -129,6 +150,6 @@ struct VAnpModelRecord
 class VAnpModel : public VIndexList<VAnpModelRecord>
 {
 public:
-    bool Load(VDataSet& dataSet);
+    bool Load(VDataSet& dataSet, uint16_t category);
     void Clear() { Unload(); }
 };

@@ -56,6 +56,13 @@ public:
     bool Load(VBaseDataFile& file);
     // False, nothing written, for an empty history; the status is not changed.
     bool Save(VBaseDataFile& file);
+    // No records, not loaded, "Загрузка не производилась".
+    void Clear()
+    {
+        records.clear();
+        loaded = false;
+        SetStatus(STATUS_NOT_LOADED);
+    }
 
 private:
     std::vector<VOperationRecord> records;

@@ -484,3 +484,8 @@ bool VSidewayList::IsOnSideway(uint64_t frame) const
             return true;
     return false;
 }
+
+bool VSidewayList::ReadBlock(VDataSet&, int32_t, uint64_t)
+{
+    return false;
+}

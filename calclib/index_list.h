@@ -22,6 +22,8 @@
 #include "o5flib/base_data_file.h"
 
 #include <cstdint>
+
+class VDataSet;
 #include <stdexcept>
 #include <vector>
 
@@ -155,6 +157,8 @@ public:
     // Items from a keyed tree; false, with nothing allocated, when
     // "recCount" promises more items than the tree holds keys.
     bool ReadKeys(const VMultiData& tree);
+    // Load, then the items sorted by ascending frame.
+    bool LoadFromBlock(VDataSet& dataSet, int32_t blockType, uint64_t frames);
 };
 
 // Rail gaps and rail lengths.
@@ -193,4 +197,9 @@ class VSidewayList : public VIndexList<VSideway>
 public:
     // True when an item of kind 1 covers the frame (ends included).
     bool IsOnSideway(uint64_t frame) const;
+    // Reads the list and sorts it by ascending first frame.
+    bool LoadFromBlock(VDataSet& dataSet, int32_t blockType, uint64_t frames);
+    // The stored form arrives with the sideway detection: false for now,
+    // the list left as it is.
+    bool ReadBlock(VDataSet& dataSet, int32_t blockType, uint64_t frames);
 };

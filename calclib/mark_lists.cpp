@@ -1,18 +1,18 @@
 #include "calclib/mark_lists.h"
 
-bool VLineMarkList::LoadFromFile(VDataSet&, int32_t, double)
+bool VLineMarkList::LoadFromFile(VDataSet&, int32_t, const VAbsCoordData&, const VAprinfo&)
 {
     return false;
 }
-bool VLineMarkList::SaveToFile(VDataSet&, int32_t, double)
+bool VLineMarkList::SaveToFile(VDataSet&, int32_t, const VAbsCoordData&)
 {
     return false;
 }
-bool VProfileMarkList::LoadFromFile(VDataSet&, int32_t, double)
+bool VProfileMarkList::LoadFromFile(VDataSet&, int32_t, const VAbsCoordData&, const VAprinfo&)
 {
     return false;
 }
-bool VProfileMarkList::SaveToFile(VDataSet&, int32_t, double)
+bool VProfileMarkList::SaveToFile(VDataSet&, int32_t, const VAbsCoordData&)
 {
     return false;
 }

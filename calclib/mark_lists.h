@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class VAbsCoordData;
+class VAprinfo;
 class VDataSet;
 
 struct VLineMark
@@ -23,8 +25,9 @@ struct VLineMark
 class VLineMarkList : public VIndexList<VLineMark>
 {
 public:
-    bool LoadFromFile(VDataSet& dataSet, int32_t blockType, double absCoord);
-    bool SaveToFile(VDataSet& dataSet, int32_t blockType, double absCoord);
+    bool LoadFromFile(VDataSet& dataSet, int32_t blockType, const VAbsCoordData& absCoord,
+                      const VAprinfo& storedAprinfo);
+    bool SaveToFile(VDataSet& dataSet, int32_t blockType, const VAbsCoordData& absCoord);
 };
 
 struct VProfileMark
@@ -38,8 +41,9 @@ struct VProfileMark
 class VProfileMarkList : public VIndexList<VProfileMark>
 {
 public:
-    bool LoadFromFile(VDataSet& dataSet, int32_t blockType, double absCoord);
-    bool SaveToFile(VDataSet& dataSet, int32_t blockType, double absCoord);
+    bool LoadFromFile(VDataSet& dataSet, int32_t blockType, const VAbsCoordData& absCoord,
+                      const VAprinfo& storedAprinfo);
+    bool SaveToFile(VDataSet& dataSet, int32_t blockType, const VAbsCoordData& absCoord);
 };
 
 struct VControlArea

@@ -89,7 +89,7 @@ TEST(TypedParameterContract, DeclaredComputationsReportNothingLoaded)
     VCurveList curves;
     VDataSet ds;
     EXPECT_FALSE(course.Load(ds));
-    EXPECT_FALSE(curves.LoadFromBlock(ds, 15));
+    EXPECT_FALSE(curves.LoadFromBlock(ds, 15, ds.absCoord));
     EXPECT_FALSE(plan.Build(ds, false, 0, true));
     EXPECT_FALSE(course.IsLoaded());
     EXPECT_EQ(course.GetStatus(), L"Загрузка не производилась");

@@ -389,6 +389,15 @@ public:
     // True for no messages; else each goes to the log at error level and to
     // text with a line feed, and the answer is false.
     static bool AppendLoadMessages(const std::vector<std::wstring>& messages, std::wstring& text);
+    // Passport curve sets of the way (aprinfo_load_curves*.cpp): the station
+    // model's curve tables, the operator system's curve points, the zero
+    // lines of the infrastructure directorate. Failures go to message/error.
+    VAprinfoCurveSet LoadStationModelCurves(VIBDatabase& db, VIBTransaction& transaction,
+                                            int64_t wayId, const std::wstring& dateText);
+    VAprinfoCurveSet LoadOperatorCurves(VIBDatabase& db, VIBTransaction& transaction,
+                                        int64_t wayId);
+    VAprinfoCurveSet LoadZlineCurves(VIBDatabase& db, VIBTransaction& transaction, int64_t wayId,
+                                     const std::wstring& dateText);
 
     // --- Default filling and coverage (aprinfo_defaults.cpp)
 
@@ -411,5 +420,5 @@ std::wstring WayCoordToShortString(const VWayCoord& coord);
 
 // Present curves of a plan-curve list.
 size_t CountPresentCurves(const VAprinfoParameter<VAprinfoPlanCurve>& curves);
-// max(0, greatest end) - min(0, smallest base) of the present curves.
+// Greatest end minus smallest base of the present curves; 0 without any.
 double GetCurvesExtent(const VAprinfoParameter<VAprinfoPlanCurve>& curves);

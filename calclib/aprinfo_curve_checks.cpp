@@ -326,6 +326,21 @@ std::vector<std::wstring> VAprinfoCurveSet::CheckLevelOverlaps(double a, double 
     return messages;
 }
 
+std::vector<std::wstring> VAprinfoCurveSet::FillPlanGaps(double a, double b)
+{
+    std::vector<std::wstring> messages;
+    NormaliseCurves(curvePlanList, a, b, L"Перекрывающиеся кривые на плане на участке ", messages);
+    return messages;
+}
+
+std::vector<std::wstring> VAprinfoCurveSet::FillLevelGaps(double a, double b)
+{
+    std::vector<std::wstring> messages;
+    NormaliseCurves(curveLevelList, a, b, L"Перекрывающиеся кривые на уровне на участке ",
+                    messages);
+    return messages;
+}
+
 std::vector<std::wstring> VAprinfoCurveSet::BuildLevelLine(double a, double b,
                                                            const VAprinfo& aprinfo)
 {

@@ -40,6 +40,11 @@ public:
     std::vector<std::wstring> CheckPlanOverlaps(double a, double b, const VAprinfo& aprinfo);
     std::vector<std::wstring> CheckLevelOverlaps(double a, double b, const VAprinfo& aprinfo);
 
+    // The curve list alone completed over [a, b] as the checks complete it;
+    // the derived lines stay. Answers the texts of overlapping neighbours.
+    std::vector<std::wstring> FillPlanGaps(double a, double b);
+    std::vector<std::wstring> FillLevelGaps(double a, double b);
+
     // Default filling of an empty plan or level curve list: the check over
     // [a, b], its messages dropped, the list and its zero lines marked
     // default.

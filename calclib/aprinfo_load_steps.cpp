@@ -1,6 +1,7 @@
 // The order of the loading steps. Each list loader puts its step here, in
 // its place by number.
 #include "calclib/aprinfo_load.h"
+#include "calclib/aprinfo_load_curves.h"
 #include "calclib/aprinfo_load_objects.h"
 
 const std::vector<VAprinfoLoadStep>& GetListLoadSteps()
@@ -23,6 +24,7 @@ const std::vector<VAprinfoLoadStep>& GetListLoadSteps()
         {15, LoadCrosstieStep},       // spalaList
         {16, LoadStraightSideStep},   // threadStraightList
         {17, LoadBoltHoleStep},       // holeList
+        {18, LoadPassportCurvesStep}, // crvPassport
     };
     return steps;
 }

@@ -525,14 +525,16 @@ size_t CountPresentCurves(const VAprinfoParameter<VAprinfoPlanCurve>& curves)
 
 double GetCurvesExtent(const VAprinfoParameter<VAprinfoPlanCurve>& curves)
 {
+    bool any = false;
     double lo = 0.0;
     double hi = 0.0;
     for (const VAprinfoPlanCurve& c : curves)
     {
         if (!c.isThere)
             continue;
-        lo = std::min(lo, c.base);
-        hi = std::max(hi, c.end);
+        lo = any ? std::min(lo, c.base) : c.base;
+        hi = any ? std::max(hi, c.end) : c.end;
+        any = true;
     }
     return hi - lo;
 }

@@ -345,7 +345,8 @@ TEST(AprinfoPoints, CurveStatistics)
     curves.Add(Section<VAprinfoPlanCurve>(0, 5000)); // a no-curve record
     curves.Add(PassportCurve({1000, 2500}, {600}));
     EXPECT_EQ(CountPresentCurves(curves), 2u);
-    EXPECT_EQ(GetCurvesExtent(curves), 2500.0);
+    // From the first present base, not from 0 (which gave 2500).
+    EXPECT_EQ(GetCurvesExtent(curves), 2000.0);
     curves.Add(PassportCurve({-300, -100}, {600}));
     EXPECT_EQ(GetCurvesExtent(curves), 2800.0);
 }

@@ -1,9 +1,10 @@
 // Loading the a-priori information of the synthetic 1,000-km way from the
 // embedded track database (target: at most 5 s a load with the steps that
-// exist). The baseline is isql-fb running the same statements on a copy of
-// the file in the same run (an embedded engine keeps its file to one
-// process), its output discarded; the counter ratio_to_isql is our load's
-// time over the best of three isql runs.
+// exist, the passport curves by the automatic choice). The baseline is
+// isql-fb running the same statements on a copy of the file in the same run
+// (an embedded engine keeps its file to one process), its output discarded;
+// the counter ratio_to_isql is our load's time over the best of three isql
+// runs.
 #include "baselib/singleton.h"
 #include "calclib/aprinfo.h"
 #include "calclib/detect_options.h"
@@ -79,6 +80,32 @@ struct Files
                         out << text << (text.back() == ';' ? "\n" : ";\n");
                     }
         }
+        // The passport curves of the automatic choice: all three sources.
+        std::ofstream(script, std::ios::app)
+            << "select distinct km, m, riht, shab, izn from apr_crv_points where ptype = 0 and "
+               "adm_way_id = 1 order by km, m;\n"
+            << "select distinct km, m, urov from apr_crv_points where ptype = 1 and adm_way_id = "
+               "1 order by km, m;\n"
+            << "select t.crv_start_km, t.crv_start_m, t.crv_end_km, t.crv_end_m, t.crv_len_1, "
+               "t.crv_len_2, t.radius, t.width, t.wear, t.enu_side_id, t.id from apr_zline_plan t "
+               "inner join apr_zline_period p on t.apr_zline_period_id = p.id where "
+            << filter << " order by t.crv_start_km, t.crv_start_m;\n"
+            << "select t.lvl_start_km, t.lvl_start_m, t.lvl_end_km, t.lvl_end_m, t.lvl_len_1, "
+               "t.lvl_len_2, t.lvl, t.id from apr_zline_level t inner join apr_zline_period p on "
+               "t.apr_zline_period_id = p.id where "
+            << filter << " order by t.lvl_start_km, t.lvl_start_m;\n"
+            << "select t.id, t.enu_side_id, t.angle, t.crv_start_km, t.crv_start_m, "
+               "t.lvl_start_km, t.lvl_start_m, t.crv_end_km, t.crv_end_m, t.lvl_end_km, "
+               "t.lvl_end_m, t.latitude_start, t.latitude_end, t.longitude_start, "
+               "t.longitude_end from apr_curve t inner join apr_curve_period p on "
+               "t.apr_curve_period_id = p.id where "
+            << filter << " order by t.crv_start_km, t.crv_start_m;\n";
+        for (int curve = 1; curve <= 100; ++curve) // two station curves in each 20 km
+            std::ofstream(script, std::ios::app)
+                << "select radius, lvl, width, wear, latitude_start, latitude_end, "
+                   "longitude_start, longitude_end, crv_start_km, crv_start_m, crv_len, "
+                   "lvl_start_km, lvl_start_m, lvl_len from apr_elcurve where apr_curve_id = "
+                << curve << " order by crv_start_km, crv_start_m;\n";
         isqlSeconds = 1e9;
         for (int i = 0; i < 3; ++i)
         {
@@ -109,6 +136,7 @@ void BM_LoadFromDatabase_1000km(benchmark::State& state)
     Files& files = Shared();
     VDetectOptions& options = VSingleton<VDetectOptions>::Instance();
     options.SetInitialized(true);
+    options.SetValue(L"PASSPORT", L"автоматический выбор");
     const VIBSettings& login = GetIBSettings();
     VIBDatabase db;
     db.Attach("", files.ours.c_str(), login.stationLogin.c_str(), login.stationPassword.c_str(),

@@ -175,6 +175,13 @@ protected:
             L"insert into tpl_nst_km_period values (1, 1, '2020-01-01', '2099-12-31')",
             L"insert into apr_curve_period values (1, 1, '2020-01-01', '2099-12-31')",
             L"insert into apr_zline_period values (1, 1, '2020-01-01', '2099-12-31')",
+            // Speeds by order over the whole way, so that only the curves
+            // can report a fault.
+            L"insert into apr_speed_period values (1, 1, '2020-01-01', '2099-12-31')",
+            L"insert into apr_speed (id, apr_speed_period_id, instruction, start_km, start_m, "
+            L"end_km, end_m, speed1, speed2, speed3) values (1, 1, 0, 1, 0, 21, 0, 80, 60, 60)",
+            L"insert into apr_speed (id, apr_speed_period_id, instruction, start_km, start_m, "
+            L"end_km, end_m, speed1, speed2, speed3) values (2, 1, 1, 1, 0, 21, 0, 80, 60, 60)",
         });
     }
 

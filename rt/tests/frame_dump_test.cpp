@@ -95,10 +95,10 @@ TEST(FrameDumpChild, DISABLED_Run)
         replay.SetDumpFolder(replayDir.Wide());
         ASSERT_TRUE(replay.Start(ReplayData(raw, SOURCE_INM_FAST), L""));
         ASSERT_TRUE(WaitFor([&] { return replay.endOfFile.is_set(); }));
-        ASSERT_EQ(QueueSize(replay), 2u);
+        replay.Stop();
+        ASSERT_EQ(replay.queue.size(), 2u);
         EXPECT_EQ(replay.queue[0].version, 5u);
         EXPECT_EQ(replay.queue[1].version, 9u);
-        replay.Stop();
         EXPECT_EQ(ItemCounts(CsvLines(replayDir.path / "inm.csv")),
                   (std::vector<size_t>{74, 74, 107}));
         EXPECT_FALSE(std::filesystem::exists(replayDir.path / "inmdump.inm"));

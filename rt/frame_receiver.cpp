@@ -92,6 +92,8 @@ private:
     void OnResolve(const boost::system::error_code& error,
                    const tcp::resolver::results_type& endpoints)
     {
+        if (error == boost::asio::error::operation_aborted)
+            return;
         if (error)
         {
             // Logged once until a connection succeeds, then retried quietly.
@@ -109,6 +111,8 @@ private:
 
     void OnConnect(const boost::system::error_code& error)
     {
+        if (error == boost::asio::error::operation_aborted)
+            return;
         if (error)
         {
             RetryLater();
@@ -129,6 +133,10 @@ private:
 
     void OnReceive(const boost::system::error_code& error)
     {
+        // Only this thread aborts operations, and then it has already
+        // started the next connection.
+        if (error == boost::asio::error::operation_aborted)
+            return;
         if (error)
         {
             if (error == boost::asio::error::eof)
@@ -170,6 +178,7 @@ private:
     // A pause before the next attempt that Stop cuts short.
     void RetryLater()
     {
+        resolver.cancel();
         connection.reset();
         timer.expires_after(std::chrono::milliseconds(VRtReceiverASIO::RECONNECT_DELAY_MS));
         timer.async_wait(
@@ -266,6 +275,13 @@ bool VRtReceiverASIO::Decode(const VRtRawFrame& raw, VRtImportedParameter& frame
     {
         if (!decodeFailing)
             VLogMessage(1) << L"Кадр не расшифрован и пропущен: " << ToWide(e.what());
+        decodeFailing = true;
+        return false;
+    }
+    catch (...)
+    {
+        if (!decodeFailing)
+            VLogMessage(1) << L"Кадр не расшифрован и пропущен";
         decodeFailing = true;
         return false;
     }

@@ -414,5 +414,9 @@ void VRtFrameDump::WriteRaw(const std::wstring& folder, const VRtRawFrame& frame
         raw.open(DumpFilePath(folder, "inmdump.inm"),
                  std::ios::binary | std::ios::out | std::ios::trunc);
     if (raw.is_open())
+    {
         raw.write(reinterpret_cast<const char*>(frame.bytes.data()), VRtRawFrame::SIZE);
+        // On disk at once, so that a crash of the program keeps the frames.
+        raw.flush();
+    }
 }

@@ -14,6 +14,7 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -94,11 +95,13 @@ void DrainUntil(VRtReceiverASIO& r, size_t n)
             std::lock_guard<std::mutex> lock(r.queueMutex);
             taken.swap(r.queue);
         }
-        got += taken.size();
-        benchmark::DoNotOptimize(taken.size());
+        const size_t now = taken.size();
+        got += now;
+        benchmark::DoNotOptimize(now);
         taken.clear();
-        if (got < n)
-            std::this_thread::yield();
+        // A ride thread with nothing to do waits; it does not spin.
+        if (got < n && now == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
 }
 
@@ -212,6 +215,9 @@ void BM_NetworkBaselineReads(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ReplayFast)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The same by the CPU time of all the process's threads: on a loaded
+// machine the wall time above is mostly waiting for a processor.
+BENCHMARK(BM_ReplayFast)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_ReplayBaselineMemcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NetworkIngest)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NetworkBaselineReads)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -20,6 +21,8 @@ constexpr size_t PACED_CHUNK = 64;
 constexpr uint64_t MAX_WAIT_MS = 60000;
 // The longest sleep between two looks at the stop request.
 constexpr int SLEEP_SLICE_MS = 50;
+// Yields before the back-pressure wait falls back to 1 ms sleeps.
+constexpr int BACK_PRESSURE_SPINS = 64;
 
 struct FileCloser
 {
@@ -120,13 +123,12 @@ void VRtReceiverASIO::ReplayFile()
                 std::lock_guard<std::mutex> lock(queueMutex);
                 for (size_t i = 0; i < n; ++i)
                 {
-                    VRtImportedParameter frame;
-                    if (!Decode(buffer[i], frame))
+                    if (!Decode(buffer[i], queue))
                         continue;
+                    VRtImportedParameter& frame = queue.back();
                     frame.hadrware = false;
                     if (frame.rideTime == 0)
                         frame.rideTime = fileTime;
-                    queue.push_back(frame);
                 }
             }
             if (dump.GetLevel() >= 1)
@@ -145,7 +147,9 @@ void VRtReceiverASIO::ReplayFile()
             }
 
             bool stop = false;
-            for (;;)
+            // A ride thread that keeps up drains the queue within a few
+            // yields; one that does not is waited for in 1 ms sleeps.
+            for (int spins = 0;; ++spins)
             {
                 size_t size;
                 {
@@ -159,7 +163,10 @@ void VRtReceiverASIO::ReplayFile()
                     stop = true;
                     break;
                 }
-                threads::sleep(1);
+                if (spins < BACK_PRESSURE_SPINS)
+                    std::this_thread::yield();
+                else
+                    threads::sleep(1);
             }
             if (stop)
                 break;

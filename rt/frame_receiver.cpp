@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 
 using boost::asio::ip::tcp;
 
@@ -151,10 +152,10 @@ private:
             return;
         }
         const VRtRawFrame& raw = connection->buffer;
-        VRtImportedParameter frame;
-        const bool decoded = owner.Decode(raw, frame);
+        // Decoded without a lock, copied into the queue under it.
+        const bool decoded = owner.Decode(raw, decodedFrame);
         if (decoded)
-            owner.SetStatus(frame.hadrware ? 1 : 2);
+            owner.SetStatus(decodedFrame.back().hadrware ? 1 : 2);
         if (dump.GetLevel() >= 1)
         {
             const std::wstring folder = owner.GetDumpFolder();
@@ -167,9 +168,10 @@ private:
             size_t size;
             {
                 std::lock_guard<std::mutex> lock(owner.queueMutex);
-                owner.queue.push_back(frame);
+                owner.queue.push_back(decodedFrame.back());
                 size = owner.queue.size();
             }
+            decodedFrame.clear();
             owner.NoteQueueSize(size);
         }
         StartRead();
@@ -197,11 +199,12 @@ private:
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work;
     std::unique_ptr<VRtReceiverConnection> connection;
     VRtFrameDump dump;
+    // The frame just decoded, before it is copied into the queue.
+    std::deque<VRtImportedParameter> decodedFrame;
     bool resolveReported = false;
 };
 
-VRtReceiverASIO::VRtReceiverASIO(uint16_t port)
-    : port(port), decoder([](const VRtRawFrame& raw) { return VRtImportedParameter(raw); })
+VRtReceiverASIO::VRtReceiverASIO(uint16_t port) : port(port)
 {
     inmFile.recordDate.SetCurrentTime();
     VLogMessage(4) << L"Отладочная опция DUMP_INM = " << DumpLevel();
@@ -214,6 +217,9 @@ VRtReceiverASIO::~VRtReceiverASIO()
 
 bool VRtReceiverASIO::Start(const VRtStartRideData& data, const std::wstring& sourceHost)
 {
+    // The running thread reads what Start would overwrite.
+    if (started.is_set())
+        throw std::logic_error("VRtReceiverASIO::Start: the receiver is running");
     dataSource = data.dataSource;
     if (dataSource == SOURCE_NETWORK)
     {
@@ -265,11 +271,16 @@ void VRtReceiverASIO::SetDecoder(Decoder replacement)
     decoder = std::move(replacement);
 }
 
-bool VRtReceiverASIO::Decode(const VRtRawFrame& raw, VRtImportedParameter& frame)
+bool VRtReceiverASIO::Decode(const VRtRawFrame& raw, std::deque<VRtImportedParameter>& into)
 {
     try
     {
-        frame = decoder(raw);
+        // Built in place: the record is large and a replay decodes a
+        // thousand of them per chunk.
+        if (decoder)
+            into.emplace_back(decoder(raw));
+        else
+            into.emplace_back(raw);
     }
     catch (const std::exception& e)
     {
@@ -286,7 +297,7 @@ bool VRtReceiverASIO::Decode(const VRtRawFrame& raw, VRtImportedParameter& frame
         return false;
     }
     decodeFailing = false;
-    frame.sideway = SideWayFlag().load(std::memory_order_relaxed);
+    into.back().sideway = SideWayFlag().load(std::memory_order_relaxed);
     return true;
 }
 

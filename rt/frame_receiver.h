@@ -46,7 +46,9 @@ public:
 
     // Network (data source 0) from the host, or a replay of the start
     // data's frame file. False when the replay file cannot be opened; a
-    // network start is true even when the host is unreachable.
+    // network start is true even when the host is unreachable. Throws
+    // std::logic_error while a thread of this receiver runs or has not been
+    // stopped.
     bool Start(const VRtStartRideData& data, const std::wstring& host);
     // The folder of the dump files (the ride's directory).
     void SetDumpFolder(const std::wstring& folder);
@@ -60,7 +62,8 @@ public:
     int32_t GetDataSource() const { return dataSource; }
     uint16_t GetPort() const { return port; }
 
-    // Replaces the frame decoding (tests use it to make a decoding fail).
+    // Replaces the frame decoding (tests use it to make a decoding fail);
+    // empty: the record's own decoding.
     void SetDecoder(Decoder decoder);
 
     // Guards queue; the worker appends, the ride thread takes from the front.
@@ -79,9 +82,10 @@ private:
     void RunNetwork();
     void ReplayFile();
 
-    // The frame as it goes into the queue; false (logged once per run of
-    // failures) when decoding raised.
-    bool Decode(const VRtRawFrame& raw, VRtImportedParameter& frame);
+    // Decodes the frame at the back of `into`, stamped with the side-track
+    // switch; false, with `into` unchanged and one line per run of failures
+    // logged, when decoding raised.
+    bool Decode(const VRtRawFrame& raw, std::deque<VRtImportedParameter>& into);
     void SetStatus(int32_t value);
     std::wstring GetDumpFolder() const;
     void NoteQueueSize(size_t size);

@@ -83,6 +83,8 @@ TEST(FileReceiver, FastReplayQueuesTheRangeAndRaisesEndOfFile)
         WaitFor([&] { return Count(mark.Since(), 3, L"FileReceiver: завершение работы"); }));
     EXPECT_EQ(Count(mark.Since(), 4, L"FileReceiver: конец файла"), 1u);
     EXPECT_EQ(receiver.GetStatus(), 0);
+    // Until it is stopped, the receiver keeps its thread and its settings.
+    EXPECT_THROW(receiver.Start(data, L""), std::logic_error);
 }
 
 TEST(FileReceiver, RangesInsideAndPastTheFile)

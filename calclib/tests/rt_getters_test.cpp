@@ -189,7 +189,9 @@ TEST_F(RtGetters, SwitchedGettersFollowTheirSwitchTheHandCorruptMarkAndTheSide)
 TEST_F(RtGetters, NeverCorruptGettersIgnoreTheMarks)
 {
     const VSituation& s = VSingleton<VSituation>::Instance();
-    ASSERT_NE(s.GetZeroLineLevel(500), 0);
+    // Zero lines stay 0 until the ride builds them; the passport level is
+    // that of the curve.
+    ASSERT_NE(s.GetPassportLevel(500), 0);
     VRtParameterPtr f = Frame(500);
     for (VRtFloatChannel* c :
          {&f->levelWeight, &f->levelWeightLeft, &f->levelWeightRight, &f->accelHorizontal,

@@ -298,13 +298,32 @@ public:
     VSpeeds speeds;
     VSpeeds tempSpeeds;
     VSpeeds testrunSpeeds;
+    // Passport zero-line kinds (zlType) of plan and level at correctedCoord;
+    // 0 where no record covers it.
+    int32_t zlPlanType = 0;
+    int32_t zlLevelType = 0;
     int32_t sectionNumber = 0;
     // Track label accepted for this frame; 0 when none.
     uint32_t rfidLabel = 0;
     // A-priori values at correctedCoord.
     float levelNorm = 0;    // level norm on straight track
     float widthNorm = 1520; // track width norm
+    // On a passport level curve: zlLevelType is 2, 3 or 4.
+    bool onLevelCurve = false;
+    int32_t threadStraight = 1; // reference thread on straight track
+    int32_t chroute = 0;        // switch-over mark code
     int32_t sleeperType = 0;
+    // Bridge and tunnel at correctedCoord: value (-1 before the first
+    // lookup) and, when the value is 1, the length in whole metres.
+    int32_t bridge = -1;
+    int32_t bridgeLength = 0;
+    int32_t tunnel = -1;
+    int32_t tunnelLength = 0;
+    // Set by the position analyser: direction of rawAbsCoord and of absCoord
+    // from the previous frame (+1 or -1), and the sign of speed (+1, -1, 0).
+    int32_t frameDirection = 0;
+    int32_t kmDirection = 0;
+    int32_t moveDirection = 0;
 
     VRtFloatChannel accelHorizontalExtra{0, 0};
     VRtFloatChannel accelVerticalExtra{0, 0};

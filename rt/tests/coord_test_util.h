@@ -1,0 +1,125 @@
+// Helpers of the coordinate-server tests: a small a-priori container, a
+// blocking loopback client and request bytes.
+#pragma once
+
+#include "calclib/aprinfo.h"
+#include "rt/wire_record.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace coordtest
+{
+// Way "12001-1" over the kms 12 and 13 (absolute 11000..13000), one track
+// distance "ПЧ-12" of road 17, one station, a forsat code for road 17.
+inline VAprinfo MakeAprinfo()
+{
+    VAprinfo info;
+    info.isLoaded = true;
+    info.dirCode = L"12001";
+    info.dirName = L"Москва - Петушки";
+    info.wayName = L"1";
+    info.dirType = 2;
+    info.absCoordBase = 11000;
+    info.absCoordEnd = 13000;
+    for (int32_t km : {12, 13})
+    {
+        VAprinfoKmRecord k;
+        k.km = km;
+        k.base = 11000 + (km - 12) * 1000.0;
+        k.end = k.base + 1000.0;
+        k.len = 1000.0f;
+        k.start_m = 0.0f;
+        k.FillPickets();
+        info.kmList.Add(k);
+    }
+    VAprinfoDistRecord pch;
+    pch.base = 11000;
+    pch.end = 13000;
+    pch.pchCode = L"12";
+    pch.pchName = L"Дистанция пути";
+    pch.roadCode = 17;
+    pch.roadName = L"Московская";
+    info.pchList.Add(pch);
+    VAprinfoPntRecord st;
+    st.base = 11000;
+    st.end = 13000;
+    st.isThere = true;
+    st.name = L"Купавна";
+    st.code = 555;
+    info.pntList.Add(st);
+    info.forsatWayCode[L"17"] = L"F17";
+    return info;
+}
+
+// Request bytes: the signature, the DPP, the offset and the format as the
+// kind takes them.
+inline std::string Request(const char* signature, uint32_t dpp, float offset = 0.0f,
+                           int32_t format = 0)
+{
+    std::string r(signature, 8);
+    r.append(reinterpret_cast<const char*>(&dpp), 4);
+    if (std::strcmp(signature, "CXQUESTI") == 0)
+        return r;
+    r.append(reinterpret_cast<const char*>(&offset), 4);
+    if (std::strcmp(signature, "CXQUESTJ") == 0)
+        return r;
+    r.append(reinterpret_cast<const char*>(&format), 4);
+    r.append(44, '\x5A');
+    return r;
+}
+
+// A blocking loopback client, optionally from another loopback address.
+class Client
+{
+public:
+    explicit Client(uint16_t port, const char* from = nullptr) : socket(io)
+    {
+        using boost::asio::ip::tcp;
+        socket.open(tcp::v4());
+        if (from)
+            socket.bind(tcp::endpoint(boost::asio::ip::make_address_v4(from), 0));
+        socket.connect(tcp::endpoint(boost::asio::ip::make_address_v4("127.0.0.1"), port));
+        socket.set_option(tcp::no_delay(true));
+    }
+    void Send(const std::string& bytes) { boost::asio::write(socket, boost::asio::buffer(bytes)); }
+    std::string Read(size_t n)
+    {
+        std::string out(n, '\0');
+        boost::asio::read(socket, boost::asio::buffer(out));
+        return out;
+    }
+    template <size_t N> std::array<uint8_t, N> ReadRecord()
+    {
+        std::array<uint8_t, N> r;
+        boost::asio::read(socket, boost::asio::buffer(r));
+        return r;
+    }
+    // True when the server closed the connection (read gives end of file).
+    bool Closed()
+    {
+        char c;
+        boost::system::error_code e;
+        boost::asio::read(socket, boost::asio::buffer(&c, 1), e);
+        return e == boost::asio::error::eof || e == boost::asio::error::connection_reset;
+    }
+    void Close() { socket.close(); }
+
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::socket socket;
+};
+
+template <size_t N> bool AllZero(const std::array<uint8_t, N>& r)
+{
+    for (uint8_t b : r)
+        if (b != 0)
+            return false;
+    return true;
+}
+} // namespace coordtest

@@ -120,13 +120,17 @@ void VRtCoordServerState::Remove(VRtCoordConnection* connection)
 void VRtCoordServerState::Refresh()
 {
     const bool log = verbose >= 1;
-    VAprinfo fresh;
-    if (server->aprinfoSlot.ReadIfChanged(fresh))
+    // The container is large: built and copied only when the slot changed.
+    if (server->aprinfoSlot.changed.is_set())
     {
-        aprinfo = std::move(fresh);
-        if (log)
-            VLogMessage(3) << PREFIX << L"априорная информация " << aprinfo.GetWayDescription()
-                           << L" " << aprinfo.GetSectionDescription();
+        VAprinfo fresh;
+        if (server->aprinfoSlot.ReadIfChanged(fresh))
+        {
+            aprinfo = std::move(fresh);
+            if (log)
+                VLogMessage(3) << PREFIX << L"априорная информация " << aprinfo.GetWayDescription()
+                               << L" " << aprinfo.GetSectionDescription();
+        }
     }
     if (server->pairSlot.ReadIfChanged(pair) && log)
     {

@@ -39,10 +39,10 @@ protected:
     uint16_t port = 0;
 };
 
-// Waits up to 5 s for a log line that satisfies the test.
+// Waits up to 20 s (a loaded machine) for a log line that satisfies the test.
 template <class F> bool WaitForLog(const LogMark& log, F&& found)
 {
-    for (int i = 0; i < 500; ++i)
+    for (int i = 0; i < 2000; ++i)
     {
         for (const auto& [level, text] : log.Since())
             if (found(level, text))

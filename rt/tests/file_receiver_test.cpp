@@ -1,7 +1,7 @@
 #include "rt/frame_receiver.h"
 
 #include "frame_fixture.h"
-#include "rt_test_util.h"
+#include "receiver_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -12,27 +12,6 @@ using namespace rttest;
 
 namespace
 {
-size_t QueueSize(VRtReceiverASIO& r)
-{
-    std::lock_guard<std::mutex> lock(r.queueMutex);
-    return r.queue.size();
-}
-
-std::vector<VRtImportedParameter> Drain(VRtReceiverASIO& r)
-{
-    std::lock_guard<std::mutex> lock(r.queueMutex);
-    std::vector<VRtImportedParameter> out(r.queue.begin(), r.queue.end());
-    r.queue.clear();
-    return out;
-}
-
-size_t Count(const LogLines& lines, int level, const std::wstring& part)
-{
-    return std::count_if(lines.begin(), lines.end(),
-                         [&](const auto& l)
-                         { return l.first == level && l.second.find(part) != std::wstring::npos; });
-}
-
 // Frames of one version whose wayPassed counts them (metres per frame) at
 // the given speed (km/h).
 std::vector<VRtRawFrame> Ride(int version, size_t count, double step = 0.25, float speed = 60)

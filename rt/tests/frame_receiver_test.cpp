@@ -2,7 +2,7 @@
 
 #include "frame_fixture.h"
 #include "rt/side_way_flag.h"
-#include "rt_test_util.h"
+#include "receiver_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -18,27 +18,6 @@ VRtStartRideData NetworkData()
     VRtStartRideData data;
     data.dataSource = SOURCE_NETWORK;
     return data;
-}
-
-size_t QueueSize(VRtReceiverASIO& r)
-{
-    std::lock_guard<std::mutex> lock(r.queueMutex);
-    return r.queue.size();
-}
-
-std::vector<VRtImportedParameter> Drain(VRtReceiverASIO& r)
-{
-    std::lock_guard<std::mutex> lock(r.queueMutex);
-    std::vector<VRtImportedParameter> out(r.queue.begin(), r.queue.end());
-    r.queue.clear();
-    return out;
-}
-
-size_t Count(const LogLines& lines, int level, const std::wstring& part)
-{
-    return std::count_if(lines.begin(), lines.end(),
-                         [&](const auto& l)
-                         { return l.first == level && l.second.find(part) != std::wstring::npos; });
 }
 
 // Stop must come back; 10 s stands for "never".

@@ -30,6 +30,10 @@ public:
         return std::wstring(p.begin(), p.end());
     }
 
+    // A path inside the folder, narrow and wide.
+    std::string File(const std::string& name) const { return (path / name).string(); }
+    std::wstring WFile(const std::string& name) const { return Wide(name); }
+
     std::filesystem::path path;
 };
 

@@ -1,9 +1,9 @@
-// Helpers of the option tests: a temporary folder, whole files, and the log
-// records written since a mark.
+// Helpers of the option tests: a temporary folder, whole files, option
+// texts, and the log records written since a mark.
 #pragma once
 
-#include "baselib/log.h"
-#include "baselib/text.h"
+#include "baselib/tests/log_capture.h"
+#include "baselib/tests/temp_folder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,25 +14,7 @@
 
 namespace optest
 {
-class TempDir
-{
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "options_XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string File(const std::string& name) const { return (path / name).string(); }
-    std::wstring WFile(const std::string& name) const { return ToWide(File(name)); }
-    std::wstring Wide() const { return ToWide(path.string()); }
-
-    std::filesystem::path path;
-};
+using TempDir = TempFolder;
 
 inline std::string ReadAll(const std::string& path)
 {
@@ -42,7 +24,7 @@ inline std::string ReadAll(const std::string& path)
 
 inline void WriteAll(const std::string& path, const std::string& bytes)
 {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    WriteFile(path, bytes);
 }
 
 // Comment and value line pairs, CR LF.
@@ -54,31 +36,11 @@ inline std::string OptionText(const std::vector<std::string>& valueLines)
     return text;
 }
 
-// Records of the process log from a mark on (all levels).
-class LogMark
+// Records of the process log from a mark on, at every level.
+class LogMark : public VLogCapture
 {
 public:
-    LogMark()
-    {
-        VLog::Instance().SetLevel(4);
-        start = VLog::Instance().GetRecordCount();
-    }
-    std::vector<VLogRecord> Since() const
-    {
-        std::vector<VLogRecord> out;
-        for (size_t i = start; i < VLog::Instance().GetRecordCount(); ++i)
-            out.push_back(VLog::Instance().GetRecord(i));
-        return out;
-    }
-    bool Holds(const std::wstring& part, int level) const
-    {
-        for (const auto& r : Since())
-            if (r.GetLevel() == level && r.GetText().find(part) != std::wstring::npos)
-                return true;
-        return false;
-    }
-
-private:
-    size_t start = 0;
+    LogMark() : VLogCapture(EveryLevel{}) {}
+    std::vector<VLogRecord> Since() const { return Records(); }
 };
 } // namespace optest

@@ -163,23 +163,8 @@ TEST_F(CoordServer, ComputedAnswersFieldByField)
     c.Send(Request("CXQUESTI", 1005));
     const auto r = c.ReadRecord<313>();
     EXPECT_EQ(r, VRtCoordServer::BuildPositionAnswer(1005, 11048.0, 1700000000, -1, MakeAprinfo()));
-    EXPECT_EQ(GetText(r, 0, 8), "CXANSWER");
-    EXPECT_EQ(Get<uint32_t>(r, 8), 1005u);
-    EXPECT_EQ(r[12], 1);
-    EXPECT_EQ(Get<double>(r, 13), 11048.0);
-    EXPECT_EQ(Get<int32_t>(r, 21), 12);
-    EXPECT_EQ(Get<float>(r, 25), 48.0f);
-    EXPECT_EQ(Get<int32_t>(r, 29), 12001);
-    EXPECT_EQ(GetText(r, 33, 8), "1");
-    EXPECT_EQ(GetText(r, 41, 80), ToCp1251(L"Москва - Петушки"));
-    EXPECT_EQ(GetText(r, 121, 80), ToCp1251(L"Ст. Купавна"));
-    EXPECT_EQ(Get<int32_t>(r, 201), 12);
-    EXPECT_EQ(GetText(r, 205, 60), ToCp1251(L"Дистанция пути"));
-    EXPECT_EQ(Get<float>(r, 265), 0.0f);
-    EXPECT_EQ(GetText(r, 269, 16), ToCp1251(L"ПЧ-12"));
-    EXPECT_EQ(Get<int64_t>(r, 285), 1700000000);
-    EXPECT_EQ(Get<int32_t>(r, 293), -1);
-    EXPECT_EQ(GetText(r, 297, 16), "12001");
+    ExpectShortAnswer(r, {.dpp = 1005, .absCoord = 11048.0, .km = 12, .m = 48.0f, .speed = 0.0f,
+                          .time = 1700000000, .direction = -1});
 
     // The extended reply, at the published DPP (the request says 0) plus
     // the offset; its own DPP field keeps the request's 0.
@@ -188,27 +173,10 @@ TEST_F(CoordServer, ComputedAnswersFieldByField)
     server.SetAnswer(published);
     c.Send(Request("CXQUESTJ", 0, 10.0f));
     const auto x = c.ReadRecord<1024>();
-    EXPECT_EQ(GetText(x, 0, 8), "CXANSWRX");
-    EXPECT_EQ(Get<uint32_t>(x, 8), 0u);
-    EXPECT_EQ(x[12], 1);
-    EXPECT_EQ(Get<double>(x, 13), 11058.0);
-    EXPECT_EQ(Get<int32_t>(x, 21), 12);
-    EXPECT_EQ(Get<float>(x, 25), 58.0f);
-    EXPECT_EQ(GetText(x, 29, 16), "12001");
-    EXPECT_EQ(GetText(x, 45, 80), ToCp1251(L"Москва - Петушки"));
-    EXPECT_EQ(GetText(x, 125, 8), "1");
-    EXPECT_EQ(GetText(x, 133, 80), ToCp1251(L"Ст. Купавна"));
-    EXPECT_EQ(GetText(x, 213, 16), ToCp1251(L"ПЧ-12"));
-    EXPECT_EQ(GetText(x, 229, 60), ToCp1251(L"Дистанция пути"));
-    EXPECT_EQ(Get<float>(x, 289), 0.0f);
-    EXPECT_EQ(Get<int64_t>(x, 293), 1700000000);
-    EXPECT_EQ(Get<int32_t>(x, 301), -1);
-    EXPECT_EQ(GetText(x, 337, 16), "17");
-    EXPECT_EQ(GetText(x, 353, 80), ToCp1251(L"Московская"));
+    ExpectExtendedAnswerWay(x, {.dpp = 0, .absCoord = 11058.0, .km = 12, .m = 58.0f, .speed = 0.0f,
+                                .time = 1700000000, .direction = -1});
     EXPECT_EQ(GetText(x, 445, 32), ToCp1251(L"ВПС-1"));
     EXPECT_EQ(GetText(x, 477, 32), "F-77");
-    EXPECT_EQ(GetText(x, 509, 32), "F17");
-    EXPECT_EQ(GetText(x, 541, 32), ToCp1251(GetVersionString()));
     EXPECT_EQ(Get<int32_t>(x, 573), 1); // metre 58 lies in picket 1
     EXPECT_EQ(Get<int32_t>(x, 577), 2);
     EXPECT_EQ(GetText(x, 581, 32), "machine");

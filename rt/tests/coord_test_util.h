@@ -2,8 +2,12 @@
 // blocking loopback client and request bytes.
 #pragma once
 
+#include "baselib/text.h"
+#include "baselib/version.h"
 #include "calclib/aprinfo.h"
 #include "rt/wire_record.h"
+
+#include <gtest/gtest.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -56,6 +60,68 @@ inline VAprinfo MakeAprinfo()
     info.pntList.Add(st);
     info.forsatWayCode[L"17"] = L"F17";
     return info;
+}
+
+// The position part of an answer over MakeAprinfo's way: what changes from
+// case to case; the way's names and codes are the container's.
+struct AnswerPosition
+{
+    uint32_t dpp = 0;
+    double absCoord = 0.0;
+    int32_t km = 0;
+    float m = 0.0f;
+    float speed = 0.0f;
+    int64_t time = 0;
+    int32_t direction = 0;
+};
+
+// Every field of a short answer ("CXANSWER").
+inline void ExpectShortAnswer(const VCxAnswer& r, const AnswerPosition& p)
+{
+    using namespace wire;
+    EXPECT_EQ(GetText(r, 0, 8), "CXANSWER");
+    EXPECT_EQ(Get<uint32_t>(r, 8), p.dpp);
+    EXPECT_EQ(r[12], 1);
+    EXPECT_EQ(Get<double>(r, 13), p.absCoord);
+    EXPECT_EQ(Get<int32_t>(r, 21), p.km);
+    EXPECT_EQ(Get<float>(r, 25), p.m);
+    EXPECT_EQ(Get<int32_t>(r, 29), 12001);
+    EXPECT_EQ(GetText(r, 33, 8), "1");
+    EXPECT_EQ(GetText(r, 41, 80), ToCp1251(L"Москва - Петушки"));
+    EXPECT_EQ(GetText(r, 121, 80), ToCp1251(L"Ст. Купавна"));
+    EXPECT_EQ(Get<int32_t>(r, 201), 12);
+    EXPECT_EQ(GetText(r, 205, 60), ToCp1251(L"Дистанция пути"));
+    EXPECT_EQ(Get<float>(r, 265), p.speed);
+    EXPECT_EQ(GetText(r, 269, 16), ToCp1251(L"ПЧ-12"));
+    EXPECT_EQ(Get<int64_t>(r, 285), p.time);
+    EXPECT_EQ(Get<int32_t>(r, 293), p.direction);
+    EXPECT_EQ(GetText(r, 297, 16), "12001");
+}
+
+// The fields of an extended answer ("CXANSWRX") that come from the position
+// and the way; the station, ride and frame fields are the caller's to check.
+inline void ExpectExtendedAnswerWay(const VCxAnswerX& x, const AnswerPosition& p)
+{
+    using namespace wire;
+    EXPECT_EQ(GetText(x, 0, 8), "CXANSWRX");
+    EXPECT_EQ(Get<uint32_t>(x, 8), p.dpp);
+    EXPECT_EQ(x[12], 1);
+    EXPECT_EQ(Get<double>(x, 13), p.absCoord);
+    EXPECT_EQ(Get<int32_t>(x, 21), p.km);
+    EXPECT_EQ(Get<float>(x, 25), p.m);
+    EXPECT_EQ(GetText(x, 29, 16), "12001");
+    EXPECT_EQ(GetText(x, 45, 80), ToCp1251(L"Москва - Петушки"));
+    EXPECT_EQ(GetText(x, 125, 8), "1");
+    EXPECT_EQ(GetText(x, 133, 80), ToCp1251(L"Ст. Купавна"));
+    EXPECT_EQ(GetText(x, 213, 16), ToCp1251(L"ПЧ-12"));
+    EXPECT_EQ(GetText(x, 229, 60), ToCp1251(L"Дистанция пути"));
+    EXPECT_EQ(Get<float>(x, 289), p.speed);
+    EXPECT_EQ(Get<int64_t>(x, 293), p.time);
+    EXPECT_EQ(Get<int32_t>(x, 301), p.direction);
+    EXPECT_EQ(GetText(x, 337, 16), "17");
+    EXPECT_EQ(GetText(x, 353, 80), ToCp1251(L"Московская"));
+    EXPECT_EQ(GetText(x, 509, 32), "F17");
+    EXPECT_EQ(GetText(x, 541, 32), ToCp1251(GetVersionString()));
 }
 
 // Request bytes: the signature, the DPP, the offset and the format as the

@@ -214,50 +214,18 @@ TEST(PositionAnalyser, AnswerRecordsFieldByField)
     a.Update(info);
 
     const VCxAnswer r = a.BuildCxAnswer(1700000001, -1, 61.5f);
-    EXPECT_EQ(GetText(r, 0, 8), "CXANSWER");
-    EXPECT_EQ(Get<uint32_t>(r, 8), 123456u);
-    EXPECT_EQ(r[12], 1);
-    EXPECT_EQ(Get<double>(r, 13), 11999.6);
-    EXPECT_EQ(Get<int32_t>(r, 21), 12);
-    EXPECT_EQ(Get<float>(r, 25), 999.6f);
-    EXPECT_EQ(Get<int32_t>(r, 29), 12001);
-    EXPECT_EQ(GetText(r, 33, 8), "1");
-    EXPECT_EQ(GetText(r, 41, 80), ToCp1251(L"Москва - Петушки"));
-    EXPECT_EQ(GetText(r, 121, 80), ToCp1251(L"Ст. Купавна"));
-    EXPECT_EQ(Get<int32_t>(r, 201), 12);
-    EXPECT_EQ(GetText(r, 205, 60), ToCp1251(L"Дистанция пути"));
-    EXPECT_EQ(Get<float>(r, 265), 61.5f);
-    EXPECT_EQ(GetText(r, 269, 16), ToCp1251(L"ПЧ-12"));
-    EXPECT_EQ(Get<int64_t>(r, 285), 1700000001);
-    EXPECT_EQ(Get<int32_t>(r, 293), -1);
-    EXPECT_EQ(GetText(r, 297, 16), "12001");
+    const AnswerPosition at{.dpp = 123456, .absCoord = 11999.6, .km = 12, .m = 999.6f,
+                            .speed = 61.5f, .time = 1700000001, .direction = -1};
+    ExpectShortAnswer(r, at);
 
     const VCxAnswerX x = a.BuildCxAnswerX(1700000001, -1, 61.5f, L"ВПС", L"F9", 77, -5, info);
-    EXPECT_EQ(GetText(x, 0, 8), "CXANSWRX");
-    EXPECT_EQ(Get<uint32_t>(x, 8), 123456u);
-    EXPECT_EQ(x[12], 1);
-    EXPECT_EQ(Get<double>(x, 13), 11999.6);
-    EXPECT_EQ(Get<int32_t>(x, 21), 12);
-    EXPECT_EQ(Get<float>(x, 25), 999.6f);
-    EXPECT_EQ(GetText(x, 29, 16), "12001");
-    EXPECT_EQ(GetText(x, 45, 80), ToCp1251(L"Москва - Петушки"));
-    EXPECT_EQ(GetText(x, 125, 8), "1");
-    EXPECT_EQ(GetText(x, 133, 80), ToCp1251(L"Ст. Купавна"));
-    EXPECT_EQ(GetText(x, 213, 16), ToCp1251(L"ПЧ-12"));
-    EXPECT_EQ(GetText(x, 229, 60), ToCp1251(L"Дистанция пути"));
-    EXPECT_EQ(Get<float>(x, 289), 61.5f);
-    EXPECT_EQ(Get<int64_t>(x, 293), 1700000001);
-    EXPECT_EQ(Get<int32_t>(x, 301), -1);
+    ExpectExtendedAnswerWay(x, at);
     EXPECT_EQ(Get<double>(x, 305), 0.97);
     EXPECT_EQ(Get<double>(x, 313), 0.65);
     EXPECT_EQ(Get<double>(x, 321), 151.5);
     EXPECT_EQ(Get<double>(x, 329), 345678.5);
-    EXPECT_EQ(GetText(x, 337, 16), "17");
-    EXPECT_EQ(GetText(x, 353, 80), ToCp1251(L"Московская"));
     EXPECT_EQ(GetText(x, 445, 32), ToCp1251(L"ВПС"));
     EXPECT_EQ(GetText(x, 477, 32), "F9");
-    EXPECT_EQ(GetText(x, 509, 32), "F17");
-    EXPECT_EQ(GetText(x, 541, 32), ToCp1251(GetVersionString()));
     EXPECT_EQ(Get<int32_t>(x, 573), info.GetPk(11999.6).pk); // the km's last metre: no picket
     EXPECT_EQ(Get<int32_t>(x, 577), 2);
     EXPECT_EQ(GetText(x, 581, 32), "mach");

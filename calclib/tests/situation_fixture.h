@@ -72,6 +72,18 @@ inline VAprinfoIndexRecord Index(double base, double end, int32_t value)
     return r;
 }
 
+// A track-division record of the "ПЧ" kind.
+inline VAprinfoDivisionRecord Division(double base, double end, const std::wstring& pchCode,
+                                       const std::wstring& pchuCode)
+{
+    auto d = Range<VAprinfoDivisionRecord>(base, end);
+    d.isThere = true;
+    d.distType = L"ПЧ";
+    d.pchCode = pchCode;
+    d.pchuCode = pchuCode;
+    return d;
+}
+
 inline VAprinfoSpeedRecord Speed(double base, double end, VSpeeds speeds)
 {
     auto r = Range<VAprinfoSpeedRecord>(base, end);
@@ -117,17 +129,8 @@ inline VAprinfo MakeAprinfo(bool withWidths = true)
     pch.pchCode = L"12";
     a.pchList.Add(pch);
 
-    auto d1 = Range<VAprinfoDivisionRecord>(0, 1500);
-    d1.isThere = true;
-    d1.distType = L"ПЧ";
-    d1.pchCode = L"12";
-    d1.pchuCode = L"3";
-    a.divisionList.Add(d1);
-    auto d2 = Range<VAprinfoDivisionRecord>(1500, 2500);
-    d2.isThere = true;
-    d2.distType = L"ПЧ";
-    d2.pchCode = L"14";
-    d2.pchuCode = L"1";
+    a.divisionList.Add(Division(0, 1500, L"12", L"3"));
+    auto d2 = Division(1500, 2500, L"14", L"1");
     d2.pdCode = L"2";
     d2.pdbCode = L"7";
     a.divisionList.Add(d2);

@@ -2,6 +2,12 @@
 // LEVEL (with the coordinate, the speeds of the open and the fault words
 // that it needs), against reading the bytes of the same four blocks and
 // computing their checksum. Target: at most twice the baseline.
+//
+// A data set holds what it loaded, so every load takes its memory afresh;
+// the per-block baseline frees each copy before the next and so reuses
+// pages the allocator kept. Where the allocator hands memory back to the
+// system between rounds, those fresh pages dominate the load's time, so the
+// held baseline (the four copies kept together) is the like-for-like one.
 #include "calclib/data_set.h"
 #include "calclib/data_type_registry.h"
 #include "o5flib/checksum.h"
@@ -10,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -72,30 +80,88 @@ void BM_OpenAndLoadLevel(benchmark::State& state)
 }
 BENCHMARK(BM_OpenAndLoadLevel)->Unit(benchmark::kMillisecond);
 
-// The same blocks' bytes copied out of the file and checksummed.
+// The same blocks' bytes copied out of the file and checksummed. Each copy
+// is freed before the next block is read unless held is set; held, the
+// copies stay until all four are read, as a loaded data set keeps its data.
+uint32_t ReadBlocksAndChecksum(const std::wstring& path, bool held)
+{
+    const int32_t types[] = {11, 100, 13, GetDataTypeBlockType(29)};
+    VMainFile file;
+    file.Open(path, 1);
+    uint32_t sum = 0;
+    std::vector<std::vector<uint8_t>> kept;
+    for (int32_t type : types)
+    {
+        const int64_t index = file.FindBlock(type, 0);
+        VBlockEntry* entry = file.LoadBlock(static_cast<uint64_t>(index));
+        const uint64_t length = GetHeaderU32(entry->header, BH_STORED_LENGTH);
+        std::vector<uint8_t> bytes(length);
+        std::memcpy(bytes.data(), entry->data, length);
+        sum ^= BlockChecksum(bytes.data(), length);
+        file.UnloadBlock(static_cast<uint64_t>(index));
+        if (held)
+            kept.push_back(std::move(bytes));
+    }
+    return sum;
+}
+
 void BM_ReadBlocksAndChecksum(benchmark::State& state)
 {
     const std::wstring path = WidePath();
-    const int32_t types[] = {11, 100, 13, GetDataTypeBlockType(29)};
     for (auto _ : state)
-    {
-        VMainFile file;
-        file.Open(path, 1);
-        uint32_t sum = 0;
-        for (int32_t type : types)
-        {
-            const int64_t index = file.FindBlock(type, 0);
-            VBlockEntry* entry = file.LoadBlock(static_cast<uint64_t>(index));
-            const uint64_t length = GetHeaderU32(entry->header, BH_STORED_LENGTH);
-            std::vector<uint8_t> bytes(length);
-            std::memcpy(bytes.data(), entry->data, length);
-            sum ^= BlockChecksum(bytes.data(), length);
-            file.UnloadBlock(static_cast<uint64_t>(index));
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+        benchmark::DoNotOptimize(ReadBlocksAndChecksum(path, false));
 }
 BENCHMARK(BM_ReadBlocksAndChecksum)->Unit(benchmark::kMillisecond);
+
+void BM_ReadBlocksAndChecksumHeld(benchmark::State& state)
+{
+    const std::wstring path = WidePath();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadBlocksAndChecksum(path, true));
+}
+BENCHMARK(BM_ReadBlocksAndChecksumHeld)->Unit(benchmark::kMillisecond);
+
+// The load and both baselines timed in turn, round after round, so that the
+// load of a shared machine weighs on all of them alike; the counters are
+// the medians of the per-round ratios.
+void BM_LoadToBaselineRatio(benchmark::State& state)
+{
+    const VFileName name(WidePath());
+    const std::wstring path = WidePath();
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](auto&& f)
+    {
+        const auto start = Clock::now();
+        f();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    auto median = [](std::vector<double> v)
+    {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::vector<double> perBlock;
+    std::vector<double> held;
+    for (auto _ : state)
+    {
+        const double load = seconds(
+            [&]
+            {
+                VDataSet ds;
+                ds.OpenFile(name, 1);
+                benchmark::DoNotOptimize(ds.Load(29));
+            });
+        const double a =
+            seconds([&] { benchmark::DoNotOptimize(ReadBlocksAndChecksum(path, false)); });
+        const double b =
+            seconds([&] { benchmark::DoNotOptimize(ReadBlocksAndChecksum(path, true)); });
+        perBlock.push_back(load / a);
+        held.push_back(load / b);
+    }
+    state.counters["ratio_per_block"] = median(perBlock);
+    state.counters["ratio_held"] = median(held);
+}
+BENCHMARK(BM_LoadToBaselineRatio)->Unit(benchmark::kMillisecond)->Iterations(41);
 } // namespace
 
 BENCHMARK_MAIN();

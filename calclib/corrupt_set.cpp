@@ -51,20 +51,64 @@ uint64_t ReadableWords(const VDataBlock& b)
     return std::min<uint64_t>(b.GetRecordCount(), b.GetDataLength() / b.GetRecordSize());
 }
 
-// Word i of a block of 2- or 4-byte records; 0 past its records.
-uint32_t WordAt(const VDataBlock& b, uint64_t i)
+// Sequential reader of the words of a block of 2- or 4-byte records; 0 past
+// its records.
+class VWordSource
 {
-    if (i >= ReadableWords(b))
-        return 0;
-    if (b.GetRecordSize() == 2)
+public:
+    explicit VWordSource(const VDataBlock* b)
+        : data(b ? b->GetData() : nullptr), count(b ? ReadableWords(*b) : 0),
+          wide(b && b->GetRecordSize() == 4)
     {
-        uint16_t w;
-        std::memcpy(&w, b.GetData() + i * 2, 2);
+    }
+
+    // Words first to first + 31 into out.
+    void Read32(uint64_t first, std::array<uint32_t, 32>& out) const
+    {
+        if (wide && first + 32 <= count)
+        {
+            std::memcpy(out.data(), data + first * 4, 32 * 4);
+            return;
+        }
+        for (uint64_t j = 0; j < 32; ++j)
+            out[j] = At(first + j);
+    }
+
+private:
+    uint32_t At(uint64_t i) const
+    {
+        if (i >= count)
+            return 0;
+        if (!wide)
+        {
+            uint16_t w;
+            std::memcpy(&w, data + i * 2, 2);
+            return w;
+        }
+        uint32_t w;
+        std::memcpy(&w, data + i * 4, 4);
         return w;
     }
-    uint32_t w;
-    std::memcpy(&w, b.GetData() + i * 4, 4);
-    return w;
+
+    const uint8_t* data;
+    uint64_t count;
+    bool wide;
+};
+
+// Transposes a 32 x 32 bit matrix in place: bit b of a[j] becomes bit j of
+// a[b]. Turns the words of 32 frames into 32 rows of one bit each.
+void Transpose32(std::array<uint32_t, 32>& a)
+{
+    uint32_t m = 0x0000'FFFFu;
+    for (int j = 16; j != 0; j >>= 1, m ^= m << j)
+    {
+        for (int k = 0; k < 32; k = (k + j + 1) & ~j)
+        {
+            const uint32_t t = ((a[k] >> j) ^ a[k + j]) & m;
+            a[k + j] ^= t;
+            a[k] ^= t << j;
+        }
+    }
 }
 
 // Loads an optional 32-bit source with its own copy of the data; a missing
@@ -89,18 +133,6 @@ bool HasData(const VDataBlock& b)
     return b.IsLoaded() && b.GetData() && b.GetDataLength() != 0;
 }
 
-void SetBits(uint32_t word, uint32_t mask, const std::array<int, 32>& map,
-             const std::array<VParameterCorruptPtr, VCorruptSet::MainChannelCount>& channels,
-             uint64_t frame)
-{
-    word &= mask;
-    while (word)
-    {
-        const int bit = std::countr_zero(word);
-        word &= word - 1;
-        channels[map[bit]]->Set(frame);
-    }
-}
 } // namespace
 
 VCorruptSet::VCorruptSet() : status(StatusText(STATUS_NOT_LOADED))
@@ -188,38 +220,70 @@ bool VCorruptSet::Load(VBaseDataFile& file)
 void VCorruptSet::SpreadWords(const VDataBlock& first, const VDataBlock& second,
                               const VDataBlock* ext)
 {
+    // 32 frames at a time: their words transposed give, for each bit, the
+    // word of its channel. Groups without a bit cost no more than reading.
     const bool wide = first.GetRecordSize() == 4;
-    for (uint64_t i = 0; i < frameCount; ++i)
+    const VWordSource w1(&first);
+    const VWordSource w2(&second);
+    const VWordSource we(ext);
+    // Without extension blocks bits 15 and 22 of the second source stand
+    // for the PPR groups; they name no main channel.
+    const uint32_t oldPprBits = ext ? 0u : (OldPprBit | OldPprWearBit);
+    std::array<uint32_t, 32> main{};
+    std::array<uint32_t, 32> extension{};
+    std::array<uint32_t, 32> hand{};
+    for (uint64_t group = 0; group * 32 < frameCount; ++group)
     {
-        const uint32_t w1 = WordAt(first, i);
+        // Bits of frames past the count are dropped by the channels.
+        const uint64_t base = group * 32;
+        w1.Read32(base, main);
+        uint32_t anyMain = 0;
+        uint32_t anyExt = 0;
         if (!wide)
         {
-            SetBits(w1, Word16Bits, MainBitChannel, mainChannels, i);
-            continue;
-        }
-        SetBits(w1, FirstSourceBits, MainBitChannel, mainChannels, i);
-        const uint32_t w2 = WordAt(second, i);
-        SetBits(w2, SecondSourceBits, MainBitChannel, mainChannels, i);
-        if (ext)
-        {
-            uint32_t we = WordAt(*ext, i);
-            while (we)
-            {
-                const int bit = std::countr_zero(we);
-                we &= we - 1;
-                const int channel = ExtBitChannel(bit);
-                if (channel >= 0)
-                    extChannels[channel]->Set(i);
-            }
+            for (uint64_t j = 0; j < 32; ++j)
+                anyMain |= main[j] &= Word16Bits;
+            extension.fill(0);
         }
         else
         {
-            if (w2 & OldPprBit)
-                for (int c = 0; c <= 6; ++c)
-                    extChannels[c]->Set(i);
-            if (w2 & OldPprWearBit)
-                for (int c = 7; c <= 10; ++c)
-                    extChannels[c]->Set(i);
+            w2.Read32(base, hand);
+            for (uint64_t j = 0; j < 32; ++j)
+                anyMain |= main[j] =
+                    (main[j] & FirstSourceBits) | (hand[j] & (SecondSourceBits | oldPprBits));
+            if (ext)
+            {
+                we.Read32(base, extension);
+                for (uint64_t j = 0; j < 32; ++j)
+                    anyExt |= extension[j];
+            }
+        }
+        if (anyMain)
+        {
+            Transpose32(main);
+            for (int bit = 0; bit < 32; ++bit)
+            {
+                if (!main[bit])
+                    continue;
+                if (MainBitChannel[bit] >= 0)
+                    mainChannels[MainBitChannel[bit]]->SetWordBits(group, main[bit]);
+                else if (bit == 15 && oldPprBits)
+                    for (int c = 0; c <= 6; ++c)
+                        extChannels[c]->SetWordBits(group, main[bit]);
+                else if (bit == 22 && oldPprBits)
+                    for (int c = 7; c <= 10; ++c)
+                        extChannels[c]->SetWordBits(group, main[bit]);
+            }
+        }
+        if (anyExt)
+        {
+            Transpose32(extension);
+            for (int bit = 0; bit < 32; ++bit)
+            {
+                const int channel = ExtBitChannel(bit);
+                if (extension[bit] && channel >= 0)
+                    extChannels[channel]->SetWordBits(group, extension[bit]);
+            }
         }
     }
 }

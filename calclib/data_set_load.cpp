@@ -7,6 +7,7 @@
 #include "calclib/data_set.h"
 #include "calclib/data_type_registry.h"
 #include "calclib/debug_values.h"
+#include "o5flib/data_block.h"
 
 #include <cmath>
 #include <cstring>
@@ -49,6 +50,33 @@ bool IsUnknown(int32_t t)
     }
 }
 
+// The sign of the file's speeds, read in place in the file: the checks of
+// the speed's own load, without copying the values. Not readable: 0, with
+// the reason as the speed's status.
+int StoredSpeedSign(VBaseDataFile& file, VParameter& speed)
+{
+    constexpr int32_t SpeedBlock = 100;
+    VDataBlock block;
+    if (!block.Load(file, SpeedBlock, false))
+    {
+        speed.SetStatus(block.GetStatus());
+        return 0;
+    }
+    int sign = 0;
+    if (VParameter::HasRecordsOf(block, true))
+    {
+        sign = VParameter::SampledSign(block.GetData(), block.GetRecordCount());
+        // As after a load and unload of the speeds.
+        speed.SetStatus(STATUS_NOT_LOADED);
+        speed.ResetCache();
+    }
+    else
+        speed.SetStatus(STATUS_BAD_RECORD);
+    block.Clear();
+    block.Unload(file, SpeedBlock);
+    return sign;
+}
+
 } // namespace
 
 bool VDataSet::OpenFile(const VFileName& name, int mode)
@@ -65,14 +93,22 @@ bool VDataSet::OpenFile(const VFileName& name, int mode)
     }
     std::memcpy(header.data(), file.GetHeaderRecord(), DATA_SET_HEADER_SIZE);
 
-    // Speeds held in memory before the open (a reopen after a save) stay.
+    // Speeds held in memory before the open (a reopen after a save) stay;
+    // otherwise only their sign is wanted, read without loading them.
     const bool speedHeld = IsLoaded(7);
-    if (Load(7))
+    if (speedHeld || speed.IsLoaded())
     {
-        speedSign = speed.GetSign();
-        if (!speedHeld)
-            Unload(7);
+        if (Load(7))
+        {
+            speedSign = speed.GetSign();
+            if (!speedHeld)
+                Unload(7);
+        }
+        else
+            speedSign = 0;
     }
+    else if (Load(4))
+        speedSign = StoredSpeedSign(file, speed);
     else
         speedSign = 0;
 

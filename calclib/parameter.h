@@ -78,6 +78,8 @@ public:
     double GetDifference(uint64_t a, uint64_t b) const;
     uint64_t GetCorruptCount(uint64_t a, uint64_t b) const;
     int GetSign() const;
+    // The sign of GetSign for n floats stored at data (any alignment).
+    static int SampledSign(const uint8_t* data, uint64_t n);
 
     // Around frame i over a length in metres (or the metres covered in t
     // seconds at the frame's speed).

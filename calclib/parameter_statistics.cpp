@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -192,13 +193,23 @@ uint64_t VParameter::GetCorruptCount(uint64_t a, uint64_t b) const
 
 int VParameter::GetSign() const
 {
-    const uint64_t n = values.size();
-    if (!loaded || n == 0)
+    if (!loaded)
+        return 0;
+    return SampledSign(reinterpret_cast<const uint8_t*>(values.data()), values.size());
+}
+
+int VParameter::SampledSign(const uint8_t* data, uint64_t n)
+{
+    if (n == 0)
         return 0;
     const uint64_t step = std::max<uint64_t>(1, n / 10);
     double sum = 0;
     for (uint64_t i = 0; i < n; i += step)
-        sum += values[i];
+    {
+        float v;
+        std::memcpy(&v, data + i * sizeof(float), sizeof(float));
+        sum += v;
+    }
     return sum > 0 ? 1 : (sum < 0 ? -1 : 0);
 }
 

@@ -76,6 +76,14 @@ template <class T> bool VTemplateParameter<T>::Save(VBaseDataFile& file, int32_t
 }
 
 template <class T>
+bool VTemplateParameter<T>::HasRecordsOf(const VDataBlock& block, bool requireRecords)
+{
+    const uint64_t count = block.GetRecordCount();
+    return block.GetRecordSize() == sizeof(T) && block.GetDataLength() / sizeof(T) == count &&
+           block.GetDataLength() % sizeof(T) == 0 && !(requireRecords && count == 0);
+}
+
+template <class T>
 bool VTemplateParameter<T>::LoadValues(VBaseDataFile& file, int32_t type, bool requireRecords)
 {
     Unload();
@@ -86,17 +94,26 @@ bool VTemplateParameter<T>::LoadValues(VBaseDataFile& file, int32_t type, bool r
         return false;
     }
     const uint64_t count = block.GetRecordCount();
-    if (block.GetRecordSize() != sizeof(T) || block.GetDataLength() / sizeof(T) != count ||
-        block.GetDataLength() % sizeof(T) != 0 || (requireRecords && count == 0))
+    if (!HasRecordsOf(block, requireRecords))
     {
         block.Clear();
         block.Unload(file, type);
         this->SetStatus(STATUS_BAD_RECORD);
         return false;
     }
-    values.resize(count);
-    if (count != 0)
-        std::memcpy(values.data(), block.GetData(), count * sizeof(T));
+    const uint8_t* data = block.GetData();
+    if (reinterpret_cast<uintptr_t>(data) % alignof(T) == 0)
+    {
+        // Copied straight in: resize would first clear every value.
+        const T* first = reinterpret_cast<const T*>(data);
+        values.assign(first, first + count);
+    }
+    else
+    {
+        values.resize(count);
+        if (count != 0)
+            std::memcpy(values.data(), data, count * sizeof(T));
+    }
     block.Clear();
     block.Unload(file, type);
     this->SetStatus(STATUS_OK);

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+class VDataBlock;
+
 // Parameter blocks are written packed. Off by default: they are large and
 // read often. Read once, at the first save.
 V_DECLARE_DEBUG_VALUE(ZIPPED_PARAMETER, bool, false, DEBUG_FILE_NAME);
@@ -91,6 +93,10 @@ public:
     // std::out_of_range ("invalid vector<bool> subscript") at or past the
     // size of a non-empty one.
     bool IsCorrupt(uint64_t i) const { return !corrupt->IsEmpty() && corrupt->Test(i); }
+
+    // The block's records are values of T (see the top of this file);
+    // requireRecords refuses a block without records.
+    static bool HasRecordsOf(const VDataBlock& block, bool requireRecords);
 
 protected:
     // The shared part of the loads: shape check and copy. requireRecords

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <stdexcept>
 
 using namespace paramtest;
 
@@ -136,6 +138,87 @@ TEST(CorruptSet, ExtensionSourcesAndTheirOrder)
     ASSERT_TRUE(hand.Load(f.file));
     EXPECT_TRUE(Bit(hand, 209, 0)) << "the hand extension block wins";
     EXPECT_FALSE(Bit(hand, 243, 0));
+}
+
+TEST(CorruptSet, WordsOfManyFramesReachTheirChannels)
+{
+    // 70 frames: two whole groups of 32 and a partial one; the hand block
+    // ends inside the second group.
+    constexpr uint64_t Frames = 70;
+    constexpr uint64_t HandFrames = 50;
+    std::vector<uint32_t> recorded(Frames);
+    std::vector<uint32_t> hand(HandFrames);
+    std::vector<uint32_t> extension(Frames);
+    uint32_t r = 12345;
+    auto next = [&r]
+    {
+        r = r * 1664525u + 1013904223u;
+        return r ^ (r >> 13);
+    };
+    for (auto& w : recorded)
+        w = next();
+    for (auto& w : hand)
+        w = next();
+    for (auto& w : extension)
+        w = next();
+    // Codes of the extension word's bits.
+    std::map<int, int> extBitCodes;
+    const int extCodes[] = {65,  66,  67,  68,  69,  70,  71,  74,  75,  72,  73,  76,  77, 209,
+                            210, 211, 212, 213, 214, 215, 216, 217, 218, 228, 229, 230, 231};
+    for (int bit = 0; bit <= 12; ++bit)
+        extBitCodes[bit] = extCodes[bit];
+    for (int bit = 15; bit <= 28; ++bit)
+        extBitCodes[bit] = extCodes[bit - 2];
+    extBitCodes[29] = 243;
+    extBitCodes[30] = 171;
+    extBitCodes[31] = 172;
+
+    for (bool withExtension : {false, true})
+    {
+        TestFile f;
+        ASSERT_TRUE(SaveRecords<uint32_t>(f.file, 13, recorded, VALUE_UINT32));
+        ASSERT_TRUE(SaveRecords<uint32_t>(f.file, 158, hand, VALUE_ULONG, 0));
+        if (withExtension)
+        {
+            ASSERT_TRUE(SaveRecords<uint32_t>(f.file, 216, extension, VALUE_UINT32));
+        }
+        VCorruptSet set;
+        ASSERT_TRUE(set.Load(f.file));
+        for (uint64_t i = 0; i < Frames; ++i)
+        {
+            const uint32_t second = i < HandFrames ? hand[i] : 0;
+            EXPECT_EQ(MainWordOf(set, i), (recorded[i] & 0x0001'7DFFu) | (second & 0xC3BE'0000u))
+                << i;
+            for (auto [bit, code] : extBitCodes)
+            {
+                auto in = [code](const std::vector<int>& codes)
+                { return std::find(codes.begin(), codes.end(), code) != codes.end(); };
+                bool expected = false;
+                if (withExtension)
+                    expected = (extension[i] >> bit) & 1u;
+                else if (in(PprCodes))
+                    expected = (second >> 15) & 1u;
+                else if (in(PprWearCodes))
+                    expected = (second >> 22) & 1u;
+                EXPECT_EQ(Bit(set, code, i), expected) << i << " code " << code;
+            }
+        }
+        EXPECT_THROW(Bit(set, 31, Frames), std::out_of_range);
+    }
+
+    // 16-bit records: bits 0-8 and 10-14 only, none of the PPR groups.
+    std::vector<uint16_t> narrow(Frames);
+    for (auto& w : narrow)
+        w = static_cast<uint16_t>(next());
+    TestFile f;
+    ASSERT_TRUE(SaveRecords<uint16_t>(f.file, 13, narrow, VALUE_UINT16));
+    VCorruptSet set;
+    ASSERT_TRUE(set.Load(f.file));
+    for (uint64_t i = 0; i < Frames; ++i)
+    {
+        EXPECT_EQ(MainWordOf(set, i), narrow[i] & 0x7DFFu) << i;
+        EXPECT_FALSE(Bit(set, 65, i) || Bit(set, 74, i)) << i;
+    }
 }
 
 TEST(CorruptSet, ChannelsAreSharedAndResizedInPlace)

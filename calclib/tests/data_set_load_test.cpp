@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 using namespace dsfix;
@@ -76,6 +77,58 @@ TEST(DataSetOpen, ReadsHeaderSpeedSignAndFileInformation)
         EXPECT_EQ(ds.fileName.GetFullPath(), ride.WPath());
         ds.file.Close();
         EXPECT_EQ(optest::ReadAll(ride.Path()), before) << "loading never writes";
+    }
+}
+
+TEST(DataSetOpen, SpeedSignFromTheStoredBlockAndItsFaults)
+{
+    ProgramOptions();
+    // Every fifth of 50 frames is sampled: only those decide the sign.
+    std::vector<float> sampledNegative(50, 100.0f);
+    for (size_t i = 0; i < sampledNegative.size(); i += 5)
+        sampledNegative[i] = -1.0f;
+    const std::wstring badRecord = L"Некорректная запись в файле";
+    struct Case
+    {
+        const char* what;
+        std::function<void(VBaseDataFile&)> build;
+        int sign;
+        std::wstring status;
+    };
+    const Case cases[] = {
+        {"sampled frames, the block at an odd offset in the file",
+         [&](VBaseDataFile& f)
+         {
+             EXPECT_TRUE(paramtest::SaveRecords<uint8_t>(f, 133, {1, 2, 3}, VALUE_UINT8));
+             EXPECT_TRUE(SaveType<float>(f, 7, sampledNegative));
+         },
+         -1, NotLoaded},
+        {"records of 8 bytes",
+         [](VBaseDataFile& f)
+         {
+             EXPECT_TRUE(paramtest::SaveRecords<double>(f, 100, std::vector<double>(50, 60.0),
+                                                        VALUE_DOUBLE));
+         },
+         0, badRecord},
+        {"no speed block", [](VBaseDataFile& f) { f.DeleteBlock(f.FindBlock(100, 0)); }, 0,
+         NoBlock},
+    };
+    for (const Case& c : cases)
+    {
+        RideFile ride(50, 60.0f, c.build);
+        VDataSet ds;
+        ds.OpenFile(ride.Name(), 1);
+        EXPECT_EQ(ds.GetSpeedSign(), c.sign) << c.what;
+        EXPECT_FALSE(ds.IsLoaded(7)) << c.what;
+        EXPECT_FALSE(ds.speed.IsLoaded()) << c.what;
+        EXPECT_EQ(ds.speed.GetStatus(), c.status) << c.what;
+        EXPECT_TRUE(ds.IsLoaded(4)) << c.what;
+        // The speeds themselves load (or fail) as before.
+        EXPECT_EQ(ds.Load(7), c.sign != 0) << c.what;
+        if (c.sign == 0)
+            EXPECT_EQ(ds.message, NotLoadedText(7, c.status)) << c.what;
+        else
+            EXPECT_EQ(ds.speed.GetValues(), sampledNegative) << c.what;
     }
 }
 

@@ -321,7 +321,7 @@ bool VDataSet::LoadComputed(int32_t type, uint16_t category, bool& handled)
     case 147:
         if (!Needs({4}))
             return false;
-        Uses({7, 30, 26, 14, 58, 59, 18});
+        Uses({7, 30, 26, 14, 58, 59, 52, 53, 18});
         return coordCorrection.Init(wayMarkers.markers, *this) ||
                Fail(type, coordCorrection.GetReason());
     case 148:

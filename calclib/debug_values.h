@@ -43,6 +43,10 @@ V_DECLARE_DEBUG_VALUE(KM_LENGTH_WEIGHT_POLICY, int32_t, 0, DEBUG_FILE_NAME);
 V_DECLARE_DEBUG_VALUE(LEVEL_WEIGHT_BASE, double, 50.0, DEBUG_FILE_NAME);
 // Scale factor of the level weight.
 V_DECLARE_DEBUG_VALUE(LEVEL_WEIGHT_SCALE, double, 3.0, DEBUG_FILE_NAME);
+// Curve-end markers differ in angle by less than this (percent, relative).
+V_DECLARE_DEBUG_VALUE(MARKER_ANGLE_DIFFERENCE, double, 20.0, DEBUG_FILE_NAME);
+// Curve-end markers lie closer than this to be the same (m).
+V_DECLARE_DEBUG_VALUE(MARKER_IDENTIFICATION_DISTANCE, double, 100.0, DEBUG_FILE_NAME);
 // Constant runs longer than this are stuck signals (distortion, m).
 V_DECLARE_DEBUG_VALUE(MAX_DISTORTION_CONSTANT_LENGTH, double, 30.0, DEBUG_FILE_NAME);
 // Frames held while the satellite time stays unchanged.

@@ -449,7 +449,6 @@ TEST(DataSetLoad, RowsWaitingForOtherWorkFailWithTheirText)
         {132, NotLoadedText(132, NotLoaded)},
         {137, NotLoadedText(231, NoBlock)},
         {145, NotLoadedText(145, NotLoaded)},
-        {147, NotLoadedText(147, L"")},
         {148, NotLoadedText(1, NoBlock)},
         {173, NotLoadedText(173, NotLoaded)},
         {175, NotLoadedText(175, NotLoaded)},

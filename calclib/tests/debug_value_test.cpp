@@ -144,6 +144,8 @@ TEST(TuningChild, DISABLED_Defaults)
     EXPECT_EQ(KM_LENGTH_WEIGHT_POLICY::Instance().value, 0);
     EXPECT_EQ(LEVEL_WEIGHT_BASE::Instance().value, 50.0);
     EXPECT_EQ(LEVEL_WEIGHT_SCALE::Instance().value, 3.0);
+    EXPECT_EQ(MARKER_ANGLE_DIFFERENCE::Instance().value, 20.0);
+    EXPECT_EQ(MARKER_IDENTIFICATION_DISTANCE::Instance().value, 100.0);
     EXPECT_EQ(MAX_DISTORTION_CONSTANT_LENGTH::Instance().value, 30.0);
     EXPECT_EQ(MAX_GPS_TIME_BUFFER_SIZE::Instance().value, 100);
     EXPECT_EQ(MAX_MARKER_COUNT::Instance().value, 30u);
@@ -209,6 +211,7 @@ TEST(TuningCatalogue, EveryKeyIsReadFromItsFileOnce)
                            "FORCE_CONTROL_SECTION_SKO=1\nINVERSE_X_AXIS=0\n"
                            "JOINT_CALCULATOR_BUFFER_LENGTH=11\nKM_LENGTH_WEIGHT_POLICY=2\n"
                            "LEVEL_WEIGHT_BASE=51\nLEVEL_WEIGHT_SCALE=4\n"
+                           "MARKER_ANGLE_DIFFERENCE=21\nMARKER_IDENTIFICATION_DISTANCE=101\n"
                            "MAX_DISTORTION_CONSTANT_LENGTH=31\nMAX_GPS_TIME_BUFFER_SIZE=101\n"
                            "MAX_MARKER_COUNT=31\nMAX_PIT_CONSTANT_LENGTH=16\n"
                            "MAX_RICH_CONSTANT_LENGTH=31\nMEAN_PARAMETER_BASE=49\n"
@@ -252,6 +255,8 @@ TEST(TuningChild, DISABLED_FromFiles)
     EXPECT_EQ(KM_LENGTH_WEIGHT_POLICY::Instance().value, 2);
     EXPECT_EQ(LEVEL_WEIGHT_BASE::Instance().value, 51.0);
     EXPECT_EQ(LEVEL_WEIGHT_SCALE::Instance().value, 4.0);
+    EXPECT_EQ(MARKER_ANGLE_DIFFERENCE::Instance().value, 21.0);
+    EXPECT_EQ(MARKER_IDENTIFICATION_DISTANCE::Instance().value, 101.0);
     EXPECT_EQ(MAX_DISTORTION_CONSTANT_LENGTH::Instance().value, 31.0);
     EXPECT_EQ(MAX_GPS_TIME_BUFFER_SIZE::Instance().value, 101);
     EXPECT_EQ(MAX_MARKER_COUNT::Instance().value, 31u);

@@ -3,7 +3,7 @@
 // and its statistics.
 #include "rt_test_kit.h"
 
-#include "baselib/log.h"
+#include "baselib/tests/log_capture.h"
 #include "calclib/aprinfo.h"
 #include "calclib/coord_correction.h"
 
@@ -19,29 +19,14 @@ VCoordMarker Marker(int32_t type, int64_t id, double x, const wchar_t* source = 
     return VCoordMarker(-1, x, id, type, 0, 0, VDateTime(), source);
 }
 
-// Debug lines of the program log written while the object lives.
-class LogLines
+// Whether a debug line of the log since the capture is exactly the text.
+bool HasDebugLine(const VLogCapture& log, const std::wstring& text)
 {
-public:
-    LogLines() : first(VLog::Instance().GetRecordCount()) { VLog::Instance().SetLevel(4); }
-    std::vector<std::wstring> Texts() const
-    {
-        std::vector<std::wstring> out;
-        for (size_t i = first; i < VLog::Instance().GetRecordCount(); ++i)
-            out.push_back(VLog::Instance().GetRecord(i).GetText());
-        return out;
-    }
-    bool Has(const std::wstring& text) const
-    {
-        for (const std::wstring& t : Texts())
-            if (t == text)
-                return true;
-        return false;
-    }
-
-private:
-    size_t first;
-};
+    for (const std::wstring& line : log.At(4))
+        if (line == text)
+            return true;
+    return false;
+}
 
 class CoordCorrection : public ::testing::Test
 {
@@ -135,19 +120,22 @@ TEST_F(CoordCorrection, AUsedMarkerOnlyLogs)
     Options(L"Нет");
     VCoordCorrection model;
     model.Reset(apr, 18, 30);
-    LogLines log;
+    VLogCapture log(VLogCapture::EveryLevel{});
     model.Bind(Marker(1, 1, 1003));
     model.Bind(Marker(1, 1, 1500));
     EXPECT_EQ(model.GetPoints().size(), 1u);
     EXPECT_EQ(model.GetLogCount(), 1u);
-    EXPECT_TRUE(log.Has(L"Привязка: [км столб 0x1 с координатой 1500 м] к [км столб 0x1 с "
-                        L"координатой 1000 м]. Маркер уже использован"));
-    EXPECT_TRUE(log.Has(L"Привязка: [км столб 0x1 с координатой 1003 м] к [км столб 0x1 с "
-                        L"координатой 1000 м]. Поправка: 3.00 м [3.00]"));
+    EXPECT_TRUE(HasDebugLine(log,
+                             L"Привязка: [км столб 0x1 с координатой 1500 м] к [км столб 0x1 с "
+                             L"координатой 1000 м]. Маркер уже использован"));
+    EXPECT_TRUE(HasDebugLine(log,
+                             L"Привязка: [км столб 0x1 с координатой 1003 м] к [км столб 0x1 с "
+                             L"координатой 1000 м]. Поправка: 3.00 м [3.00]"));
     // Before: the marker's text went into a "%d".
     model.Bind(Marker(1, 77, 5));
-    EXPECT_TRUE(log.Has(L"Маркер: [км столб 0x4d с координатой 5 м]. Не найдено соответствие в "
-                        L"базе."));
+    EXPECT_TRUE(
+        HasDebugLine(log, L"Маркер: [км столб 0x4d с координатой 5 м]. Не найдено соответствие в "
+                          L"базе."));
 }
 
 TEST_F(CoordCorrection, ANewLineContinuesTheOldCorrection)

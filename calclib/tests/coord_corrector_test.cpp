@@ -2,7 +2,7 @@
 // and release of frames, its binding order, and the verificator's checks.
 #include "rt_test_kit.h"
 
-#include "baselib/log.h"
+#include "baselib/tests/log_capture.h"
 #include "calclib/coord_correction.h"
 #include "calclib/coord_corrector.h"
 
@@ -13,14 +13,6 @@
 
 namespace
 {
-std::vector<std::wstring> LogSince(size_t first)
-{
-    std::vector<std::wstring> out;
-    for (size_t i = first; i < VLog::Instance().GetRecordCount(); ++i)
-        out.push_back(VLog::Instance().GetRecord(i).GetText());
-    return out;
-}
-
 size_t CountOf(const std::vector<std::wstring>& lines, const std::wstring& prefix)
 {
     size_t n = 0;
@@ -102,7 +94,7 @@ TEST_F(Corrector, BindsTheMarksOfAFrameInKindOrder)
 
 TEST_F(Corrector, FlushReleasesWhatNoLineCorrected)
 {
-    const size_t first = VLog::Instance().GetRecordCount();
+    VLogCapture log;
     {
         VCoordCorrector corrector;
         corrector.Put(Frame(100, {{1, 77}})); // no known km 77
@@ -112,7 +104,7 @@ TEST_F(Corrector, FlushReleasesWhatNoLineCorrected)
         EXPECT_EQ(Drain(corrector), (std::vector<double>{100, 200}));
         corrector.Put(Frame(300));
     }
-    EXPECT_EQ(CountOf(LogSince(first), L"VCoordCorrector: Необработанные данные..."), 1u)
+    EXPECT_EQ(CountOf(log.At(1), L"VCoordCorrector: Необработанные данные..."), 1u)
         << "a frame still held at the end";
 }
 
@@ -132,7 +124,7 @@ TEST(Verificator, ReportsOrderFaultsAndNeverHoldsAFrame)
     };
     for (const Case& c : cases)
     {
-        const size_t first = VLog::Instance().GetRecordCount();
+        VLogCapture log;
         VCorrectionVerificator verificator(7);
         for (size_t i = 0; i < c.coords.size(); ++i)
         {
@@ -147,7 +139,7 @@ TEST(Verificator, ReportsOrderFaultsAndNeverHoldsAFrame)
         }
         EXPECT_EQ(n, c.coords.size());
         std::vector<std::wstring> faults;
-        for (const std::wstring& line : LogSince(first))
+        for (const std::wstring& line : log.At(1))
             if (line.rfind(L"Нарушен порядок", 0) == 0)
                 faults.push_back(line);
         EXPECT_EQ(faults, c.faults) << c.coords[1];

@@ -28,10 +28,12 @@ import time
 
 def answer_bytes(answer):
     if "floats" in answer:
-        body = b"".join(struct.pack("<f", v) for v in answer["floats"])
+        values = answer["floats"]
+        body = struct.pack("<%df" % len(values), *values)
         return struct.pack("<I", len(body)) + body
     if "ints" in answer:
-        body = b"".join(struct.pack("<i", v) for v in answer["ints"])
+        values = answer["ints"]
+        body = struct.pack("<%di" % len(values), *values)
         return struct.pack("<I", len(body)) + body
     if "raw" in answer:
         n = answer["raw"]

@@ -372,6 +372,9 @@ public:
     // with the a-priori persistence: false for now, with message
     // "Загрузка не производилась".
     bool ReadBlock(const VDataBlock& block, const VDateTime& rideDate);
+    // Writes the keyed form as block 10 of the data set's file and removes a
+    // block 229 (aprinfo_block.cpp): false for now, nothing written.
+    bool SaveBlock(VDataSet& dataSet, int32_t blockType);
 
     // --- Loading from the track database (aprinfo_load.cpp, aprinfo_load.h)
 

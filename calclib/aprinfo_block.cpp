@@ -7,3 +7,8 @@ bool VAprinfo::ReadBlock(const VDataBlock&, const VDateTime&)
     message = StatusText(STATUS_NOT_LOADED);
     return false;
 }
+
+bool VAprinfo::SaveBlock(VDataSet&, int32_t)
+{
+    return false;
+}

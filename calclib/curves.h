@@ -35,6 +35,7 @@ public:
     const std::vector<VCurveMark>& GetPlanMarks() const { return planMarks; }
     const std::vector<VCurveMark>& GetLevelMarks() const { return levelMarks; }
     bool IsModel() const { return model; }
+    void SetModel(bool value) { model = value; }
 
     // First plan mark, else first level mark.
     bool operator<(const VCurve& other) const;

@@ -48,7 +48,10 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
+
+class VOperationProgress;
 
 // Size of the data set's copy of the information part of the file header.
 constexpr size_t DATA_SET_HEADER_SIZE = 1020;
@@ -164,6 +167,26 @@ public:
     // Way coordinates of the first and last frames; the zero range when the
     // coordinate is missing or implausible.
     VWaySection GetWayCoordRange();
+
+    // --- Save (data_set_save.cpp)
+    // Writes every changed type into the file (a new file at the path when
+    // none is open) and reopens it read-only; false, with the types left in
+    // message, when a type could not be written. An error raised on the way
+    // reaches the caller after the file was reopened read-only.
+    bool Save(const std::wstring& path);
+    void ClearChanged(int32_t type);
+
+    // --- Curve marking (data_set_curves.cpp). listType and code: 22 the
+    // curve marks, 23 the model curves.
+    void MarkCurvesByZeroLines(const std::shared_ptr<VOperationProgress>& progress,
+                               int32_t listType);
+    // First and last frame of the ride that lie outside a curve.
+    std::pair<uint64_t, uint64_t> GetCurveSearchRange();
+    void RebuildPlan(bool model);
+    bool CalcLevelDeviation(bool model);
+    void ReloadModelAnp();
+    // Replaces the list by a copy of the other one.
+    void CopyCurves(int32_t code);
 
     // --- Unload (data_set_unload.cpp)
     // Returns the type (266: every unloadable type) to the not-loaded state;
@@ -313,6 +336,13 @@ private:
     bool Needs(std::initializer_list<int32_t> types);
     void Uses(std::initializer_list<int32_t> types);
     bool IsFreeForSidewayIn(uint64_t b, uint64_t c, VCurveList& curves, int32_t kind) const;
+    // Save steps (data_set_save.cpp).
+    bool WriteChanged();
+    void WriteHeader();
+    std::wstring UnwrittenMessage() const;
+    VFileName NameOfOpenFile() const;
+    // Curve-marking steps (data_set_curves.cpp).
+    int64_t FrameOfAbscissa(double x, int32_t kind) const;
 };
 
 using VDataSetPtr = std::shared_ptr<VDataSet>;

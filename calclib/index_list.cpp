@@ -489,3 +489,8 @@ bool VSidewayList::ReadBlock(VDataSet&, int32_t, uint64_t)
 {
     return false;
 }
+
+bool VSidewayList::SaveToFile(VDataSet&, int32_t)
+{
+    return false;
+}

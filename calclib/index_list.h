@@ -202,4 +202,6 @@ public:
     // The stored form arrives with the sideway detection: false for now,
     // the list left as it is.
     bool ReadBlock(VDataSet& dataSet, int32_t blockType, uint64_t frames);
+    // Not available yet either: false, nothing written.
+    bool SaveToFile(VDataSet& dataSet, int32_t blockType);
 };

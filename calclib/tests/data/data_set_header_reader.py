@@ -25,6 +25,8 @@ def main(path):
         ("stretch", text(data, 385, 256)),
         ("direction_name", text(data, 641, 256)),
         ("creation_year", struct.unpack_from("<H", data, 897)[0]),
+        ("save_time", "%04d-%02d-%02d %02d:%02d:%02d"
+         % tuple(struct.unpack_from("<8H", data, 913)[i] for i in (0, 1, 3, 4, 5, 6))),
         ("range", "%d %d %g %d %g" % struct.unpack_from("<iifif", data, 929)),
         ("second_id", struct.unpack_from("<i", data, 949)[0]),
         ("way", text(data, 953, 32)),

@@ -108,8 +108,9 @@ void BM_WriteSameBytesAndChecksum(benchmark::State& state)
     std::vector<std::pair<const void*, uint64_t>> blocks;
     blocks.emplace_back(ds.absCoord.GetValues().data(), Frames * 8);
     blocks.emplace_back(ds.speed.GetValues().data(), Frames * 4);
-    for (int32_t code : {155, 156, 157, 158})
-        blocks.emplace_back(ds.GetUlongParameter(code).GetValues().data(), Frames * 4);
+    for (const auto* p :
+         {&ds.corruptBlock, &ds.handCorruptBlock, &ds.corruptExtBlock, &ds.handCorruptExtBlock})
+        blocks.emplace_back(p->GetValues().data(), Frames * 4);
     for (int k = 0; k < FloatChannels; ++k)
         blocks.emplace_back(ds.GetParameter(GenericFloatTypes[k]).GetValues().data(), Frames * 4);
     std::vector<uint8_t> header(1088, 1);

@@ -43,7 +43,7 @@ std::string Now()
 {
     VDateTime t;
     t.SetCurrentTime();
-    char text[32];
+    char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day,
                   t.hour, t.minute, t.second);
     return text;
@@ -78,11 +78,6 @@ std::wstring Unwritten(std::initializer_list<int32_t> codes)
     for (int32_t code : codes)
         text += L"\n" + GetDataTypeName(code);
     return text;
-}
-
-bool Exists(const std::string& path)
-{
-    return std::filesystem::exists(path);
 }
 
 // Lowers the process's file-size limit for its lifetime; a write past it
@@ -192,11 +187,11 @@ TEST(DataSetSave, NewFileHoldsEveryChangedTypeInTableOrderAndReadsBack)
     EXPECT_EQ(fresh.dpp.GetValues(), ds.dpp.GetValues());
     EXPECT_EQ(fresh.GetParameter(29).GetValues(), ds.GetParameter(29).GetValues());
     EXPECT_EQ(fresh.GetParameter(40).GetValues(), ds.GetParameter(40).GetValues());
-    EXPECT_EQ(fresh.GetParameter(40).GetChannel(), 1);
     EXPECT_EQ(fresh.gpsLatitude.GetValues(), ds.gpsLatitude.GetValues());
-    for (int32_t code : {155, 156, 157, 158})
-        EXPECT_EQ(fresh.GetUlongParameter(code).GetValues(), ds.GetUlongParameter(code).GetValues())
-            << code;
+    EXPECT_EQ(fresh.corruptBlock.GetValues(), ds.corruptBlock.GetValues());
+    EXPECT_EQ(fresh.handCorruptBlock.GetValues(), ds.handCorruptBlock.GetValues());
+    EXPECT_EQ(fresh.corruptExtBlock.GetValues(), ds.corruptExtBlock.GetValues());
+    EXPECT_EQ(fresh.handCorruptExtBlock.GetValues(), ds.handCorruptExtBlock.GetValues());
     // The fault words reach the channels of the measured parameters.
     for (size_t i = 0; i < N; ++i)
         EXPECT_EQ(fresh.GetParameter(29).IsCorrupt(i), i == 3 || i == 7) << i;

@@ -2,17 +2,34 @@
 
 #include "baselib/log.h"
 #include "baselib/text.h"
+#include "rt/markup_text.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <thread>
 
 namespace
 {
 constexpr int PASSES = 3;
 constexpr auto PAUSE = std::chrono::milliseconds(200);
+
+std::atomic<uint32_t> packetCounter{0};
+
+std::wstring LocalTimeStamp()
+{
+    const time_t now = time(nullptr);
+    tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    snprintf(text, sizeof text, "%04i-%02i-%02i %02i:%02i:%02i", local.tm_year + 1900,
+             local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return ToWide(text);
+}
 
 void LogFailure(const char* operation, const boost::system::error_code& error)
 {
@@ -60,4 +77,35 @@ void SendBroadcast(unsigned short port, const std::wstring& text, const std::str
     }
     VLog::Instance().Write(
         VLogRecord(L"Broadcast sent " + std::to_wstring(PASSES) + L" times: " + text, 4));
+}
+
+std::wstring BuildBroadcastMessage(int code, const std::wstring& comment,
+                                   const std::wstring& object)
+{
+    const uint32_t number = packetCounter.fetch_add(1);
+    std::wstring text = L"{\n"
+                        L"  \"meta\": {\n"
+                        L"    \"protocolVersion\": \"1.0\",\n"
+                        L"   \"softwareVersion\": \"1.0\",\n"
+                        L"   \"timeStamp\": \"" +
+                        LocalTimeStamp() +
+                        L"\"\n"
+                        L"  },\n"
+                        L"  \"common\": {\n"
+                        L"    \"code\": \"" +
+                        std::to_wstring(code) + L"\",\n";
+    if (!comment.empty())
+        text += L"    \"comment\": \"" + JsonEscape(comment) + L"\",\n";
+    if (!object.empty())
+        text += L"    \"strikon\": " + object + L", \n";
+    text += L"    \"NumPac\": \"" + std::to_wstring(number) +
+            L"\"\n"
+            L"  }\n"
+            L"}\n";
+    return text;
+}
+
+uint32_t GetBroadcastPacketCounter()
+{
+    return packetCounter.load();
 }

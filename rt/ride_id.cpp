@@ -49,3 +49,23 @@ std::wstring GetMachineId()
 }
 
 VRtRideId::VRtRideId() : machineId(GetMachineId()) {}
+
+std::wstring VRtRideId::ToString() const
+{
+    return machineId + L" : " + guid + L" : " + fragmentId;
+}
+
+std::wstring VRtRideId::ToDisplayText() const
+{
+    return L"GUID: " + guid + L" / FRAG: " + fragmentId;
+}
+
+bool VRtRideId::MakeMissing(uint64_t pointTime, uint64_t now)
+{
+    if (!fragmentId.empty())
+        return false;
+    if (guid.empty())
+        guid = ToBase36(pointTime);
+    fragmentId = ToBase36(now);
+    return true;
+}

@@ -40,4 +40,14 @@ public:
     std::wstring fragmentId;
 
     bool operator==(const VRtRideId&) const = default;
+
+    // "machine : GUID : fragment", as the log and the ride directory keep it.
+    std::wstring ToString() const;
+    // "GUID: … / FRAG: …", as the status bar shows it.
+    std::wstring ToDisplayText() const;
+    // A ride without a fragment gets one: the GUID, when empty too, becomes
+    // the base-36 text of the point's time stamp and the fragment that of
+    // the current time (both seconds since 1970). Identifiers that a control
+    // message gave stay as they are. True when something was made.
+    bool MakeMissing(uint64_t pointTime, uint64_t now);
 };

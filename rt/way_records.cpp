@@ -1,6 +1,7 @@
 #include "rt/way_records.h"
 
 #include "baselib/way_texts.h"
+#include "rt/markup_text.h"
 
 std::wstring VRtWayRecord::GetName() const
 {
@@ -14,8 +15,8 @@ std::wstring VRtWayRecord::GetDescription() const
 
 std::wstring VRtWayRecord::GetJsonFields() const
 {
-    return L"\"siteid\": \"" + siteId + L"\", \"upnom\": \"" + directionCode +
-           L"\", \"putnom\": \"" + wayCode + L"\"";
+    return L"\"siteid\": \"" + JsonEscape(siteId) + L"\", \"upnom\": \"" +
+           JsonEscape(directionCode) + L"\", \"putnom\": \"" + JsonEscape(wayCode) + L"\"";
 }
 
 std::wstring PointKindToString(int32_t kind)

@@ -26,7 +26,8 @@ public:
     std::wstring GetName() const;
     // GetName, a blank and the km range ("12 км 0 м - 30 км 500 м").
     std::wstring GetDescription() const;
-    // "\"siteid\": \"…\", \"upnom\": \"…\", \"putnom\": \"…\"" (no braces).
+    // "\"siteid\": \"…\", \"upnom\": \"…\", \"putnom\": \"…\"" (no braces), the
+    // values escaped for JSON.
     std::wstring GetJsonFields() const;
 };
 

@@ -36,6 +36,13 @@ VWayCoord ReadWayCoord(const VIBDataHandlerParameter& handler, size_t row, size_
     return coord;
 }
 
+VDateTime ReadDateTime(const VIBField& field)
+{
+    if (IsFieldNull(field))
+        return VDateTime();
+    return VDateTime(GetFieldTm(field));
+}
+
 std::vector<VAprinfoIndexRecord> MakeProtectionZones(double a, double b)
 {
     std::vector<VAprinfoIndexRecord> zones;

@@ -41,6 +41,8 @@ std::wstring FormatDbError(const std::wstring& statement, const std::wstring& er
 // narrowed to float).
 VWayCoord ReadWayCoord(const VIBDataHandlerParameter& handler, size_t row, size_t kmColumn,
                        size_t metreColumn);
+// A date or timestamp column; NULL gives the zero VDateTime.
+VDateTime ReadDateTime(const VIBField& field);
 
 // Three protection zones' worth of records for a structure [a, b]: none
 // below 25 m, else [a - z, a] and [b, b + z] of value 2 with z 200 m below

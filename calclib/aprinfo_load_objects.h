@@ -1,4 +1,5 @@
-// The list steps 3 to 17 of the a-priori load: track objects of a way.
+// The list steps 3 to 17 and 19 to 26 of the a-priori load: track objects
+// of a way.
 //
 // Each step writes its statement into the context, runs it through
 // VAprinfoLoadContext::Query (a failure is a message and no rows), turns the
@@ -40,3 +41,19 @@ void LoadLongRailStep(VAprinfoLoadContext& context);
 void LoadCrosstieStep(VAprinfoLoadContext& context);
 void LoadStraightSideStep(VAprinfoLoadContext& context);
 void LoadBoltHoleStep(VAprinfoLoadContext& context);
+
+// Step 19: repairs, from get_repair_sections when fromSections, else from
+// repair_project keeping only projects that no later-starting project of the
+// way overlaps; LoadRepairStep chooses by LOAD_OLD_REPAIRS. Steps 20 to 24:
+// rail types, rail fastenings, joint sections, traffic, way class; steps 25
+// and 26: line classes with their names, GNSS labels
+// (aprinfo_load_objects_rails.cpp).
+void LoadRepairs(VAprinfoLoadContext& context, bool fromSections);
+void LoadRepairStep(VAprinfoLoadContext& context);
+void LoadRailTypeStep(VAprinfoLoadContext& context);
+void LoadRailFasteningStep(VAprinfoLoadContext& context);
+void LoadJointSectionStep(VAprinfoLoadContext& context);
+void LoadTrafficStep(VAprinfoLoadContext& context);
+void LoadWayClassStep(VAprinfoLoadContext& context);
+void LoadLineClassStep(VAprinfoLoadContext& context);
+void LoadGnssStep(VAprinfoLoadContext& context);

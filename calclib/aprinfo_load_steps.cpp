@@ -25,6 +25,14 @@ const std::vector<VAprinfoLoadStep>& GetListLoadSteps()
         {16, LoadStraightSideStep},   // threadStraightList
         {17, LoadBoltHoleStep},       // holeList
         {18, LoadPassportCurvesStep}, // crvPassport
+        {19, LoadRepairStep},         // repairList
+        {20, LoadRailTypeStep},       // railsType
+        {21, LoadRailFasteningStep},  // railsBrace
+        {22, LoadJointSectionStep},   // chamJointList
+        {23, LoadTrafficStep},        // trafficList
+        {24, LoadWayClassStep},       // wayClassList
+        {25, LoadLineClassStep},      // lineClassList
+        {26, LoadGnssStep},           // gnssList
     };
     return steps;
 }

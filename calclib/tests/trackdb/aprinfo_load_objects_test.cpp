@@ -6,6 +6,7 @@
 // k * 1000 + m).
 #include "trackdb_fixture.h"
 #include "trackdb_statements.h"
+#include "way_fixture.h"
 
 #include "calclib/aprinfo.h"
 #include "calclib/aprinfo_load.h"
@@ -25,86 +26,6 @@ namespace trackdb
 {
 namespace
 {
-const VDateTime Date2024 = VDateTime(std::tm{0, 0, 0, 5, 2, 124});
-const VWaySection Section({0, 100}, {4, 1000});
-
-// "km, metres" of an absolute coordinate of the test way (a whole thousand
-// is the last metre of the km before, as the database would give it). Past
-// the way's end the kms are made up: km 5 starts at 5001 with metre 0.
-std::wstring At(int x)
-{
-    int km = x % 1000 == 0 ? x / 1000 - 1 : x / 1000;
-    int m = x - km * 1000;
-    if (x > 5000)
-    {
-        km = (x - 1) / 1000;
-        m = x - 1 - km * 1000;
-    }
-    return std::to_wstring(km) + L", " + std::to_wstring(m);
-}
-std::wstring Range(int a, int b)
-{
-    return At(a) + L", " + At(b);
-}
-std::wstring Period(const std::wstring& table)
-{
-    return L"insert into " + table + L"_period values (1, 1, '2020-01-01', '2099-12-31')";
-}
-
-// A fresh database with the test way and the given rows.
-class WayDb : public TestDb
-{
-public:
-    explicit WayDb(std::vector<std::wstring> rows) : TestDb(EmptyTemplate())
-    {
-        std::vector<std::wstring> all = {
-            L"insert into adm_direction values (1, 100, 'Тестовое', 2)",
-            L"insert into adm_way values (1, 1, '1')",
-            Period(L"tpl_dist_section"),
-            L"insert into tpl_dist_section values (1, 1, 1, 0, 100, 4, 1000)",
-        };
-        all.insert(all.end(), rows.begin(), rows.end());
-        Execute(all);
-    }
-};
-
-// The list loading as the loader entry runs it, stopped before the default
-// filling so that what the steps leave empty stays empty.
-VAprinfo LoadSteps(TestDb& track, bool instruction436p = false)
-{
-    VAprinfo apr;
-    apr.section = Section;
-    apr.defaultKmLength = 1000;
-    apr.message.clear();
-    VIBTransaction t;
-    track.db.StartTransaction(t);
-    EXPECT_TRUE(apr.LoadLists(track.db, t, 1, L"2024-03-05", instruction436p));
-    track.db.CommitTransaction(t);
-    EXPECT_EQ(apr.absCoordBase, 100);
-    EXPECT_EQ(apr.absCoordEnd, 5000);
-    return apr;
-}
-
-using Piece = std::tuple<double, double, int>;
-template <class List> std::vector<Piece> Pieces(const List& list)
-{
-    std::vector<Piece> out;
-    for (const auto& r : list)
-        out.emplace_back(r.base, r.end, r.value);
-    return out;
-}
-
-// What a load over a database without speeds says when nothing else failed.
-const std::wstring NoSpeeds = L"Отсутствуют скорости по приказу: список пуст\n";
-
-const std::wstring& StatementText(const char* name)
-{
-    for (const Statement& s : Statements())
-        if (std::string(s.name) == name)
-            return s.text;
-    throw std::runtime_error(std::string("no statement ") + name);
-}
-
 class AprinfoLoadObjects : public ::testing::Test
 {
 protected:

@@ -389,6 +389,11 @@ public:
                    const std::wstring& dateText, bool instruction436p);
     // base < absCoordEnd and absCoordBase < end.
     bool IsRecordInside(const VAprinfoBasicRecord& record) const;
+    // Empty when the metres of coord lie within its km (GetKm, made up for a
+    // km outside the list, which is logged at debug level); else the
+    // coordinate's text and ": некорректный метр на км"
+    // (aprinfo_load_admin.cpp).
+    std::wstring CheckWayCoord(const VWayCoord& coord) const;
     // True for no messages; else each goes to the log at error level and to
     // text with a line feed, and the answer is false.
     static bool AppendLoadMessages(const std::vector<std::wstring>& messages, std::wstring& text);

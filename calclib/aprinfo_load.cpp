@@ -235,9 +235,6 @@ bool VAprinfo::LoadLists(VIBDatabase& db, VIBTransaction& transaction, int64_t w
     return true;
 }
 
-namespace
-{
-// A direction code is a whole number: optional sign, digits, nothing else.
 bool ParseDirectionCode(const std::wstring& text, int64_t& code)
 {
     if (text.empty() || text.size() > 18)
@@ -252,6 +249,8 @@ bool ParseDirectionCode(const std::wstring& text, int64_t& code)
     return true;
 }
 
+namespace
+{
 bool IsAfter(const VWayCoord& a, const VWayCoord& b)
 {
     return a.km > b.km || (a.km == b.km && a.m > b.m);

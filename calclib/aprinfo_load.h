@@ -41,6 +41,9 @@ std::wstring FormatDbError(const std::wstring& statement, const std::wstring& er
 // narrowed to float).
 VWayCoord ReadWayCoord(const VIBDataHandlerParameter& handler, size_t row, size_t kmColumn,
                        size_t metreColumn);
+// A direction code is a whole number: optional sign, digits, nothing else
+// (at most 18 characters); true with its value.
+bool ParseDirectionCode(const std::wstring& text, int64_t& code);
 // A date or timestamp column; NULL gives the zero VDateTime.
 VDateTime ReadDateTime(const VIBField& field);
 
@@ -74,6 +77,9 @@ public:
     int64_t wayId;
     std::wstring dateText;
     bool instruction436p;
+    // The division source that the administrative steps chose: brigade
+    // (ПДБ) sections, else master (ПД) sections.
+    bool usePdb = true;
     // The statement being written; Query empties it.
     std::wostringstream sql;
     // The rows of the last query.

@@ -1,6 +1,7 @@
 // The order of the loading steps. Each list loader puts its step here, in
 // its place by number.
 #include "calclib/aprinfo_load.h"
+#include "calclib/aprinfo_load_admin.h"
 #include "calclib/aprinfo_load_curves.h"
 #include "calclib/aprinfo_load_objects.h"
 
@@ -39,6 +40,15 @@ const std::vector<VAprinfoLoadStep>& GetListLoadSteps()
 
 const std::vector<VAprinfoLoadStep>& GetAdminLoadSteps()
 {
-    static const std::vector<VAprinfoLoadStep> steps = {};
+    static const std::vector<VAprinfoLoadStep> steps = {
+        {13, LoadDistanceStep},         // pchList
+        {14, ChooseDivisionSourceStep}, // ПДБ or ПД
+        {15, LoadDivisionStep},         // divisionList
+        {16, LoadTempSpeedStep},        // speedTmpList
+        {17, LoadRfidStep},             // rfidList
+        {18, LoadTestrunStep},          // testrunList
+        {19, LoadMarkerStep},           // markers, markers_passport
+        {20, LoadSubgradeStep},         // subgradeList
+    };
     return steps;
 }

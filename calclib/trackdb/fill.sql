@@ -181,12 +181,13 @@ begin
   insert into apr_gnss_period values (gen_id(gen_apr_gnss_period, 1), 1, '2010-01-01', '2019-12-31');
   insert into apr_gnss_period values (gen_id(gen_apr_gnss_period, 1), 2, '2020-01-01', '2099-12-31');
 
-  -- Way extents: two distances on way 1 (split at km 10), one on way 2;
-  -- the former period held the whole way under the first distance.
-  insert into tpl_dist_section values (gen_id(gen_tpl_dist_section, 1), 1, 1, 1, 0, 10, 0);
-  insert into tpl_dist_section values (gen_id(gen_tpl_dist_section, 1), 1, 2, 10, 0, :n, 500);
-  insert into tpl_dist_section values (gen_id(gen_tpl_dist_section, 1), 2, 1, 1, 0, :n, 500);
-  insert into tpl_dist_section values (gen_id(gen_tpl_dist_section, 1), 3, 1, 1, 0, 11, 0);
+  -- Way extents: two distances on way 1 (split at km 10), one on way 2.
+  -- Regular kms count their metres from 1, so sections start and meet at
+  -- metre 1. The distances are read without a date, so no former period
+  -- holds any.
+  insert into tpl_dist_section values (gen_id(gen_tpl_dist_section, 1), 1, 1, 1, 1, 10, 1);
+  insert into tpl_dist_section values (gen_id(gen_tpl_dist_section, 1), 1, 2, 10, 1, :n, 500);
+  insert into tpl_dist_section values (gen_id(gen_tpl_dist_section, 1), 3, 1, 1, 1, 11, 0);
 
   -- Non-standard kms: km 5 long (1250 m), km 12 short (850 m), one beyond
   -- the way's end; the former period had km 7 long instead.
@@ -197,17 +198,17 @@ begin
   insert into tpl_nst_km values (gen_id(gen_tpl_nst_km, 1), 3, 3, 1, 1051, 1050);
 
   -- Divisions: ПД sections at km 1..10 and 10..end; ПДБ sections by 5 km.
-  insert into tpl_pd_section values (gen_id(gen_tpl_pd_section, 1), 1, 1, 1, 0, 10, 0);
-  insert into tpl_pd_section values (gen_id(gen_tpl_pd_section, 1), 1, 2, 10, 0, :n, 500);
-  insert into tpl_pd_section values (gen_id(gen_tpl_pd_section, 1), 3, 1, 1, 0, 11, 0);
+  insert into tpl_pd_section values (gen_id(gen_tpl_pd_section, 1), 1, 1, 1, 1, 10, 1);
+  insert into tpl_pd_section values (gen_id(gen_tpl_pd_section, 1), 1, 2, 10, 1, :n, 500);
+  insert into tpl_pd_section values (gen_id(gen_tpl_pd_section, 1), 3, 1, 1, 1, 11, 0);
   k = 1;
   while (k < n) do
   begin
     insert into tpl_pdb_section values (gen_id(gen_tpl_pdb_section, 1), 1, iif(:k < 10, 1, 2),
-      :k, 0, iif(:k + 5 > :n, :n, :k + 5), iif(:k + 5 > :n, 500, 0));
+      :k, 1, iif(:k + 5 > :n, :n, :k + 5), iif(:k + 5 > :n, 500, 1));
     k = k + 5;
   end
-  insert into tpl_pdb_section values (gen_id(gen_tpl_pdb_section, 1), 3, 1, 1, 0, 11, 0);
+  insert into tpl_pdb_section values (gen_id(gen_tpl_pdb_section, 1), 3, 1, 1, 1, 11, 0);
 
   -- Measured rides and their markers.
   insert into msr_trail (id, adm_way_id, date_trail, reference_file) values (gen_id(gen_msr_trail, 1), 1, '2023-05-10 09:15:00', 1);

@@ -50,7 +50,7 @@ TEST_F(AprinfoLoad, SyntheticWay)
     EXPECT_EQ(track.db.GetOpenTransactionCount(), 0u);
 
     // The whole way, not the requested part of it.
-    EXPECT_EQ(apr.section, VWaySection({1, 0}, {30, 500}));
+    EXPECT_EQ(apr.section, VWaySection({1, 1}, {30, 500}));
     EXPECT_EQ(apr.dirCode, L"12001");
     EXPECT_EQ(apr.dirName, L"Синегорск - Краснолесье");
     EXPECT_EQ(apr.wayName, L"1");
@@ -82,7 +82,7 @@ TEST_F(AprinfoLoad, SyntheticWay)
     EXPECT_EQ(Km(apr, 5).pk.back().len, 150);
 
     // Nothing failed; the coverage text names the 400-m gap of the speeds
-    // at km 14 (no division list is loaded yet).
+    // at km 14, the divisions cover the way.
     EXPECT_EQ(apr.message,
               L"Отсутствуют скорости по приказу на участке:\n14 км 1 м - 14 км 400 м\n\n");
 }
@@ -98,7 +98,7 @@ TEST_F(AprinfoLoad, RequestedSectionSelectsTheWay)
         {VWaySection({9, 0}, {3, 0}), true},      // reversed
         {VWaySection({30, 400}, {40, 0}), true},  // overlaps the end
         {VWaySection({30, 500}, {40, 0}), false}, // touches the end
-        {VWaySection({0, 0}, {1, 0}), false},     // touches the start
+        {VWaySection({0, 0}, {1, 1}), false},     // touches the start
     };
     for (const Case& c : cases)
     {
@@ -293,7 +293,7 @@ TEST_F(AprinfoLoad, CodesFromOutsideNeverChangeAStatement)
     }
     VAprinfo apr;
     EXPECT_TRUE(Load(apr, track.db, Middle, L"12001", L"2"));
-    EXPECT_EQ(apr.section, VWaySection({1, 0}, {11, 0}));
+    EXPECT_EQ(apr.section, VWaySection({1, 1}, {11, 0}));
 }
 
 TEST_F(AprinfoLoad, RowReaderThatRaisesReachesTheCaller)

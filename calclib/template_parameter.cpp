@@ -68,10 +68,10 @@ template <class T> bool VTemplateParameter<T>::Save(VBaseDataFile& file, int32_t
     const bool packed = ZIPPED_PARAMETER::Instance().value;
     VDataBlock block;
     const uint64_t length = values.size() * sizeof(T);
-    if (!block.Allocate(type, ParameterValueType<T>(), length, values.size(), sizeof(T), channel,
-                        false, packed))
+    // The values go to the file straight from memory.
+    if (!block.Borrow(type, ParameterValueType<T>(), values.data(), length, values.size(),
+                      sizeof(T), channel, false, packed))
         return false;
-    std::memcpy(block.GetWritableData(), values.data(), length);
     return block.Save(file);
 }
 

@@ -83,8 +83,35 @@ bool VDataBlock::Allocate(int32_t newType, int32_t newValueType, uint64_t newDat
         SetStatus(STATUS_ALLOCATION_FAILED);
         return false;
     }
-    data = buffer.get();
-    owned = true;
+    SetFields(buffer.get(), true, newType, newValueType, newDataLength, newRecordCount,
+              newRecordSize, newChannel, newHasAuxValue, newPacked);
+    return true;
+}
+
+bool VDataBlock::Borrow(int32_t newType, int32_t newValueType, const void* source,
+                        uint64_t newDataLength, uint64_t newRecordCount, uint64_t newRecordSize,
+                        int32_t newChannel, bool newHasAuxValue, bool newPacked)
+{
+    Clear();
+    if (newDataLength == 0 || !source)
+    {
+        SetStatus(STATUS_INVALID_ARGUMENTS);
+        return false;
+    }
+    // Never written through: the block does not own it.
+    SetFields(const_cast<uint8_t*>(static_cast<const uint8_t*>(source)), false, newType,
+              newValueType, newDataLength, newRecordCount, newRecordSize, newChannel,
+              newHasAuxValue, newPacked);
+    return true;
+}
+
+void VDataBlock::SetFields(uint8_t* newData, bool newOwned, int32_t newType,
+                           int32_t newValueType, uint64_t newDataLength, uint64_t newRecordCount,
+                           uint64_t newRecordSize, int32_t newChannel, bool newHasAuxValue,
+                           bool newPacked)
+{
+    data = newData;
+    owned = newOwned;
     type = newType;
     valueType = newValueType;
     dataLength = newDataLength;
@@ -95,7 +122,6 @@ bool VDataBlock::Allocate(int32_t newType, int32_t newValueType, uint64_t newDat
     packed = newPacked;
     loaded = true;
     SetStatus(STATUS_OK);
-    return true;
 }
 
 bool VDataBlock::ReadBytes(void* destination, uint64_t n, uint64_t& offset) const

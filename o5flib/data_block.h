@@ -52,6 +52,12 @@ public:
     // Clears the block and allocates an owned, uninitialised buffer.
     bool Allocate(int32_t type, int32_t valueType, uint64_t dataLength, uint64_t recordCount,
                   uint64_t recordSize, int32_t channel, bool hasAuxValue, bool packed);
+    // Clears the block and points it at the caller's bytes, which must stay
+    // unchanged until the block is cleared: a save then writes them without
+    // a copy. The block cannot be written to.
+    bool Borrow(int32_t type, int32_t valueType, const void* source, uint64_t dataLength,
+                uint64_t recordCount, uint64_t recordSize, int32_t channel, bool hasAuxValue,
+                bool packed);
     // Stores the block in the open file, replacing older blocks of its type.
     bool Save(VBaseDataFile& file);
     // Reads the first block of the type. Unpacked data are read in place in
@@ -104,6 +110,10 @@ public:
     void SetStatus(const std::wstring& text) { status = text; }
 
 private:
+    void SetFields(uint8_t* data, bool owned, int32_t type, int32_t valueType,
+                   uint64_t dataLength, uint64_t recordCount, uint64_t recordSize,
+                   int32_t channel, bool hasAuxValue, bool packed);
+
     bool loaded = false;
     bool hasAuxValue = false;
     bool packed = false;

@@ -275,6 +275,40 @@ TEST(DataBlock, LargeBlocksCarryTheirChecksum)
     }
 }
 
+TEST(DataBlock, BorrowedBytesAreSavedWithoutBeingWritable)
+{
+    const Bytes data = RandomBytes((3u << 20) + 7, 12);
+    for (bool packed : {false, true})
+    {
+        SCOPED_TRACE(packed);
+        NewFile f;
+        VDataBlock block;
+        ASSERT_TRUE(block.Borrow(6, VALUE_FLOAT, data.data(), data.size(), data.size() / 4, 4, 3,
+                                 false, packed));
+        EXPECT_FALSE(block.IsOwned());
+        EXPECT_EQ(block.GetWritableData(), nullptr);
+        uint64_t offset = 0;
+        uint8_t b = 9;
+        EXPECT_FALSE(block.WriteBytes(&b, 1, offset));
+        ASSERT_TRUE(block.Save(f.file));
+        EXPECT_EQ(GetHeaderU32(f.file.GetEntry(0).headerCopy.data(), BH_CHECKSUM),
+                  BlockChecksum(data.data(), data.size()));
+        f.file.Close();
+        VBaseDataFile again;
+        again.Open(f.Path(), 1);
+        VDataBlock in;
+        ASSERT_TRUE(in.Load(again, 6, true));
+        EXPECT_EQ(in.GetValueType(), VALUE_FLOAT);
+        EXPECT_EQ(in.GetRecordCount(), data.size() / 4);
+        EXPECT_EQ(in.GetChannel(), 3);
+        EXPECT_EQ(Bytes(in.GetData(), in.GetData() + in.GetDataLength()), data);
+    }
+    VDataBlock block;
+    EXPECT_FALSE(block.Borrow(6, VALUE_FLOAT, nullptr, 4, 1, 4, 0, false, false));
+    EXPECT_FALSE(block.Borrow(6, VALUE_FLOAT, data.data(), 0, 0, 4, 0, false, false));
+    EXPECT_FALSE(block.IsLoaded());
+}
+
 TEST(DataBlock, WrongStoredChecksumFailsTheLoad)
 {
     NewFile f;

@@ -1,8 +1,9 @@
 // Loading the a-priori information of the synthetic 1,000-km way from the
-// embedded track database (target: at most 5 s a load with the steps that
-// exist, the passport curves by the automatic choice). The baseline is
-// isql-fb running the same statements on a copy of the file in the same run
-// (an embedded engine keeps its file to one process), its output discarded;
+// embedded track database (target: at most 5 s for the whole load, every
+// list, the line-class lookups and the marker query included, the passport
+// curves by the automatic choice). The baseline is isql-fb running the same
+// statements on a copy of the file in the same run (an embedded engine keeps
+// its file to one process), its output discarded;
 // the counter ratio_to_isql is our load's time over the best of three isql
 // runs.
 #include "baselib/singleton.h"
@@ -106,6 +107,38 @@ struct Files
                    "longitude_start, longitude_end, crv_start_km, crv_start_m, crv_len, "
                    "lvl_start_km, lvl_start_m, lvl_len from apr_elcurve where apr_curve_id = "
                 << curve << " order by crv_start_km, crv_start_m;\n";
+        // The rest of the list loading, the line-class names looked up per
+        // row (a class and a special line each, the special line in every
+        // other block of 20 km, id 0 in the others), then the administrative
+        // steps with the version of each distance's road and the marker
+        // query (its codes written in, as isql cannot bind them).
+        {
+            std::ofstream out(script, std::ios::app);
+            auto write = [&](const char* name)
+            {
+                for (const trackdb::Statement& s : trackdb::Statements())
+                    if (std::string(s.name) == name)
+                    {
+                        std::string text(s.text.begin(), s.text.end());
+                        out << text << (text.back() == ';' ? "\n" : ";\n");
+                    }
+            };
+            for (const char* name : {"repairs_sections", "rail_types", "rail_fastenings",
+                                     "joint_sections", "traffic", "way_class", "line_classes"})
+                write(name);
+            for (int block = 0; block < 49; ++block) // 49 whole blocks in 1,000 km
+                out << "select name from enu_lineclass where id = 1;\n"
+                    << "select name, s_name from enu_special_lines where id = "
+                    << (block % 2 == 0 ? 1 : 0) << ";\n";
+            write("gnss");
+            write("distances");
+            out << "select max(forsat_ver) from srv_forsat where adm_road_id = 1;\n"
+                << "select max(forsat_ver) from srv_forsat where adm_road_id = 2;\n";
+            for (const char* name :
+                 {"pd_count", "pdb_divisions", "temporary_speeds", "rfid", "test_runs", "markers",
+                  "subgrade"})
+                write(name);
+        }
         isqlSeconds = 1e9;
         for (int i = 0; i < 3; ++i)
         {
@@ -162,7 +195,8 @@ void BM_LoadFromDatabase_1000km(benchmark::State& state)
         seconds += took.count();
         ++loads;
         // A failed statement or a way without speeds would time less work.
-        if (!ok || apr.error || apr.kmList.GetCount() != 1000 || apr.switchList.Empty())
+        if (!ok || apr.error || apr.kmList.GetCount() != 1000 || apr.switchList.Empty() ||
+            apr.lineClassList.Empty() || apr.divisionList.Empty() || apr.gnssList.Empty())
             state.SkipWithError("the load failed");
         benchmark::DoNotOptimize(apr);
     }

@@ -300,7 +300,9 @@ TEST_F(AprinfoLoadAdmin, DivisionSource)
         Period(L"tpl_pdb_section"),
         Rows(L"tpl_pdb_section", 1, 1, 1, L"0, 100", L"2, 1"),
         Rows(L"tpl_pdb_section", 2, 1, 2, L"2, 1", L"3, 1"),
-        Rows(L"tpl_pdb_section", 3, 1, 2, L"7, 1", L"8, 1"), // outside
+        // Outside the section, with a wrong metre: skipped, but the check
+        // comes first.
+        Rows(L"tpl_pdb_section", 3, 1, 2, L"7, 1500", L"8, 1"),
     };
     const std::vector<std::wstring> masters = {
         Period(L"tpl_pd_section"),
@@ -316,6 +318,8 @@ TEST_F(AprinfoLoadAdmin, DivisionSource)
         {2001, 5000, L" ", L"4 Попов", L"2 Кузнецов", L"14 Краснолесская Петров", L"ИЧ"}};
     const std::wstring masterBoundary =
         L"Границы подразделений:\n4 км 1500 м: некорректный метр на км\n\n";
+    const std::wstring brigadeBoundary =
+        L"Границы подразделений:\n7 км 1500 м: некорректный метр на км\n\n";
     struct Case
     {
         const char* name;
@@ -350,12 +354,14 @@ TEST_F(AprinfoLoadAdmin, DivisionSource)
         {
             EXPECT_EQ(run.apr.message.substr(0, 13), L"Ошибка БД: \n\n");
             EXPECT_NE(run.apr.message.find(L"TPL_PD_SECTION"), std::wstring::npos);
-            EXPECT_EQ(run.apr.message.back(), L'\n');
             EXPECT_EQ(run.apr.message.find(L"Ошибка БД: ", 1), std::wstring::npos);
+            ASSERT_GT(run.apr.message.size(), brigadeBoundary.size());
+            EXPECT_EQ(run.apr.message.substr(run.apr.message.size() - brigadeBoundary.size()),
+                      brigadeBoundary);
         }
         else
-            EXPECT_EQ(run.apr.message, c.pdb ? L"" : masterBoundary);
-        EXPECT_EQ(run.apr.error, c.dropMasters || !c.pdb);
+            EXPECT_EQ(run.apr.message, c.pdb ? brigadeBoundary : masterBoundary);
+        EXPECT_TRUE(run.apr.error);
     }
 }
 

@@ -50,4 +50,12 @@ public:
     // the current time (both seconds since 1970). Identifiers that a control
     // message gave stay as they are. True when something was made.
     bool MakeMissing(uint64_t pointTime, uint64_t now);
+
+    // Writes "ids" of the ride folder of that index (ride_description.cpp)
+    // and logs it; false, with an error line naming the path, when the file
+    // cannot be written.
+    bool SaveToRideFolder(uint64_t index) const;
+    // The three texts from "ids" of that folder; empty for absent keys or a
+    // missing or foreign file.
+    void LoadFromRideFolder(uint64_t index);
 };

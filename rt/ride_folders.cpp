@@ -1,0 +1,183 @@
+#include "rt/ride_folders.h"
+
+#include "rt/ride_store.h"
+
+#include "baselib/folders.h"
+#include "baselib/log.h"
+#include "baselib/platform/file_system.h"
+#include "calclib/data_set.h"
+#include "calclib/rt_debug_values.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// The index of a name "lavesta.<pid>.<decimal index>" of this process.
+bool ParseRideFolderName(const std::string& name, const std::string& prefix, uint64_t* index)
+{
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    uint64_t value = 0;
+    for (size_t k = prefix.size(); k < name.size(); ++k)
+    {
+        const char c = name[k];
+        if (c < '0' || c > '9')
+            return false;
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10)
+            return false;
+        value = value * 10 + digit;
+    }
+    // Only the form this process writes: no leading zeros.
+    if (std::to_string(value) != name.substr(prefix.size()))
+        return false;
+    *index = value;
+    return true;
+}
+} // namespace
+
+std::vector<uint64_t> FindRideFolders(bool finishedOnly)
+{
+    std::vector<uint64_t> out;
+    const fs::path temp = platform::ToNativePath(VFolders::Instance().GetTempFolder().GetFullPath());
+    const std::string prefix = "lavesta." + std::to_string(platform::GetProcessId()) + ".";
+    std::error_code ec;
+    fs::directory_iterator it(temp, ec), end;
+    for (; !ec && it != end; it.increment(ec))
+    {
+        uint64_t index = 0;
+        if (!ParseRideFolderName(it->path().filename().string(), prefix, &index))
+            continue;
+        std::error_code sec;
+        if (!fs::is_directory(fs::symlink_status(it->path(), sec)))
+            continue;
+        if (finishedOnly && !GetRideFilePath(index, L"flag_finalized").Exists())
+            continue;
+        out.push_back(index);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void RemoveRideFolder(uint64_t index)
+{
+    const std::wstring folder = GetRideFolderPath(index);
+    const fs::path native = platform::ToNativePath(folder);
+    // The system's texts of the failures, logged together at the end.
+    std::wostringstream systemText;
+
+    // Every non-folder entry under the folder, symbolic links included as
+    // links; links to folders are never entered.
+    std::vector<fs::path> files;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(native, fs::directory_options::none, ec), end;
+    for (; !ec && it != end; it.increment(ec))
+    {
+        std::error_code sec;
+        if (!fs::is_directory(it->symlink_status(sec)))
+            files.push_back(it->path());
+    }
+    std::error_code sec;
+    if (ec && fs::exists(fs::symlink_status(native, sec)))
+    {
+        VLogMessage(1) << L"Ошибка чтения списка файлов в папке " << folder;
+        systemText << ToWide(ec.message()) << L"\n";
+    }
+
+    for (const fs::path& file : files)
+    {
+        std::error_code rec;
+        if (!fs::remove(file, rec) && rec)
+        {
+            VLogMessage(1) << L"Ошибка удаления файла " << platform::FromNativePath(file);
+            systemText << platform::FromNativePath(file) << L": " << ToWide(rec.message()) << L"\n";
+        }
+    }
+    const std::wstring separator = L"/";
+    for (const std::wstring& path :
+         {folder + separator + L"graph", folder + separator + L"ppr", folder})
+    {
+        const fs::path p = platform::ToNativePath(path);
+        std::error_code sec;
+        const fs::file_status status = fs::symlink_status(p, sec);
+        if (!fs::exists(status))
+            continue;
+        std::error_code rec;
+        if (!fs::remove(p, rec) && rec)
+        {
+            VLogMessage(1) << L"Ошибка удаления папки " << path;
+            systemText << path << L": " << ToWide(rec.message()) << L"\n";
+        }
+    }
+    const std::wstring text = systemText.str();
+    if (!text.empty())
+        VLogMessage(1) << text.substr(0, text.size() - 1);
+}
+
+std::deque<std::pair<double, double>> ReadRecordPairs(const VFileName& path)
+{
+    std::deque<std::pair<double, double>> out;
+    VMemoryMappedContainer<double> file;
+    if (!file.Open(path))
+        return out;
+    for (uint64_t k = 0; 2 * k + 1 < file.GetCount(); ++k)
+        out.emplace_back(file[2 * k], file[2 * k + 1]);
+    file.Close();
+    return out;
+}
+
+void LogParameterLoad(const std::wstring& name)
+{
+    VLogMessage(4) << L"Записывается параметр: " << name;
+}
+
+void LoadDoubleFile(std::shared_ptr<VDataSet> dataSet, uint64_t index, uint64_t expected,
+                    int32_t direction, const std::wstring& name, int32_t type,
+                    bool skipConstant)
+{
+    LogParameterLoad(name);
+    const VFileName path = GetRideFilePath(index, name);
+    VMemoryMappedContainer<double> file;
+    const bool opened = file.Open(path);
+    const uint64_t n = opened ? file.GetCount() : 0;
+    if (!opened || n < expected)
+    {
+        VLogMessage(1) << L"Файл " << path.GetFullPath()
+                       << L" недоступен или поврежден - число записей " << n
+                       << L" при ожидаемых " << expected;
+        return;
+    }
+    bool skip = false;
+    if (skipConstant)
+    {
+        if (n == 0)
+            skip = true;
+        else if (WRITE_ZEROS::Instance().value < 1)
+        {
+            // A NaN never equals anything, so it counts as a difference.
+            skip = true;
+            for (uint64_t k = 1; k < n && skip; ++k)
+                skip = file[k] == file[k - 1];
+            if (n >= 1 && std::isnan(file[0]))
+                skip = false;
+        }
+    }
+    if (!skip)
+    {
+        auto& parameter = dataSet->GetDoubleParameter(type);
+        parameter.Create(expected, 0, 0.0);
+        std::vector<double>& values = parameter.GetValues();
+        for (uint64_t k = 0; k < expected; ++k)
+            values[k] = direction >= 1 ? file[k] : file[expected - 1 - k];
+        dataSet->MarkChanged(type);
+    }
+    if (expected < n)
+        VLogMessage(2) << L"Файл " << path.GetFullPath() << L" содержит записей " << n
+                       << L" при ожидаемых " << expected;
+    file.Close();
+}

@@ -1,0 +1,97 @@
+// After a ride: the ride folders of this process found again, their files
+// read through memory mapping, and the folders removed.
+#pragma once
+
+#include "baselib/file_name.h"
+#include "baselib/platform/file_mapping.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class VDataSet;
+
+// One record of "rfid": the way passed at the labelled frame and the label.
+struct tmpSpalaIdStructure
+{
+    float wayPassed;
+    int32_t labelCode;
+};
+static_assert(sizeof(tmpSpalaIdStructure) == 8);
+
+// The indices of this process's ride folders ("lavesta.<pid>.<index>" in
+// the temp folder), ascending; with finishedOnly, only those holding the
+// marker "flag_finalized". Folders of other processes and names with
+// anything after the index are never listed.
+std::vector<uint64_t> FindRideFolders(bool finishedOnly);
+
+// Removes the ride folder of that index: every file under it, then the
+// sub-folders "graph" and "ppr", then the folder. Symbolic links are removed
+// as links, never followed. A failure is logged and the rest still goes.
+void RemoveRideFolder(uint64_t index);
+
+// A read-only mapped file seen as an array of records of T; a trailing
+// partial record is ignored. T is a type for which every byte pattern is a
+// value (read "hadrware" as uint8_t, not bool).
+template <class T> class VMemoryMappedContainer
+{
+public:
+    VMemoryMappedContainer() = default;
+    ~VMemoryMappedContainer() { Close(); }
+    VMemoryMappedContainer(const VMemoryMappedContainer&) = delete;
+    VMemoryMappedContainer& operator=(const VMemoryMappedContainer&) = delete;
+
+    // False when the file is missing or cannot be opened or mapped. An empty
+    // file opens with count 0.
+    bool Open(const VFileName& path)
+    {
+        Close();
+        if (path.GetFileSize() < 0 || !file.Open(path.GetFullPath(), 1))
+            return false;
+        const uint64_t size = file.GetFileSize();
+        if (size != 0 && !file.Data())
+        {
+            file.Close();
+            return false;
+        }
+        data = reinterpret_cast<const T*>(file.Data());
+        count = size / sizeof(T);
+        return true;
+    }
+    void Close()
+    {
+        if (file.IsOpen())
+            file.Close();
+        data = nullptr;
+        count = 0;
+    }
+    uint64_t GetCount() const { return count; }
+    // Record i, i below the count.
+    const T& operator[](uint64_t i) const { return data[i]; }
+    const T* GetData() const { return data; }
+
+private:
+    VMappedFile file;
+    const T* data = nullptr;
+    uint64_t count = 0;
+};
+
+// The file's 8-byte records taken two by two (first, second); an odd last
+// record is dropped; empty for a file that cannot be opened.
+std::deque<std::pair<double, double>> ReadRecordPairs(const VFileName& path);
+
+// Logs at debug level that the named file is being loaded.
+void LogParameterLoad(const std::wstring& name);
+
+// Loads the 64-bit float file of the ride folder into the data set's double
+// parameter of the type: the first `expected` records, reversed when
+// direction is below 1. A file with fewer records is reported and not
+// loaded; one with more is loaded and reported. With skipConstant, an empty
+// file, or under WRITE_ZEROS below 1 a file of one repeated value, is not
+// loaded.
+void LoadDoubleFile(std::shared_ptr<VDataSet> dataSet, uint64_t index, uint64_t expected,
+                    int32_t direction, const std::wstring& name, int32_t type,
+                    bool skipConstant);

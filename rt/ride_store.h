@@ -1,0 +1,173 @@
+// The ride store: every processed frame of a ride recorded on disk, field by
+// field, in one temporary folder per route section.
+//
+// A ride folder "lavesta.<process id>.<section index>" in the temp folder
+// holds one raw little-endian file per frame field (no header, one record
+// per frame), "oversteps" (2048-byte records), "rfid" (a record per frame
+// with a track label), the a-priori file "aprInfo", the description "descr",
+// the identifier "ids", the sub-folder "graph" for the tape pages and, once
+// the section is finalised, the empty marker "flag_finalized". Every file
+// name carries the extension ".tmp".
+//
+// Until the conversion has written the measurement file these folders are
+// the only copy of a ride, so they survive a crash at any frame:
+// - outputs are flushed every 100 frames of a section, and each flush
+//   writes "absCoord" last: the conversion counts frames by "absCoord", so
+//   after a crash it never holds more frames than any other file;
+// - "aprInfo", "descr" and "ids" are written under a temporary name in the
+//   folder and renamed, so they are whole or absent;
+// - an existing folder of the same name is moved aside, never truncated;
+// - every failed write, flush and close is logged once per output (error
+//   level, with its path and the system's text) and kept in the list of
+//   failed outputs for the owner to report.
+//
+// Only the ride thread touches a store and its sections.
+#pragma once
+
+#include "baselib/date_time.h"
+#include "baselib/file_name.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class VAprinfo;
+class VRtParameter;
+class VRtRideId;
+
+// Bytes of one record of "oversteps".
+constexpr size_t RIDE_OVERSTEP_RECORD_SIZE = 2048;
+using VRideOverstepRecord = std::array<uint8_t, RIDE_OVERSTEP_RECORD_SIZE>;
+
+// Frames written into a section between two flushes of its outputs.
+constexpr int32_t RIDE_FLUSH_FRAMES = 100;
+
+// The ride folder of that section index in this process.
+std::wstring GetRideFolderPath(uint64_t index);
+// The folder's file of that name, with the extension ".tmp".
+VFileName GetRideFilePath(uint64_t index, const std::wstring& name);
+
+// The names of the section's outputs in the order they are opened (97).
+const std::vector<std::wstring>& GetRideOutputNames();
+
+// One output file of a section: appended bytes are kept in memory until the
+// next flush, which hands them to the system in one write.
+class VRtRideOutput
+{
+public:
+    // Creates (truncating) the file; a failure is logged and remembered.
+    explicit VRtRideOutput(const std::wstring& path);
+    ~VRtRideOutput();
+    VRtRideOutput(const VRtRideOutput&) = delete;
+    VRtRideOutput& operator=(const VRtRideOutput&) = delete;
+
+    void Write(const void* bytes, size_t count)
+    {
+        const auto* p = static_cast<const uint8_t*>(bytes);
+        buffer.insert(buffer.end(), p, p + count);
+    }
+    // False when this or an earlier operation of the output failed.
+    bool Flush();
+    // Flushes and closes; false on any failure.
+    bool Close();
+    bool Failed() const { return failed; }
+    const std::wstring& GetPath() const { return path; }
+
+private:
+    void Fail(int error);
+
+    std::wstring path;
+    int fd = -1;
+    bool failed = false;
+    std::vector<uint8_t> buffer;
+};
+
+class VRtRideSection
+{
+public:
+    explicit VRtRideSection(int32_t index) : index(index) {}
+    VRtRideSection(VRtRideSection&&) = default;
+    VRtRideSection& operator=(VRtRideSection&&) = default;
+
+    // Creates the file of that name and keeps it under the name, replacing
+    // (and so closing) an output already kept there.
+    void OpenOutput(const std::wstring& name);
+    // Appends the bytes to the output of that name.
+    void WriteValue(const std::wstring& name, const void* bytes, size_t count);
+    // One record to each per-frame output; every 100th frame flushes.
+    void WriteFrame(const VRtParameter& frame);
+    // Appends one ready record to "oversteps".
+    void WriteOverstepRecord(const VRideOverstepRecord& record);
+    // Writes the marker "flag_finalized", closes and drops every output.
+    void Finalize();
+
+    bool IsOpen() const { return !outputs.empty(); }
+    int32_t GetIndex() const { return index; }
+    // Paths of the outputs whose write, flush or close failed.
+    const std::vector<std::wstring>& GetFailedOutputs() const { return failedOutputs; }
+
+private:
+    friend class VRtRideStore;
+
+    void Flush();
+    void NoteFailure(const VRtRideOutput& output);
+
+    std::map<std::wstring, std::shared_ptr<VRtRideOutput>> outputs;
+    int32_t index = 0;
+    std::vector<VDateTime> openingTimes;
+    int32_t framesSinceFlush = 0;
+    // The per-frame outputs in file-table order, "absCoord" first; set when
+    // the section opens its outputs.
+    std::vector<VRtRideOutput*> frameOutputs;
+    VRtRideOutput* rfidOutput = nullptr;
+    std::vector<std::wstring> failedOutputs;
+};
+
+class VRtRideStore
+{
+public:
+    VRtRideStore() = default;
+    // Finalises every section that is still open.
+    ~VRtRideStore();
+    VRtRideStore(const VRtRideStore&) = delete;
+    VRtRideStore& operator=(const VRtRideStore&) = delete;
+
+    // Appends and opens the section whose index is the number of sections
+    // already listed; returns its opening time. A folder that cannot be
+    // created raises std::filesystem::filesystem_error ("create_directory"
+    // with the path) and appends nothing.
+    VDateTime OpenSection(const VAprinfo& aprinfo, const std::wstring& source,
+                          const std::wstring& chief, const std::wstring& road,
+                          const VFileName& routeFile, const VDateTime& rideStart,
+                          int32_t rideKind, const VRtRideId& rideId);
+    // Writes the frame into every open section; the first frame off a
+    // curve closes every open section but the last.
+    void WriteFrame(const VRtParameter& frame);
+    // Appends one ready overstep record to every open section.
+    void WriteOverstepRecord(const VRideOverstepRecord& record);
+    void FinalizeAll();
+    // Every open section rewrites its "ids".
+    void SaveRideId(const VRtRideId& rideId);
+
+    // Folder of the last section; empty when there is none.
+    std::wstring GetLastFolder() const;
+    // Opening time of that section; all zero for an unknown index.
+    VDateTime GetSectionStartTime(uint64_t index) const;
+    uint64_t GetSectionCount() const { return sections.size(); }
+    const VRtRideSection& GetSection(uint64_t index) const { return sections.at(index); }
+    // Paths of every output and keyed file of the store that failed to be
+    // written, each once: the keyed files first, then section by section.
+    std::vector<std::wstring> GetFailedOutputs() const;
+
+private:
+    void NoteFailure(const std::wstring& path);
+
+    std::vector<VRtRideSection> sections;
+    uint64_t lastFrameNumber = UINT64_MAX;
+    bool straight = true;
+    // Failed "aprInfo", "descr" and "ids" files.
+    std::vector<std::wstring> failedFiles;
+};

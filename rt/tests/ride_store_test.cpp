@@ -19,7 +19,14 @@
 #include <fstream>
 #include <iomanip>
 #include <map>
+#include <random>
+#include <set>
 #include <sstream>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -481,4 +488,128 @@ TEST_F(RideStoreTest, StoreWritesDescriptionAndRewritesIdsOfOpenSections)
     EXPECT_EQ(road, L"road");
     EXPECT_EQ(dirType, -1); // a-priori information not loaded
     EXPECT_EQ(kind, 2);
+}
+
+namespace
+{
+size_t RecordWidth(const std::string& name)
+{
+    const std::string& fmt = Formats().at(name);
+    return fmt == "d" || fmt == "fi" ? 8 : fmt == "B" ? 1 : fmt == "H" ? 2 : 4;
+}
+} // namespace
+
+// A crash at any frame leaves every per-frame file with at least the frames
+// of the last completed flush, and "absCoord" (by which the conversion
+// counts frames) never ahead of any other file.
+TEST_F(RideStoreTest, KilledWriterLeavesWholeFlushes)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        close(fds[0]);
+        VRtRideStore store;
+        Open(store, VRtRideId(L"mach", L"guid", L"frag"));
+        for (uint32_t i = 0; i < 2000000; ++i)
+        {
+            store.WriteFrame(MakeFrame(i % 1000));
+            if ((i + 1) % RIDE_FLUSH_FRAMES == 0)
+            {
+                const uint32_t done = i + 1;
+                if (write(fds[1], &done, sizeof done) != sizeof done)
+                    _exit(3);
+            }
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::mt19937 random(std::random_device{}());
+    const uint32_t killAfter = 300 + random() % 700;
+    uint32_t reported = 0, value = 0;
+    while (reported < killAfter && read(fds[0], &value, sizeof value) == sizeof value)
+        reported = value;
+    usleep(random() % 2000);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    while (read(fds[0], &value, sizeof value) == sizeof value)
+        reported = value;
+    close(fds[0]);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_GE(reported, 300u);
+
+    // Read the child's folder as this process's section 0.
+    fs::rename(TempRoot() / ("lavesta." + std::to_string(child) + ".0"), Folder(0));
+    const uint64_t absCount = fs::file_size(RideFile(0, "absCoord")) / 8;
+    EXPECT_GE(absCount, reported);
+    for (const auto& [name, fmt] : Formats())
+    {
+        if (name == "rfid")
+            continue;
+        const uint64_t records = fs::file_size(RideFile(0, name)) / RecordWidth(name);
+        EXPECT_GE(records, reported) << name;
+        EXPECT_LE(absCount, records) << name;
+    }
+    uint64_t index = 0;
+    int64_t ft = 0, rt = 0;
+    std::wstring src, route, chief, road;
+    int32_t dirType = 0, kind = 0;
+    LoadRideDescription(index, ft, rt, src, route, chief, road, dirType, kind);
+    EXPECT_EQ(src, L"src");
+    EXPECT_EQ(kind, 2);
+    VRtRideId id(L"", L"", L"");
+    id.LoadFromRideFolder(0);
+    EXPECT_EQ(id, VRtRideId(L"mach", L"guid", L"frag"));
+}
+
+// Files may not grow past 1000 bytes in the child: the outputs of more than
+// 1000 bytes after 300 frames fail, each logged once with its path, and
+// the store lists exactly them.
+TEST(RideStoreChild, DISABLED_WriteFailuresAreLoggedAndListed)
+{
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1000, 1000};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    fs::create_directories(TempRoot());
+    rttest::LogMark log;
+    std::vector<std::wstring> failed;
+    {
+        VRtRideStore store;
+        VAprinfo apr;
+        store.OpenSection(apr, L"", L"", L"", VFileName(L"/r.dfx"), VDateTime(), 0,
+                          VRtRideId(L"m", L"g", L"f"));
+        for (uint32_t i = 0; i < 300; ++i)
+            store.WriteFrame(MakeFrame(i));
+        store.FinalizeAll();
+        failed = store.GetFailedOutputs();
+    }
+    std::set<std::wstring> expected;
+    for (const auto& [name, fmt] : Formats())
+        if (name != "rfid" && RecordWidth(name) * 300 > 1000)
+            expected.insert(GetRideFilePath(0, std::wstring(name.begin(), name.end())).GetFullPath());
+    EXPECT_EQ(std::set<std::wstring>(failed.begin(), failed.end()), expected);
+    EXPECT_EQ(failed.size(), expected.size());
+    std::map<std::wstring, int> lines;
+    for (const auto& [level, text] : log.Since())
+        if (level == 1 && text.starts_with(L"Ошибка записи файла "))
+            ++lines[text.substr(20, text.find(L": ") - 20)];
+    EXPECT_EQ(lines.size(), expected.size());
+    for (const auto& [path, count] : lines)
+    {
+        EXPECT_EQ(count, 1) << path;
+        EXPECT_TRUE(expected.contains(path)) << path;
+    }
+    testprofile::MarkChildRan();
+}
+
+TEST(RideStore, WriteFailuresInAChildWithAFileSizeLimit)
+{
+    const auto profile = testprofile::MakeTempFolder("ridestore_profile");
+    EXPECT_EQ(testprofile::RunChildTest("RideStoreChild.DISABLED_WriteFailuresAreLoggedAndListed",
+                                        profile),
+              0);
+    fs::remove_all(profile);
 }

@@ -613,3 +613,36 @@ TEST(RideStore, WriteFailuresInAChildWithAFileSizeLimit)
               0);
     fs::remove_all(profile);
 }
+
+TEST_F(RideStoreTest, IndependentReaderAgreesOnKeyedFiles)
+{
+    fs::create_directories(Folder(1));
+    ASSERT_TRUE(SaveRideDescription(1700001234, 1690000000, L"сеть", L"/r/a.dfx", L"Петров",
+                                    L"Дорога", -1, 7, 1));
+    ASSERT_TRUE(VRtRideId(L"M1", L"G1", L"F1").SaveToRideFolder(1));
+    auto dump = [](const fs::path& file) {
+        std::string out;
+        const std::string cmd = "python3 " SOURCE_ROOT "/rt/tests/data/multidata_dump.py '" +
+                                file.string() + "' 2>&1";
+        if (FILE* p = popen(cmd.c_str(), "r"))
+        {
+            char buf[512];
+            while (fgets(buf, sizeof buf, p))
+                out += buf;
+            pclose(p);
+        }
+        return out;
+    };
+    std::multiset<std::string> descr;
+    std::istringstream lines(dump(RideFile(1, "descr")));
+    for (std::string line; std::getline(lines, line);)
+        descr.insert(line);
+    EXPECT_EQ(descr, (std::multiset<std::string>{
+                         "fileTime=1700001234", "rideTime=1690000000", "src=сеть",
+                         "dfxPath=/r/a.dfx", "chief=Петров", "road=Дорога", "dirType=-1",
+                         "typeOfTrail=7", "rideIndex=1"}));
+    const std::string ids = dump(RideFile(1, "ids"));
+    EXPECT_NE(ids.find("machine=M1\n"), std::string::npos) << ids;
+    EXPECT_NE(ids.find("guid=G1\n"), std::string::npos) << ids;
+    EXPECT_NE(ids.find("fragment=F1\n"), std::string::npos) << ids;
+}

@@ -84,12 +84,7 @@ std::vector<std::wstring> With(std::vector<std::wstring> a, const std::vector<st
 
 TEST_F(AprinfoLoadAdmin, StatementsAsWrittenAndTheirFailure)
 {
-    struct Case
-    {
-        const char* name;
-        std::function<void(VAprinfoLoadContext&)> step;
-        std::function<bool(const VAprinfo&)> empty;
-    } cases[] = {
+    ExpectEachStepReportsItsFailedStatement({
         {"distances", LoadDistanceStep, [](auto& a) { return a.pchList.Empty(); }},
         {"pdb_divisions", LoadDivisionStep, [](auto& a) { return a.divisionList.Empty(); }},
         {"pd_divisions",
@@ -103,29 +98,13 @@ TEST_F(AprinfoLoadAdmin, StatementsAsWrittenAndTheirFailure)
         {"rfid", LoadRfidStep, [](auto& a) { return a.rfidList.Empty(); }},
         {"test_runs", LoadTestrunStep, [](auto& a) { return a.testrunList.Empty(); }},
         {"subgrade", LoadSubgradeStep, [](auto& a) { return a.subgradeList.Empty(); }},
-    };
-    VIBDatabase db;
-    VIBTransaction t;
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        VAprinfo apr;
-        apr.message = L"";
-        apr.absCoordBase = 100;
-        apr.absCoordEnd = 5000;
-        VAprinfoLoadContext context(apr, db, t, 1, L"2024-03-05", false);
-        c.step(context);
-        const std::wstring expected = L"Ошибка БД: " + StatementText(c.name) + L"\n\n";
-        EXPECT_EQ(apr.message.substr(0, expected.size()), expected);
-        EXPECT_EQ(apr.message.back(), L'\n');
-        EXPECT_EQ(apr.message.find(L"Ошибка БД: ", 1), std::wstring::npos);
-        EXPECT_TRUE(apr.error);
-        EXPECT_TRUE(c.empty(apr));
-    }
+    });
 
     // The count runs as a fixed text: its failure shows an empty statement,
     // and the brigade sections stay chosen whatever the option says.
     SetUsePdb(L"Нет");
+    VIBDatabase db;
+    VIBTransaction t;
     VAprinfo apr;
     apr.message = L"";
     VAprinfoLoadContext context(apr, db, t, 1, L"2024-03-05", false);

@@ -37,12 +37,7 @@ protected:
 // its list empty.
 TEST_F(AprinfoLoadObjects, StatementsAsWrittenAndTheirFailure)
 {
-    struct Case
-    {
-        const char* name;
-        std::function<void(VAprinfoLoadContext&)> step;
-        std::function<bool(const VAprinfo&)> empty;
-    } cases[] = {
+    ExpectEachStepReportsItsFailedStatement({
         {"norma_width", LoadWidthNormStep, [](auto& a) { return a.nwidthStraightList.Empty(); }},
         {"norma_level", LoadLevelNormStep, [](auto& a) { return a.nlevelStraightList.Empty(); }},
         {"check_sections", LoadCheckSectionStep,
@@ -61,27 +56,11 @@ TEST_F(AprinfoLoadObjects, StatementsAsWrittenAndTheirFailure)
         {"straight_side", LoadStraightSideStep,
          [](auto& a) { return a.threadStraightList.Empty(); }},
         {"bolt_holes", LoadBoltHoleStep, [](auto& a) { return a.holeList.Empty(); }},
-    };
-    // A connection that was never made: every statement fails.
+    });
+
+    // A connection that was never made: the speed statement fails too.
     VIBDatabase db;
     VIBTransaction t;
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        VAprinfo apr;
-        apr.message = L"";
-        apr.absCoordBase = 100;
-        apr.absCoordEnd = 5000;
-        VAprinfoLoadContext context(apr, db, t, 1, L"2024-03-05", false);
-        c.step(context);
-        const std::wstring head = L"Ошибка БД: " + StatementText(c.name) + L"\n\n";
-        EXPECT_EQ(apr.message.substr(0, head.size()), head);
-        EXPECT_EQ(apr.message.back(), L'\n');
-        EXPECT_EQ(apr.message.find(L"Ошибка БД: ", 1), std::wstring::npos);
-        EXPECT_TRUE(apr.error);
-        EXPECT_TRUE(c.empty(apr));
-    }
-
     // The speed call carries the instruction digit, and its empty list puts
     // its own line in front of the failure.
     for (bool instruction : {false, true})

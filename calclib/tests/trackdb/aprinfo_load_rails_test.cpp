@@ -84,12 +84,7 @@ const std::vector<Repair> OverlappedNewest = {
 // list empty.
 TEST_F(AprinfoLoadRails, StatementsAsWrittenAndTheirFailure)
 {
-    struct Case
-    {
-        const char* name;
-        std::function<void(VAprinfoLoadContext&)> step;
-        std::function<bool(const VAprinfo&)> empty;
-    } cases[] = {
+    ExpectEachStepReportsItsFailedStatement({
         {"repairs_sections", [](auto& c) { LoadRepairs(c, true); },
          [](auto& a) { return a.repairList.Empty(); }},
         {"repairs_projects", [](auto& c) { LoadRepairs(c, false); },
@@ -101,25 +96,7 @@ TEST_F(AprinfoLoadRails, StatementsAsWrittenAndTheirFailure)
         {"way_class", LoadWayClassStep, [](auto& a) { return a.wayClassList.Empty(); }},
         {"line_classes", LoadLineClassStep, [](auto& a) { return a.lineClassList.Empty(); }},
         {"gnss", LoadGnssStep, [](auto& a) { return a.gnssList.Empty(); }},
-    };
-    VIBDatabase db;
-    VIBTransaction t;
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        VAprinfo apr;
-        apr.message = L"";
-        apr.absCoordBase = 100;
-        apr.absCoordEnd = 5000;
-        VAprinfoLoadContext context(apr, db, t, 1, L"2024-03-05", false);
-        c.step(context);
-        const std::wstring head = L"Ошибка БД: " + StatementText(c.name) + L"\n\n";
-        EXPECT_EQ(apr.message.substr(0, head.size()), head);
-        EXPECT_EQ(apr.message.back(), L'\n');
-        EXPECT_EQ(apr.message.find(L"Ошибка БД: ", 1), std::wstring::npos);
-        EXPECT_TRUE(apr.error);
-        EXPECT_TRUE(c.empty(apr));
-    }
+    });
 }
 
 TEST_F(AprinfoLoadRails, RepairChain)

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -124,5 +125,38 @@ inline const std::wstring& StatementText(const char* name)
         if (std::string(s.name) == name)
             return s.text;
     throw std::runtime_error(std::string("no statement ") + name);
+}
+// A load step whose statement fails, and how to tell that its list stayed
+// empty.
+struct FailingStep
+{
+    const char* name;
+    std::function<void(VAprinfoLoadContext&)> step;
+    std::function<bool(const VAprinfo&)> empty;
+};
+
+// Runs each step over a connection that was never made, so that every
+// statement fails: the message holds one "Ошибка БД: " with the step's
+// statement and the server's text, the error is set, the list is empty.
+inline void ExpectEachStepReportsItsFailedStatement(const std::vector<FailingStep>& steps)
+{
+    VIBDatabase db;
+    VIBTransaction t;
+    for (const FailingStep& c : steps)
+    {
+        SCOPED_TRACE(c.name);
+        VAprinfo apr;
+        apr.message = L"";
+        apr.absCoordBase = 100;
+        apr.absCoordEnd = 5000;
+        VAprinfoLoadContext context(apr, db, t, 1, L"2024-03-05", false);
+        c.step(context);
+        const std::wstring head = L"Ошибка БД: " + StatementText(c.name) + L"\n\n";
+        EXPECT_EQ(apr.message.substr(0, head.size()), head);
+        EXPECT_EQ(apr.message.back(), L'\n');
+        EXPECT_EQ(apr.message.find(L"Ошибка БД: ", 1), std::wstring::npos);
+        EXPECT_TRUE(apr.error);
+        EXPECT_TRUE(c.empty(apr));
+    }
 }
 } // namespace trackdb

@@ -445,7 +445,7 @@ VDateTime VRtRideStore::OpenSection(const VAprinfo& aprinfo, const std::wstring&
     const std::wstring folder = GetRideFolderPath(i);
     MoveAside(folder);
     CreateFolder(folder);
-    CreateFolder(folder + L"//graph");
+    CreateFolder(folder + L"/graph");
 
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     const VDateTime opened(now);

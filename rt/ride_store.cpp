@@ -245,7 +245,7 @@ VRtRideOutput::VRtRideOutput(const std::wstring& path) : path(path)
                 O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         Fail(errno);
-    buffer.reserve(RIDE_FLUSH_FRAMES * 8);
+    buffer.resize(RIDE_FLUSH_FRAMES * 8);
 }
 
 VRtRideOutput::~VRtRideOutput()
@@ -263,9 +263,9 @@ void VRtRideOutput::Fail(int error)
 bool VRtRideOutput::Flush()
 {
     size_t done = 0;
-    while (fd >= 0 && !failed && done < buffer.size())
+    while (fd >= 0 && !failed && done < used)
     {
-        const ssize_t n = ::write(fd, buffer.data() + done, buffer.size() - done);
+        const ssize_t n = ::write(fd, buffer.data() + done, used - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -274,7 +274,7 @@ bool VRtRideOutput::Flush()
             done += static_cast<size_t>(n);
     }
     // What could not be written is dropped: keeping it would only grow.
-    buffer.clear();
+    used = 0;
     return !failed;
 }
 

@@ -27,7 +27,9 @@
 #include "baselib/date_time.h"
 #include "baselib/file_name.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -66,8 +68,10 @@ public:
 
     void Write(const void* bytes, size_t count)
     {
-        const auto* p = static_cast<const uint8_t*>(bytes);
-        buffer.insert(buffer.end(), p, p + count);
+        if (used + count > buffer.size())
+            buffer.resize(std::max(2 * buffer.size(), used + count));
+        std::memcpy(buffer.data() + used, bytes, count);
+        used += count;
     }
     // False when this or an earlier operation of the output failed.
     bool Flush();
@@ -82,7 +86,9 @@ private:
     std::wstring path;
     int fd = -1;
     bool failed = false;
+    // Bytes waiting for the next flush: the first `used` of the buffer.
     std::vector<uint8_t> buffer;
+    size_t used = 0;
 };
 
 class VRtRideSection

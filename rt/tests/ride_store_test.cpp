@@ -646,3 +646,22 @@ TEST_F(RideStoreTest, IndependentReaderAgreesOnKeyedFiles)
     EXPECT_NE(ids.find("guid=G1\n"), std::string::npos) << ids;
     EXPECT_NE(ids.find("fragment=F1\n"), std::string::npos) << ids;
 }
+
+TEST_F(RideStoreTest, UnwritableIdentifierFileIsLoggedListedAndKeepsTheOldOne)
+{
+    VRtRideStore store;
+    Open(store, VRtRideId(L"m", L"g", L"old"));
+    // A folder in the way of the temporary name: the new file cannot be made.
+    fs::create_directories(RideFile(0, "ids").string() + ".part");
+    rttest::LogMark log;
+    store.SaveRideId(VRtRideId(L"m", L"g", L"new"));
+    const std::wstring path = GetRideFilePath(0, L"ids").GetFullPath();
+    EXPECT_EQ(store.GetFailedOutputs(), std::vector<std::wstring>{path});
+    const auto lines = log.Since();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].first, 1);
+    EXPECT_TRUE(lines[0].second.starts_with(L"Ошибка записи файла " + path + L": "));
+    VRtRideId id(L"", L"", L"");
+    id.LoadFromRideFolder(0);
+    EXPECT_EQ(id.fragmentId, L"old");
+}

@@ -38,6 +38,8 @@
 
 class VDataBlock;
 class VDataSet;
+class VFileName;
+class VMultiData;
 class VIBDatabase;
 struct VIBTransaction;
 
@@ -368,13 +370,38 @@ public:
     // date (data_set_member_loaders.cpp); true at once when loaded. A block
     // that cannot be read leaves its status text in message.
     bool LoadFromBlock(VDataSet& dataSet, const VDateTime& rideDate, int32_t blockType);
-    // Parses a stored block (aprinfo_block.cpp). The stored forms arrive
-    // with the a-priori persistence: false for now, with message
-    // "Загрузка не производилась".
-    bool ReadBlock(const VDataBlock& block, const VDateTime& rideDate);
-    // Writes the keyed form as block 10 of the data set's file and removes a
-    // block 229 (aprinfo_block.cpp): false for now, nothing written.
+    // Fills the container from a loaded, unpacked block of type 10 or 229
+    // (aprinfo_block.cpp): the keyed form, or the binary forms "APRINFO "
+    // of versions 1 and 2. True at once when already loaded. A binary load
+    // takes rideDate as dateRide, fills the defaults and sets speedStatus 3.
+    bool ReadBlock(VDataBlock& block, const VDateTime& rideDate);
+    // Writes the keyed form as block blockType of the data set's file and
+    // then removes a block 229 (aprinfo_block.cpp). message becomes empty,
+    // or "Не удалось записать блок в файл" with the file as it was.
     bool SaveBlock(VDataSet& dataSet, int32_t blockType);
+    // The binary forms from offset 12 on (aprinfo_block_v1.cpp,
+    // aprinfo_block_v2.cpp). Every read stays inside the block's data.
+    bool ReadBlockV1(const VDataBlock& block, uint64_t offset);
+    bool ReadBlockV2(VDataBlock& block, uint64_t offset);
+
+    // --- Keyed form (aprinfo_keys.cpp)
+
+    // Clears data and writes every member of the keyed form into it.
+    bool WriteKeys(VMultiData& data) const;
+    // Replaces the members of the keyed form from data and marks the
+    // container loaded; absent keys read as their kind's empty value.
+    bool ReadKeys(const VMultiData& data);
+
+    // --- The a-priori file of a ride directory (aprinfo_file.cpp)
+
+    // The key count (32 bits) and the unpacked keyed form. Written to a
+    // temporary file of the same folder and renamed over path: false, with
+    // an existing file intact, when any step fails.
+    bool SaveFile(const VFileName& path) const;
+    // False, container untouched, for a missing, empty or unreadable file;
+    // otherwise the container is cleared and read from the records up to
+    // the last whole one.
+    bool LoadFile(const VFileName& path);
 
     // --- Loading from the track database (aprinfo_load.cpp, aprinfo_load.h)
 
@@ -422,6 +449,10 @@ public:
 private:
     const VAprinfoControlAreaRecord* FindCheckSection(int32_t type, double x) const;
 };
+
+// One byte taken as a character: '0' to '9' give 0 to 9, anything else -1
+// (unset), the sign characters included.
+int32_t ParseDigitChar(char c);
 
 // "125:307": the km and the metres rounded to a whole number.
 std::wstring WayCoordToShortString(const VWayCoord& coord);

@@ -31,6 +31,11 @@ public:
     // Empties the seven lists; dataSource and the isDefault flags stay.
     void Clear();
 
+    // Keyed form under name: the seven lists in member order, then
+    // name + ".dataSource" (aprinfo_keys.cpp).
+    bool WriteKeys(VMultiData& data, const std::wstring& name) const;
+    bool ReadKeys(const VMultiData& data, const std::wstring& name);
+
     // The checks of a loaded set over the section [a, b]. Each closes the
     // gaps of its curve list with no-curve records (also a zero-length one
     // between touching curves), reports overlapping curves (kept as they

@@ -19,9 +19,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
+
+class VDataBlock;
+class VMultiData;
 
 // "No index" as the lookups answer it.
 inline constexpr size_t BAD_INDEX = static_cast<size_t>(-1);
@@ -156,6 +160,20 @@ public:
                 result.records.push_back(r);
         return result;
     }
+
+    // --- Stored forms (defined in aprinfo_parameter_keys.h)
+
+    // Keyed form under name: name + ".recCount", name + ".isDefault" and
+    // each record's keys under its index. Reading replaces the records; a
+    // count above the number of keys in the tree reads none (warning).
+    bool WriteKeys(VMultiData& data, const std::wstring& name) const;
+    bool ReadKeys(const VMultiData& data, const std::wstring& name);
+    // Replaces the records by count records of their binary form at offset,
+    // which moves on by what was read; false (logged) when a record cannot
+    // be read or the records take other than size bytes. Each record starts
+    // as a copy of prototype; code only names the sub-block in the log.
+    bool ReadBlock(uint32_t code, uint32_t count, uint32_t size, VDataBlock& block,
+                   uint64_t& offset, const T& prototype = T());
 
     // --- Builders that give a loaded list its final shape over a section
     // [S, E]: sorted by range and, where they complete it, without gaps.

@@ -141,12 +141,13 @@ TEST(DataSetOpen, StoredAprinfoBlockIsHandedToItsReader)
             EXPECT_TRUE(paramtest::SaveRecords<uint8_t>(f, 10, {1, 2, 3, 4}, VALUE_UINT8));
         });
     VDataSet ds;
-    // The stored forms are read by the a-priori persistence, not built yet.
+    // Four bytes are neither the keyed form nor a binary header.
+    const std::wstring bad = L"Некорректная версия или размер записи";
     EXPECT_FALSE(ds.OpenFile(ride.Name(), 1));
-    EXPECT_EQ(ds.message, NotLoadedText(1, NotLoaded));
+    EXPECT_EQ(ds.message, NotLoadedText(1, bad));
     EXPECT_FALSE(ds.storedAprinfo.isLoaded);
     EXPECT_FALSE(ds.Load(1));
-    EXPECT_EQ(ds.message, NotLoadedText(1, NotLoaded));
+    EXPECT_EQ(ds.message, NotLoadedText(1, bad));
 }
 
 TEST(DataSetOpen, SpeedsHeldInMemoryStayLoaded)

@@ -1,16 +1,22 @@
 #!/usr/bin/env python3
 """Decodes a standalone key-tree file ("MultiData000") on its own and prints
-one line per entry: key, kind and value, separated by '|'."""
+one line per entry: key, kind and value, separated by '|'. With --count-head
+the file has no signature: a 4-byte entry count, then the entries (the
+a-priori file of a ride directory)."""
 import struct
 import sys
 
 
-def main(path):
+def main(path, count_head=False):
     data = open(path, "rb").read()
-    if data[:12] != b"MultiData000":
-        sys.exit("bad signature")
-    (count,) = struct.unpack_from("<I", data, 12)
-    pos = 16
+    if count_head:
+        (count,) = struct.unpack_from("<I", data, 0)
+        pos = 4
+    else:
+        if data[:12] != b"MultiData000":
+            sys.exit("bad signature")
+        (count,) = struct.unpack_from("<I", data, 12)
+        pos = 16
 
     def take(fmt):
         nonlocal pos
@@ -69,4 +75,7 @@ def main(path):
     sys.stdout.buffer.write(("\n".join(sorted(out)) + "\n").encode("utf-8"))
 
 
-main(sys.argv[1])
+if sys.argv[1] == "--count-head":
+    main(sys.argv[2], True)
+else:
+    main(sys.argv[1])

@@ -1,0 +1,102 @@
+// The a-priori file of a ride directory: the key count (unsigned 32 bits,
+// little-endian) followed by the key tree's records exactly as a data block
+// holds them, never packed.
+#include "baselib/file_name.h"
+#include "baselib/platform/file_system.h"
+#include "calclib/aprinfo.h"
+#include "calclib/multi_data.h"
+#include "o5flib/data_block.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+bool WriteAll(int fd, const uint8_t* bytes, size_t size)
+{
+    while (size > 0)
+    {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// Writes a temporary file beside target and renames it over the target once
+// every byte is written and the file closed; the target is untouched
+// otherwise.
+bool ReplaceFile(const std::string& target, const uint8_t* head, size_t headSize,
+                 const uint8_t* body, size_t bodySize)
+{
+    std::string temp = target + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    bool ok = WriteAll(fd, head, headSize) && WriteAll(fd, body, bodySize) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
+}
+} // namespace
+
+bool VAprinfo::SaveFile(const VFileName& path) const
+{
+    VMultiData data;
+    WriteKeys(data);
+    VDataBlock block;
+    // The tree always has keys, so the block is never empty.
+    if (!data.Save(block, -1, 0))
+        return false;
+    const uint32_t count = uint32_t(block.GetRecordCount());
+    uint8_t head[4];
+    std::memcpy(head, &count, 4);
+    return ReplaceFile(platform::ToNativePath(path.GetFullPath()).string(), head, sizeof(head),
+                       block.GetData(), size_t(block.GetDataLength()));
+}
+
+bool VAprinfo::LoadFile(const VFileName& path)
+{
+    std::string bytes;
+    try
+    {
+        std::ifstream file(platform::ToNativePath(path.GetFullPath()), std::ios::binary);
+        if (!file.is_open())
+            return false;
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        if (file.bad())
+            return false;
+    }
+    catch (const std::exception&)
+    {
+        // A folder opens and then fails to read.
+        return false;
+    }
+    uint32_t count = 0;
+    if (bytes.size() < sizeof(count))
+        return false;
+    std::memcpy(&count, bytes.data(), sizeof(count));
+
+    VDataBlock block;
+    const uint64_t size = bytes.size() - sizeof(count);
+    Clear();
+    VMultiData data;
+    if (size > 0 && block.Allocate(-1, VALUE_OTHER, size, count, 0, 0, true, false))
+    {
+        uint64_t offset = 0;
+        block.WriteBytes(bytes.data() + sizeof(count), size, offset);
+        // A damaged or cut file gives the records before the damage.
+        data.Load(block);
+    }
+    return ReadKeys(data);
+}

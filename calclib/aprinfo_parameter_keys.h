@@ -1,0 +1,82 @@
+// The stored forms of a record list: its keyed form and its read from a
+// sub-block of the binary a-priori block. Included by the sources that store
+// or restore whole lists.
+#pragma once
+
+#include "baselib/log.h"
+#include "calclib/aprinfo_parameter.h"
+#include "calclib/multi_data.h"
+#include "o5flib/data_block.h"
+
+#include <ios>
+#include <string>
+
+namespace aprkeys
+{
+// A list or map count read from a tree holds no more entries than the tree
+// has keys (every entry brings keys of its own). False, with one warning,
+// for a count beyond that: the caller reads no entries.
+inline bool CheckCount(const VMultiData& data, const std::wstring& key, int64_t count)
+{
+    if (count <= 0 || uint64_t(count) <= data.GetCount())
+        return true;
+    VLogMessage(2) << L"Число записей " << key << L" (" << count << L") превышает число ключей ("
+                   << data.GetCount() << L"); список не прочитан";
+    return false;
+}
+} // namespace aprkeys
+
+template <class T>
+bool VAprinfoParameter<T>::WriteKeys(VMultiData& data, const std::wstring& name) const
+{
+    data.SetInt(name + L".recCount", int64_t(records.size()));
+    data.SetBool(name + L".isDefault", isDefault);
+    for (size_t i = 0; i < records.size(); ++i)
+        records[i].WriteKeys(data, name, i);
+    return true;
+}
+
+template <class T>
+bool VAprinfoParameter<T>::ReadKeys(const VMultiData& data, const std::wstring& name)
+{
+    records.clear();
+    const std::wstring countKey = name + L".recCount";
+    const int64_t count = data.GetInt(countKey, 0);
+    if (aprkeys::CheckCount(data, countKey, count))
+        for (int64_t i = 0; i < count; ++i)
+        {
+            T record;
+            record.ReadKeys(data, name, uint64_t(i));
+            Add(std::move(record));
+        }
+    // After the records: appending clears the flag.
+    isDefault = data.GetBool(name + L".isDefault", false);
+    return true;
+}
+
+template <class T>
+bool VAprinfoParameter<T>::ReadBlock(uint32_t code, uint32_t count, uint32_t size,
+                                     VDataBlock& block, uint64_t& offset, const T& prototype)
+{
+    const uint64_t start = offset;
+    records.clear();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        T record = prototype;
+        if (!record.Read(block, offset))
+        {
+            VLogMessage(1) << L"Не удалось чтение записи номер " << i << L" блока данных типа "
+                           << std::hex << code << std::dec << L" на позиции " << offset;
+            return false;
+        }
+        Add(std::move(record));
+    }
+    const uint64_t consumed = offset - start;
+    if (consumed != size)
+    {
+        VLogMessage(1) << L"Сбой при чтении параметра с кодом " << std::hex << code << std::dec
+                       << L": размер данных " << consumed << L" против ожидаемых " << size;
+        return false;
+    }
+    return true;
+}

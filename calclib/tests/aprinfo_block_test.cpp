@@ -105,6 +105,10 @@ TEST(AprinfoBlockV1, RichBlockTakesEveryChunkForm)
     EXPECT_EQ(a.section, VWaySection({1, 0}, {3, 1000}));
     EXPECT_EQ(a.dateComp.year, 2024);
     EXPECT_EQ(a.absCoordEnd, 3000.0);
+    // Lists the block does not carry hold their default record.
+    EXPECT_EQ(a.bridgeList.GetCount(), 1u);
+    EXPECT_TRUE(a.bridgeList.isDefault);
+    EXPECT_FALSE(a.kmList.isDefault);
 
     ASSERT_EQ(a.kmList.GetCount(), 2u);
     EXPECT_EQ(a.kmList.GetItem(1).km, 2);

@@ -202,3 +202,34 @@ TEST(MarkerDetector, AFrameWithoutPositionLabelOrButtonsPassesUnchanged)
     detector.Flush();
     EXPECT_TRUE(detector.Empty());
 }
+
+TEST(MarkerDetector, AKmPostByCoordinateTakesTheCorrectedCoordinate)
+{
+    Calc();
+    Detect({{L"IDENTIFY_KM_BY_GPS", L"Нет"}, {L"NO_CORRECTION_DELAY", L"Да"}});
+    const VSituation& s = Situation();
+    ASSERT_NE(s.GetNearestKm(2100).km, 5);
+    // The passport km post 0x1f at 1000 m found at 1800 m: a correction of
+    // 800 m, so 2100 m is corrected to 1300 m, nearest to km 5.
+    struct ClearModel
+    {
+        ~ClearModel()
+        {
+            std::lock_guard<std::mutex> lock(VCoordCorrection::Mutex());
+            VCoordCorrection::Instance().Clear();
+        }
+    } clearModel;
+    {
+        std::lock_guard<std::mutex> lock(VCoordCorrection::Mutex());
+        VCoordCorrection& model = VCoordCorrection::Instance();
+        model.Reset(s.GetAprinfo());
+        model.Bind(VCoordMarker(-1, 1800, 0x1f, VCoordMarker::KM_POST, 0, 0, VDateTime(),
+                                L"измерения"));
+        ASSERT_DOUBLE_EQ(model.Correct(2100), 1300);
+    }
+    VMarkerDetector detector;
+    auto f = At(2100);
+    f->buttonFlags.Set(6, true);
+    PutAndTake(detector, f);
+    EXPECT_EQ(Mark(f, VCoordMarker::KM_POST), 5);
+}

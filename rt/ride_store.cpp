@@ -455,6 +455,15 @@ VDateTime VRtRideStore::OpenSection(const VAprinfo& aprinfo, const std::wstring&
         NoteFailure(GetRideFilePath(i, L"descr").GetFullPath());
     if (!rideId.SaveToRideFolder(i))
         NoteFailure(GetRideFilePath(i, L"ids").GetFullPath());
+    // The section's track data: the conversion after the ride reads it back.
+    const VFileName aprPath = GetRideFilePath(i, L"aprInfo");
+    errno = 0;
+    if (!aprinfo.SaveFile(aprPath))
+    {
+        VLogMessage(1) << L"Ошибка записи файла " << aprPath.GetFullPath() << L": "
+                       << ToWide(SystemText(errno ? errno : EIO));
+        NoteFailure(aprPath.GetFullPath());
+    }
 
     for (const OutputSpec& spec : OUTPUTS)
         section.OpenOutput(spec.name);

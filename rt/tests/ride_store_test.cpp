@@ -329,6 +329,28 @@ TEST_F(RideStoreTest, EmptySectionHasEveryOutputEmptyAndItsKeyedFiles)
     EXPECT_TRUE(fs::exists(RideFile(0, "flag_finalized")));
     EXPECT_GT(fs::file_size(RideFile(0, "descr")), 0u);
     EXPECT_GT(fs::file_size(RideFile(0, "ids")), 0u);
+    VAprinfo empty;
+    EXPECT_TRUE(empty.LoadFile(GetRideFilePath(0, L"aprInfo")));
+    EXPECT_TRUE(store.GetFailedOutputs().empty());
+}
+
+TEST_F(RideStoreTest, SectionKeepsItsTrackData)
+{
+    VAprinfo apr;
+    apr.isLoaded = true;
+    apr.dirCode = L"12001";
+    apr.wayName = L"2";
+    apr.absCoordBase = 1500;
+    apr.absCoordEnd = 98250.5;
+    VRtRideStore store;
+    store.OpenSection(apr, L"src", L"chief", L"road", VFileName(L"/routes/a.dfx"),
+                      VDateTime(int64_t(1700000000)), 2, VRtRideId(L"m", L"g", L"f"));
+    VAprinfo back;
+    ASSERT_TRUE(back.LoadFile(GetRideFilePath(0, L"aprInfo")));
+    EXPECT_EQ(back.dirCode, L"12001");
+    EXPECT_EQ(back.wayName, L"2");
+    EXPECT_EQ(back.absCoordBase, 1500);
+    EXPECT_EQ(back.absCoordEnd, 98250.5);
 }
 
 TEST_F(RideStoreTest, OlderOpenSectionClosesAtTheFirstStraightFrame)
@@ -571,14 +593,19 @@ TEST_F(RideStoreTest, KilledWriterLeavesWholeFlushes)
 TEST(RideStoreChild, DISABLED_WriteFailuresAreLoggedAndListed)
 {
     signal(SIGXFSZ, SIG_IGN);
+    fs::create_directories(TempRoot());
+    // The size of the track-data file, written before the limit holds.
+    VAprinfo apr;
+    const fs::path aprSample = TempRoot() / "aprInfo.sample";
+    ASSERT_TRUE(apr.SaveFile(VFileName(aprSample.wstring())));
+    const bool aprFails = fs::file_size(aprSample) > 1000;
+    fs::remove(aprSample);
     const rlimit limit{1000, 1000};
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    fs::create_directories(TempRoot());
     rttest::LogMark log;
     std::vector<std::wstring> failed;
     {
         VRtRideStore store;
-        VAprinfo apr;
         store.OpenSection(apr, L"", L"", L"", VFileName(L"/r.dfx"), VDateTime(), 0,
                           VRtRideId(L"m", L"g", L"f"));
         for (uint32_t i = 0; i < 300; ++i)
@@ -590,6 +617,8 @@ TEST(RideStoreChild, DISABLED_WriteFailuresAreLoggedAndListed)
     for (const auto& [name, fmt] : Formats())
         if (name != "rfid" && RecordWidth(name) * 300 > 1000)
             expected.insert(GetRideFilePath(0, std::wstring(name.begin(), name.end())).GetFullPath());
+    if (aprFails)
+        expected.insert(GetRideFilePath(0, L"aprInfo").GetFullPath());
     EXPECT_EQ(std::set<std::wstring>(failed.begin(), failed.end()), expected);
     EXPECT_EQ(failed.size(), expected.size());
     std::map<std::wstring, int> lines;

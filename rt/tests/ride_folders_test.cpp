@@ -1,6 +1,7 @@
 #include "rt/ride_folders.h"
 #include "rt/ride_store.h"
 
+#include "rt/tests/ride_folder_test_util.h"
 #include "rt/tests/rt_test_util.h"
 
 #include "baselib/folders.h"
@@ -21,24 +22,9 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const fs::path& Temp()
-{
-    static const fs::path root = [] {
-        testprofile::Profile();
-        return platform::ToNativePath(VFolders::Instance().GetTempFolder().GetFullPath());
-    }();
-    return root;
-}
-
-fs::path Folder(uint64_t index)
-{
-    return platform::ToNativePath(GetRideFolderPath(index));
-}
-
-fs::path RideFile(uint64_t index, const std::string& name)
-{
-    return Folder(index) / (name + ".tmp");
-}
+using ridetest::Folder;
+using ridetest::RideFile;
+using ridetest::TempRoot;
 
 void WriteDoubles(const fs::path& path, const std::vector<double>& values)
 {
@@ -54,8 +40,8 @@ class RideFoldersTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        fs::create_directories(Temp());
-        for (const auto& entry : fs::directory_iterator(Temp()))
+        fs::create_directories(TempRoot());
+        for (const auto& entry : fs::directory_iterator(TempRoot()))
             fs::remove_all(entry.path());
     }
 };
@@ -68,10 +54,10 @@ TEST_F(RideFoldersTest, DiscoveryListsOnlyThisProcessesFoldersByIndex)
     for (uint64_t i : {0, 1000})
         testprofile::WriteFile(RideFile(i, "flag_finalized"), "");
     const std::string pid = std::to_string(platform::GetProcessId());
-    fs::create_directories(Temp() / ("lavesta." + std::to_string(platform::GetProcessId() + 1) + ".2"));
-    fs::create_directories(Temp() / ("lavesta." + pid + ".3.1")); // moved aside
-    fs::create_directories(Temp() / ("lavesta." + pid + ".04"));
-    testprofile::WriteFile(Temp() / ("lavesta." + pid + ".5"), ""); // a file, no folder
+    fs::create_directories(TempRoot() / ("lavesta." + std::to_string(platform::GetProcessId() + 1) + ".2"));
+    fs::create_directories(TempRoot() / ("lavesta." + pid + ".3.1")); // moved aside
+    fs::create_directories(TempRoot() / ("lavesta." + pid + ".04"));
+    testprofile::WriteFile(TempRoot() / ("lavesta." + pid + ".5"), ""); // a file, no folder
     fs::remove(Folder(7));
 
     EXPECT_EQ(FindRideFolders(false), (std::vector<uint64_t>{0, 1, 1000}));
@@ -85,7 +71,7 @@ TEST_F(RideFoldersTest, RemovalTakesEverythingButNeverFollowsLinks)
     testprofile::WriteFile(RideFile(0, "absCoord"), "12345678");
     testprofile::WriteFile(Folder(0) / "graph" / "G_1_2.tmp", "page");
     testprofile::WriteFile(Folder(0) / "ppr" / ".hidden", "x");
-    const fs::path outside = Temp() / "outside";
+    const fs::path outside = TempRoot() / "outside";
     fs::create_directories(outside / "inner");
     testprofile::WriteFile(outside / "keep.txt", "keep");
     testprofile::WriteFile(outside / "inner" / "deep.txt", "deep");

@@ -2,6 +2,7 @@
 #include "rt/ride_id.h"
 #include "rt/ride_store.h"
 
+#include "rt/tests/ride_folder_test_util.h"
 #include "rt/tests/rt_test_util.h"
 
 #include "baselib/folders.h"
@@ -32,24 +33,9 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const fs::path& TempRoot()
-{
-    static const fs::path root = [] {
-        testprofile::Profile();
-        return platform::ToNativePath(VFolders::Instance().GetTempFolder().GetFullPath());
-    }();
-    return root;
-}
-
-fs::path Folder(uint64_t index)
-{
-    return platform::ToNativePath(GetRideFolderPath(index));
-}
-
-fs::path RideFile(uint64_t index, const std::string& name)
-{
-    return Folder(index) / (name + ".tmp");
-}
+using ridetest::Folder;
+using ridetest::RideFile;
+using ridetest::TempRoot;
 
 std::string ReadBytes(const fs::path& path)
 {

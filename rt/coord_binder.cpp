@@ -127,19 +127,20 @@ void VRtCoordBinder::Process(const VRtImportedParameter& frame)
         return;
     }
 
-    pending.push_back(r);
-    const double span = pending.back().wayPassed - pending.front().wayPassed;
+    pending.push_back(std::move(r));
+    const VRtParameter& newest = pending.back();
+    const double span = newest.wayPassed - pending.front().wayPassed;
     const double length = std::fabs(sectionEnd - sectionStart);
     const bool spanExceeded = span > length && sectionNumber > 0;
-    const VButtonFlags& f = r.buttonFlags;
+    const VButtonFlags& f = newest.buttonFlags;
     const bool trigger = (config.StartKMS.Get() && f.Get(6)) ||
                          (config.StartStation.Get() && f.Get(3)) ||
                          (config.StartSwitch.Get() && f.Get(4)) ||
                          (config.StartPicket.Get() && f.Get(5)) ||
                          (config.StartBridge.Get() && f.Get(1)) || spanExceeded || forcedBinding;
-    if (!trigger || r.frameIndex == 0)
+    if (!trigger || newest.frameIndex == 0)
         return;
-    TryBinding(r, spanExceeded);
+    TryBinding(newest, spanExceeded);
 }
 
 void VRtCoordBinder::TryBinding(const VRtParameter& r, bool spanExceeded)

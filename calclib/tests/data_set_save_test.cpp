@@ -16,29 +16,6 @@ using namespace dsfix;
 
 namespace
 {
-// The fields that an independent reader finds in the file's header.
-std::map<std::string, std::string> ReadHeaderWithPython(const std::string& path)
-{
-    const std::string command =
-        std::string("python3 ") + TEST_DATA_DIR + "/data_set_header_reader.py '" + path + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::map<std::string, std::string> fields;
-    if (!pipe)
-        return fields;
-    char line[1024];
-    while (std::fgets(line, sizeof line, pipe))
-    {
-        std::string s(line);
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
-            s.pop_back();
-        const size_t eq = s.find('=');
-        if (eq != std::string::npos)
-            fields[s.substr(0, eq)] = s.substr(eq + 1);
-    }
-    EXPECT_EQ(pclose(pipe), 0);
-    return fields;
-}
-
 std::string Now()
 {
     VDateTime t;

@@ -14,17 +14,6 @@ using namespace rtkit;
 
 namespace
 {
-std::vector<VRtParameterPtr> Drain(VDataOut<VRtParameterPtr>& out)
-{
-    std::vector<VRtParameterPtr> items;
-    while (!out.Empty())
-    {
-        items.push_back(out.Front());
-        out.Pop();
-    }
-    return items;
-}
-
 uint32_t now = 0;
 uint32_t TestClock()
 {

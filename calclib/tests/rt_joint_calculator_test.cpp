@@ -13,30 +13,12 @@ using namespace rtkit;
 
 namespace
 {
-// A frame at x without joint data (every gap, step and rail length -1).
-VRtParameterPtr Bare(double x)
-{
-    auto f = boost::make_shared<VRtParameter>();
-    f->absCoord = x;
-    return f;
-}
-
+// A channel measured and valid.
 void Measure(VRtFloatChannel& c, float value)
 {
     c.value = value;
     c.corrupt = false;
     c.handCorrupt = false;
-}
-
-std::vector<VRtParameterPtr> Drain(VDataOut<VRtParameterPtr>& out)
-{
-    std::vector<VRtParameterPtr> items;
-    while (!out.Empty())
-    {
-        items.push_back(out.Front());
-        out.Pop();
-    }
-    return items;
 }
 } // namespace
 

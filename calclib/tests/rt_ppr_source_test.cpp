@@ -1,4 +1,5 @@
 #include "fake_ppr_server.h"
+#include "rt_test_kit.h"
 
 #include "calclib/rt_ppr_source.h"
 
@@ -7,6 +8,8 @@
 #include <boost/make_shared.hpp>
 
 using pprfake::Server;
+
+using rtkit::Drain;
 
 namespace
 {
@@ -48,17 +51,6 @@ VRtParameterPtr PprFrame(double x, float speed, int32_t fileCode, int32_t kadr)
     f->pprFileCode.value = fileCode;
     f->pprKadrCode.value = kadr;
     return f;
-}
-
-std::vector<VRtParameterPtr> Drain(VDataOut<VRtParameterPtr>& out)
-{
-    std::vector<VRtParameterPtr> items;
-    while (!out.Empty())
-    {
-        items.push_back(out.Front());
-        out.Pop();
-    }
-    return items;
 }
 } // namespace
 

@@ -12,24 +12,6 @@ using namespace rtkit;
 
 namespace
 {
-VRtParameterPtr Bare(double x)
-{
-    auto f = boost::make_shared<VRtParameter>();
-    f->absCoord = x;
-    return f;
-}
-
-std::vector<VRtParameterPtr> Drain(VDataOut<VRtParameterPtr>& out)
-{
-    std::vector<VRtParameterPtr> items;
-    while (!out.Empty())
-    {
-        items.push_back(out.Front());
-        out.Pop();
-    }
-    return items;
-}
-
 VRtParameterPtr Sloped(double x, float gradient, float level = 0, double altitude = 0)
 {
     auto f = Bare(x);

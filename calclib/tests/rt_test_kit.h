@@ -6,6 +6,7 @@
 #include "options_test_util.h"
 #include "situation_fixture.h"
 
+#include "baselib/data_chain.h"
 #include "baselib/singleton.h"
 #include "baselib/text.h"
 #include "calclib/basic_overstep.h"
@@ -158,5 +159,24 @@ inline VBasicOverstepPtr Overstep(uint32_t type, double x, const std::wstring& t
     auto o = std::make_shared<VTestOverstep>(type, x, text);
     o->AttachKmDivisionIndex(VSingleton<VSituation>::Instance());
     return o;
+}
+// A frame at x with nothing measured (every gap, step and rail length -1).
+inline VRtParameterPtr Bare(double x)
+{
+    auto f = boost::make_shared<VRtParameter>();
+    f->absCoord = x;
+    return f;
+}
+
+// Everything an element has released so far, oldest first.
+inline std::vector<VRtParameterPtr> Drain(VDataOut<VRtParameterPtr>& out)
+{
+    std::vector<VRtParameterPtr> items;
+    while (!out.Empty())
+    {
+        items.push_back(out.Front());
+        out.Pop();
+    }
+    return items;
 }
 } // namespace rtkit

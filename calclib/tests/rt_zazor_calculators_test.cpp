@@ -10,24 +10,6 @@ using namespace rtkit;
 
 namespace
 {
-VRtParameterPtr Bare(double x)
-{
-    auto f = boost::make_shared<VRtParameter>();
-    f->absCoord = x;
-    return f;
-}
-
-std::vector<VRtParameterPtr> Drain(VDataOut<VRtParameterPtr>& out)
-{
-    std::vector<VRtParameterPtr> items;
-    while (!out.Empty())
-    {
-        items.push_back(out.Front());
-        out.Pop();
-    }
-    return items;
-}
-
 // Frames every 'step' metres from 'from' to 'to'.
 std::vector<VRtParameterPtr> Stretch(double from, double to, double step)
 {

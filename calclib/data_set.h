@@ -123,6 +123,7 @@ public:
     // stored as UTF-8, cut at a character boundary to the field's width less
     // one byte and NUL-terminated.
     void SetMoveDirection(int8_t direction);
+    void SetRideDate(const VDateTime& time);
     void SetVps(const std::wstring& text);
     void SetSource(const std::wstring& text);
     // False, with nothing changed, when the direction code or the way name

@@ -121,6 +121,11 @@ void VDataSet::SetMoveDirection(int8_t direction)
     Put<int8_t>(header, MOVE_DIRECTION, direction);
 }
 
+void VDataSet::SetRideDate(const VDateTime& time)
+{
+    Put<VDateTime>(header, RIDE_DATE, time);
+}
+
 void VDataSet::SetVps(const std::wstring& text)
 {
     PutText(header, VPS_TEXT, 16, text);

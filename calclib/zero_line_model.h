@@ -26,6 +26,15 @@ public:
     bool IsLoaded() const { return loaded; }
     const std::wstring& GetStatus() const { return status; }
     void Unload();
+    // The line made of these (coordinate, value) points, in their order, as
+    // one segment over the absolute coordinate; marks the line loaded.
+    template <class Points> void SetPoints(const Points& points)
+    {
+        segments.assign(1, Segment(points.begin(), points.end()));
+        coordinateKind = 0;
+        loaded = true;
+        status = StatusText(STATUS_OK);
+    }
 
     bool LoadFromFile(VDataSet& dataSet, int32_t type);
     bool SaveToFile(VDataSet& dataSet, int32_t type);

@@ -58,8 +58,17 @@ void LoadRideDescription(uint64_t& index, int64_t& fileTime, int64_t& rideTime,
                          std::wstring& source, std::wstring& routePath, std::wstring& chief,
                          std::wstring& road, int32_t& dirType, int32_t& rideKind)
 {
+    LoadRideDescription(GetRideFolderPath(index), index, fileTime, rideTime, source, routePath,
+                        chief, road, dirType, rideKind);
+}
+
+void LoadRideDescription(const std::wstring& folder, uint64_t& index, int64_t& fileTime,
+                         int64_t& rideTime, std::wstring& source, std::wstring& routePath,
+                         std::wstring& chief, std::wstring& road, int32_t& dirType,
+                         int32_t& rideKind)
+{
     VMultiData data;
-    data.Import(GetRideFilePath(index, L"descr"));
+    data.Import(VFileName(folder, L"descr", L".tmp"));
     fileTime = data.GetTime(L"fileTime").GetTime();
     rideTime = data.GetTime(L"rideTime").GetTime();
     source = data.GetString(L"src", L"");
@@ -85,8 +94,13 @@ bool VRtRideId::SaveToRideFolder(uint64_t index) const
 
 void VRtRideId::LoadFromRideFolder(uint64_t index)
 {
+    LoadFromRideFolder(GetRideFolderPath(index));
+}
+
+void VRtRideId::LoadFromRideFolder(const std::wstring& folder)
+{
     VMultiData data;
-    data.Import(GetRideFilePath(index, L"ids"));
+    data.Import(VFileName(folder, L"ids", L".tmp"));
     machineId = data.GetString(L"machine", L"");
     guid = data.GetString(L"guid", L"");
     fragmentId = data.GetString(L"fragment", L"");

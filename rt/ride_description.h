@@ -22,3 +22,10 @@ bool SaveRideDescription(int64_t fileTime, int64_t rideTime, const std::wstring&
 void LoadRideDescription(uint64_t& index, int64_t& fileTime, int64_t& rideTime,
                          std::wstring& source, std::wstring& routePath, std::wstring& chief,
                          std::wstring& road, int32_t& dirType, int32_t& rideKind);
+
+// The same for the folder at that path; index becomes the stored
+// "rideIndex" (0 when the file is missing).
+void LoadRideDescription(const std::wstring& folder, uint64_t& index, int64_t& fileTime,
+                         int64_t& rideTime, std::wstring& source, std::wstring& routePath,
+                         std::wstring& chief, std::wstring& road, int32_t& dirType,
+                         int32_t& rideKind);

@@ -6,6 +6,8 @@
 #include "baselib/log.h"
 #include "baselib/platform/file_system.h"
 #include "calclib/data_set.h"
+#include "calclib/parameter.h"
+#include "calclib/parameter_corrupt.h"
 #include "calclib/rt_debug_values.h"
 
 #include <algorithm>
@@ -136,13 +138,21 @@ void LogParameterLoad(const std::wstring& name)
     VLogMessage(4) << L"Записывается параметр: " << name;
 }
 
-void LoadDoubleFile(std::shared_ptr<VDataSet> dataSet, uint64_t index, uint64_t expected,
-                    int32_t direction, const std::wstring& name, int32_t type,
-                    bool skipConstant)
+VFileName GetRideFileIn(const std::wstring& folder, const std::wstring& name)
 {
-    LogParameterLoad(name);
-    const VFileName path = GetRideFilePath(index, name);
-    VMemoryMappedContainer<double> file;
+    return VFileName(folder, name, L".tmp");
+}
+
+namespace
+{
+// The float and double readers: the first `expected` records into the
+// parameter that `target` creates, in data-set order, with the messages of
+// a short, long or skipped constant file.
+template <class T, class Target>
+void LoadRealFile(const VFileName& path, uint64_t expected, int32_t direction, bool skipConstant,
+                  bool logConstant, bool negateReversed, Target target)
+{
+    VMemoryMappedContainer<T> file;
     const bool opened = file.Open(path);
     const uint64_t n = opened ? file.GetCount() : 0;
     if (!opened || n < expected)
@@ -152,32 +162,115 @@ void LoadDoubleFile(std::shared_ptr<VDataSet> dataSet, uint64_t index, uint64_t 
                        << L" при ожидаемых " << expected;
         return;
     }
-    bool skip = false;
-    if (skipConstant)
+    if (skipConstant && (n == 0 || file.IsConstant()))
     {
-        if (n == 0)
-            skip = true;
-        else if (WRITE_ZEROS::Instance().value < 1)
-        {
-            // A NaN never equals anything, so it counts as a difference.
-            skip = true;
-            for (uint64_t k = 1; k < n && skip; ++k)
-                skip = file[k] == file[k - 1];
-            if (n >= 1 && std::isnan(file[0]))
-                skip = false;
-        }
+        if (logConstant)
+            VLogMessage(4) << L"Файл " << path.GetFullPath() << L" содержит нули";
     }
-    if (!skip)
+    else
     {
-        auto& parameter = dataSet->GetDoubleParameter(type);
-        parameter.Create(expected, 0, 0.0);
-        std::vector<double>& values = parameter.GetValues();
-        for (uint64_t k = 0; k < expected; ++k)
-            values[k] = direction >= 1 ? file[k] : file[expected - 1 - k];
-        dataSet->MarkChanged(type);
+        T* values = target(expected);
+        const T* records = file.GetData();
+        if (direction >= 1)
+            std::copy(records, records + expected, values);
+        else if (negateReversed)
+            for (uint64_t k = 0; k < expected; ++k)
+                values[k] = -records[expected - 1 - k];
+        else
+            std::reverse_copy(records, records + expected, values);
     }
     if (expected < n)
         VLogMessage(2) << L"Файл " << path.GetFullPath() << L" содержит записей " << n
                        << L" при ожидаемых " << expected;
     file.Close();
+}
+
+constexpr int32_t GRADIENT_TYPE = 28;
+} // namespace
+
+void LoadDoubleFile(std::shared_ptr<VDataSet> dataSet, const std::wstring& folder,
+                    uint64_t expected, int32_t direction, const std::wstring& name,
+                    int32_t type, bool skipConstant)
+{
+    LogParameterLoad(name);
+    LoadRealFile<double>(GetRideFileIn(folder, name), expected, direction, skipConstant, false,
+                         false,
+                         [&](uint64_t n)
+                         {
+                             auto& parameter = dataSet->GetDoubleParameter(type);
+                             parameter.Create(n, 0, 0.0);
+                             dataSet->MarkChanged(type);
+                             return parameter.GetValues().data();
+                         });
+}
+
+void LoadDoubleFile(std::shared_ptr<VDataSet> dataSet, uint64_t index, uint64_t expected,
+                    int32_t direction, const std::wstring& name, int32_t type,
+                    bool skipConstant)
+{
+    LoadDoubleFile(std::move(dataSet), GetRideFolderPath(index), expected, direction, name,
+                   type, skipConstant);
+}
+
+void LoadFloatFile(std::shared_ptr<VDataSet> dataSet, const std::wstring& folder,
+                   uint64_t expected, int32_t direction, const std::wstring& name,
+                   int32_t type, bool skipConstant)
+{
+    LogParameterLoad(name);
+    LoadRealFile<float>(GetRideFileIn(folder, name), expected, direction, skipConstant, true,
+                        type == GRADIENT_TYPE,
+                        [&](uint64_t n)
+                        {
+                            VParameter& parameter = dataSet->GetParameter(type);
+                            parameter.Create(n, 0, 0.0f);
+                            dataSet->MarkChanged(type);
+                            return parameter.GetValues().data();
+                        });
+}
+
+void LoadFloatFile(std::shared_ptr<VDataSet> dataSet, uint64_t index, uint64_t expected,
+                   int32_t direction, const std::wstring& name, int32_t type,
+                   bool skipConstant)
+{
+    LoadFloatFile(std::move(dataSet), GetRideFolderPath(index), expected, direction, name, type,
+                  skipConstant);
+}
+
+void LoadZazorFile(std::shared_ptr<VDataSet> dataSet, const std::wstring& folder,
+                   uint64_t expected, int32_t direction, const std::wstring& name,
+                   int32_t type, std::shared_ptr<VParameterCorrupt> handBits)
+{
+    LogParameterLoad(name);
+    const VFileName path = GetRideFileIn(folder, name);
+    VMemoryMappedContainer<float> file;
+    const bool opened = file.Open(path);
+    const uint64_t n = opened ? file.GetCount() : 0;
+    if (!opened || n < expected)
+    {
+        VLogMessage(2) << L"Файл недоступен или поврежден (" << path.GetFullPath()
+                       << L") - число кадров " << n;
+        return;
+    }
+    // The per-frame values only feed the list; they are not stored.
+    VParameter gaps;
+    gaps.Create(expected, 0, -1.0f);
+    float* values = gaps.GetValues().data();
+    const float* records = file.GetData();
+    if (direction >= 1)
+        std::copy(records, records + expected, values);
+    else
+        std::reverse_copy(records, records + expected, values);
+    file.Close();
+    if (!handBits)
+        handBits = std::make_shared<VParameterCorrupt>();
+    dataSet->GetZazorList(type).FromParameter(gaps, handBits);
+    dataSet->MarkChanged(type);
+}
+
+void LoadZazorFile(std::shared_ptr<VDataSet> dataSet, uint64_t index, uint64_t expected,
+                   int32_t direction, const std::wstring& name, int32_t type,
+                   std::shared_ptr<VParameterCorrupt> handBits)
+{
+    LoadZazorFile(std::move(dataSet), GetRideFolderPath(index), expected, direction, name, type,
+                  std::move(handBits));
 }

@@ -4,6 +4,7 @@
 
 #include "baselib/file_name.h"
 #include "baselib/platform/file_mapping.h"
+#include "calclib/rt_debug_values.h"
 
 #include <cstdint>
 #include <deque>
@@ -13,6 +14,7 @@
 #include <vector>
 
 class VDataSet;
+class VParameterCorrupt;
 
 // One record of "rfid": the way passed at the labelled frame and the label.
 struct tmpSpalaIdStructure
@@ -69,6 +71,19 @@ public:
         count = 0;
     }
     uint64_t GetCount() const { return count; }
+    // True when the file holds no record or every record equals the first
+    // (a NaN equals nothing, so a float file with one is never constant);
+    // always false while the tuning value WRITE_ZEROS is 1 or more, which
+    // keeps even empty channels.
+    bool IsConstant() const
+    {
+        if (WRITE_ZEROS::Instance().value >= 1)
+            return false;
+        for (uint64_t k = 0; k < count; ++k)
+            if (!(data[k] == data[0]))
+                return false;
+        return true;
+    }
     // Record i, i below the count.
     const T& operator[](uint64_t i) const { return data[i]; }
     const T* GetData() const { return data; }
@@ -86,6 +101,9 @@ std::deque<std::pair<double, double>> ReadRecordPairs(const VFileName& path);
 // Logs at debug level that the named file is being loaded.
 void LogParameterLoad(const std::wstring& name);
 
+// The ride file of that name in the given ride folder: "<folder>/<name>.tmp".
+VFileName GetRideFileIn(const std::wstring& folder, const std::wstring& name);
+
 // Loads the 64-bit float file of the ride folder into the data set's double
 // parameter of the type: the first `expected` records, reversed when
 // direction is below 1. A file with fewer records is reported and not
@@ -95,3 +113,30 @@ void LogParameterLoad(const std::wstring& name);
 void LoadDoubleFile(std::shared_ptr<VDataSet> dataSet, uint64_t index, uint64_t expected,
                     int32_t direction, const std::wstring& name, int32_t type,
                     bool skipConstant);
+// The same for the ride folder at that path.
+void LoadDoubleFile(std::shared_ptr<VDataSet> dataSet, const std::wstring& folder,
+                    uint64_t expected, int32_t direction, const std::wstring& name,
+                    int32_t type, bool skipConstant);
+
+// The 32-bit float twin of LoadDoubleFile into the data set's float
+// parameter of the type; a skipped constant file is logged at debug level
+// ("содержит нули"), and GRADIENT (28) changes sign when reversed.
+void LoadFloatFile(std::shared_ptr<VDataSet> dataSet, uint64_t index, uint64_t expected,
+                   int32_t direction, const std::wstring& name, int32_t type,
+                   bool skipConstant);
+void LoadFloatFile(std::shared_ptr<VDataSet> dataSet, const std::wstring& folder,
+                   uint64_t expected, int32_t direction, const std::wstring& name,
+                   int32_t type, bool skipConstant);
+
+// Rebuilds the data set's rail-gap list of the type from the 32-bit float
+// file: a gap wherever the value (first `expected` records, in data-set
+// order) becomes 0 or more and differs from the frame before; each gap's
+// fault flag is the bit of its frame in handBits (data-set order, at least
+// `expected` bits; null or shorter marks nothing). A missing or short file
+// is reported with its count and leaves the list alone.
+void LoadZazorFile(std::shared_ptr<VDataSet> dataSet, uint64_t index, uint64_t expected,
+                   int32_t direction, const std::wstring& name, int32_t type,
+                   std::shared_ptr<VParameterCorrupt> handBits);
+void LoadZazorFile(std::shared_ptr<VDataSet> dataSet, const std::wstring& folder,
+                   uint64_t expected, int32_t direction, const std::wstring& name,
+                   int32_t type, std::shared_ptr<VParameterCorrupt> handBits);

@@ -58,4 +58,6 @@ public:
     // The three texts from "ids" of that folder; empty for absent keys or a
     // missing or foreign file.
     void LoadFromRideFolder(uint64_t index);
+    // The same from "ids" of the folder at that path.
+    void LoadFromRideFolder(const std::wstring& folder);
 };

@@ -7,6 +7,7 @@
 #include "baselib/folders.h"
 #include "baselib/platform/file_system.h"
 #include "calclib/data_set.h"
+#include "calclib/parameter_corrupt.h"
 #include "calclib/rt_debug_values.h"
 #include "calclib/tests/test_profile.h"
 
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -30,6 +32,15 @@ void WriteDoubles(const fs::path& path, const std::vector<double>& values)
 {
     fs::create_directories(path.parent_path());
     std::string bytes(values.size() * 8, '\0');
+    if (!values.empty())
+        std::memcpy(bytes.data(), values.data(), bytes.size());
+    testprofile::WriteFile(path, bytes);
+}
+
+template <class T> void WriteRecords(const fs::path& path, const std::vector<T>& values)
+{
+    fs::create_directories(path.parent_path());
+    std::string bytes(values.size() * sizeof(T), '\0');
     if (!values.empty())
         std::memcpy(bytes.data(), values.data(), bytes.size());
     testprofile::WriteFile(path, bytes);
@@ -194,6 +205,85 @@ TEST_F(RideFoldersTest, LoadDoubleFileCountsAndDirection)
     EXPECT_FALSE(ds->IsLoaded(58));
 }
 
+// Only the gradient changes sign, and only when the ride is reversed; the
+// float reader shares the double reader's counting.
+TEST_F(RideFoldersTest, LoadFloatFileReversesAndNegatesOnlyTheGradient)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t code;
+        int32_t direction;
+        std::vector<float> loaded;
+    };
+    const Case cases[] = {
+        {"gradient reversed", 28, -1, {-3, -2, -1}},
+        {"gradient forward", 28, 1, {1, 2, 3}},
+        {"level reversed", 29, -1, {3, 2, 1}},
+    };
+    WriteRecords<float>(RideFile(0, "f"), {1, 2, 3, 4});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto ds = std::make_shared<VDataSet>();
+        rttest::LogMark log;
+        LoadFloatFile(ds, 0, 3, c.direction, L"f", c.code, true);
+        EXPECT_EQ(ds->GetParameter(c.code).GetValues(), c.loaded);
+        EXPECT_TRUE(ds->IsChanged(c.code));
+        ASSERT_EQ(log.Since().size(), 2u);
+        EXPECT_EQ(log.Since()[1], std::make_pair(2, L"Файл " + GetRideFilePath(0, L"f").GetFullPath() +
+                                                          L" содержит записей 4 при ожидаемых 3"));
+    }
+    auto ds = std::make_shared<VDataSet>();
+    rttest::LogMark log;
+    LoadFloatFile(ds, 0, 5, 1, L"f", 29, true);
+    EXPECT_FALSE(ds->IsLoaded(29));
+    ASSERT_EQ(log.Since().size(), 2u);
+    EXPECT_EQ(log.Since()[1].first, 1);
+    EXPECT_NE(log.Since()[1].second.find(L"недоступен или поврежден - число записей 4 при ожидаемых 5"),
+              std::wstring::npos);
+}
+
+// A gap is a frame whose value becomes 0 or more and differs from the frame
+// before, in data-set order, with the hand-rejection bit of its frame.
+TEST_F(RideFoldersTest, LoadZazorFileBuildsGapsWithTheirFlags)
+{
+    WriteRecords<float>(RideFile(0, "zazorLeft"), {-1, 4, 4, 0, 7, -1, 99});
+    struct Case
+    {
+        int32_t direction;
+        std::vector<std::tuple<uint64_t, float, bool>> gaps;
+    };
+    // Bits in data-set order: frames 1 and 4 rejected.
+    auto bits = std::make_shared<VParameterCorrupt>();
+    bits->Reset(6);
+    bits->Set(1);
+    bits->Set(4);
+    const Case cases[] = {
+        {1, {{1, 4, true}, {3, 0, false}, {4, 7, true}}},
+        {-1, {{1, 7, true}, {2, 0, false}, {3, 4, false}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.direction);
+        auto ds = std::make_shared<VDataSet>();
+        LoadZazorFile(ds, 0, 6, c.direction, L"zazorLeft", 42, bits);
+        EXPECT_TRUE(ds->IsChanged(42));
+        std::vector<std::tuple<uint64_t, float, bool>> got;
+        for (const auto& g : ds->GetZazorList(42).GetItems())
+            got.emplace_back(g.index, g.value, g.corrupt);
+        EXPECT_EQ(got, c.gaps);
+    }
+    auto ds = std::make_shared<VDataSet>();
+    rttest::LogMark log;
+    LoadZazorFile(ds, 0, 8, 1, L"zazorLeft", 42, bits);
+    EXPECT_FALSE(ds->IsChanged(42));
+    ASSERT_EQ(log.Since().size(), 2u);
+    EXPECT_EQ(log.Since()[1], std::make_pair(2, L"Файл недоступен или поврежден (" +
+                                                     GetRideFilePath(0, L"zazorLeft").GetFullPath() +
+                                                     L") - число кадров 7"));
+}
+
 // WRITE_ZEROS is read once per process: each setting runs in a child.
 TEST(RideFoldersChild, DISABLED_ConstantFilesUnderWriteZeros)
 {
@@ -210,6 +300,33 @@ TEST(RideFoldersChild, DISABLED_ConstantFilesUnderWriteZeros)
     LoadDoubleFile(ds, 0, 3, 1, L"nanFirst", 58, true);
     LoadDoubleFile(ds, 0, 3, 1, L"nanLast", 59, true);
     LoadDoubleFile(ds, 0, 0, 1, L"empty", 60, true);
+    WriteRecords<float>(RideFile(0, "zeros"), {0, 0, 0});
+    WriteRecords<float>(RideFile(0, "oneNan"), {0, std::numeric_limits<float>::quiet_NaN(), 0});
+    {
+        rttest::LogMark log;
+        LoadFloatFile(ds, 0, 3, 1, L"zeros", 29, true);
+        EXPECT_EQ(ds->IsLoaded(29), writeZeros);
+        if (!writeZeros)
+        {
+            ASSERT_EQ(log.Since().size(), 2u);
+            EXPECT_EQ(log.Since()[1], std::make_pair(4, L"Файл " +
+                                                            GetRideFilePath(0, L"zeros").GetFullPath() +
+                                                            L" содержит нули"));
+        }
+        LoadFloatFile(ds, 0, 3, 1, L"oneNan", 30, true);
+        EXPECT_TRUE(ds->IsLoaded(30));
+    }
+    VMemoryMappedContainer<uint16_t> words;
+    WriteRecords<uint16_t>(RideFile(0, "words"), {3, 3, 3});
+    ASSERT_TRUE(words.Open(GetRideFilePath(0, L"words")));
+    EXPECT_EQ(words.IsConstant(), !writeZeros);
+    WriteRecords<uint32_t>(RideFile(0, "counts"), {3, 3, 4});
+    VMemoryMappedContainer<uint32_t> counts;
+    ASSERT_TRUE(counts.Open(GetRideFilePath(0, L"counts")));
+    EXPECT_FALSE(counts.IsConstant());
+    VMemoryMappedContainer<uint32_t> none;
+    ASSERT_TRUE(none.Open(GetRideFilePath(0, L"empty")));
+    EXPECT_EQ(none.IsConstant(), !writeZeros);
     auto unchecked = std::make_shared<VDataSet>();
     LoadDoubleFile(unchecked, 0, 3, 1, L"constant", 57, false);
     EXPECT_EQ(ds->IsLoaded(57), writeZeros);

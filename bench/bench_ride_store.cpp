@@ -41,8 +41,6 @@ const fs::path& Temp()
     return temp;
 }
 
-double storeSeconds = 0, baselineSeconds = 0;
-
 void BM_RideStoreWriteFrames(benchmark::State& state)
 {
     Temp();

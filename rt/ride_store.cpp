@@ -10,14 +10,22 @@
 #include "calclib/rt_parameter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
+#include <climits>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 static_assert(std::endian::native == std::endian::little,
@@ -26,25 +34,7 @@ static_assert(std::endian::native == std::endian::little,
 namespace
 {
 using Frame = VRtParameter;
-// Puts one record of the frame at out; returns its byte count.
-using Encoder = size_t (*)(const Frame&, uint8_t* out);
 
-struct OutputSpec
-{
-    const wchar_t* name;
-    Encoder encode; // null for "oversteps" and "rfid"
-};
-
-template <class T> size_t Put(uint8_t* out, T value)
-{
-    std::memcpy(out, &value, sizeof(T));
-    return sizeof(T);
-}
-
-#define V_FIELD(name, type, expr)                                                                  \
-    OutputSpec { L## #name, [](const Frame& f, uint8_t* o) { return Put<type>(o, (expr)); } }
-#define V_CHANNEL(name) V_FIELD(name, float, f.name.value)
-#define V_PPR(name) V_FIELD(name, float, f.ppr.name.value)
 #define V_BIT(word, bit, flag) word |= (flag) ? (1u << (bit)) : 0u
 
 uint32_t MainWord(const Frame& f, bool hand)
@@ -116,60 +106,195 @@ uint32_t PprWord(const Frame& f, bool hand)
     return w;
 }
 
-// The outputs in the order a section opens them.
-const OutputSpec OUTPUTS[] = {
-    V_FIELD(absCoord, double, f.absCoord),
-    V_FIELD(wayPassed, double, f.wayPassed),
-    V_FIELD(speed, float, f.speed),
-    V_FIELD(buttons, uint16_t, f.buttonFlags.PackFrameWord()),
-    {L"oversteps", nullptr},
-    {L"rfid", nullptr},
-    V_CHANNEL(pitLeft), V_CHANNEL(pitRight), V_CHANNEL(richLeft), V_CHANNEL(richRight),
-    V_CHANNEL(width), V_CHANNEL(widthFront), V_CHANNEL(widthBack), V_CHANNEL(wearLeft),
-    V_CHANNEL(wearRight), V_CHANNEL(tempLeft), V_CHANNEL(tempRight), V_CHANNEL(zazorLeft),
-    V_CHANNEL(zazorRight), V_CHANNEL(magZazorLeft), V_CHANNEL(magZazorRight),
-    V_CHANNEL(railLenLeft), V_CHANNEL(railLenRight), V_CHANNEL(level), V_CHANNEL(gradient),
-    V_CHANNEL(kren), V_CHANNEL(tangage), V_CHANNEL(curv), V_CHANNEL(kurs), V_CHANNEL(gyroLat),
-    V_CHANNEL(gyroLong), V_CHANNEL(uskVert), V_CHANNEL(usrHor), V_CHANNEL(uskLinear),
-    V_FIELD(gpsStatus, uint16_t, f.gpsStatus),
-    V_FIELD(gpsTime, double, f.gpsTime.value), V_FIELD(gpsLat, double, f.gpsLat.value),
-    V_FIELD(gpsLong, double, f.gpsLong.value), V_FIELD(gpsAlt, double, f.gpsAlt.value),
-    V_FIELD(pprFileCode, int32_t, f.pprFileCode.value),
-    V_FIELD(pprKadrCode, int32_t, f.pprKadrCode.value),
-    V_FIELD(pprDPP, int32_t, f.pprDPP.value),
-    V_PPR(pprPodLeft), V_PPR(pprPodRight), V_PPR(pprNakLeft), V_PPR(pprNakRight),
-    V_PPR(pprWidth), V_PPR(pprWearLeft), V_PPR(pprWearRight), V_PPR(pprWearIntLeft),
-    V_PPR(pprWearIntRight), V_PPR(pprWearExtLeft), V_PPR(pprWearExtRight),
-    V_CHANNEL(pprWearVertLeft), V_CHANNEL(pprWearVertRight), V_PPR(pprImpulseLeft),
-    V_PPR(pprImpulseRight), V_PPR(pprStepVertLeft), V_PPR(pprStepVertRight),
-    V_PPR(pprStepHorLeft), V_PPR(pprStepHorRight), V_PPR(pprBallastArmLeft),
-    V_PPR(pprBallastArmRight), V_PPR(pprSleeperBoxLeft), V_PPR(pprSleeperBoxRight),
-    V_PPR(pprZazorLeft), V_PPR(pprZazorRight), V_PPR(pprTempLeft), V_PPR(pprTempRight),
-    V_PPR(pprEquivCon),
-    V_FIELD(corrupt, uint32_t, MainWord(f, false)),
-    V_FIELD(corruptExt, uint32_t, PprWord(f, false)),
-    V_FIELD(handCorrupt, uint32_t, MainWord(f, true)),
-    V_FIELD(handCorruptExt, uint32_t, PprWord(f, true)),
-    V_FIELD(dpp, int32_t, f.dpp),
-    V_FIELD(rideTime, uint32_t, f.rideTime),
-    V_FIELD(localTime, uint32_t, f.localTime),
-    V_FIELD(ortex5Time, uint32_t, f.ortex5Time),
-    V_FIELD(hadrware, uint8_t, f.hadrware ? 1 : 0),
-    V_FIELD(zvSysCoord, uint32_t, f.zvSysCoord),
-    V_FIELD(sideway, int32_t, f.sideway ? 1 : 0),
-    V_CHANNEL(shnLeft02), V_CHANNEL(shnRight02), V_CHANNEL(shnLeft07), V_CHANNEL(shnRight07),
-    V_CHANNEL(shnLeft15), V_CHANNEL(shnRight15),
-    V_CHANNEL(uskBuksXLeft), V_CHANNEL(uskBuksYLeft), V_CHANNEL(uskBuksZLeft),
-    V_CHANNEL(uskBuksXRight), V_CHANNEL(uskBuksYRight), V_CHANNEL(uskBuksZRight),
-    V_CHANNEL(rkvLeft), V_CHANNEL(rkvRight), V_CHANNEL(bkLeft), V_CHANNEL(bkRight),
-};
-#undef V_FIELD
-#undef V_CHANNEL
-#undef V_PPR
-#undef V_BIT
+// The outputs in the order a section opens them: F(name, record type,
+// value of frame f) for the per-frame files, S(name) for the two files of
+// records of their own ("oversteps", "rfid").
+#define V_CH(F, name) F(name, float, f.name.value)
+#define V_PP(F, name) F(name, float, f.ppr.name.value)
+#define V_RIDE_OUTPUTS(F, S)                                                                       \
+    F(absCoord, double, f.absCoord)                                                                \
+    F(wayPassed, double, f.wayPassed)                                                              \
+    F(speed, float, f.speed)                                                                       \
+    F(buttons, uint16_t, f.buttonFlags.PackFrameWord())                                            \
+    S(oversteps)                                                                                   \
+    S(rfid)                                                                                        \
+    V_CH(F, pitLeft)                                                                               \
+    V_CH(F, pitRight)                                                                              \
+    V_CH(F, richLeft)                                                                              \
+    V_CH(F, richRight)                                                                             \
+    V_CH(F, width)                                                                                 \
+    V_CH(F, widthFront)                                                                            \
+    V_CH(F, widthBack)                                                                             \
+    V_CH(F, wearLeft)                                                                              \
+    V_CH(F, wearRight)                                                                             \
+    V_CH(F, tempLeft)                                                                              \
+    V_CH(F, tempRight)                                                                             \
+    V_CH(F, zazorLeft)                                                                             \
+    V_CH(F, zazorRight)                                                                            \
+    V_CH(F, magZazorLeft)                                                                          \
+    V_CH(F, magZazorRight)                                                                         \
+    V_CH(F, railLenLeft)                                                                           \
+    V_CH(F, railLenRight)                                                                          \
+    V_CH(F, level)                                                                                 \
+    V_CH(F, gradient)                                                                              \
+    V_CH(F, kren)                                                                                  \
+    V_CH(F, tangage)                                                                               \
+    V_CH(F, curv)                                                                                  \
+    V_CH(F, kurs)                                                                                  \
+    V_CH(F, gyroLat)                                                                               \
+    V_CH(F, gyroLong)                                                                              \
+    V_CH(F, uskVert)                                                                               \
+    V_CH(F, usrHor)                                                                                \
+    V_CH(F, uskLinear)                                                                             \
+    F(gpsStatus, uint16_t, f.gpsStatus)                                                            \
+    F(gpsTime, double, f.gpsTime.value)                                                            \
+    F(gpsLat, double, f.gpsLat.value)                                                              \
+    F(gpsLong, double, f.gpsLong.value)                                                            \
+    F(gpsAlt, double, f.gpsAlt.value)                                                              \
+    F(pprFileCode, int32_t, f.pprFileCode.value)                                                   \
+    F(pprKadrCode, int32_t, f.pprKadrCode.value)                                                   \
+    F(pprDPP, int32_t, f.pprDPP.value)                                                             \
+    V_PP(F, pprPodLeft)                                                                            \
+    V_PP(F, pprPodRight)                                                                           \
+    V_PP(F, pprNakLeft)                                                                            \
+    V_PP(F, pprNakRight)                                                                           \
+    V_PP(F, pprWidth)                                                                              \
+    V_PP(F, pprWearLeft)                                                                           \
+    V_PP(F, pprWearRight)                                                                          \
+    V_PP(F, pprWearIntLeft)                                                                        \
+    V_PP(F, pprWearIntRight)                                                                       \
+    V_PP(F, pprWearExtLeft)                                                                        \
+    V_PP(F, pprWearExtRight)                                                                       \
+    V_CH(F, pprWearVertLeft)                                                                       \
+    V_CH(F, pprWearVertRight)                                                                      \
+    V_PP(F, pprImpulseLeft)                                                                        \
+    V_PP(F, pprImpulseRight)                                                                       \
+    V_PP(F, pprStepVertLeft)                                                                       \
+    V_PP(F, pprStepVertRight)                                                                      \
+    V_PP(F, pprStepHorLeft)                                                                        \
+    V_PP(F, pprStepHorRight)                                                                       \
+    V_PP(F, pprBallastArmLeft)                                                                     \
+    V_PP(F, pprBallastArmRight)                                                                    \
+    V_PP(F, pprSleeperBoxLeft)                                                                     \
+    V_PP(F, pprSleeperBoxRight)                                                                    \
+    V_PP(F, pprZazorLeft)                                                                          \
+    V_PP(F, pprZazorRight)                                                                         \
+    V_PP(F, pprTempLeft)                                                                           \
+    V_PP(F, pprTempRight)                                                                          \
+    V_PP(F, pprEquivCon)                                                                           \
+    F(corrupt, uint32_t, MainWord(f, false))                                                       \
+    F(corruptExt, uint32_t, PprWord(f, false))                                                     \
+    F(handCorrupt, uint32_t, MainWord(f, true))                                                    \
+    F(handCorruptExt, uint32_t, PprWord(f, true))                                                  \
+    F(dpp, int32_t, f.dpp)                                                                         \
+    F(rideTime, uint32_t, f.rideTime)                                                              \
+    F(localTime, uint32_t, f.localTime)                                                            \
+    F(ortex5Time, uint32_t, f.ortex5Time)                                                          \
+    F(hadrware, uint8_t, f.hadrware ? 1 : 0)                                                       \
+    F(zvSysCoord, uint32_t, f.zvSysCoord)                                                          \
+    F(sideway, int32_t, f.sideway ? 1 : 0)                                                         \
+    V_CH(F, shnLeft02)                                                                             \
+    V_CH(F, shnRight02)                                                                            \
+    V_CH(F, shnLeft07)                                                                             \
+    V_CH(F, shnRight07)                                                                            \
+    V_CH(F, shnLeft15)                                                                             \
+    V_CH(F, shnRight15)                                                                            \
+    V_CH(F, uskBuksXLeft)                                                                          \
+    V_CH(F, uskBuksYLeft)                                                                          \
+    V_CH(F, uskBuksZLeft)                                                                          \
+    V_CH(F, uskBuksXRight)                                                                         \
+    V_CH(F, uskBuksYRight)                                                                         \
+    V_CH(F, uskBuksZRight)                                                                         \
+    V_CH(F, rkvLeft)                                                                               \
+    V_CH(F, rkvRight)                                                                              \
+    V_CH(F, bkLeft)                                                                                \
+    V_CH(F, bkRight)
 
-constexpr size_t OUTPUT_COUNT = sizeof(OUTPUTS) / sizeof(OUTPUTS[0]);
+enum Slot : size_t
+{
+#define V_SLOT_F(name, type, expr) SLOT_##name,
+#define V_SLOT_S(name) SLOT_##name,
+    V_RIDE_OUTPUTS(V_SLOT_F, V_SLOT_S)
+    OUTPUT_COUNT
+};
 static_assert(OUTPUT_COUNT == 97);
+
+struct OutputSpec
+{
+    const wchar_t* name;
+    size_t width; // bytes of a frame's record; 0 for "oversteps" and "rfid"
+};
+
+const OutputSpec OUTPUTS[] = {
+#define V_SPEC_F(name, type, expr) {L## #name, sizeof(type)},
+#define V_SPEC_S(name) {L## #name, 0},
+    V_RIDE_OUTPUTS(V_SPEC_F, V_SPEC_S)};
+
+// Frames a section keeps in memory for its writer: the ride thread waits
+// only when the writer is this far behind (6.5 MB).
+constexpr size_t RING_FRAMES = 16384;
+static_assert(RING_FRAMES >= 2 * RIDE_FLUSH_FRAMES);
+
+// Where each per-frame file's records lie in a section's ring: the records
+// of RING_FRAMES frames per file, file after file.
+constexpr std::array<size_t, OUTPUT_COUNT> WIDTHS = {
+#define V_WIDTH_F(name, type, expr) sizeof(type),
+#define V_WIDTH_S(name) 0,
+    V_RIDE_OUTPUTS(V_WIDTH_F, V_WIDTH_S)};
+constexpr std::array<size_t, OUTPUT_COUNT> OFFSETS = []
+{
+    std::array<size_t, OUTPUT_COUNT> at{};
+    size_t next = 0;
+    for (size_t i = 0; i < OUTPUT_COUNT; ++i)
+    {
+        at[i] = next;
+        // A cache line between the files' runs: runs of a power-of-two size
+        // would otherwise share their cache sets and evict each other.
+        next += WIDTHS[i] * RING_FRAMES + 64;
+    }
+    return at;
+}();
+constexpr size_t FRAME_BYTES = []
+{
+    size_t sum = 0;
+    for (size_t w : WIDTHS)
+        sum += w;
+    return sum;
+}();
+constexpr size_t RING_BYTES = OFFSETS.back() + WIDTHS.back() * RING_FRAMES;
+constexpr size_t FRAME_OUTPUT_COUNT = []
+{
+    size_t count = 0;
+    for (size_t w : WIDTHS)
+        count += w != 0 ? 1 : 0;
+    return count;
+}();
+
+// Puts the records of frame f into place k of the ring: one store per file
+// at a place known when compiling.
+void EncodeFrame(const Frame& f, uint8_t* ring, size_t k)
+{
+#define V_ENC_F(name, type, expr)                                                                  \
+    {                                                                                              \
+        const type v = (expr);                                                                     \
+        std::memcpy(ring + OFFSETS[SLOT_##name] + k * sizeof(type), &v, sizeof(type));             \
+    }
+#define V_ENC_S(name)
+    V_RIDE_OUTPUTS(V_ENC_F, V_ENC_S)
+}
+
+#undef V_ENC_F
+#undef V_ENC_S
+#undef V_WIDTH_F
+#undef V_WIDTH_S
+#undef V_SPEC_F
+#undef V_SPEC_S
+#undef V_SLOT_F
+#undef V_SLOT_S
+#undef V_RIDE_OUTPUTS
+#undef V_CH
+#undef V_PP
+#undef V_BIT
 
 const std::wstring FINALIZED_MARKER = L"flag_finalized";
 
@@ -237,104 +362,334 @@ const std::vector<std::wstring>& GetRideOutputNames()
     return names;
 }
 
-// ---------------------------------------------------------------- output
+// ---------------------------------------------------------------- section
 
-VRtRideOutput::VRtRideOutput(const std::wstring& path) : path(path)
+namespace
 {
-    fd = ::open(platform::ToNativePath(path).c_str(),
-                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        Fail(errno);
-    buffer.resize(RIDE_FLUSH_FRAMES * 8);
+// One output file of a section. Its descriptor and failure mark belong to
+// the writer thread while it has something to write, and to the ride thread
+// once it has caught up.
+struct Output
+{
+    std::wstring name;
+    std::wstring path;
+    size_t width = 0; // bytes of a frame's record; 0 for other outputs
+    bool open = false;
+    int fd = -1;
+    bool failed = false;
+};
+
+// Logs the first failure of an output; true when it is the first.
+bool MarkFailed(Output& output, int error)
+{
+    if (output.failed)
+        return false;
+    VLogMessage(1) << L"Ошибка записи файла " << output.path << L": "
+                   << ToWide(SystemText(error));
+    output.failed = true;
+    return true;
 }
 
-VRtRideOutput::~VRtRideOutput()
+// Writes the pieces whole; false with errno set on a failure.
+bool WriteAll(int fd, iovec* pieces, size_t count)
 {
-    Close();
-}
-
-void VRtRideOutput::Fail(int error)
-{
-    if (!failed)
-        VLogMessage(1) << L"Ошибка записи файла " << path << L": " << ToWide(SystemText(error));
-    failed = true;
-}
-
-bool VRtRideOutput::Flush()
-{
-    size_t done = 0;
-    while (fd >= 0 && !failed && done < used)
+    size_t at = 0;
+    while (at < count)
     {
-        const ssize_t n = ::write(fd, buffer.data() + done, used - done);
+        const ssize_t n = ::writev(fd, pieces + at, static_cast<int>(std::min<size_t>(count - at, IOV_MAX)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            Fail(n < 0 ? errno : EIO);
-        else
-            done += static_cast<size_t>(n);
+        {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        size_t done = static_cast<size_t>(n);
+        while (at < count && done >= pieces[at].iov_len)
+            done -= pieces[at++].iov_len;
+        if (done > 0)
+        {
+            pieces[at].iov_base = static_cast<uint8_t*>(pieces[at].iov_base) + done;
+            pieces[at].iov_len -= done;
+        }
     }
-    // What could not be written is dropped: keeping it would only grow.
-    used = 0;
-    return !failed;
+    return true;
 }
+} // namespace
 
-bool VRtRideOutput::Close()
+struct VRtRideSection::State
 {
-    Flush();
-    if (fd >= 0)
+    // Slot i < OUTPUT_COUNT is the table's output i, opened or not; outputs
+    // opened under other names follow. Changed only when the writer has
+    // caught up.
+    std::vector<Output> outputs;
+    std::map<std::wstring, size_t> slots;
+    size_t openOutputs = 0;
+    size_t openFrameOutputs = 0;
+
+    // The per-frame records of the last RING_FRAMES frames: frame n at
+    // place n % RING_FRAMES. The ride thread fills places the writer is done
+    // with.
+    std::unique_ptr<uint8_t[]> ring{new uint8_t[RING_BYTES]};
+    // Ride thread only: frames put into the ring, and the bytes of the
+    // other outputs since the last flush, per slot.
+    uint64_t frames = 0;
+    std::vector<std::vector<uint8_t>> appended;
+
+    std::mutex lock;
+    std::condition_variable wake;    // the writer: something handed over, or stop
+    std::condition_variable caughtUp; // the ride thread: the writer got further
+    uint64_t handedFrames = 0;       // frames handed to the writer
+    uint64_t doneFrames = 0;         // frames every file has been given
+    std::vector<std::vector<uint8_t>> queued; // handed-over bytes of the other outputs
+    bool queuedAny = false;
+    bool busy = false;
+    bool stop = false;
+    std::vector<std::wstring> failed;
+    std::atomic<uint64_t> writtenFrames{0};
+    std::thread writer;
+
+    State()
     {
-        if (::close(fd) != 0 && errno != EINTR)
-            Fail(errno);
-        fd = -1;
+        for (const OutputSpec& spec : OUTPUTS)
+        {
+            slots[spec.name] = outputs.size();
+            outputs.push_back(Output{spec.name, {}, spec.width});
+        }
+        appended.resize(outputs.size());
+        queued.resize(outputs.size());
     }
-    return !failed;
+
+    void NoteFailed(const std::wstring& path)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (std::find(failed.begin(), failed.end(), path) == failed.end())
+            failed.push_back(path);
+    }
+
+    // Hands the frames and bytes since the last flush to the writer; waits
+    // while the writer is too far behind to leave room for the next flush
+    // interval in the ring.
+    void Flush()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        for (size_t slot = 0; slot < appended.size(); ++slot)
+        {
+            if (appended[slot].empty())
+                continue;
+            queued[slot].insert(queued[slot].end(), appended[slot].begin(), appended[slot].end());
+            appended[slot].clear();
+            queuedAny = true;
+        }
+        if (frames == handedFrames && !queuedAny)
+            return;
+        handedFrames = frames;
+        wake.notify_one();
+        caughtUp.wait(guard, [this]
+                      { return frames + RIDE_FLUSH_FRAMES - doneFrames <= RING_FRAMES; });
+    }
+
+    // Waits until the writer has written everything handed over.
+    void Drain()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        caughtUp.wait(guard, [this]
+                      { return !busy && doneFrames == handedFrames && !queuedAny; });
+    }
+
+    void StartWriter()
+    {
+        if (!writer.joinable())
+            writer = std::thread([this] { WriterLoop(); });
+    }
+
+    // Writes what was handed over, then ends the writer.
+    void StopWriter()
+    {
+        if (!writer.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            stop = true;
+        }
+        wake.notify_one();
+        writer.join();
+        stop = false;
+    }
+
+    void WriterLoop()
+    {
+        std::vector<std::vector<uint8_t>> taking;
+        std::vector<std::wstring> newlyFailed;
+        std::unique_lock<std::mutex> guard(lock);
+        for (;;)
+        {
+            wake.wait(guard, [this] { return stop || handedFrames != doneFrames || queuedAny; });
+            if (handedFrames == doneFrames && !queuedAny)
+                return;
+            const uint64_t from = doneFrames, to = handedFrames;
+            taking.resize(queued.size());
+            taking.swap(queued);
+            queuedAny = false;
+            busy = true;
+            guard.unlock();
+
+            WriteRound(from, to, taking, newlyFailed);
+            for (std::vector<uint8_t>& bytes : taking)
+                bytes.clear();
+
+            guard.lock();
+            for (const std::wstring& path : newlyFailed)
+                if (std::find(failed.begin(), failed.end(), path) == failed.end())
+                    failed.push_back(path);
+            newlyFailed.clear();
+            doneFrames = to;
+            writtenFrames.store(to, std::memory_order_release);
+            busy = false;
+            caughtUp.notify_all();
+        }
+    }
+
+    // Each file gets its bytes of the round in one call, "absCoord" last:
+    // the conversion counts frames by it, so after a crash it never holds a
+    // frame that another file lacks.
+    void WriteRound(uint64_t from, uint64_t to, std::vector<std::vector<uint8_t>>& other,
+                    std::vector<std::wstring>& newlyFailed)
+    {
+        // The frames' places in the ring: one run, or two when it wraps.
+        const size_t first = static_cast<size_t>(from % RING_FRAMES);
+        const size_t count = static_cast<size_t>(to - from);
+        const size_t head = std::min(count, RING_FRAMES - first);
+        auto writeSlot = [&](size_t slot)
+        {
+            Output& output = outputs[slot];
+            if (!output.open || output.fd < 0 || output.failed)
+                return; // what cannot be written is dropped: keeping it would only grow
+            iovec pieces[3];
+            size_t n = 0;
+            if (slot < other.size() && !other[slot].empty())
+                pieces[n++] = {other[slot].data(), other[slot].size()};
+            if (output.width != 0 && count != 0)
+            {
+                uint8_t* base = ring.get() + OFFSETS[slot];
+                pieces[n++] = {base + first * output.width, head * output.width};
+                if (head < count)
+                    pieces[n++] = {base, (count - head) * output.width};
+            }
+            if (n != 0 && !WriteAll(output.fd, pieces, n) && MarkFailed(output, errno))
+                newlyFailed.push_back(output.path);
+        };
+        for (size_t slot = 0; slot < outputs.size(); ++slot)
+            if (slot != SLOT_absCoord)
+                writeSlot(slot);
+        writeSlot(SLOT_absCoord);
+    }
+};
+
+VRtRideSection::VRtRideSection(int32_t index) : index(index) {}
+VRtRideSection::VRtRideSection(VRtRideSection&&) noexcept = default;
+VRtRideSection& VRtRideSection::operator=(VRtRideSection&&) noexcept = default;
+
+VRtRideSection::~VRtRideSection()
+{
+    if (!state || !state->writer.joinable())
+        return;
+    state->Flush();
+    state->StopWriter();
+    for (Output& output : state->outputs)
+        if (output.fd >= 0)
+            ::close(output.fd);
 }
 
-// ---------------------------------------------------------------- section
-
-void VRtRideSection::NoteFailure(const VRtRideOutput& output)
+bool VRtRideSection::IsOpen() const
 {
-    if (std::find(failedOutputs.begin(), failedOutputs.end(), output.GetPath()) ==
-        failedOutputs.end())
-        failedOutputs.push_back(output.GetPath());
+    return state && state->openOutputs != 0;
+}
+
+uint64_t VRtRideSection::GetWrittenFrames() const
+{
+    return state ? state->writtenFrames.load(std::memory_order_acquire) : 0;
+}
+
+std::vector<std::wstring> VRtRideSection::GetFailedOutputs() const
+{
+    if (!state)
+        return {};
+    std::lock_guard<std::mutex> guard(state->lock);
+    return state->failed;
 }
 
 void VRtRideSection::OpenOutput(const std::wstring& name)
 {
-    auto& slot = outputs[name];
-    if (slot)
+    if (!state)
+        state = std::make_unique<State>();
+    State& s = *state;
+    // The outputs change only once the writer has caught up; the bytes kept
+    // for an output being replaced go to its old file.
+    s.Flush();
+    s.Drain();
+    auto [it, added] = s.slots.try_emplace(name, s.outputs.size());
+    if (added)
     {
-        slot->Close();
-        if (slot->Failed())
-            NoteFailure(*slot);
-        // The old stream's place among the frame outputs goes to the new one.
-        for (VRtRideOutput*& p : frameOutputs)
-            if (p == slot.get())
-                p = nullptr;
-        if (rfidOutput == slot.get())
-            rfidOutput = nullptr;
+        s.outputs.push_back(Output{name, {}, 0});
+        s.appended.resize(s.outputs.size());
+        s.queued.resize(s.outputs.size());
     }
-    slot = std::make_shared<VRtRideOutput>(GetRideFilePath(index, name).GetFullPath());
-    if (slot->Failed())
-        NoteFailure(*slot);
-    if (name == L"rfid")
-        rfidOutput = slot.get();
-    if (frameOutputs.size() != OUTPUT_COUNT)
-        frameOutputs.assign(OUTPUT_COUNT, nullptr);
-    for (size_t i = 0; i < OUTPUT_COUNT; ++i)
-        if (OUTPUTS[i].encode && name == OUTPUTS[i].name)
-            frameOutputs[i] = slot.get();
+    Output& output = s.outputs[it->second];
+    if (output.open)
+    {
+        if (output.fd >= 0 && ::close(output.fd) != 0 && errno != EINTR &&
+            MarkFailed(output, errno))
+            s.NoteFailed(output.path);
+    }
+    else
+    {
+        ++s.openOutputs;
+        if (output.width != 0)
+            ++s.openFrameOutputs;
+    }
+    output.open = true;
+    output.failed = false;
+    output.path = GetRideFilePath(index, name).GetFullPath();
+    output.fd = ::open(platform::ToNativePath(output.path).c_str(),
+                       O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (output.fd < 0 && MarkFailed(output, errno))
+        s.NoteFailed(output.path);
+    s.StartWriter();
 }
 
 void VRtRideSection::WriteValue(const std::wstring& name, const void* bytes, size_t count)
 {
-    auto it = outputs.find(name);
-    if (it == outputs.end())
+    size_t slot = SIZE_MAX;
+    if (state)
+    {
+        const auto it = state->slots.find(name);
+        if (it != state->slots.end() && state->outputs[it->second].open)
+            slot = it->second;
+    }
+    if (slot == SIZE_MAX)
     {
         VLogMessage(1) << L"Отсутствует буфер временного хранения для параметра " << name;
         return;
     }
-    it->second->Write(bytes, count);
+    State& s = *state;
+    Output& output = s.outputs[slot];
+    if (output.width == 0)
+    {
+        const auto* p = static_cast<const uint8_t*>(bytes);
+        s.appended[slot].insert(s.appended[slot].end(), p, p + count);
+        return;
+    }
+    // A per-frame file's records come from the ring: bytes put between them
+    // are written in place once the writer has caught up.
+    s.Flush();
+    s.Drain();
+    if (output.fd < 0 || output.failed)
+        return;
+    iovec piece{const_cast<void*>(bytes), count};
+    if (!WriteAll(output.fd, &piece, 1) && MarkFailed(output, errno))
+        s.NoteFailed(output.path);
 }
 
 void VRtRideSection::WriteFrame(const VRtParameter& frame)
@@ -344,37 +699,23 @@ void VRtRideSection::WriteFrame(const VRtParameter& frame)
         VLogMessage(2) << L"Попытка пост-записи кадра параметров";
         return;
     }
-    uint8_t record[8];
-    for (size_t i = 0; i < OUTPUT_COUNT; ++i)
-    {
-        if (!OUTPUTS[i].encode)
-            continue;
-        const size_t n = OUTPUTS[i].encode(frame, record);
-        if (frameOutputs[i])
-            frameOutputs[i]->Write(record, n);
-        else
-            WriteValue(OUTPUTS[i].name, record, n);
-    }
+    State& s = *state;
+    EncodeFrame(frame, s.ring.get(), static_cast<size_t>(s.frames % RING_FRAMES));
+    ++s.frames;
+    if (s.openFrameOutputs != FRAME_OUTPUT_COUNT)
+        for (size_t slot = 0; slot < OUTPUT_COUNT; ++slot)
+            if (WIDTHS[slot] != 0 && !s.outputs[slot].open)
+                VLogMessage(1) << L"Отсутствует буфер временного хранения для параметра "
+                               << s.outputs[slot].name;
     if (frame.rfidLabel != 0)
     {
         const float way = static_cast<float>(frame.wayPassed);
         const int32_t label = static_cast<int32_t>(frame.rfidLabel);
-        if (rfidOutput)
-        {
-            rfidOutput->Write(&way, 4);
-            rfidOutput->Write(&label, 4);
-        }
-        else
-        {
-            WriteValue(L"rfid", &way, 4);
-            WriteValue(L"rfid", &label, 4);
-        }
+        WriteValue(L"rfid", &way, 4);
+        WriteValue(L"rfid", &label, 4);
     }
-    if (++framesSinceFlush >= RIDE_FLUSH_FRAMES)
-    {
-        Flush();
-        framesSinceFlush = 0;
-    }
+    if (s.frames % RIDE_FLUSH_FRAMES == 0)
+        s.Flush();
 }
 
 void VRtRideSection::WriteOverstepRecord(const VRideOverstepRecord& record)
@@ -389,37 +730,31 @@ void VRtRideSection::WriteOverstepRecord(const VRideOverstepRecord& record)
 
 void VRtRideSection::Flush()
 {
-    // "absCoord" goes last: the conversion counts frames by it, so after a
-    // crash it never holds a frame that another file lacks.
-    VRtRideOutput* last = nullptr;
-    for (auto& [name, output] : outputs)
-    {
-        if (name == L"absCoord")
-        {
-            last = output.get();
-            continue;
-        }
-        if (!output->Flush())
-            NoteFailure(*output);
-    }
-    if (last && !last->Flush())
-        NoteFailure(*last);
+    if (state)
+        state->Flush();
 }
 
 void VRtRideSection::Finalize()
 {
     if (!IsOpen())
         return;
+    State& s = *state;
     // The data first, then the marker: a folder marked finished is whole.
-    Flush();
+    s.Flush();
+    s.Drain();
     OpenOutput(FINALIZED_MARKER);
-    for (auto& [name, output] : outputs)
-        if (!output->Close())
-            NoteFailure(*output);
-    outputs.clear();
-    frameOutputs.clear();
-    rfidOutput = nullptr;
-    framesSinceFlush = 0;
+    s.StopWriter();
+    for (Output& output : s.outputs)
+    {
+        if (output.fd >= 0 && ::close(output.fd) != 0 && errno != EINTR &&
+            MarkFailed(output, errno))
+            s.NoteFailed(output.path);
+        output.fd = -1;
+        output.open = false;
+    }
+    s.openOutputs = 0;
+    s.openFrameOutputs = 0;
+    s.ring.reset();
 }
 
 // ---------------------------------------------------------------- store
@@ -526,7 +861,7 @@ std::vector<std::wstring> VRtRideStore::GetFailedOutputs() const
 {
     std::vector<std::wstring> out = failedFiles;
     for (const VRtRideSection& section : sections)
-        for (const std::wstring& path : section.failedOutputs)
+        for (const std::wstring& path : section.GetFailedOutputs())
             if (std::find(out.begin(), out.end(), path) == out.end())
                 out.push_back(path);
     return out;

@@ -11,7 +11,7 @@
 //
 // Until the conversion has written the measurement file these folders are
 // the only copy of a ride, so they survive a crash at any frame:
-// - outputs are flushed every 100 frames of a section, and each flush
+// - outputs are flushed every 100 frames of a section, and the writer
 //   writes "absCoord" last: the conversion counts frames by "absCoord", so
 //   after a crash it never holds more frames than any other file;
 // - "aprInfo", "descr" and "ids" are written under a temporary name in the
@@ -21,17 +21,15 @@
 //   level, with its path and the system's text) and kept in the list of
 //   failed outputs for the owner to report.
 //
-// Only the ride thread touches a store and its sections.
+// Only the ride thread calls a store and its sections; each open section
+// has a writer thread of its own for its files.
 #pragma once
 
 #include "baselib/date_time.h"
 #include "baselib/file_name.h"
 
-#include <algorithm>
 #include <array>
-#include <cstring>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,48 +53,19 @@ VFileName GetRideFilePath(uint64_t index, const std::wstring& name);
 // The names of the section's outputs in the order they are opened (97).
 const std::vector<std::wstring>& GetRideOutputNames();
 
-// One output file of a section: appended bytes are kept in memory until the
-// next flush, which hands them to the system in one write.
-class VRtRideOutput
-{
-public:
-    // Creates (truncating) the file; a failure is logged and remembered.
-    explicit VRtRideOutput(const std::wstring& path);
-    ~VRtRideOutput();
-    VRtRideOutput(const VRtRideOutput&) = delete;
-    VRtRideOutput& operator=(const VRtRideOutput&) = delete;
-
-    void Write(const void* bytes, size_t count)
-    {
-        if (used + count > buffer.size())
-            buffer.resize(std::max(2 * buffer.size(), used + count));
-        std::memcpy(buffer.data() + used, bytes, count);
-        used += count;
-    }
-    // False when this or an earlier operation of the output failed.
-    bool Flush();
-    // Flushes and closes; false on any failure.
-    bool Close();
-    bool Failed() const { return failed; }
-    const std::wstring& GetPath() const { return path; }
-
-private:
-    void Fail(int error);
-
-    std::wstring path;
-    int fd = -1;
-    bool failed = false;
-    // Bytes waiting for the next flush: the first `used` of the buffer.
-    std::vector<uint8_t> buffer;
-    size_t used = 0;
-};
-
+// A section puts every frame's records into memory; every 100 frames it
+// hands them to its writer thread, which gives each file its bytes in one
+// write, "absCoord" last. A writer that fell behind (a slow disk) writes all
+// it was handed in one write per file, so the ride thread waits for the
+// disk only when 16384 frames are waiting to be written.
 class VRtRideSection
 {
 public:
-    explicit VRtRideSection(int32_t index) : index(index) {}
-    VRtRideSection(VRtRideSection&&) = default;
-    VRtRideSection& operator=(VRtRideSection&&) = default;
+    explicit VRtRideSection(int32_t index);
+    // Writes what was handed over and stops the writer; does not finalise.
+    ~VRtRideSection();
+    VRtRideSection(VRtRideSection&&) noexcept;
+    VRtRideSection& operator=(VRtRideSection&&) noexcept;
 
     // Creates the file of that name and keeps it under the name, replacing
     // (and so closing) an output already kept there.
@@ -107,29 +76,28 @@ public:
     void WriteFrame(const VRtParameter& frame);
     // Appends one ready record to "oversteps".
     void WriteOverstepRecord(const VRideOverstepRecord& record);
-    // Writes the marker "flag_finalized", closes and drops every output.
+    // Writes the data and the marker "flag_finalized", closes and drops
+    // every output.
     void Finalize();
 
-    bool IsOpen() const { return !outputs.empty(); }
+    bool IsOpen() const;
     int32_t GetIndex() const { return index; }
+    // Frames of this section that every file holds: those of the flushes
+    // the writer has completed.
+    uint64_t GetWrittenFrames() const;
     // Paths of the outputs whose write, flush or close failed.
-    const std::vector<std::wstring>& GetFailedOutputs() const { return failedOutputs; }
+    std::vector<std::wstring> GetFailedOutputs() const;
 
 private:
     friend class VRtRideStore;
+    struct State;
 
+    // Hands the frames since the last flush to the writer.
     void Flush();
-    void NoteFailure(const VRtRideOutput& output);
 
-    std::map<std::wstring, std::shared_ptr<VRtRideOutput>> outputs;
     int32_t index = 0;
     std::vector<VDateTime> openingTimes;
-    int32_t framesSinceFlush = 0;
-    // The per-frame outputs in file-table order, "absCoord" first; set when
-    // the section opens its outputs.
-    std::vector<VRtRideOutput*> frameOutputs;
-    VRtRideOutput* rfidOutput = nullptr;
-    std::vector<std::wstring> failedOutputs;
+    std::unique_ptr<State> state;
 };
 
 class VRtRideStore

@@ -102,6 +102,15 @@ VRtParameter MakeFrame(uint32_t i, int32_t curveSide = 0)
     return f;
 }
 
+// Waits (up to a minute) until the section's writer has written that many
+// frames.
+bool WaitForWrittenFrames(const VRtRideSection& section, uint64_t frames)
+{
+    for (int k = 0; k < 60000 && section.GetWrittenFrames() < frames; ++k)
+        usleep(1000);
+    return section.GetWrittenFrames() >= frames;
+}
+
 class RideStoreTest : public ::testing::Test
 {
 protected:
@@ -217,6 +226,9 @@ TEST_F(RideStoreTest, FramesReachEveryFileInWholeFlushesAndDecodeIndependently)
     Open(store);
     for (uint32_t i = 0; i < 250; ++i)
         store.WriteFrame(MakeFrame(i));
+    // The writer thread writes what the two flushes handed it, and no more.
+    ASSERT_TRUE(WaitForWrittenFrames(store.GetSection(0), 200));
+    EXPECT_EQ(store.GetSection(0).GetWrittenFrames(), 200u);
 
     // Another process sees the first two flushes only.
     const std::string partial = RunPython(Folder(0), [] {
@@ -521,12 +533,15 @@ TEST_F(RideStoreTest, KilledWriterLeavesWholeFlushes)
         close(fds[0]);
         VRtRideStore store;
         Open(store, VRtRideId(L"mach", L"guid", L"frag"));
+        // Reports every count of frames the writer thread has completed.
+        uint32_t done = 0;
         for (uint32_t i = 0; i < 2000000; ++i)
         {
             store.WriteFrame(MakeFrame(i % 1000));
-            if ((i + 1) % RIDE_FLUSH_FRAMES == 0)
+            const auto written = static_cast<uint32_t>(store.GetSection(0).GetWrittenFrames());
+            if (written != done)
             {
-                const uint32_t done = i + 1;
+                done = written;
                 if (write(fds[1], &done, sizeof done) != sizeof done)
                     _exit(3);
             }

@@ -244,6 +244,14 @@ public:
     }
 
 private:
+    // A list made here: loaded over the ride's frames and to be written.
+    template <class List> void Produced(List& list, int32_t code)
+    {
+        list.SetLoaded(true);
+        list.SetFrameCount(n);
+        dataSet.MarkChanged(code);
+    }
+
     void FaultWord(const wchar_t* name, VTemplateParameter<uint32_t>& target, int32_t code,
                    int32_t channel, void (VRideReader::*bits)(uint64_t, uint32_t))
     {
@@ -307,7 +315,7 @@ private:
                                     }
                                 });
         if (dataSet.opMarks.GetCount() > 0)
-            dataSet.MarkChanged(14);
+            Produced(dataSet.opMarks, 14);
     }
 
     // The records are kept in the folder until the overstep records can be
@@ -378,7 +386,7 @@ private:
             return;
         std::stable_sort(items.begin(), items.end(),
                          [](const VSpalaMarker& a, const VSpalaMarker& b) { return a.index < b.index; });
-        dataSet.MarkChanged(18);
+        Produced(dataSet.rfid, 18);
     }
 
     void Counter(const wchar_t* name, VTemplateParameter<uint32_t>& target, int32_t code,
@@ -407,7 +415,7 @@ private:
                                        dataSet.sideways.AddItem(run);
                                });
         if (dataSet.sideways.GetCount() > 0)
-            dataSet.MarkChanged(20);
+            Produced(dataSet.sideways, 20);
     }
 
     void ZeroLine(const wchar_t* name, VZeroLineModel& line, int32_t code)
@@ -445,7 +453,7 @@ private:
             }
             dataSet.trackMeasure.AddItem(picture);
         }
-        dataSet.MarkChanged(208);
+        Produced(dataSet.trackMeasure, 208);
     }
 
     const std::wstring& folder;
@@ -739,9 +747,19 @@ bool WriteFile(const std::wstring& rideFolder, VFileName& file, const std::wstri
     dataSet->MarkChanged(21);
 
     {
-        std::ostringstream text;
-        WriteOptions(text, options);
-        dataSet->optionsText.SetText(Utf8ToWide(text.str()));
+        // The text of the option file as written, with its CR LF line ends.
+        std::ostringstream stream;
+        WriteOptions(stream, options);
+        const std::string text = stream.str();
+        std::string file;
+        file.reserve(text.size() + text.size() / 16);
+        for (size_t k = 0; k < text.size(); ++k)
+        {
+            if (text[k] == '\n' && (k == 0 || text[k - 1] != '\r'))
+                file += '\r';
+            file += text[k];
+        }
+        dataSet->optionsText.SetText(Utf8ToWide(file));
         dataSet->MarkChanged(9);
     }
 

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -26,6 +27,11 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -424,4 +430,368 @@ TEST_F(RideConvertTest, RideLoadsBackByIncreasingCoordinate)
             EXPECT_FALSE(ds->Load(code)) << code;
         fs::remove_all(Folder(0));
     }
+}
+
+namespace
+{
+// A 1x1 PNG picture.
+const unsigned char PNG[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44,
+    0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1f,
+    0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8,
+    0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99, 0x3d, 0x1d, 0x00, 0x00,
+    0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+template <class T> void WriteRecords(const fs::path& path, const std::vector<T>& values)
+{
+    std::string bytes(values.size() * sizeof(T), '\0');
+    if (!values.empty())
+        std::memcpy(bytes.data(), values.data(), bytes.size());
+    testprofile::WriteFile(path, bytes);
+}
+
+// Names and sizes of everything under the folder.
+std::map<std::string, uintmax_t> Listing(const fs::path& folder)
+{
+    std::map<std::string, uintmax_t> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        out[e.path().string()] = e.is_regular_file() ? e.file_size() : 0;
+    return out;
+}
+
+int CountLines(const rttest::LogLines& lines, int level, const std::wstring& part)
+{
+    int n = 0;
+    for (const auto& [l, text] : lines)
+        n += l == level && text.find(part) != std::wstring::npos;
+    return n;
+}
+} // namespace
+
+TEST_F(RideConvertTest, TapePagesBecomeTheTrackMeasurePictures)
+{
+    Record(1);
+    const std::string png(reinterpret_cast<const char*>(PNG), sizeof PNG);
+    const fs::path graph = Folder(0) / "graph";
+    for (const char* name : {"G_12_3.tmp", "X_1_1.tmp", "E_2_2.tmp", "G_5_1.tmp", "T_1_2.tmp",
+                             "G_1.tmp"})
+        testprofile::WriteFile(graph / name, png + name);
+    rttest::LogMark log;
+    ASSERT_TRUE(Convert()) << ToUtf8(message);
+    EXPECT_EQ(CountLines(log.Since(), 1, L"T_1_2.tmp: некорректный префикс типа ленты"), 1);
+
+    auto ds = Reopen();
+    ASSERT_TRUE(ds->Load(208));
+    struct Page
+    {
+        const char* file;
+        int32_t kind, a, b;
+    };
+    const Page pages[] = {{"E_2_2.tmp", 5, 2, 2}, {"G_5_1.tmp", 3, 5, 1}, {"G_12_3.tmp", 3, 12, 3},
+                          {"X_1_1.tmp", 4, 1, 1}};
+    const auto& items = ds->trackMeasure.GetItems();
+    ASSERT_EQ(items.size(), std::size(pages));
+    for (size_t k = 0; k < items.size(); ++k)
+    {
+        SCOPED_TRACE(pages[k].file);
+        EXPECT_EQ(items[k].kind, pages[k].kind);
+        EXPECT_EQ(items[k].number, pages[k].a);
+        EXPECT_EQ(items[k].frame, static_cast<uint32_t>(pages[k].b));
+        EXPECT_EQ(items[k].mimeType, L"image/png");
+        EXPECT_EQ(std::string(items[k].data.begin(), items[k].data.end()),
+                  ReadAll(graph / pages[k].file));
+    }
+    const fs::path picture = target / "page.bin";
+    testprofile::WriteFile(picture, std::string(items[0].data.begin(), items[0].data.end()));
+    EXPECT_NE(RunCommand("file -b " + Quoted(picture.string())).find("PNG image data"),
+              std::string::npos);
+}
+
+// Each damaged file loses only its own data type, with its own message.
+TEST_F(RideConvertTest, DamagedFilesLoseOnlyTheirOwnData)
+{
+    Record(1);
+    fs::remove(RideFile(0, "level"));
+    fs::resize_file(RideFile(0, "pitLeft"), 4 * (FRAMES - 1));
+    {
+        std::ofstream more(RideFile(0, "width"), std::ios::binary | std::ios::app);
+        more.write("\0\0\0\0\0\0\0\0", 8);
+    }
+    fs::resize_file(RideFile(0, "buttons"), 2 * 10);
+    WriteRecords<int32_t>(RideFile(0, "dpp"), std::vector<int32_t>(FRAMES, 0));
+    WriteRecords<uint32_t>(RideFile(0, "corrupt"), std::vector<uint32_t>(FRAMES + 3, 1));
+    rttest::LogMark log;
+    ASSERT_TRUE(Convert()) << ToUtf8(message);
+    const auto lines = log.Since();
+    const std::wstring folder = GetRideFolderPath(0) + L"/";
+    EXPECT_EQ(CountLines(lines, 1, L"Файл " + folder + L"level.tmp недоступен или поврежден - число записей 0 при ожидаемых 1000"), 1);
+    EXPECT_EQ(CountLines(lines, 1, L"Файл " + folder + L"pitLeft.tmp недоступен или поврежден - число записей 999 при ожидаемых 1000"), 1);
+    EXPECT_EQ(CountLines(lines, 2, L"Файл " + folder + L"width.tmp содержит записей 1002 при ожидаемых 1000"), 1);
+    EXPECT_EQ(CountLines(lines, 2, L"Файл " + folder + L"corrupt.tmp содержит записей 1003 при ожидаемых 1000"), 1);
+    EXPECT_EQ(CountLines(lines, 2, L"Файл недоступен или поврежден (" + folder + L"buttons.tmp) - число записей 10"), 1);
+    // Constant files of the tested kinds go without a word.
+    for (const wchar_t* name : {L"gpsStatus", L"zvSysCoord", L"localTime", L"ortex5Time", L"sideway"})
+        for (int level : {1, 2, 3})
+            EXPECT_EQ(CountLines(lines, level, name), 0) << ToUtf8(name);
+
+    auto ds = Reopen();
+    EXPECT_FALSE(ds->Load(29));
+    EXPECT_FALSE(ds->Load(34));
+    EXPECT_FALSE(ds->Load(14));
+    ASSERT_TRUE(ds->Load(31));
+    EXPECT_EQ(ds->GetParameter(31).GetValues().size(), FRAMES);
+    ASSERT_TRUE(ds->Load(155));
+    EXPECT_EQ(ds->corruptBlock.GetValues(), std::vector<uint32_t>(FRAMES, 1));
+    // DPP is stored even when it never changes.
+    ASSERT_TRUE(ds->Load(10));
+    EXPECT_EQ(ds->dpp.GetValues(), std::vector<uint32_t>(FRAMES, 0));
+}
+
+// Without its track data the file has no way to be named by, and cannot be
+// opened again: the conversion fails and the folder stays as it was.
+TEST_F(RideConvertTest, UnreadableTrackDataIsReported)
+{
+    Record(1);
+    testprofile::WriteFile(RideFile(0, "aprInfo"), "");
+    const auto before = Listing(Folder(0));
+    rttest::LogMark log;
+    EXPECT_FALSE(Convert());
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(CountLines(log.Since(), 1,
+                         L"Не удалось прочитать априорную информацию из файла " +
+                             GetRideFilePath(0, L"aprInfo").GetFullPath()),
+              1);
+    EXPECT_TRUE(fs::is_empty(target));
+    EXPECT_EQ(Listing(Folder(0)), before);
+}
+
+TEST_F(RideConvertTest, MissingCoordinateWritesNothing)
+{
+    Record(1);
+    fs::remove(RideFile(0, "absCoord"));
+    rttest::LogMark log;
+    EXPECT_FALSE(Convert());
+    EXPECT_EQ(message, L"Отсутствует абсолютная координата. Файл не может быть сохранён");
+    EXPECT_EQ(CountLines(log.Since(), 1, message), 1);
+    EXPECT_TRUE(fs::is_empty(target));
+    EXPECT_TRUE(fs::is_empty(fallback));
+}
+
+// The files read are always those of the folder being converted.
+TEST_F(RideConvertTest, DescriptionNeverRedirectsTheReading)
+{
+    Record(1);
+    fs::copy(Folder(0), Folder(3), fs::copy_options::recursive);
+    fs::remove_all(Folder(0));
+    rttest::LogMark log;
+    ASSERT_TRUE(Convert(3)) << ToUtf8(message);
+    EXPECT_EQ(count, FRAMES);
+    EXPECT_EQ(CountLines(log.Since(), 2, L"Индекс поездки 0 в описании"), 1);
+
+    fs::remove(RideFile(3, "descr"));
+    for (const auto& entry : fs::directory_iterator(target))
+        fs::remove_all(entry.path());
+    ASSERT_TRUE(Convert(3)) << ToUtf8(message);
+    EXPECT_EQ(count, FRAMES);
+    EXPECT_TRUE(Reopen()->Load(29));
+}
+
+TEST_F(RideConvertTest, UnwritableTargetFallsBackThenFailsCleanly)
+{
+    Record(1);
+    const fs::path notAFolder = target / "file";
+    testprofile::WriteFile(notAFolder, "x");
+    rttest::LogMark log;
+    ASSERT_TRUE(WriteFile(0, file, ToWide(notAFolder.string()), ToWide(fallback.string()), count,
+                          message,
+                          [&](const std::wstring& c, const std::wstring& t, bool e)
+                          { notices.push_back({c, t, e}); }));
+    EXPECT_EQ(fs::path(ToUtf8(file.GetFullPath())).parent_path(), fallback);
+    EXPECT_TRUE(fs::exists(ToUtf8(file.GetFullPath())));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].caption, L"Предупреждение");
+    EXPECT_FALSE(notices[0].error);
+    EXPECT_TRUE(notices[0].text.starts_with(L"Не удалось создать файл (" + ToWide(notAFolder.string())));
+    EXPECT_TRUE(notices[0].text.ends_with(L"\nФайл будет сохранен в папку " + ToWide(fallback.string())));
+
+    const auto before = Listing(Folder(0));
+    notices.clear();
+    EXPECT_FALSE(WriteFile(0, file, ToWide(notAFolder.string()), ToWide(notAFolder.string()), count,
+                           message,
+                           [&](const std::wstring& c, const std::wstring& t, bool e)
+                           { notices.push_back({c, t, e}); }));
+    EXPECT_TRUE(message.empty());
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[1].caption, L"Ошибка");
+    EXPECT_TRUE(notices[1].error);
+    EXPECT_EQ(Listing(Folder(0)), before);
+}
+
+// Texts of the track data and of control messages name a file, never a path.
+TEST_F(RideConvertTest, TrackTextsCannotLeaveTheTargetFolder)
+{
+    Record(1, L"", [](VAprinfo& apr) {
+        apr.dirCode = L"../x";
+        apr.wayName = L"a/b";
+    });
+    ASSERT_TRUE(Convert()) << ToUtf8(message);
+    EXPECT_EQ(fs::path(ToUtf8(file.GetFullPath())).parent_path(), target);
+    EXPECT_TRUE(fs::exists(ToUtf8(file.GetFullPath())));
+    EXPECT_EQ(std::distance(fs::directory_iterator(target), fs::directory_iterator()), 1);
+}
+
+// What cannot be written yet keeps the folder: a false answer naming it.
+TEST_F(RideConvertTest, UnwritableDataAnswersFalse)
+{
+    {
+        VAprinfo apr;
+        apr.dirCode = L"1";
+        apr.wayName = L"2";
+        VRtRideStore store;
+        store.OpenSection(apr, L"", L"", L"", VFileName(L"/r.dfx"), VDateTime(int64_t(1700000000)),
+                          0, VRtRideId(L"m", L"g", L"f"));
+        for (uint32_t i = 0; i < FRAMES; ++i)
+            store.WriteFrame(MakeFrame(i, 1));
+        store.WriteOverstepRecord(VRideOverstepRecord{});
+        store.FinalizeAll();
+    }
+    EXPECT_FALSE(Convert());
+    EXPECT_NE(message.find(GetRideFilePath(0, L"oversteps").GetFullPath()), std::wstring::npos)
+        << ToUtf8(message);
+    // Everything else is in the file.
+    EXPECT_TRUE(Reopen()->Load(29));
+
+    // Side tracks: the save lists them and nothing takes the file's name.
+    for (const auto& entry : fs::directory_iterator(target))
+        fs::remove_all(entry.path());
+    fs::remove(RideFile(0, "oversteps"));
+    std::vector<int32_t> sideway(FRAMES, 0);
+    std::fill(sideway.begin() + 100, sideway.begin() + 200, 1);
+    WriteRecords<int32_t>(RideFile(0, "sideway"), sideway);
+    EXPECT_FALSE(Convert());
+    EXPECT_TRUE(message.starts_with(L"Следующие параметры не были записаны:")) << ToUtf8(message);
+    EXPECT_TRUE(fs::is_empty(target));
+}
+
+// A folder left by a writer killed mid-ride converts by its path: its
+// frames are those of "absCoord", and longer files give their first ones.
+TEST_F(RideConvertTest, FolderOfAKilledWriterConverts)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        close(fds[0]);
+        VAprinfo apr;
+        apr.dirCode = L"11001";
+        apr.wayName = L"1";
+        VRtRideStore store;
+        store.OpenSection(apr, L"", L"", L"", VFileName(L"/r.dfx"), VDateTime(int64_t(1700000000)),
+                          0, VRtRideId(L"m", L"g", L"f"));
+        for (uint32_t i = 0; i < 2000000; ++i)
+        {
+            store.WriteFrame(MakeFrame(i, 1));
+            if ((i + 1) % RIDE_FLUSH_FRAMES == 0)
+            {
+                const uint32_t done = i + 1;
+                if (write(fds[1], &done, sizeof done) != sizeof done)
+                    _exit(3);
+            }
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    uint32_t reported = 0, value = 0;
+    while (reported < 500 && read(fds[0], &value, sizeof value) == sizeof value)
+        reported = value;
+    // The store writes from a thread of its own: wait until some frames
+    // reached the coordinate file, then kill the writer mid-ride.
+    const fs::path folder = TempRoot() / ("lavesta." + std::to_string(child) + ".0");
+    std::error_code ec;
+    for (int k = 0; k < 500 && fs::file_size(folder / "absCoord.tmp", ec) < 8 * 300; ++k)
+        usleep(10000);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(fds[0]);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const uint64_t frames = fs::file_size(folder / "absCoord.tmp") / 8;
+    ASSERT_GE(frames, 300u);
+    // One flush more than the coordinate, as a crash inside a flush leaves.
+    {
+        std::ofstream more(folder / "speed.tmp", std::ios::binary | std::ios::app);
+        more.write(std::string(4 * RIDE_FLUSH_FRAMES, '\0').data(), 4 * RIDE_FLUSH_FRAMES);
+    }
+    const uint64_t speedRecords = fs::file_size(folder / "speed.tmp") / 4;
+
+    rttest::LogMark log;
+    ASSERT_TRUE(WriteFile(ToWide(folder.string()), file, ToWide(target.string()),
+                          ToWide(fallback.string()), count, message, {}))
+        << ToUtf8(message);
+    EXPECT_EQ(count, frames);
+    EXPECT_EQ(CountLines(log.Since(), 2,
+                         L"speed.tmp содержит записей " + std::to_wstring(speedRecords) +
+                             L" при ожидаемых " + std::to_wstring(frames)),
+              1);
+    auto ds = Reopen();
+    ASSERT_TRUE(ds->Load(7));
+    ASSERT_EQ(ds->GetParameter(7).GetValues().size(), frames);
+    for (uint64_t i = 0; i < frames; ++i)
+        ASSERT_EQ(ds->GetParameter(7).GetValues()[i], 60.0f + static_cast<float>(i % 7)) << i;
+    ASSERT_TRUE(ds->Load(10));
+    EXPECT_EQ(ds->dpp.GetValues().size(), frames);
+    fs::remove_all(folder);
+}
+
+// Writes may not grow a file past 64 KiB in the child: the first save
+// fails, and nothing is left under the file's name or beside it.
+TEST(RideConvertChild, DISABLED_FailedFirstSaveLeavesNoFile)
+{
+    signal(SIGXFSZ, SIG_IGN);
+    fs::create_directories(TempRoot());
+    VDetectOptions& options = VSingleton<VDetectOptions>::Instance();
+    options.SetDefaults();
+    options.SetInitialized(true);
+    {
+        VAprinfo apr;
+        apr.dirCode = L"11001";
+        apr.wayName = L"1";
+        VRtRideStore store;
+        store.OpenSection(apr, L"", L"", L"", VFileName(L"/r.dfx"), VDateTime(int64_t(1700000000)),
+                          0, VRtRideId(L"m", L"g", L"f"));
+        for (uint32_t i = 0; i < FRAMES; ++i)
+            store.WriteFrame(MakeFrame(i, 1));
+        store.FinalizeAll();
+    }
+    const fs::path target = TempRoot() / "target";
+    fs::create_directories(target);
+    const rlimit limit{65536, 65536};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    VFileName file;
+    uint32_t count = 0;
+    std::wstring message;
+    EXPECT_FALSE(WriteFile(0, file, ToWide(target.string()), ToWide(target.string()), count,
+                           message, {}));
+    EXPECT_FALSE(message.empty());
+    EXPECT_FALSE(fs::exists(ToUtf8(file.GetFullPath())));
+    EXPECT_TRUE(fs::is_empty(target));
+    EXPECT_TRUE(fs::exists(RideFile(0, "absCoord")));
+    testprofile::MarkChildRan();
+}
+
+TEST(RideConvert, FailedFirstSaveInAChildWithAFileSizeLimit)
+{
+    const auto profile = testprofile::MakeTempFolder("convert_profile");
+    EXPECT_EQ(testprofile::RunChildTest("RideConvertChild.DISABLED_FailedFirstSaveLeavesNoFile",
+                                        profile),
+              0);
+    fs::remove_all(profile);
 }

@@ -234,6 +234,8 @@ const OutputSpec OUTPUTS[] = {
 // only when the writer is this far behind (6.5 MB).
 constexpr size_t RING_FRAMES = 16384;
 static_assert(RING_FRAMES >= 2 * RIDE_FLUSH_FRAMES);
+// Threads that write a section's files: its writer and the writer's helpers.
+constexpr size_t WRITER_THREADS = 4;
 
 // Where each per-frame file's records lie in a section's ring: the records
 // of RING_FRAMES frames per file, file after file.
@@ -500,8 +502,10 @@ struct VRtRideSection::State
 
     void StartWriter()
     {
-        if (!writer.joinable())
-            writer = std::thread([this] { WriterLoop(); });
+        if (writer.joinable())
+            return;
+        StartHelpers();
+        writer = std::thread([this] { WriterLoop(); });
     }
 
     // Writes what was handed over, then ends the writer.
@@ -516,6 +520,7 @@ struct VRtRideSection::State
         wake.notify_one();
         writer.join();
         stop = false;
+        StopHelpers();
     }
 
     void WriterLoop()
@@ -551,39 +556,122 @@ struct VRtRideSection::State
         }
     }
 
+    // The files of a round are shared out among the writer and its helper
+    // threads: every write that extends a file costs the file system a
+    // journalled inode update, and the helpers do those side by side.
+    struct Round
+    {
+        uint64_t from = 0, to = 0;
+        std::vector<std::vector<uint8_t>>* other = nullptr;
+        std::atomic<size_t> nextSlot{0};
+    };
+    Round round;
+    std::vector<std::thread> helpers;
+    std::mutex roundLock;
+    std::condition_variable roundStart, roundEnd;
+    uint64_t roundNumber = 0;
+    size_t helpersBusy = 0;
+    bool helpersStop = false;
+    std::vector<std::wstring> roundFailed;
+
+    void StartHelpers()
+    {
+        // A helper counts the rounds from the one at its start, so that it
+        // takes part in every later round however late it first runs.
+        for (size_t k = helpers.size(); k + 1 < WRITER_THREADS; ++k)
+            helpers.emplace_back([this, seen = roundNumber] { HelperLoop(seen); });
+    }
+
+    void StopHelpers()
+    {
+        {
+            std::lock_guard<std::mutex> guard(roundLock);
+            helpersStop = true;
+        }
+        roundStart.notify_all();
+        for (std::thread& helper : helpers)
+            helper.join();
+        helpers.clear();
+        helpersStop = false;
+    }
+
+    void HelperLoop(uint64_t seen)
+    {
+        std::vector<std::wstring> newlyFailed;
+        std::unique_lock<std::mutex> guard(roundLock);
+        for (;;)
+        {
+            roundStart.wait(guard, [&] { return helpersStop || roundNumber != seen; });
+            if (helpersStop)
+                return;
+            seen = roundNumber;
+            guard.unlock();
+            TakeFiles(newlyFailed);
+            guard.lock();
+            roundFailed.insert(roundFailed.end(), newlyFailed.begin(), newlyFailed.end());
+            newlyFailed.clear();
+            if (--helpersBusy == 0)
+                roundEnd.notify_one();
+        }
+    }
+
+    // Writes the round's files, but "absCoord", that no other thread took.
+    void TakeFiles(std::vector<std::wstring>& newlyFailed)
+    {
+        for (size_t slot; (slot = round.nextSlot.fetch_add(1)) < outputs.size();)
+            if (slot != SLOT_absCoord)
+                WriteFile(slot, newlyFailed);
+    }
+
     // Each file gets its bytes of the round in one call, "absCoord" last:
     // the conversion counts frames by it, so after a crash it never holds a
     // frame that another file lacks.
     void WriteRound(uint64_t from, uint64_t to, std::vector<std::vector<uint8_t>>& other,
                     std::vector<std::wstring>& newlyFailed)
     {
-        // The frames' places in the ring: one run, or two when it wraps.
-        const size_t first = static_cast<size_t>(from % RING_FRAMES);
-        const size_t count = static_cast<size_t>(to - from);
-        const size_t head = std::min(count, RING_FRAMES - first);
-        auto writeSlot = [&](size_t slot)
+        round.from = from;
+        round.to = to;
+        round.other = &other;
+        round.nextSlot.store(0);
         {
-            Output& output = outputs[slot];
-            if (!output.open || output.fd < 0 || output.failed)
-                return; // what cannot be written is dropped: keeping it would only grow
-            iovec pieces[3];
-            size_t n = 0;
-            if (slot < other.size() && !other[slot].empty())
-                pieces[n++] = {other[slot].data(), other[slot].size()};
-            if (output.width != 0 && count != 0)
-            {
-                uint8_t* base = ring.get() + OFFSETS[slot];
-                pieces[n++] = {base + first * output.width, head * output.width};
-                if (head < count)
-                    pieces[n++] = {base, (count - head) * output.width};
-            }
-            if (n != 0 && !WriteAll(output.fd, pieces, n) && MarkFailed(output, errno))
-                newlyFailed.push_back(output.path);
-        };
-        for (size_t slot = 0; slot < outputs.size(); ++slot)
-            if (slot != SLOT_absCoord)
-                writeSlot(slot);
-        writeSlot(SLOT_absCoord);
+            std::lock_guard<std::mutex> guard(roundLock);
+            ++roundNumber;
+            helpersBusy = helpers.size();
+        }
+        roundStart.notify_all();
+        TakeFiles(newlyFailed);
+        {
+            std::unique_lock<std::mutex> guard(roundLock);
+            roundEnd.wait(guard, [this] { return helpersBusy == 0; });
+            newlyFailed.insert(newlyFailed.end(), roundFailed.begin(), roundFailed.end());
+            roundFailed.clear();
+        }
+        WriteFile(SLOT_absCoord, newlyFailed);
+    }
+
+    void WriteFile(size_t slot, std::vector<std::wstring>& newlyFailed)
+    {
+        Output& output = outputs[slot];
+        if (!output.open || output.fd < 0 || output.failed)
+            return; // what cannot be written is dropped: keeping it would only grow
+        // The frames' places in the ring: one run, or two when it wraps.
+        const size_t first = static_cast<size_t>(round.from % RING_FRAMES);
+        const size_t count = static_cast<size_t>(round.to - round.from);
+        const size_t head = std::min(count, RING_FRAMES - first);
+        const std::vector<std::vector<uint8_t>>& other = *round.other;
+        iovec pieces[3];
+        size_t n = 0;
+        if (slot < other.size() && !other[slot].empty())
+            pieces[n++] = {const_cast<uint8_t*>(other[slot].data()), other[slot].size()};
+        if (output.width != 0 && count != 0)
+        {
+            uint8_t* base = ring.get() + OFFSETS[slot];
+            pieces[n++] = {base + first * output.width, head * output.width};
+            if (head < count)
+                pieces[n++] = {base, (count - head) * output.width};
+        }
+        if (n != 0 && !WriteAll(output.fd, pieces, n) && MarkFailed(output, errno))
+            newlyFailed.push_back(output.path);
     }
 };
 

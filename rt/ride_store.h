@@ -22,7 +22,7 @@
 //   failed outputs for the owner to report.
 //
 // Only the ride thread calls a store and its sections; each open section
-// has a writer thread of its own for its files.
+// has writer threads of its own for its files.
 #pragma once
 
 #include "baselib/date_time.h"
@@ -54,9 +54,10 @@ VFileName GetRideFilePath(uint64_t index, const std::wstring& name);
 const std::vector<std::wstring>& GetRideOutputNames();
 
 // A section puts every frame's records into memory; every 100 frames it
-// hands them to its writer thread, which gives each file its bytes in one
-// write, "absCoord" last. A writer that fell behind (a slow disk) writes all
-// it was handed in one write per file, so the ride thread waits for the
+// hands them to its writer thread, which shares the files out with three
+// helper threads and gives each file its bytes in one write, "absCoord"
+// last, after all the others. A writer that fell behind (a slow disk) writes
+// all it was handed in one write per file, so the ride thread waits for the
 // disk only when 16384 frames are waiting to be written.
 class VRtRideSection
 {

@@ -12,6 +12,7 @@
 #include "calclib/aprinfo.h"
 #include "calclib/data_set.h"
 #include "calclib/detect_options.h"
+#include "calclib/rt_debug_values.h"
 #include "calclib/rt_parameter.h"
 #include "calclib/tests/test_profile.h"
 
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <ctime>
 #include <filesystem>
@@ -794,4 +796,61 @@ TEST(RideConvert, FailedFirstSaveInAChildWithAFileSizeLimit)
                                         profile),
               0);
     fs::remove_all(profile);
+}
+
+// WRITE_ZEROS is read once per process: each setting converts in a child.
+TEST(RideConvertChild, DISABLED_ConstantFilesUnderWriteZeros)
+{
+    fs::create_directories(TempRoot());
+    const bool writeZeros = WRITE_ZEROS::Instance().value >= 1;
+    VDetectOptions& options = VSingleton<VDetectOptions>::Instance();
+    options.SetDefaults();
+    options.SetInitialized(true);
+    {
+        VAprinfo apr;
+        apr.dirCode = L"11001";
+        apr.wayName = L"1";
+        VRtRideStore store;
+        store.OpenSection(apr, L"", L"", L"", VFileName(L"/r.dfx"), VDateTime(int64_t(1700000000)),
+                          0, VRtRideId(L"m", L"g", L"f"));
+        for (uint32_t i = 0; i < FRAMES; ++i)
+            store.WriteFrame(MakeFrame(i, 1));
+        store.FinalizeAll();
+    }
+    WriteRecords<float>(RideFile(0, "kren"), std::vector<float>(FRAMES, 0.0f));
+    std::vector<float> oneNan(FRAMES, 0.0f);
+    oneNan[500] = std::numeric_limits<float>::quiet_NaN();
+    WriteRecords<float>(RideFile(0, "tangage"), oneNan);
+    WriteRecords<uint8_t>(RideFile(0, "hadrware"), std::vector<uint8_t>(FRAMES, 1));
+    const fs::path target = TempRoot() / "target";
+    fs::create_directories(target);
+    VFileName file;
+    uint32_t count = 0;
+    std::wstring message;
+    ASSERT_TRUE(WriteFile(0, file, ToWide(target.string()), ToWide(target.string()), count, message,
+                          {}))
+        << ToUtf8(message);
+    VDataSet ds;
+    ASSERT_TRUE(ds.OpenFile(file, 1));
+    EXPECT_EQ(ds.Load(185), writeZeros);
+    EXPECT_TRUE(ds.Load(186));
+    for (int32_t code : {177, 240, 244, 245})
+        EXPECT_EQ(ds.Load(code), writeZeros) << code;
+    EXPECT_TRUE(ds.Load(10));
+    EXPECT_EQ(HeaderText(ds, 125), "сеть (лавеста)");
+    testprofile::MarkChildRan();
+}
+
+TEST(RideConvert, ConstantFilesBySetting)
+{
+    for (const char* setting : {"WRITE_ZEROS = 0\r\n", "WRITE_ZEROS = 1\r\n"})
+    {
+        SCOPED_TRACE(setting);
+        const auto profile = testprofile::MakeTempFolder("convert_profile");
+        testprofile::WriteFile(profile / "Kolvet3" / "config" / ".rtdebug", setting);
+        EXPECT_EQ(testprofile::RunChildTest("RideConvertChild.DISABLED_ConstantFilesUnderWriteZeros",
+                                            profile),
+                  0);
+        fs::remove_all(profile);
+    }
 }

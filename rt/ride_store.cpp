@@ -37,10 +37,11 @@ using Frame = VRtParameter;
 
 #define V_BIT(word, bit, flag) word |= (flag) ? (1u << (bit)) : 0u
 
-uint32_t MainWord(const Frame& f, bool hand)
+// The fault word of the main channels: automatic marks, or hand-set ones.
+template <bool hand> uint32_t MainWord(const Frame& f)
 {
     uint32_t w = 0;
-    auto mark = [hand](const VRtFloatChannel& c) { return hand ? c.handCorrupt : c.corrupt; };
+    auto mark = [](const VRtFloatChannel& c) { return hand ? c.handCorrupt : c.corrupt; };
     V_BIT(w, 1, mark(f.width));
     V_BIT(w, 2, mark(f.level));
     V_BIT(w, 5, mark(f.gradient));
@@ -58,7 +59,7 @@ uint32_t MainWord(const Frame& f, bool hand)
     V_BIT(w, 21, mark(f.zazorRight));
     V_BIT(w, 30, mark(f.magZazorLeft));
     V_BIT(w, 31, mark(f.magZazorRight));
-    if (hand)
+    if constexpr (hand)
     {
         // The PPR rail gaps have only a hand-set word; the conversion reads
         // their faults from these two bits.
@@ -68,11 +69,12 @@ uint32_t MainWord(const Frame& f, bool hand)
     return w;
 }
 
-uint32_t PprWord(const Frame& f, bool hand)
+// The fault word of the PPR channels.
+template <bool hand> uint32_t PprWord(const Frame& f)
 {
     uint32_t w = 0;
     const VRtPprBlock& p = f.ppr;
-    auto mark = [hand](const VRtFloatChannel& c) { return hand ? c.handCorrupt : c.corrupt; };
+    auto mark = [](const VRtFloatChannel& c) { return hand ? c.handCorrupt : c.corrupt; };
     V_BIT(w, 0, mark(p.pprWidth));
     V_BIT(w, 1, mark(p.pprNakLeft));
     V_BIT(w, 2, mark(p.pprNakRight));
@@ -84,7 +86,7 @@ uint32_t PprWord(const Frame& f, bool hand)
     V_BIT(w, 8, mark(p.pprWearIntRight));
     V_BIT(w, 9, mark(p.pprWearExtLeft));
     V_BIT(w, 10, mark(p.pprWearExtRight));
-    if (!hand)
+    if constexpr (!hand)
         return w;
     V_BIT(w, 11, f.pprWearVertLeft.handCorrupt);
     V_BIT(w, 12, f.pprWearVertRight.handCorrupt);
@@ -182,10 +184,10 @@ uint32_t PprWord(const Frame& f, bool hand)
     V_PP(F, pprTempLeft)                                                                           \
     V_PP(F, pprTempRight)                                                                          \
     V_PP(F, pprEquivCon)                                                                           \
-    F(corrupt, uint32_t, MainWord(f, false))                                                       \
-    F(corruptExt, uint32_t, PprWord(f, false))                                                     \
-    F(handCorrupt, uint32_t, MainWord(f, true))                                                    \
-    F(handCorruptExt, uint32_t, PprWord(f, true))                                                  \
+    F(corrupt, uint32_t, MainWord<false>(f))                                                       \
+    F(corruptExt, uint32_t, PprWord<false>(f))                                                     \
+    F(handCorrupt, uint32_t, MainWord<true>(f))                                                    \
+    F(handCorruptExt, uint32_t, PprWord<true>(f))                                                  \
     F(dpp, int32_t, f.dpp)                                                                         \
     F(rideTime, uint32_t, f.rideTime)                                                              \
     F(localTime, uint32_t, f.localTime)                                                            \

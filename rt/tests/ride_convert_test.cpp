@@ -346,6 +346,17 @@ TEST_F(RideConvertTest, RideLoadsBackByIncreasingCoordinate)
         EXPECT_EQ(count, FRAMES);
         EXPECT_TRUE(notices.empty());
         EXPECT_EQ(fs::path(ToUtf8(file.GetFullPath())).parent_path(), target);
+        {
+            // The announcement names the file and the ride's way range from
+            // its lower end, whatever the direction.
+            const std::string script = "import json,sys; d=json.loads(sys.argv[1]); "
+                                       "print(d['o5f'], d['siteid'], d['upnom'], d['putnom'], "
+                                       "d['beg_km'], d['guid'], d['fragid'])";
+            const VWayCoord begin = VAprinfo().GetRealCoord(direction > 0 ? 5000.0 : 4750.25);
+            EXPECT_EQ(RunCommand("python3 -c " + Quoted(script) + " " + Quoted(ToUtf8(message))),
+                      ToUtf8(file.GetFullPath()) + " 0 11001 1 " + std::to_string(begin.km) +
+                          " guid frag\n");
+        }
         // Only the file: no temporary is left beside it.
         EXPECT_EQ(std::distance(fs::directory_iterator(target), fs::directory_iterator()), 1);
 

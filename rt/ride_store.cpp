@@ -535,7 +535,10 @@ struct VRtRideSection::State
             wake.wait(guard, [this] { return stop || handedFrames != doneFrames || queuedAny; });
             if (handedFrames == doneFrames && !queuedAny)
                 return;
-            const uint64_t from = doneFrames, to = handedFrames;
+            // At most half the ring a round: the ride thread fills the other
+            // half meanwhile instead of waiting for the whole round.
+            const uint64_t from = doneFrames;
+            const uint64_t to = std::min<uint64_t>(handedFrames, from + RING_FRAMES / 2);
             taking.resize(queued.size());
             taking.swap(queued);
             queuedAny = false;

@@ -51,9 +51,7 @@ class RideFoldersTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        fs::create_directories(TempRoot());
-        for (const auto& entry : fs::directory_iterator(TempRoot()))
-            fs::remove_all(entry.path());
+        ridetest::ClearTempRoot();
     }
 };
 } // namespace

@@ -34,14 +34,9 @@ namespace fs = std::filesystem;
 namespace
 {
 using ridetest::Folder;
+using ridetest::ReadBytes;
 using ridetest::RideFile;
 using ridetest::TempRoot;
-
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 template <class T> T RecordAt(const fs::path& path, size_t k)
 {
@@ -116,9 +111,7 @@ class RideStoreTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        fs::create_directories(TempRoot());
-        for (const auto& entry : fs::directory_iterator(TempRoot()))
-            fs::remove_all(entry.path());
+        ridetest::ClearTempRoot();
     }
 
     VDateTime Open(VRtRideStore& store, const VRtRideId& id = VRtRideId(L"m", L"g", L"f"))

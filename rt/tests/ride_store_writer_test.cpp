@@ -22,14 +22,9 @@ namespace fs = std::filesystem;
 namespace
 {
 using ridetest::Folder;
+using ridetest::ReadBytes;
 using ridetest::RideFile;
 using ridetest::TempRoot;
-
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 template <class T> std::vector<T> Records(const fs::path& path)
 {
@@ -59,9 +54,7 @@ class RideStoreWriterTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        fs::create_directories(TempRoot());
-        for (const auto& entry : fs::directory_iterator(TempRoot()))
-            fs::remove_all(entry.path());
+        ridetest::ClearTempRoot();
     }
 };
 } // namespace

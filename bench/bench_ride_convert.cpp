@@ -82,8 +82,11 @@ const Setup& Ride()
             f.zvSysCoord = i;
             f.rideTime = 1700000000u + i / 100;
             f.sideway = false;
-            f.zazorLeft.value = i % 100 == 0 ? 8.0f : -1.0f;
-            f.zazorRight.value = i % 100 == 3 ? 9.0f : -1.0f;
+            // Gap channels hold -1 between gaps: a rail gap every 25 m.
+            for (VRtFloatChannel* gap : {&f.zazorLeft, &f.zazorRight, &f.magZazorLeft,
+                                         &f.magZazorRight, &f.railLenLeft, &f.railLenRight,
+                                         &f.ppr.pprZazorLeft, &f.ppr.pprZazorRight})
+                gap->value = i % 100 == 0 ? 8.0f + static_cast<float>(i % 7) : -1.0f;
             f.buttonFlags.Clear();
             f.buttonFlags.Set(4, i % 4000 == 0);
             f.rfidLabel = i % 2000 == 0 ? 1000 + i : 0;

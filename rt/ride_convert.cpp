@@ -30,20 +30,12 @@ namespace
 {
 const wchar_t* const NO_ABS_COORD = L"Отсутствует абсолютная координата. Файл не может быть сохранён";
 
-// The first n records of a ride file in data-set order.
+// Ride record of data-set frame i.
 class VOrder
 {
 public:
     VOrder(uint64_t n, int32_t direction) : n(n), forward(direction >= 1) {}
     uint64_t operator()(uint64_t i) const { return forward ? i : n - 1 - i; }
-    template <class T, class U> void Copy(const T* records, U* out) const
-    {
-        if (forward)
-            std::copy(records, records + n, out);
-        else
-            std::reverse_copy(records, records + n, out);
-    }
-
     uint64_t n;
     bool forward;
 };
@@ -258,8 +250,8 @@ private:
         ReadFrameFile<uint32_t>(folder, name, n, L"кадров", false,
                                 [&](const VMemoryMappedContainer<uint32_t>& file)
                                 {
-                                    target.Create(n, channel, 0u);
-                                    order.Copy(file.GetData(), target.GetValues().data());
+                                    CreateInDataSetOrder(target, channel, file.GetData(), n,
+                                                         direction);
                                     if (bits)
                                     {
                                         const std::vector<uint32_t>& v = target.GetValues();
@@ -352,8 +344,8 @@ private:
                                 {
                                     if (file.IsConstant())
                                         return;
-                                    dataSet.gpsStatus.Create(n, 0, 0);
-                                    order.Copy(file.GetData(), dataSet.gpsStatus.GetValues().data());
+                                    CreateInDataSetOrder(dataSet.gpsStatus, 0, file.GetData(), n,
+                                                         direction);
                                     dataSet.MarkChanged(177);
                                 });
     }
@@ -371,8 +363,7 @@ private:
         if (!way.Open(GetRideFileIn(folder, L"wayPassed")) || way.GetCount() < n)
             return;
         VAbsCoordData passed;
-        passed.Create(n, 0, 0.0);
-        std::copy(way.GetData(), way.GetData() + n, passed.GetValues().data());
+        CreateInDataSetOrder(passed, 0, way.GetData(), n, 1);
         way.Close();
         auto& items = dataSet.rfid.GetItems();
         for (uint64_t k = 0; k < labels.GetCount(); ++k)
@@ -397,8 +388,7 @@ private:
                                 {
                                     if (skipConstant && file.IsConstant())
                                         return;
-                                    target.Create(n, 0, 0u);
-                                    order.Copy(file.GetData(), target.GetValues().data());
+                                    CreateInDataSetOrder(target, 0, file.GetData(), n, direction);
                                     dataSet.MarkChanged(code);
                                 });
     }
@@ -729,8 +719,7 @@ bool WriteFile(const std::wstring& rideFolder, VFileName& file, const std::wstri
     const int32_t direction = x0 < x1 ? 1 : -1;
     const double lo = std::min(x0, x1);
     const double hi = std::max(x0, x1);
-    dataSet->absCoord.Create(n, 0, 0.0);
-    VOrder(n, direction).Copy(abs.GetData(), dataSet->absCoord.GetValues().data());
+    CreateInDataSetOrder(dataSet->absCoord, 0, abs.GetData(), n, direction);
     abs.Close();
     dataSet->MarkChanged(4);
 

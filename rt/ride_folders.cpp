@@ -146,8 +146,8 @@ VFileName GetRideFileIn(const std::wstring& folder, const std::wstring& name)
 namespace
 {
 // The float and double readers: the first `expected` records into the
-// parameter that `target` creates, in data-set order, with the messages of
-// a short, long or skipped constant file.
+// parameter that `target` hands out (and marks changed), in data-set order,
+// with the messages of a short, long or skipped constant file.
 template <class T, class Target>
 void LoadRealFile(const VFileName& path, uint64_t expected, int32_t direction, bool skipConstant,
                   bool logConstant, bool negateReversed, Target target)
@@ -169,15 +169,11 @@ void LoadRealFile(const VFileName& path, uint64_t expected, int32_t direction, b
     }
     else
     {
-        T* values = target(expected);
-        const T* records = file.GetData();
-        if (direction >= 1)
-            std::copy(records, records + expected, values);
-        else if (negateReversed)
-            for (uint64_t k = 0; k < expected; ++k)
-                values[k] = -records[expected - 1 - k];
-        else
-            std::reverse_copy(records, records + expected, values);
+        VTemplateParameter<T>& parameter = target();
+        CreateInDataSetOrder(parameter, 0, file.GetData(), expected, direction);
+        if (negateReversed && direction < 1)
+            for (T& v : parameter.GetValues())
+                v = -v;
     }
     if (expected < n)
         VLogMessage(2) << L"Файл " << path.GetFullPath() << L" содержит записей " << n
@@ -195,12 +191,10 @@ void LoadDoubleFile(std::shared_ptr<VDataSet> dataSet, const std::wstring& folde
     LogParameterLoad(name);
     LoadRealFile<double>(GetRideFileIn(folder, name), expected, direction, skipConstant, false,
                          false,
-                         [&](uint64_t n)
+                         [&]() -> VTemplateParameter<double>&
                          {
-                             auto& parameter = dataSet->GetDoubleParameter(type);
-                             parameter.Create(n, 0, 0.0);
                              dataSet->MarkChanged(type);
-                             return parameter.GetValues().data();
+                             return dataSet->GetDoubleParameter(type);
                          });
 }
 
@@ -219,12 +213,10 @@ void LoadFloatFile(std::shared_ptr<VDataSet> dataSet, const std::wstring& folder
     LogParameterLoad(name);
     LoadRealFile<float>(GetRideFileIn(folder, name), expected, direction, skipConstant, true,
                         type == GRADIENT_TYPE,
-                        [&](uint64_t n)
+                        [&]() -> VTemplateParameter<float>&
                         {
-                            VParameter& parameter = dataSet->GetParameter(type);
-                            parameter.Create(n, 0, 0.0f);
                             dataSet->MarkChanged(type);
-                            return parameter.GetValues().data();
+                            return dataSet->GetParameter(type);
                         });
 }
 
@@ -253,13 +245,7 @@ void LoadZazorFile(std::shared_ptr<VDataSet> dataSet, const std::wstring& folder
     }
     // The per-frame values only feed the list; they are not stored.
     VParameter gaps;
-    gaps.Create(expected, 0, -1.0f);
-    float* values = gaps.GetValues().data();
-    const float* records = file.GetData();
-    if (direction >= 1)
-        std::copy(records, records + expected, values);
-    else
-        std::reverse_copy(records, records + expected, values);
+    CreateInDataSetOrder(gaps, 0, file.GetData(), expected, direction);
     file.Close();
     if (!handBits)
         handBits = std::make_shared<VParameterCorrupt>();

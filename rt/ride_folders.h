@@ -4,10 +4,13 @@
 
 #include "baselib/file_name.h"
 #include "baselib/platform/file_mapping.h"
+#include "calclib/parameter_corrupt.h"
 #include "calclib/rt_debug_values.h"
+#include "calclib/template_parameter.h"
 
 #include <cstdint>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -93,6 +96,24 @@ private:
     const T* data = nullptr;
     uint64_t count = 0;
 };
+
+// Creates the per-frame parameter from the first n records, in data-set
+// order: as they are for direction 1 or more, reversed otherwise. The values
+// are written once, straight from the records; the fault bits become n
+// cleared bits.
+template <class T, class R>
+void CreateInDataSetOrder(VTemplateParameter<T>& parameter, int32_t channel, const R* records,
+                          uint64_t n, int32_t direction)
+{
+    parameter.Create(0, channel, T{});
+    std::vector<T>& values = parameter.GetValues();
+    if (direction >= 1)
+        values.assign(records, records + n);
+    else
+        values.assign(std::reverse_iterator<const R*>(records + n),
+                      std::reverse_iterator<const R*>(records));
+    parameter.GetCorrupt()->Reset(n);
+}
 
 // The file's 8-byte records taken two by two (first, second); an odd last
 // record is dropped; empty for a file that cannot be opened.

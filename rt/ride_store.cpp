@@ -682,8 +682,6 @@ struct VRtRideSection::State
 
 VRtRideSection::VRtRideSection(int32_t index) : index(index) {}
 VRtRideSection::VRtRideSection(VRtRideSection&&) noexcept = default;
-VRtRideSection& VRtRideSection::operator=(VRtRideSection&&) noexcept = default;
-
 VRtRideSection::~VRtRideSection()
 {
     if (!state || !state->writer.joinable())

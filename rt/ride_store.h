@@ -66,7 +66,8 @@ public:
     // Writes what was handed over and stops the writer; does not finalise.
     ~VRtRideSection();
     VRtRideSection(VRtRideSection&&) noexcept;
-    VRtRideSection& operator=(VRtRideSection&&) noexcept;
+    // A section with running writer threads is never overwritten.
+    VRtRideSection& operator=(VRtRideSection&&) = delete;
 
     // Creates the file of that name and keeps it under the name, replacing
     // (and so closing) an output already kept there.

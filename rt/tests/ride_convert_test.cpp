@@ -261,9 +261,7 @@ class RideConvertTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        fs::create_directories(TempRoot());
-        for (const auto& entry : fs::directory_iterator(TempRoot()))
-            fs::remove_all(entry.path());
+        ridetest::ClearTempRoot();
         VDetectOptions& options = VSingleton<VDetectOptions>::Instance();
         options.SetDefaults();
         options.SetInitialized(true);
@@ -329,9 +327,7 @@ TEST_F(RideConvertTest, RideLoadsBackByIncreasingCoordinate)
     options.SetValue(L"ACCOMPANIED", L"Петров");
     const fs::path optionFile = target.parent_path() / ("options_" + std::to_string(getpid()));
     options.Save(ToWide(optionFile.string()));
-    std::ifstream optionStream(optionFile, std::ios::binary);
-    const std::string optionText((std::istreambuf_iterator<char>(optionStream)),
-                                 std::istreambuf_iterator<char>());
+    const std::string optionText = ridetest::ReadBytes(optionFile);
     fs::remove(optionFile);
     for (int32_t direction : {1, -1})
     {
@@ -455,12 +451,6 @@ const unsigned char PNG[] = {
     0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99, 0x3d, 0x1d, 0x00, 0x00,
     0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 template <class T> void WriteRecords(const fs::path& path, const std::vector<T>& values)
 {
     std::string bytes(values.size() * sizeof(T), '\0');
@@ -518,7 +508,7 @@ TEST_F(RideConvertTest, TapePagesBecomeTheTrackMeasurePictures)
         EXPECT_EQ(items[k].frame, static_cast<uint32_t>(pages[k].b));
         EXPECT_EQ(items[k].mimeType, L"image/png");
         EXPECT_EQ(std::string(items[k].data.begin(), items[k].data.end()),
-                  ReadAll(graph / pages[k].file));
+                  ridetest::ReadBytes(graph / pages[k].file));
     }
     const fs::path picture = target / "page.bin";
     testprofile::WriteFile(picture, std::string(items[0].data.begin(), items[0].data.end()));

@@ -256,6 +256,29 @@ struct Notice
     bool error;
 };
 
+// Writes section 0 through the ride store: FRAMES frames of a ride in that
+// direction; track changes the section's track data, more writes into the
+// store before it finalises.
+void RecordRide(int32_t direction, const std::wstring& chief = L"",
+                const std::function<void(VAprinfo&)>& track = {},
+                const std::function<void(VRtRideStore&)>& more = {})
+{
+    VAprinfo apr;
+    apr.dirCode = L"11001";
+    apr.wayName = L"1";
+    apr.dirName = L"Направление";
+    if (track)
+        track(apr);
+    VRtRideStore store;
+    store.OpenSection(apr, L"", chief, L"", VFileName(L"/routes/a.dfx"),
+                      VDateTime(int64_t(1700000000)), 2, VRtRideId(L"mach", L"guid", L"frag"));
+    for (uint32_t i = 0; i < FRAMES; ++i)
+        store.WriteFrame(MakeFrame(i, direction));
+    if (more)
+        more(store);
+    store.FinalizeAll();
+}
+
 class RideConvertTest : public ::testing::Test
 {
 protected:
@@ -272,24 +295,6 @@ protected:
     {
         fs::remove_all(target);
         fs::remove_all(fallback);
-    }
-
-    // Writes section 0 through the ride store.
-    void Record(int32_t direction, const std::wstring& chief = L"",
-                const std::function<void(VAprinfo&)>& track = {})
-    {
-        VAprinfo apr;
-        apr.dirCode = L"11001";
-        apr.wayName = L"1";
-        apr.dirName = L"Направление";
-        if (track)
-            track(apr);
-        VRtRideStore store;
-        store.OpenSection(apr, L"", chief, L"", VFileName(L"/routes/a.dfx"),
-                          VDateTime(int64_t(1700000000)), 2, VRtRideId(L"mach", L"guid", L"frag"));
-        for (uint32_t i = 0; i < FRAMES; ++i)
-            store.WriteFrame(MakeFrame(i, direction));
-        store.FinalizeAll();
     }
 
     bool Convert(uint64_t index = 0)
@@ -334,7 +339,7 @@ TEST_F(RideConvertTest, RideLoadsBackByIncreasingCoordinate)
         SCOPED_TRACE(direction);
         for (const auto& entry : fs::directory_iterator(target))
             fs::remove_all(entry.path());
-        Record(direction);
+        RecordRide(direction);
         rttest::LogMark log;
         ASSERT_TRUE(Convert()) << ToUtf8(message);
         EXPECT_TRUE(message.starts_with(L"{\"system\": \"1\", \"o5f\": \"" + file.GetFullPath()))
@@ -479,7 +484,7 @@ int CountLines(const rttest::LogLines& lines, int level, const std::wstring& par
 
 TEST_F(RideConvertTest, TapePagesBecomeTheTrackMeasurePictures)
 {
-    Record(1);
+    RecordRide(1);
     const std::string png(reinterpret_cast<const char*>(PNG), sizeof PNG);
     const fs::path graph = Folder(0) / "graph";
     for (const char* name : {"G_12_3.tmp", "X_1_1.tmp", "E_2_2.tmp", "G_5_1.tmp", "T_1_2.tmp",
@@ -519,7 +524,7 @@ TEST_F(RideConvertTest, TapePagesBecomeTheTrackMeasurePictures)
 // Each damaged file loses only its own data type, with its own message.
 TEST_F(RideConvertTest, DamagedFilesLoseOnlyTheirOwnData)
 {
-    Record(1);
+    RecordRide(1);
     fs::remove(RideFile(0, "level"));
     fs::resize_file(RideFile(0, "pitLeft"), 4 * (FRAMES - 1));
     {
@@ -560,7 +565,7 @@ TEST_F(RideConvertTest, DamagedFilesLoseOnlyTheirOwnData)
 // opened again: the conversion fails and the folder stays as it was.
 TEST_F(RideConvertTest, UnreadableTrackDataIsReported)
 {
-    Record(1);
+    RecordRide(1);
     testprofile::WriteFile(RideFile(0, "aprInfo"), "");
     const auto before = Listing(Folder(0));
     rttest::LogMark log;
@@ -576,7 +581,7 @@ TEST_F(RideConvertTest, UnreadableTrackDataIsReported)
 
 TEST_F(RideConvertTest, MissingCoordinateWritesNothing)
 {
-    Record(1);
+    RecordRide(1);
     fs::remove(RideFile(0, "absCoord"));
     rttest::LogMark log;
     EXPECT_FALSE(Convert());
@@ -589,7 +594,7 @@ TEST_F(RideConvertTest, MissingCoordinateWritesNothing)
 // The files read are always those of the folder being converted.
 TEST_F(RideConvertTest, DescriptionNeverRedirectsTheReading)
 {
-    Record(1);
+    RecordRide(1);
     fs::copy(Folder(0), Folder(3), fs::copy_options::recursive);
     fs::remove_all(Folder(0));
     rttest::LogMark log;
@@ -607,7 +612,7 @@ TEST_F(RideConvertTest, DescriptionNeverRedirectsTheReading)
 
 TEST_F(RideConvertTest, UnwritableTargetFallsBackThenFailsCleanly)
 {
-    Record(1);
+    RecordRide(1);
     const fs::path notAFolder = target / "file";
     testprofile::WriteFile(notAFolder, "x");
     rttest::LogMark log;
@@ -639,7 +644,7 @@ TEST_F(RideConvertTest, UnwritableTargetFallsBackThenFailsCleanly)
 // Texts of the track data and of control messages name a file, never a path.
 TEST_F(RideConvertTest, TrackTextsCannotLeaveTheTargetFolder)
 {
-    Record(1, L"", [](VAprinfo& apr) {
+    RecordRide(1, L"", [](VAprinfo& apr) {
         apr.dirCode = L"../x";
         apr.wayName = L"a/b";
     });
@@ -652,18 +657,14 @@ TEST_F(RideConvertTest, TrackTextsCannotLeaveTheTargetFolder)
 // What cannot be written yet keeps the folder: a false answer naming it.
 TEST_F(RideConvertTest, UnwritableDataAnswersFalse)
 {
-    {
-        VAprinfo apr;
-        apr.dirCode = L"1";
-        apr.wayName = L"2";
-        VRtRideStore store;
-        store.OpenSection(apr, L"", L"", L"", VFileName(L"/r.dfx"), VDateTime(int64_t(1700000000)),
-                          0, VRtRideId(L"m", L"g", L"f"));
-        for (uint32_t i = 0; i < FRAMES; ++i)
-            store.WriteFrame(MakeFrame(i, 1));
-        store.WriteOverstepRecord(VRideOverstepRecord{});
-        store.FinalizeAll();
-    }
+    RecordRide(
+        1, L"",
+        [](VAprinfo& apr)
+        {
+            apr.dirCode = L"1";
+            apr.wayName = L"2";
+        },
+        [](VRtRideStore& store) { store.WriteOverstepRecord(VRideOverstepRecord{}); });
     EXPECT_FALSE(Convert());
     EXPECT_NE(message.find(GetRideFilePath(0, L"oversteps").GetFullPath()), std::wstring::npos)
         << ToUtf8(message);
@@ -763,17 +764,7 @@ TEST(RideConvertChild, DISABLED_FailedFirstSaveLeavesNoFile)
     VDetectOptions& options = VSingleton<VDetectOptions>::Instance();
     options.SetDefaults();
     options.SetInitialized(true);
-    {
-        VAprinfo apr;
-        apr.dirCode = L"11001";
-        apr.wayName = L"1";
-        VRtRideStore store;
-        store.OpenSection(apr, L"", L"", L"", VFileName(L"/r.dfx"), VDateTime(int64_t(1700000000)),
-                          0, VRtRideId(L"m", L"g", L"f"));
-        for (uint32_t i = 0; i < FRAMES; ++i)
-            store.WriteFrame(MakeFrame(i, 1));
-        store.FinalizeAll();
-    }
+    RecordRide(1);
     const fs::path target = TempRoot() / "target";
     fs::create_directories(target);
     const rlimit limit{65536, 65536};
@@ -807,17 +798,7 @@ TEST(RideConvertChild, DISABLED_ConstantFilesUnderWriteZeros)
     VDetectOptions& options = VSingleton<VDetectOptions>::Instance();
     options.SetDefaults();
     options.SetInitialized(true);
-    {
-        VAprinfo apr;
-        apr.dirCode = L"11001";
-        apr.wayName = L"1";
-        VRtRideStore store;
-        store.OpenSection(apr, L"", L"", L"", VFileName(L"/r.dfx"), VDateTime(int64_t(1700000000)),
-                          0, VRtRideId(L"m", L"g", L"f"));
-        for (uint32_t i = 0; i < FRAMES; ++i)
-            store.WriteFrame(MakeFrame(i, 1));
-        store.FinalizeAll();
-    }
+    RecordRide(1);
     WriteRecords<float>(RideFile(0, "kren"), std::vector<float>(FRAMES, 0.0f));
     std::vector<float> oneNan(FRAMES, 0.0f);
     oneNan[500] = std::numeric_limits<float>::quiet_NaN();

@@ -747,6 +747,8 @@ void VRtRideSection::OpenOutput(const std::wstring& name)
                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (output.fd < 0 && MarkFailed(output, errno))
         s.NoteFailed(output.path);
+    if (!s.ring) // given back when the section was finalised
+        s.ring.reset(new uint8_t[RING_BYTES]);
     s.StartWriter();
 }
 

@@ -143,4 +143,11 @@ TEST_F(RideStoreWriterTest, BytesByNameKeepTheirPlaceAmongFrameRecords)
     EXPECT_EQ(Records<float>(RideFile(5, "speed")), (std::vector<float>{0, 1, 2, -1.5f, 3, 4}));
     EXPECT_EQ(Records<double>(RideFile(5, "absCoord")).size(), 5u);
     EXPECT_TRUE(fs::exists(RideFile(5, "flag_finalized")));
+
+    // Opened again after finalising, the section writes afresh.
+    for (const std::wstring& name : GetRideOutputNames())
+        section.OpenOutput(name);
+    section.WriteFrame(Frame(7));
+    section.Finalize();
+    EXPECT_EQ(Records<float>(RideFile(5, "speed")), std::vector<float>{7});
 }

@@ -68,7 +68,7 @@ void LoadRideDescription(const std::wstring& folder, uint64_t& index, int64_t& f
                          int32_t& rideKind)
 {
     VMultiData data;
-    data.Import(VFileName(folder, L"descr", L".tmp"));
+    data.Import(GetRideFileIn(folder, L"descr"));
     fileTime = data.GetTime(L"fileTime").GetTime();
     rideTime = data.GetTime(L"rideTime").GetTime();
     source = data.GetString(L"src", L"");
@@ -100,7 +100,7 @@ void VRtRideId::LoadFromRideFolder(uint64_t index)
 void VRtRideId::LoadFromRideFolder(const std::wstring& folder)
 {
     VMultiData data;
-    data.Import(VFileName(folder, L"ids", L".tmp"));
+    data.Import(GetRideFileIn(folder, L"ids"));
     machineId = data.GetString(L"machine", L"");
     guid = data.GetString(L"guid", L"");
     fragmentId = data.GetString(L"fragment", L"");

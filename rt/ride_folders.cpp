@@ -138,11 +138,6 @@ void LogParameterLoad(const std::wstring& name)
     VLogMessage(4) << L"Записывается параметр: " << name;
 }
 
-VFileName GetRideFileIn(const std::wstring& folder, const std::wstring& name)
-{
-    return VFileName(folder, name, L".tmp");
-}
-
 namespace
 {
 // The float and double readers: the first `expected` records into the

@@ -122,9 +122,6 @@ std::deque<std::pair<double, double>> ReadRecordPairs(const VFileName& path);
 // Logs at debug level that the named file is being loaded.
 void LogParameterLoad(const std::wstring& name);
 
-// The ride file of that name in the given ride folder: "<folder>/<name>.tmp".
-VFileName GetRideFileIn(const std::wstring& folder, const std::wstring& name);
-
 // Loads the 64-bit float file of the ride folder into the data set's double
 // parameter of the type: the first `expected` records, reversed when
 // direction is below 1. A file with fewer records is reported and not

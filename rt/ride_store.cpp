@@ -1,6 +1,7 @@
 #include "rt/ride_store.h"
 
 #include "rt/ride_description.h"
+#include "rt/ride_folders.h"
 #include "rt/ride_id.h"
 
 #include "baselib/log.h"
@@ -37,11 +38,17 @@ using Frame = VRtParameter;
 
 #define V_BIT(word, bit, flag) word |= (flag) ? (1u << (bit)) : 0u
 
+// A channel's automatic or hand-set fault mark.
+template <bool hand> bool Mark(const VRtFloatChannel& c)
+{
+    return hand ? c.handCorrupt : c.corrupt;
+}
+
 // The fault word of the main channels: automatic marks, or hand-set ones.
 template <bool hand> uint32_t MainWord(const Frame& f)
 {
     uint32_t w = 0;
-    auto mark = [](const VRtFloatChannel& c) { return hand ? c.handCorrupt : c.corrupt; };
+    constexpr auto mark = Mark<hand>;
     V_BIT(w, 1, mark(f.width));
     V_BIT(w, 2, mark(f.level));
     V_BIT(w, 5, mark(f.gradient));
@@ -74,7 +81,7 @@ template <bool hand> uint32_t PprWord(const Frame& f)
 {
     uint32_t w = 0;
     const VRtPprBlock& p = f.ppr;
-    auto mark = [](const VRtFloatChannel& c) { return hand ? c.handCorrupt : c.corrupt; };
+    constexpr auto mark = Mark<hand>;
     V_BIT(w, 0, mark(p.pprWidth));
     V_BIT(w, 1, mark(p.pprNakLeft));
     V_BIT(w, 2, mark(p.pprNakRight));
@@ -351,7 +358,12 @@ std::wstring GetRideFolderPath(uint64_t index)
 
 VFileName GetRideFilePath(uint64_t index, const std::wstring& name)
 {
-    return VFileName(GetRideFolderPath(index), name, L".tmp");
+    return GetRideFileIn(GetRideFolderPath(index), name);
+}
+
+VFileName GetRideFileIn(const std::wstring& folder, const std::wstring& name)
+{
+    return VFileName(folder, name, L".tmp");
 }
 
 const std::vector<std::wstring>& GetRideOutputNames()
@@ -445,13 +457,14 @@ struct VRtRideSection::State
     std::condition_variable wake;    // the writer: something handed over, or stop
     std::condition_variable caughtUp; // the ride thread: the writer got further
     uint64_t handedFrames = 0;       // frames handed to the writer
-    uint64_t doneFrames = 0;         // frames every file has been given
     std::vector<std::vector<uint8_t>> queued; // handed-over bytes of the other outputs
     bool queuedAny = false;
     bool busy = false;
     bool stop = false;
     std::vector<std::wstring> failed;
-    std::atomic<uint64_t> writtenFrames{0};
+    // Frames every file has been given: changed under the lock, read
+    // without it by GetWrittenFrames.
+    std::atomic<uint64_t> doneFrames{0};
     std::thread writer;
 
     State()
@@ -554,8 +567,7 @@ struct VRtRideSection::State
                 if (std::find(failed.begin(), failed.end(), path) == failed.end())
                     failed.push_back(path);
             newlyFailed.clear();
-            doneFrames = to;
-            writtenFrames.store(to, std::memory_order_release);
+            doneFrames.store(to, std::memory_order_release);
             busy = false;
             caughtUp.notify_all();
         }
@@ -700,7 +712,7 @@ bool VRtRideSection::IsOpen() const
 
 uint64_t VRtRideSection::GetWrittenFrames() const
 {
-    return state ? state->writtenFrames.load(std::memory_order_acquire) : 0;
+    return state ? state->doneFrames.load(std::memory_order_acquire) : 0;
 }
 
 std::vector<std::wstring> VRtRideSection::GetFailedOutputs() const
@@ -766,6 +778,11 @@ void VRtRideSection::WriteValue(const std::wstring& name, const void* bytes, siz
         VLogMessage(1) << L"Отсутствует буфер временного хранения для параметра " << name;
         return;
     }
+    Append(slot, bytes, count);
+}
+
+void VRtRideSection::Append(size_t slot, const void* bytes, size_t count)
+{
     State& s = *state;
     Output& output = s.outputs[slot];
     if (output.width == 0)
@@ -802,10 +819,15 @@ void VRtRideSection::WriteFrame(const VRtParameter& frame)
                                << s.outputs[slot].name;
     if (frame.rfidLabel != 0)
     {
-        const float way = static_cast<float>(frame.wayPassed);
-        const int32_t label = static_cast<int32_t>(frame.rfidLabel);
-        WriteValue(L"rfid", &way, 4);
-        WriteValue(L"rfid", &label, 4);
+        const tmpSpalaIdStructure record{static_cast<float>(frame.wayPassed),
+                                         static_cast<int32_t>(frame.rfidLabel)};
+        if (s.outputs[SLOT_rfid].open)
+            Append(SLOT_rfid, &record, sizeof record);
+        else
+        {
+            WriteValue(L"rfid", &record.wayPassed, 4);
+            WriteValue(L"rfid", &record.labelCode, 4);
+        }
     }
     if (s.frames % RIDE_FLUSH_FRAMES == 0)
         s.Flush();

@@ -49,6 +49,8 @@ constexpr int32_t RIDE_FLUSH_FRAMES = 100;
 std::wstring GetRideFolderPath(uint64_t index);
 // The folder's file of that name, with the extension ".tmp".
 VFileName GetRideFilePath(uint64_t index, const std::wstring& name);
+// The same file in the ride folder at that path (also one of another process).
+VFileName GetRideFileIn(const std::wstring& folder, const std::wstring& name);
 
 // The names of the section's outputs in the order they are opened (97).
 const std::vector<std::wstring>& GetRideOutputNames();
@@ -96,6 +98,8 @@ private:
 
     // Hands the frames since the last flush to the writer.
     void Flush();
+    // Appends the bytes to the open output of that slot.
+    void Append(size_t slot, const void* bytes, size_t count);
 
     int32_t index = 0;
     std::vector<VDateTime> openingTimes;

@@ -75,18 +75,9 @@ bool ParseFolderIndex(const std::wstring& folder, uint64_t& index)
         name.pop_back();
     const size_t dot = name.find_last_of(L'.');
     const size_t slash = name.find_last_of(L"/\\");
-    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash) ||
-        dot + 1 == name.size() || name.size() - dot > 20)
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash))
         return false;
-    uint64_t value = 0;
-    for (size_t k = dot + 1; k < name.size(); ++k)
-    {
-        if (name[k] < L'0' || name[k] > L'9')
-            return false;
-        value = value * 10 + static_cast<uint64_t>(name[k] - L'0');
-    }
-    index = value;
-    return true;
+    return ParseDecimal<wchar_t>(std::wstring_view(name).substr(dot + 1), UINT64_MAX, index);
 }
 
 // The measurement file's name: texts of the track data and of control
@@ -497,16 +488,8 @@ int ParseTapePageName(const std::wstring& fileName, VTapePageFile& page)
         return 0;
     auto number = [](const std::wstring& text, int32_t& value)
     {
-        if (text.empty() || text.size() > 10)
-            return false;
-        int64_t v = 0;
-        for (wchar_t c : text)
-        {
-            if (c < L'0' || c > L'9')
-                return false;
-            v = v * 10 + (c - L'0');
-        }
-        if (v > INT32_MAX)
+        uint64_t v = 0;
+        if (!ParseDecimal<wchar_t>(text, INT32_MAX, v))
             return false;
         value = static_cast<int32_t>(v);
         return true;

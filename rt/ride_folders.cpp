@@ -22,21 +22,12 @@ namespace
 // The index of a name "lavesta.<pid>.<decimal index>" of this process.
 bool ParseRideFolderName(const std::string& name, const std::string& prefix, uint64_t* index)
 {
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+    if (name.compare(0, prefix.size(), prefix) != 0)
         return false;
+    const std::string digits = name.substr(prefix.size());
     uint64_t value = 0;
-    for (size_t k = prefix.size(); k < name.size(); ++k)
-    {
-        const char c = name[k];
-        if (c < '0' || c > '9')
-            return false;
-        const uint64_t digit = static_cast<uint64_t>(c - '0');
-        if (value > (UINT64_MAX - digit) / 10)
-            return false;
-        value = value * 10 + digit;
-    }
     // Only the form this process writes: no leading zeros.
-    if (std::to_string(value) != name.substr(prefix.size()))
+    if (!ParseDecimal<char>(digits, UINT64_MAX, value) || std::to_string(value) != digits)
         return false;
     *index = value;
     return true;

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,27 @@ struct tmpSpalaIdStructure
     int32_t labelCode;
 };
 static_assert(sizeof(tmpSpalaIdStructure) == 8);
+
+// The value of a text of decimal digits only, at most max; false for an
+// empty text, any other character or a greater value.
+template <class Char>
+bool ParseDecimal(std::basic_string_view<Char> text, uint64_t max, uint64_t& value)
+{
+    if (text.empty())
+        return false;
+    uint64_t v = 0;
+    for (Char c : text)
+    {
+        if (c < Char('0') || c > Char('9'))
+            return false;
+        const uint64_t digit = static_cast<uint64_t>(c - Char('0'));
+        if (v > (max - digit) / 10)
+            return false;
+        v = v * 10 + digit;
+    }
+    value = v;
+    return true;
+}
 
 // The indices of this process's ride folders ("lavesta.<pid>.<index>" in
 // the temp folder), ascending; with finishedOnly, only those holding the

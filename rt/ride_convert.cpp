@@ -718,22 +718,9 @@ bool WriteFile(const std::wstring& rideFolder, VFileName& file, const std::wstri
         dataSet->AddHistory(L"В файл сохранена скорректированная координата");
     dataSet->MarkChanged(21);
 
-    {
-        // The text of the option file as written, with its CR LF line ends.
-        std::ostringstream stream;
-        WriteOptions(stream, options);
-        const std::string text = stream.str();
-        std::string file;
-        file.reserve(text.size() + text.size() / 16);
-        for (size_t k = 0; k < text.size(); ++k)
-        {
-            if (text[k] == '\n' && (k == 0 || text[k - 1] != '\r'))
-                file += '\r';
-            file += text[k];
-        }
-        dataSet->optionsText.SetText(Utf8ToWide(file));
-        dataSet->MarkChanged(9);
-    }
+    // The text of the option file as it is written, with CR LF line ends.
+    dataSet->optionsText.SetText(Utf8ToWide(ToCrLf(options.GetText())));
+    dataSet->MarkChanged(9);
 
     if (rideTime < 1)
         rideTime = fileTime;

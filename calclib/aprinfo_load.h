@@ -103,6 +103,26 @@ public:
     {
         return aprinfo.GetAbsCoord(ReadWayCoord(handler, row, kmColumn, metreColumn));
     }
+    // Runs sql and appends to list a record for each row whose range (start
+    // km, start metre, end km, end metre from column startColumn) overlaps
+    // the loaded section, read on by fill(record, row); answers the number of
+    // rows, taken or not.
+    template <class Record, class Fill>
+    size_t LoadRanges(VAprinfoParameter<Record>& list, size_t startColumn, Fill fill)
+    {
+        const size_t rows = Query();
+        for (size_t r = 0; r < rows; ++r)
+        {
+            Record record;
+            record.base = AbsCoord(r, startColumn, startColumn + 1);
+            record.end = AbsCoord(r, startColumn + 2, startColumn + 3);
+            if (!aprinfo.IsRecordInside(record))
+                continue;
+            fill(record, r);
+            list.Add(record);
+        }
+        return rows;
+    }
 
 private:
     size_t Run(const std::wstring& statement, const VIBValues* values, const std::wstring& shown,

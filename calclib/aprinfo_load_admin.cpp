@@ -239,17 +239,9 @@ void LoadTempSpeedStep(VAprinfoLoadContext& context)
                 << L"on t.apr_tempspeed_period_id = p.id " << L"inner join enu_tempspeed_reason e "
                 << L"on t.enu_tempspeed_reason_id = e.id " << L"where " << context.WayDateFilter()
                 << L" " << L"order by t.start_km, t.start_m";
-    const size_t rows = context.Query();
-    if (rows == 0)
-        return;
-    for (size_t r = 0; r < rows; ++r)
+    const auto read = [&](VAprinfoTempSpeedRecord& restriction, size_t r)
     {
         const VIBDataHandlerParameter& h = context.handler;
-        VAprinfoTempSpeedRecord restriction;
-        restriction.base = context.AbsCoord(r, 3, 4);
-        restriction.end = context.AbsCoord(r, 5, 6);
-        if (!apr.IsRecordInside(restriction))
-            continue;
         // No passenger speed from 0 or NULL; the freight speeds as stored,
         // 0 included.
         const int32_t passenger = Int(h, r, 0);
@@ -259,9 +251,9 @@ void LoadTempSpeedStep(VAprinfoLoadContext& context)
         restriction.reason_short = Text(h, r, 9);
         restriction.time_start = ReadDateTime(h.GetField(r, 10));
         restriction.time_end = ReadDateTime(h.GetField(r, 11));
-        apr.speedTmpList.Add(restriction);
-    }
-    apr.speedTmpList.FillGaps(apr.absCoordBase, apr.absCoordEnd, VAprinfoTempSpeedRecord());
+    };
+    if (context.LoadRanges(apr.speedTmpList, 3, read) > 0)
+        apr.speedTmpList.FillGaps(apr.absCoordBase, apr.absCoordEnd, VAprinfoTempSpeedRecord());
 }
 
 void LoadRfidStep(VAprinfoLoadContext& context)

@@ -5,19 +5,9 @@ namespace
 // Index records of the rows inside the section, value from column 0.
 size_t LoadIndexRanges(VAprinfoLoadContext& context, VAprinfoParameter<VAprinfoIndexRecord>& list)
 {
-    VAprinfo& apr = context.aprinfo;
-    const size_t rows = context.Query();
-    for (size_t r = 0; r < rows; ++r)
-    {
-        VAprinfoIndexRecord record;
-        record.base = context.AbsCoord(r, 1, 2);
-        record.end = context.AbsCoord(r, 3, 4);
-        if (!apr.IsRecordInside(record))
-            continue;
-        record.value = static_cast<int32_t>(GetFieldInt(context.handler.GetField(r, 0)));
-        list.Add(record);
-    }
-    return rows;
+    const auto value = [&](VAprinfoIndexRecord& record, size_t r)
+    { record.value = static_cast<int32_t>(GetFieldInt(context.handler.GetField(r, 0))); };
+    return context.LoadRanges(list, 1, value);
 }
 
 VAprinfoIndexRecord IndexFiller(int32_t value)
@@ -52,19 +42,13 @@ void LoadCrosstieStep(VAprinfoLoadContext& context)
                 << L"from apr_crosstie t inner join apr_crosstie_period p "
                 << L"on t.apr_crosstie_period_id = p.id " << L"where " << context.WayDateFilter()
                 << L" " << L"order by t.start_km, t.start_m;";
-    const size_t rows = context.Query();
-    for (size_t r = 0; r < rows; ++r)
+    const auto read = [&](VAprinfoSpalaRecord& record, size_t r)
     {
-        VAprinfoSpalaRecord record;
-        record.base = context.AbsCoord(r, 1, 2);
-        record.end = context.AbsCoord(r, 3, 4);
-        if (!apr.IsRecordInside(record))
-            continue;
         int64_t type = GetFieldInt(context.handler.GetField(r, 0));
         record.value_original = static_cast<int32_t>(type);
         record.value = CrosstieClass(type);
-        apr.spalaList.Add(record);
-    }
+    };
+    const size_t rows = context.LoadRanges(apr.spalaList, 1, read);
     if (rows > 0)
     {
         VAprinfoSpalaRecord filler;

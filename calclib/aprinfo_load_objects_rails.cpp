@@ -85,20 +85,14 @@ void LoadRailTypeStep(VAprinfoLoadContext& context)
                 << L"on t.enu_rails_type_id = e.id " << L"inner join apr_rails_sections_period p "
                 << L"on t.apr_rails_sections_period_id = p.id " << L"where "
                 << context.WayDateFilter() << L" " << L"order by t.start_km, t.start_m;";
-    const size_t rows = context.Query();
-    for (size_t r = 0; r < rows; ++r)
+    const auto read = [&](VAprinfoRailRecord& rail, size_t r)
     {
         const VIBDataHandlerParameter& h = context.handler;
-        VAprinfoRailRecord rail;
-        rail.base = context.AbsCoord(r, 0, 1);
-        rail.end = context.AbsCoord(r, 2, 3);
-        if (!apr.IsRecordInside(rail))
-            continue;
         rail.value = static_cast<int32_t>(GetFieldInt(h.GetField(r, 4)));
         rail.descr = GetFieldWString(h.GetField(r, 5), std::locale::classic());
         rail.head = static_cast<int32_t>(GetFieldInt(h.GetField(r, 6)));
-        apr.railsType.Add(rail);
-    }
+    };
+    const size_t rows = context.LoadRanges(apr.railsType, 0, read);
     if (rows > 0)
     {
         // The usual rail where the database names none.
@@ -119,19 +113,13 @@ void LoadRailFasteningStep(VAprinfoLoadContext& context)
                 << L"on t.enu_brace_type_id = e.id " << L"inner join apr_rails_brace_period p "
                 << L"on t.apr_rails_brace_period_id = p.id " << L"where "
                 << context.WayDateFilter() << L" " << L"order by t.start_km, t.start_m;";
-    const size_t rows = context.Query();
-    for (size_t r = 0; r < rows; ++r)
+    const auto read = [&](VAprinfoIndexDescrRecord& brace, size_t r)
     {
         const VIBDataHandlerParameter& h = context.handler;
-        VAprinfoIndexDescrRecord brace;
-        brace.base = context.AbsCoord(r, 0, 1);
-        brace.end = context.AbsCoord(r, 2, 3);
-        if (!apr.IsRecordInside(brace))
-            continue;
         brace.value = static_cast<int32_t>(GetFieldInt(h.GetField(r, 4)));
         brace.descr = GetFieldWString(h.GetField(r, 5), std::locale::classic());
-        apr.railsBrace.Add(brace);
-    }
+    };
+    const size_t rows = context.LoadRanges(apr.railsBrace, 0, read);
     if (rows > 0)
     {
         VAprinfoIndexDescrRecord filler;

@@ -63,9 +63,10 @@ std::vector<std::wstring> With(std::vector<std::wstring> a, const std::vector<st
 
 // Projects of 2019 over [1100, 1900] and [1050, 1400] and of 2021 over
 // [1500, 2200]: the newer one overlaps only the first.
-const std::vector<std::wstring> Overlapped = With(
-    RepairTypes, {Project(1, 1, L"2019-04-01", 1100, 1900), Project(2, 1, L"2019-04-01", 1050, 1400),
-                  Project(3, 2, L"2021-05-01", 1500, 2200)});
+const std::vector<std::wstring> OverlappedProjects = {Project(1, 1, L"2019-04-01", 1100, 1900),
+                                                      Project(2, 1, L"2019-04-01", 1050, 1400),
+                                                      Project(3, 2, L"2021-05-01", 1500, 2200)};
+const std::vector<std::wstring> Overlapped = With(RepairTypes, OverlappedProjects);
 const std::vector<Repair> OverlappedFromSections = {
     {100, 1050, false, L"", L""},
     {1050, 1400, true, L"2019-04-01", L"Капитальный ремонт"},
@@ -131,15 +132,14 @@ TEST_F(AprinfoLoadRails, RepairChain)
          {Project(1, 1, L"2020-06-01", 100, 3000)},
          {{100, 3000, true, L"2020-06-01", L"Капитальный ремонт"}, {3000, 5000, false, L"", L""}},
          {}},
-        {"a newer project overlapping an older one", {}, OverlappedFromSections,
+        {"a newer project overlapping an older one", OverlappedProjects, OverlappedFromSections,
          OverlappedNewest},
         {"no repairs", {}, {}, {}},
     };
     for (Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        WayDb track(c.rows.empty() && !c.fromSections.empty() ? Overlapped
-                                                                : With(RepairTypes, c.rows));
+        WayDb track(With(RepairTypes, c.rows));
         // The first form takes every project; the second keeps only what no
         // newer project overlaps, which changes nothing without overlaps.
         if (c.newest.empty())

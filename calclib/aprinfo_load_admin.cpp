@@ -31,17 +31,26 @@ int32_t Int(const VIBDataHandlerParameter& h, size_t row, size_t column)
     return static_cast<int32_t>(GetFieldInt(h.GetField(row, column)));
 }
 
-// Both ends checked against the km list; the answers join text, one line
-// each.
-void CheckEnds(const VAprinfo& apr, const VWayCoord& start, const VWayCoord& end,
-               std::wstring& text)
+// The row's range from the four columns at startColumn (start km, start
+// metre, end km, end metre) into record. Both ends are checked against the
+// km list first, so that a wrong boundary is reported even for a range
+// outside the section; the answers join boundaries, one line each. True when
+// the range overlaps the section.
+bool ReadCheckedRange(const VAprinfoLoadContext& context, size_t row, size_t startColumn,
+                      VAprinfoBasicRecord& record, std::wstring& boundaries)
 {
+    const VAprinfo& apr = context.aprinfo;
+    const VWayCoord start = ReadWayCoord(context.handler, row, startColumn, startColumn + 1);
+    const VWayCoord end = ReadWayCoord(context.handler, row, startColumn + 2, startColumn + 3);
     for (const VWayCoord& c : {start, end})
     {
         std::wstring answer = apr.CheckWayCoord(c);
         if (!answer.empty())
-            text += answer + L"\n";
+            boundaries += answer + L"\n";
     }
+    record.base = apr.GetAbsCoord(start);
+    record.end = apr.GetAbsCoord(end);
+    return apr.IsRecordInside(record);
 }
 
 void ReportBoundaries(VAprinfo& apr, const wchar_t* title, const std::wstring& text)
@@ -125,15 +134,8 @@ void LoadDistanceStep(VAprinfoLoadContext& context)
     for (size_t r = 0; r < rows; ++r)
     {
         const VIBDataHandlerParameter& h = context.handler;
-        const VWayCoord start = ReadWayCoord(h, r, 7, 8);
-        const VWayCoord end = ReadWayCoord(h, r, 9, 10);
-        // The check comes first: a wrong boundary is reported even for a
-        // distance outside the section.
-        CheckEnds(apr, start, end, boundaries);
         VAprinfoDistRecord distance;
-        distance.base = apr.GetAbsCoord(start);
-        distance.end = apr.GetAbsCoord(end);
-        if (!apr.IsRecordInside(distance))
+        if (!ReadCheckedRange(context, r, 7, distance, boundaries))
             continue;
         distance.pchCode = Text(h, r, 0);
         distance.nodCode = Int(h, r, 1);
@@ -200,14 +202,9 @@ void LoadDivisionStep(VAprinfoLoadContext& context)
     for (size_t r = 0; r < rows; ++r)
     {
         const VIBDataHandlerParameter& h = context.handler;
-        const VWayCoord start = pdb ? ReadWayCoord(h, r, 2, 3) : ReadWayCoord(h, r, 0, 1);
-        const VWayCoord end = pdb ? ReadWayCoord(h, r, 4, 5) : ReadWayCoord(h, r, 2, 3);
-        CheckEnds(apr, start, end, boundaries);
         VAprinfoDivisionRecord division;
         division.isThere = true;
-        division.base = apr.GetAbsCoord(start);
-        division.end = apr.GetAbsCoord(end);
-        if (!apr.IsRecordInside(division))
+        if (!ReadCheckedRange(context, r, pdb ? 2 : 0, division, boundaries))
             continue;
         if (pdb)
         {

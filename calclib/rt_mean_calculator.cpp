@@ -45,11 +45,11 @@ void VMeanCalculatorBase::Put(const VRtParameterPtr& frame)
     const auto centre = std::partition_point(input.begin(), input.end(),
                                              [](const VRtParameterPtr& f) { return f->meansDone; });
     const size_t c = static_cast<size_t>(centre - input.begin());
-    const VRtParameterPtr centreFrame = input[c];
+    const double x = input[c]->absCoord;
     const double half = BUFFER_LENGTH / 2;
-    if (std::fabs(input.back()->absCoord - centreFrame->absCoord) > half)
+    if (std::fabs(input.back()->absCoord - x) > half)
         ComputeAt(c);
-    while (std::fabs(input.front()->absCoord - centreFrame->absCoord) > half)
+    while (std::fabs(input.front()->absCoord - x) > half)
     {
         output.push_back(input.front());
         input.pop_front();
@@ -60,11 +60,8 @@ void VMeanCalculatorBase::Flush()
 {
     for (size_t i = 0; i < input.size(); ++i)
         ComputeAt(i);
-    while (!input.empty())
-    {
-        output.push_back(input.front());
-        input.pop_front();
-    }
+    output.insert(output.end(), input.begin(), input.end());
+    input.clear();
 }
 
 VMeanCalculatorBase::VWindow VMeanCalculatorBase::FindWindow(double x, double h,
@@ -73,28 +70,15 @@ VMeanCalculatorBase::VWindow VMeanCalculatorBase::FindWindow(double x, double h,
     const double low = x - h;
     const double high = x + h;
     // First position not below low, then the first after it above high.
-    size_t a = 0, b = input.size();
-    while (a < b)
+    auto find = [&](auto begin, auto end)
     {
-        const size_t m = a + (b - a) / 2;
-        if (AtPosition(m, ascending).absCoord < low)
-            a = m + 1;
-        else
-            b = m;
-    }
-    VWindow w;
-    w.first = a;
-    b = input.size();
-    while (a < b)
-    {
-        const size_t m = a + (b - a) / 2;
-        if (AtPosition(m, ascending).absCoord > high)
-            b = m;
-        else
-            a = m + 1;
-    }
-    w.last = a;
-    return w;
+        const auto first = std::partition_point(
+            begin, end, [&](const VRtParameterPtr& f) { return f->absCoord < low; });
+        const auto last = std::partition_point(
+            first, end, [&](const VRtParameterPtr& f) { return !(f->absCoord > high); });
+        return VWindow{static_cast<size_t>(first - begin), static_cast<size_t>(last - begin)};
+    };
+    return ascending ? find(input.begin(), input.end()) : find(input.rbegin(), input.rend());
 }
 
 VSituation& VMeanCalculatorBase::CurrentSituation()

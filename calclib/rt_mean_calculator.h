@@ -59,7 +59,7 @@
 
 class VSituation;
 
-class VMeanCalculatorBase : public VDataProcessor<VRtParameterPtr, VRtParameterPtr>
+class VMeanCalculatorBase : public VQueuedProcessor<VRtParameterPtr, VRtParameterPtr>
 {
 public:
     // Span of travel that the calculator holds; half of it decides when a
@@ -67,10 +67,6 @@ public:
     static constexpr double BUFFER_LENGTH = 160.0;
 
     void Put(const VRtParameterPtr& frame) override;
-    bool Ready() const override { return !output.empty(); }
-    bool Empty() const override { return output.empty(); }
-    const VRtParameterPtr& Front() override { return output.front(); }
-    void Pop() override { output.pop_front(); }
     void Flush() override;
 
     // Frames held and not yet released.
@@ -107,7 +103,6 @@ protected:
     static VSituation& CurrentSituation();
 
     std::deque<VRtParameterPtr> input;
-    std::deque<VRtParameterPtr> output;
 };
 
 class VMeanCalculator : public VMeanCalculatorBase

@@ -60,14 +60,17 @@ enum VOutputId : size_t
     OUTPUT_COUNT = 17
 };
 
+inline constexpr VRtFloatChannel VRtParameter::*OUTPUTS[OUTPUT_COUNT] = {
+    &VRtParameter::midCurv,       &VRtParameter::midLevel,       &VRtParameter::midRichLeft,
+    &VRtParameter::midRichRight,  &VRtParameter::anpCurv,        &VRtParameter::anpLevel,
+    &VRtParameter::anpRichLeft,   &VRtParameter::anpRichRight,   &VRtParameter::anpCurvHs,
+    &VRtParameter::anpLevelHs,    &VRtParameter::anpRichLeftHs,  &VRtParameter::anpRichRightHs,
+    &VRtParameter::midProfile,    &VRtParameter::midWidth,       &VRtParameter::midWidthFront,
+    &VRtParameter::midWidthBack,  &VRtParameter::midPprWidth};
+
 inline VRtFloatChannel& Output(VRtParameter& f, size_t id)
 {
-    VRtFloatChannel* const outputs[OUTPUT_COUNT] = {
-        &f.midCurv,      &f.midLevel,      &f.midRichLeft,   &f.midRichRight,  &f.anpCurv,
-        &f.anpLevel,     &f.anpRichLeft,   &f.anpRichRight,  &f.anpCurvHs,     &f.anpLevelHs,
-        &f.anpRichLeftHs, &f.anpRichRightHs, &f.midProfile,  &f.midWidth,      &f.midWidthFront,
-        &f.midWidthBack, &f.midPprWidth};
-    return *outputs[id];
+    return f.*OUTPUTS[id];
 }
 
 // The sources of one window kind, in the order of its outputs.

@@ -10,19 +10,20 @@
 
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 namespace
 {
-// Appends the whole arc minutes of a finite angle, keeping two; true when
-// the two kept differ. A position that is not finite changes nothing.
-bool CrossesMinute(std::deque<double>& window, double angle)
+// Keeps the whole arc minutes of a finite angle; true when they differ from
+// those kept before. A position that is not finite changes nothing.
+bool CrossesMinute(std::optional<double>& previous, double angle)
 {
     if (!std::isfinite(angle))
         return false;
-    window.push_back(AngleWholeMinutes(VAngle(angle)));
-    if (window.size() > 2)
-        window.pop_front();
-    return window.size() == 2 && window[0] != window[1];
+    const double minutes = AngleWholeMinutes(VAngle(angle));
+    const bool crossed = previous && *previous != minutes;
+    previous = minutes;
+    return crossed;
 }
 } // namespace
 

@@ -12,11 +12,12 @@
 //   corrected absCoord (the process-wide correction model, under its mutex).
 //   Each way is logged at debug level.
 // - GNSS minute crossings: the whole arc minutes of gpsLat and gpsLong are
-//   kept for the last two frames each; when the latitude's differ, kind 6,
-//   when the longitude's differ, kind 7, when either, kind 8, each with the
-//   low 32 bits of GeoMarkerId (the longitude in whole arc seconds). A
-//   position that is not finite gives no minute value (the window keeps what
-//   it had) and so no crossing; the first frame of a chain never crosses.
+//   each compared with those of the last finite value before; when the
+//   latitude's differ, kind 6, when the longitude's differ, kind 7, when
+//   either, kind 8, each with the low 32 bits of GeoMarkerId (the longitude
+//   in whole arc seconds). A position that is not finite gives no minute
+//   value (the last one is kept) and so no crossing; the first frame of a
+//   chain never crosses.
 // - RFID: a frame with rfidLabel not 0 gets kind 5 with the label.
 //
 // Flush does nothing. Ride thread only; lives for one chain; logs
@@ -27,7 +28,7 @@
 #include "baselib/data_chain.h"
 #include "calclib/rt_parameter_ptr.h"
 
-#include <deque>
+#include <optional>
 
 class VMarkerDetector : public VQueuedProcessor<VRtParameterPtr, VRtParameterPtr>
 {
@@ -42,7 +43,7 @@ public:
 private:
     void IdentifyKm(VRtParameter& frame);
 
-    // Whole arc minutes of the last two finite positions, oldest first.
-    std::deque<double> latitudeMinutes;
-    std::deque<double> longitudeMinutes;
+    // Whole arc minutes of the last finite position.
+    std::optional<double> latitudeMinutes;
+    std::optional<double> longitudeMinutes;
 };

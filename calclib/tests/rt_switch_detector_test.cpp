@@ -25,17 +25,6 @@ VRtParameterPtr At(double x, std::initializer_list<int> flags = {})
         f->buttonFlags.Set(flag, true);
     return f;
 }
-
-std::vector<VRtParameterPtr> Drain(VSwitchDetector& detector)
-{
-    std::vector<VRtParameterPtr> out;
-    while (detector.Ready())
-    {
-        out.push_back(detector.Front());
-        detector.Pop();
-    }
-    return out;
-}
 } // namespace
 
 TEST(SwitchDetector, TheFirstMatchingFlagGivesKindAndSide)

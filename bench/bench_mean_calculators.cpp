@@ -7,7 +7,6 @@
 // VMeanCalculator at most 1.5 times it.
 #include "bench/rate_reporter.h"
 #include "calclib/tests/mean_reference.h"
-#include "calclib/tests/situation_fixture.h"
 
 #include "baselib/singleton.h"
 #include "calclib/rt_mean_calculator.h"
@@ -25,20 +24,13 @@ namespace
 {
 constexpr size_t FRAMES = 11000;
 
-void UseHighSpeedSituation()
+void UseSituationOnce()
 {
     static bool done = false;
     if (done)
         return;
     sitfix::Options();
-    VAprinfo a = sitfix::MakeAprinfo();
-    a.speedList.Clear();
-    a.speedList.Add(sitfix::Speed(0, 1000, VSpeeds(120, 80, 70, 200)));
-    a.speedList.Add(sitfix::Speed(1000, 2000, VSpeeds(160, 90, 90, 250)));
-    a.speedList.Add(sitfix::Speed(2000, 3000, VSpeeds(60, 60, 50)));
-    VSituation& current = VSingleton<VSituation>::Instance();
-    current = VSituation(a);
-    current.SetInitialized();
+    meanref::UseHighSpeedSituation();
     done = true;
 }
 
@@ -65,7 +57,7 @@ const std::vector<VRtParameterPtr>& Expected(Rule rule)
 
 template <class Run> void Measure(benchmark::State& state, Rule rule, Run run)
 {
-    UseHighSpeedSituation();
+    UseSituationOnce();
     Expected(rule);
     for (auto _ : state)
     {

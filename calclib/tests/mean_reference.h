@@ -8,8 +8,11 @@
 //   alignment marks spread over CORRUPT_EXPAND / 2.
 // - SYMMETRIC: windows narrowed to the nearer end; the unbalanced-
 //   acceleration means marked below half their nominal half-width.
-// Also random frame streams and a comparison that names the first mismatch.
+// Also random frame streams, the synthetic way with high-speed trains and a
+// comparison that names the first mismatch.
 #pragma once
+
+#include "situation_fixture.h"
 
 #include "baselib/singleton.h"
 #include "calclib/debug_values.h"
@@ -183,6 +186,22 @@ private:
     Rule rule;
     std::deque<VRtParameterPtr> held;
 };
+
+// The synthetic way with high-speed trains as the current situation: main
+// speed 120 (half base 25 m) and high speed 200 (35 m) up to 1000 m, 160 and
+// 250 (both 35 m) from there.
+inline VSituation& UseHighSpeedSituation()
+{
+    VAprinfo a = sitfix::MakeAprinfo();
+    a.speedList.Clear();
+    a.speedList.Add(sitfix::Speed(0, 1000, VSpeeds(120, 80, 70, 200)));
+    a.speedList.Add(sitfix::Speed(1000, 2000, VSpeeds(160, 90, 90, 250)));
+    a.speedList.Add(sitfix::Speed(2000, 3000, VSpeeds(60, 60, 50)));
+    VSituation& current = VSingleton<VSituation>::Instance();
+    current = VSituation(a);
+    current.SetInitialized();
+    return current;
+}
 
 // A random monotone stream: 0.25 m steps with standstills (by default one
 // step in ten is 0), one jump of 300.25 m in the middle; rising from 900 m

@@ -25,27 +25,12 @@ namespace
 {
 const std::filesystem::path& profile = testprofile::Profile();
 
-// The synthetic way with high-speed trains: main speed 120 (half base 25 m)
-// and high speed 200 (35 m) up to 1000 m, 160 and 250 (both 35 m) from there.
-VSituation& HighSpeedSituation()
-{
-    VAprinfo a = sitfix::MakeAprinfo();
-    a.speedList.Clear();
-    a.speedList.Add(sitfix::Speed(0, 1000, VSpeeds(120, 80, 70, 200)));
-    a.speedList.Add(sitfix::Speed(1000, 2000, VSpeeds(160, 90, 90, 250)));
-    a.speedList.Add(sitfix::Speed(2000, 3000, VSpeeds(60, 60, 50)));
-    VSituation& current = VSingleton<VSituation>::Instance();
-    current = VSituation(a);
-    current.SetInitialized();
-    return current;
-}
-
 void UseSituation(bool highSpeed)
 {
     Detect();
     Calc();
     if (highSpeed)
-        ASSERT_TRUE(HighSpeedSituation().HasHighSpeedTrains());
+        ASSERT_TRUE(UseHighSpeedSituation().HasHighSpeedTrains());
     else
         ASSERT_FALSE(Situation().HasHighSpeedTrains());
 }

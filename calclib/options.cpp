@@ -2,6 +2,7 @@
 
 #include "baselib/exception.h"
 #include "baselib/log.h"
+#include "baselib/platform/file_system.h"
 #include "baselib/text.h"
 #include "o5flib/base_data_file.h"
 #include "o5flib/data_block.h"
@@ -93,38 +94,6 @@ thread_local VPinCache pinCache;
                __FILE__, __LINE__);
 }
 
-// Writes the bytes to a fresh temporary file beside the target, checks the
-// write and the close, and renames it over the target.
-bool ReplaceFile(const std::string& target, const std::string& bytes, mode_t mode)
-{
-    static std::atomic<unsigned> counter{0};
-    const std::string temp =
-        target + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(counter.fetch_add(1));
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < bytes.size())
-    {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<size_t>(n);
-    }
-    if (ok && ::fsync(fd) != 0)
-        ok = false;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && std::rename(temp.c_str(), target.c_str()) != 0)
-        ok = false;
-    if (!ok)
-        std::remove(temp.c_str());
-    return ok;
-}
 } // namespace
 
 std::vector<std::pair<std::wstring, std::wstring>> ParseOptionText(const std::string& text)
@@ -471,7 +440,7 @@ void VOptions::WriteFile(const std::wstring& path) const
         std::lock_guard<std::mutex> guard(changeLock);
         mode = fileMode;
     }
-    if (!ReplaceFile(ToNarrow(path), ToCrLf(GetText()), mode))
+    if (!platform::ReplaceFile(platform::ToNativePath(path), {ToCrLf(GetText())}, mode))
         ThrowWriteError(path);
 }
 

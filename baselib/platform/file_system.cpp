@@ -2,6 +2,8 @@
 
 #include "baselib/text.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,6 +55,45 @@ std::optional<std::wstring> GetProfileFolder()
         if (const char* value = std::getenv(name))
             return ToWide(value);
     return std::nullopt;
+}
+
+bool ReplaceFile(const std::filesystem::path& target,
+                 std::initializer_list<std::string_view> pieces, mode_t mode)
+{
+    static std::atomic<unsigned> counter{0};
+    const std::string temp = target.native() + ".tmp" + std::to_string(getpid()) + "_" +
+                             std::to_string(counter.fetch_add(1));
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (std::string_view piece : pieces)
+    {
+        while (ok && !piece.empty())
+        {
+            const ssize_t n = ::write(fd, piece.data(), piece.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+            {
+                if (n == 0)
+                    errno = EIO;
+                ok = false;
+            }
+            else
+                piece.remove_prefix(static_cast<size_t>(n));
+        }
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok)
+    {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        errno = error;
+    }
+    return ok;
 }
 
 } // namespace platform

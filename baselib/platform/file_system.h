@@ -8,8 +8,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include <sys/types.h>
 
 namespace platform
 {
@@ -30,5 +34,12 @@ int GetProcessId();
 
 // USERPROFILE when it is set, else HOME; nullopt when neither is.
 std::optional<std::wstring> GetProfileFolder();
+
+// Writes the pieces one after another into a new temporary file beside the
+// target (with that mode before the umask), syncs and closes it, and renames
+// it over the target: the target then holds all of them, or stays as it was.
+// False with errno set on a failure; the temporary file is gone then.
+bool ReplaceFile(const std::filesystem::path& target,
+                 std::initializer_list<std::string_view> pieces, mode_t mode = 0644);
 
 } // namespace platform

@@ -1,6 +1,8 @@
 // The markers of measured rides, read from the track database.
 #include "calclib/coord_marker.h"
 
+#include "calclib/aprinfo_load.h"
+
 #include "dblib/ib_database.h"
 
 namespace
@@ -17,12 +19,6 @@ const wchar_t* const MarkerQuery =
     L"where t.reference_file=1 and d.CODE=? and w.CODE=? "
     L"order by t.DATE_TRAIL descending, abscoord";
 
-VDateTime ReadTime(const VIBField& field)
-{
-    if (IsFieldNull(field))
-        return VDateTime();
-    return VDateTime(GetFieldTm(field));
-}
 } // namespace
 
 void VMarkerList::LoadDbMarkers(VIBDatabase& database, const std::wstring& directionCode,
@@ -59,7 +55,7 @@ void VMarkerList::LoadDbMarkers(VIBDatabase& database, const std::wstring& direc
             -1, GetFieldDouble(handler.GetField(row, 0)), GetFieldInt(handler.GetField(row, 1)),
             static_cast<int32_t>(GetFieldInt(handler.GetField(row, 2))),
             GetFieldDouble(handler.GetField(row, 3)), GetFieldDouble(handler.GetField(row, 4)),
-            ReadTime(handler.GetField(row, 5)), source));
+            ReadDateTime(handler.GetField(row, 5)), source));
     }
     Sort();
     loaded = true;

@@ -11,12 +11,6 @@ int32_t Int32(const VMultiData& data, const std::wstring& key)
     return int32_t(uint32_t(uint64_t(data.GetInt(key, 0))));
 }
 
-const std::wstring& Text(const VMultiData& data, const std::wstring& key)
-{
-    static const std::wstring empty;
-    return data.GetString(key, empty);
-}
-
 // The record lists in the order of the keyed form: first those before the
 // speed status, then those after it up to the check sections.
 template <class A, class F> void ListsBeforeSpeedStatus(A& a, F&& f)
@@ -85,7 +79,7 @@ bool VAprinfoCurveSet::ReadKeys(const VMultiData& data, const std::wstring& name
 {
     CurveSetLists(*this, [&](const wchar_t* suffix, auto& list)
                   { list.ReadKeys(data, name + suffix); });
-    dataSource = Text(data, name + L".dataSource");
+    dataSource = data.GetString(name + L".dataSource");
     return true;
 }
 
@@ -157,25 +151,27 @@ bool VAprinfo::ReadKeys(const VMultiData& data)
     // The stored flag is not read: a container read from a tree is loaded.
     isLoaded = true;
     error = data.GetBool(L"error", false);
-    message = Text(data, L"message");
-    mode = Text(data, L"mode");
+    message = data.GetString(L"message");
+    mode = data.GetString(L"mode");
     dirType = Int32(data, L"dirType");
     defaultKmLength = Int32(data, L"defaultKmLength");
-    dirCode = Text(data, L"dirCode");
-    dirName = Text(data, L"dirName");
-    stName = Text(data, L"stName");
-    stCode = Text(data, L"stCode");
-    parkName = Text(data, L"parkName");
-    fileName = Text(data, L"fileName");
-    wayName = Text(data, L"wayName");
+    dirCode = data.GetString(L"dirCode");
+    dirName = data.GetString(L"dirName");
+    stName = data.GetString(L"stName");
+    stCode = data.GetString(L"stCode");
+    parkName = data.GetString(L"parkName");
+    fileName = data.GetString(L"fileName");
+    wayName = data.GetString(L"wayName");
 
     forsatWayCode.clear();
     int64_t n = data.GetInt(L"forsatWayCode.recCount", 0);
     if (aprkeys::CheckCount(data, L"forsatWayCode.recCount", n))
         for (int64_t i = 0; i < n; ++i)
         {
-            const std::wstring& second = Text(data, MakeRecordKey(L"forsatCode", uint64_t(i), L"second"));
-            const std::wstring& first = Text(data, MakeRecordKey(L"forsatCode", uint64_t(i), L"first"));
+            const std::wstring& second =
+                data.GetString(MakeRecordKey(L"forsatCode", uint64_t(i), L"second"));
+            const std::wstring& first =
+                data.GetString(MakeRecordKey(L"forsatCode", uint64_t(i), L"first"));
             // The first entry of a key wins.
             forsatWayCode.emplace(first, second);
         }
@@ -191,7 +187,7 @@ bool VAprinfo::ReadKeys(const VMultiData& data)
     auto read = [&](const wchar_t* name, auto& list) { list.ReadKeys(data, name); };
     ListsBeforeSpeedStatus(*this, read);
     speedStatus = Int32(data, L"speedStatus");
-    speedDescription = Text(data, L"speedDescription");
+    speedDescription = data.GetString(L"speedDescription");
     ListsAfterSpeedStatus(*this, read);
 
     checkSectionTypes.clear();

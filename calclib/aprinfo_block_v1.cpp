@@ -79,12 +79,6 @@ public:
         return ok ? n : -1;
     }
 
-    void DateTime(VDateTime& time)
-    {
-        if (ok && !block.ReadDateTime(&time, offset))
-            ok = false;
-    }
-
     static std::wstring Decode(const std::string& text)
     {
         try
@@ -599,7 +593,7 @@ bool VAprinfo::ReadBlockV1(const VDataBlock& block, uint64_t offset)
                 r.machine = in.I();
                 r.spd = ReadSpeeds(in, 4);
                 r.date_start = in.Get<VDateTime>();
-                in.DateTime(r.date_end);
+                r.date_end = in.Get<VDateTime>();
                 if (in.Ok())
                     testrunList.Add(std::move(r));
             }
@@ -610,8 +604,5 @@ bool VAprinfo::ReadBlockV1(const VDataBlock& block, uint64_t offset)
         if (!in.Ok())
             return fail();
     }
-    FillDefaults();
-    isLoaded = true;
-    message.clear();
     return true;
 }

@@ -78,11 +78,6 @@ public:
     bool ReadBytes(void* destination, uint64_t n, uint64_t& offset) const;
     bool WriteBytes(const void* source, uint64_t n, uint64_t& offset);
     bool ReadDouble(double* out, uint64_t& offset) const { return ReadBytes(out, 8, offset); }
-    // The 16 bytes of a VDateTime, untagged.
-    bool ReadDateTime(VDateTime* out, uint64_t& offset) const
-    {
-        return ReadBytes(out, sizeof(VDateTime), offset);
-    }
     // True when n bytes from the offset lie inside the data.
     bool HasRoom(uint64_t offset, uint64_t n) const
     {

@@ -91,12 +91,9 @@ bool VAprinfo::LoadFile(const VFileName& path)
     const uint64_t size = bytes.size() - sizeof(count);
     Clear();
     VMultiData data;
-    if (size > 0 && block.Allocate(-1, VALUE_OTHER, size, count, 0, 0, true, false))
-    {
-        uint64_t offset = 0;
-        block.WriteBytes(bytes.data() + sizeof(count), size, offset);
-        // A damaged or cut file gives the records before the damage.
+    // A damaged or cut file gives the records before the damage.
+    if (size > 0 && block.Borrow(-1, VALUE_OTHER, bytes.data() + sizeof(count), size, count, 0, 0,
+                                 true, false))
         data.Load(block);
-    }
     return ReadKeys(data);
 }

@@ -165,7 +165,7 @@ bool VAprinfo::ReadKeys(const VMultiData& data)
 
     forsatWayCode.clear();
     int64_t n = data.GetInt(L"forsatWayCode.recCount", 0);
-    if (aprkeys::CheckCount(data, L"forsatWayCode.recCount", n))
+    if (aprkeys::CheckCount(data, L"forsatWayCode.recCount", L"forsatCode.", n))
         for (int64_t i = 0; i < n; ++i)
         {
             const std::wstring& second =
@@ -192,14 +192,14 @@ bool VAprinfo::ReadKeys(const VMultiData& data)
 
     checkSectionTypes.clear();
     n = data.GetInt(L"checkSectionTypes.recCount", 0);
-    if (aprkeys::CheckCount(data, L"checkSectionTypes.recCount", n))
+    if (aprkeys::CheckCount(data, L"checkSectionTypes.recCount", L"checkSectionTypes.", n))
         for (int64_t i = 0; i < n; ++i)
             checkSectionTypes.insert(Int32(data, MakeRecordKey(L"checkSectionTypes", uint64_t(i), L"")));
     SetDefaultCheckSectionTypes();
 
     checkSections.clear();
     n = data.GetInt(L"checkSections.recCount", 0);
-    if (aprkeys::CheckCount(data, L"checkSections.recCount", n))
+    if (aprkeys::CheckCount(data, L"checkSections.recCount", L"checkSections.", n))
         for (int64_t i = 0; i < n; ++i)
         {
             const int32_t type = Int32(data, MakeRecordKey(L"checkSections", uint64_t(i), L"first"));

@@ -5,6 +5,7 @@
 
 #include "baselib/log.h"
 #include "calclib/aprinfo_parameter.h"
+#include "calclib/aprinfo_record_keys.h"
 #include "calclib/multi_data.h"
 #include "o5flib/data_block.h"
 
@@ -13,15 +14,16 @@
 
 namespace aprkeys
 {
-// A list or map count read from a tree holds no more entries than the tree
-// has keys (every entry brings keys of its own). False, with one warning,
-// for a count beyond that: the caller reads no entries.
-inline bool CheckCount(const VMultiData& data, const std::wstring& key, int64_t count)
+// A list or map count read from a tree under key, whose entries lie under
+// prefix (CountFits). False, with one warning, for a count that cannot fit:
+// the caller reads no entries.
+inline bool CheckCount(const VMultiData& data, const std::wstring& key,
+                       const std::wstring& prefix, int64_t count)
 {
-    if (count <= 0 || uint64_t(count) <= data.GetCount())
+    if (CountFits(data, prefix, count))
         return true;
-    VLogMessage(2) << L"Число записей " << key << L" (" << count << L") превышает число ключей ("
-                   << data.GetCount() << L"); список не прочитан";
+    VLogMessage(2) << L"Число записей " << key << L" (" << count
+                   << L") превышает число ключей списка; список не прочитан";
     return false;
 }
 } // namespace aprkeys
@@ -42,7 +44,7 @@ bool VAprinfoParameter<T>::ReadKeys(const VMultiData& data, const std::wstring& 
     records.clear();
     const std::wstring countKey = name + L".recCount";
     const int64_t count = data.GetInt(countKey, 0);
-    if (aprkeys::CheckCount(data, countKey, count))
+    if (aprkeys::CheckCount(data, countKey, name + L".", count))
         for (int64_t i = 0; i < count; ++i)
         {
             T record;

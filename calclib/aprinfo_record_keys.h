@@ -21,6 +21,27 @@
 namespace aprkeys
 {
 
+// True when count entries can have come from a writer: every entry stores at
+// least one key of its own under prefix (the list's, or the record's that
+// holds it, with a closing "."), so a count above the keys under prefix is
+// damaged. Bounding by the keys under a prefix, not those of the whole tree,
+// keeps nested lists from multiplying one tree's keys into a product of
+// records. Counts of 0 and below fit. Costs at most count steps.
+inline bool CountFits(const VMultiData& data, const std::wstring& prefix, int64_t count)
+{
+    if (count <= 0)
+        return true;
+    if (uint64_t(count) > data.GetCount())
+        return false;
+    const VMultiData::Map& entries = data.GetEntries();
+    int64_t found = 0;
+    for (auto it = entries.lower_bound(prefix);
+         found < count && it != entries.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+         ++it)
+        ++found;
+    return found >= count;
+}
+
 class Writer
 {
 public:
@@ -91,20 +112,19 @@ public:
     void Time(const wchar_t* name, VDateTime& value) const { value = data.GetTime(Key(name)); }
 
     // Replaces the list by count default elements, each reading its keys.
-    // A count of 0 or below gives an empty list. A count above the number of
-    // keys in the whole tree cannot have come from a writer (every element
-    // needs keys of its own): false, with the list untouched and nothing
-    // allocated for it.
+    // A count of 0 or below gives an empty list. A count above the keys of
+    // this record cannot have come from a writer (every element needs keys of
+    // its own): false, with the list untouched and nothing allocated for it.
     template <class E> bool List(const wchar_t* name, std::vector<E>& list) const
     {
-        const int64_t count = data.GetInt(Key(name) + L".recCount", 0);
-        if (count > 0 && uint64_t(count) > data.GetCount())
+        const std::wstring elementPrefix = Key(name);
+        const int64_t count = data.GetInt(elementPrefix + L".recCount", 0);
+        if (!CountFits(data, MakeRecordKey(prefix, index, L"") + L".", count))
             return false;
         list.clear();
         if (count <= 0)
             return true;
         list.reserve(size_t(count));
-        const std::wstring elementPrefix = Key(name);
         for (int64_t i = 0; i < count; ++i)
         {
             list.emplace_back();

@@ -227,3 +227,30 @@ TEST(AprinfoKeys, CountBeyondTheTreeReadsNoRecordsAndWarns)
     EXPECT_NE(warnings[1].find(L"kmList.recCount"), std::wstring::npos);
     EXPECT_NE(warnings[2].find(L"checkSections.recCount"), std::wstring::npos);
 }
+
+TEST(AprinfoKeys, CountAboveTheKeysOfItsOwnListReadsNoRecords)
+{
+    // Plenty of keys in the tree, but none under the damaged lists: a count
+    // may not borrow the keys of other members, or nested lists would turn
+    // the tree's keys into their product of records.
+    VMultiData d;
+    for (int i = 0; i < 2000; ++i)
+        d.SetInt(MakeRecordKey(L"filler", uint64_t(i), L""), i);
+    d.SetInt(L"kmList.recCount", 1000);
+    d.SetInt(L"forsatWayCode.recCount", 500);
+    d.SetInt(L"crvFact.curvePlanList.recCount", 1);
+    d.SetInt(L"crvFact.curvePlanList.0.label.recCount", 1000);
+    d.SetDouble(L"crvFact.curvePlanList.0.base", 100.0);
+    VLogCapture log;
+    VAprinfo a = Read(d);
+    EXPECT_TRUE(a.kmList.Empty());
+    EXPECT_TRUE(a.forsatWayCode.empty());
+    ASSERT_EQ(a.crvFact.curvePlanList.GetCount(), 1u);
+    const VAprinfoPlanCurve& curve = a.crvFact.curvePlanList.GetItem(0);
+    EXPECT_EQ(curve.base, 100.0);
+    EXPECT_TRUE(curve.label.empty());
+    const auto warnings = log.At(2);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_NE(warnings[0].find(L"forsatWayCode.recCount"), std::wstring::npos);
+    EXPECT_NE(warnings[1].find(L"kmList.recCount"), std::wstring::npos);
+}

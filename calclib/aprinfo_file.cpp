@@ -7,48 +7,10 @@
 #include "calclib/multi_data.h"
 #include "o5flib/data_block.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <string>
-#include <unistd.h>
-
-namespace
-{
-bool WriteAll(int fd, const uint8_t* bytes, size_t size)
-{
-    while (size > 0)
-    {
-        const ssize_t n = ::write(fd, bytes, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
-// Writes a temporary file beside target and renames it over the target once
-// every byte is written and the file closed; the target is untouched
-// otherwise.
-bool ReplaceFile(const std::string& target, const uint8_t* head, size_t headSize,
-                 const uint8_t* body, size_t bodySize)
-{
-    std::string temp = target + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    bool ok = WriteAll(fd, head, headSize) && WriteAll(fd, body, bodySize) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
-}
-} // namespace
+#include <string_view>
 
 bool VAprinfo::SaveFile(const VFileName& path) const
 {
@@ -61,8 +23,13 @@ bool VAprinfo::SaveFile(const VFileName& path) const
     const uint32_t count = uint32_t(block.GetRecordCount());
     uint8_t head[4];
     std::memcpy(head, &count, 4);
-    return ReplaceFile(platform::ToNativePath(path.GetFullPath()).string(), head, sizeof(head),
-                       block.GetData(), size_t(block.GetDataLength()));
+    // Owner-only: the file is the ride's own working copy.
+    return platform::ReplaceFile(
+        platform::ToNativePath(path.GetFullPath()),
+        {std::string_view(reinterpret_cast<const char*>(head), sizeof(head)),
+         std::string_view(reinterpret_cast<const char*>(block.GetData()),
+                          size_t(block.GetDataLength()))},
+        0600);
 }
 
 bool VAprinfo::LoadFile(const VFileName& path)

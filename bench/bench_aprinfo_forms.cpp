@@ -4,7 +4,7 @@
 // tree needs a faster layout. The ratio of the matching keyed and binary
 // times is the figure of interest.
 #include "bench/synthetic_aprinfo.h"
-#include "calclib/multi_data.h"
+#include "calclib/options/multi_data.h"
 #include "o5flib/data_block.h"
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 // than linearly with the way (a quadratic key lookup) shows as a 600/300
 // ratio well above the memcpy's.
 #include "bench/synthetic_aprinfo.h"
-#include "calclib/multi_data.h"
+#include "calclib/options/multi_data.h"
 #include "o5flib/data_block.h"
 
 #include <benchmark/benchmark.h>

@@ -7,10 +7,10 @@
 // the counter ratio_to_isql is our load's time over the best of three isql
 // runs.
 #include "baselib/singleton.h"
-#include "calclib/aprinfo.h"
-#include "calclib/detect_options.h"
-#include "calclib/tests/trackdb/trackdb_statements.h"
-#include "calclib/track_database.h"
+#include "calclib/aprinfo/aprinfo.h"
+#include "calclib/options/detect_options.h"
+#include "calclib/tests/trackdb/statements.h"
+#include "calclib/trackdb/track_database.h"
 #include "dblib/ib_database.h"
 #include "dblib/ib_settings.h"
 

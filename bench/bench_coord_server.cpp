@@ -4,7 +4,7 @@
 // signature and a 4-, 8- or 56-byte body) and writes a fixed 313- or
 // 1024-byte reply. Target: the server's median at most twice the baseline's;
 // the 99th percentiles are reported beside them.
-#include "rt/coord_server.h"
+#include "rt/net/coord_server.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/asio.hpp>

@@ -8,8 +8,8 @@
 // pages the allocator kept. Where the allocator hands memory back to the
 // system between rounds, those fresh pages dominate the load's time, so the
 // held baseline (the four copies kept together) is the like-for-like one.
-#include "calclib/data_set.h"
-#include "calclib/data_type_registry.h"
+#include "calclib/dataset/data_set.h"
+#include "calclib/dataset/data_type_registry.h"
 #include "o5flib/checksum.h"
 #include "o5flib/data_block.h"
 #include "o5flib/main_file.h"

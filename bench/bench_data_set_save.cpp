@@ -3,8 +3,8 @@
 // writing the same bytes sequentially and computing their checksums in the
 // same run. Target: the save at most 3 times the baseline; a rescan of the
 // growing file for every block would show here.
-#include "calclib/data_set.h"
-#include "calclib/data_type_registry.h"
+#include "calclib/dataset/data_set.h"
+#include "calclib/dataset/data_type_registry.h"
 #include "o5flib/checksum.h"
 
 #include <benchmark/benchmark.h>

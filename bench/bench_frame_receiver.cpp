@@ -5,8 +5,8 @@
 //   same 512-byte blocks; target at least 1,000,000 frames per second;
 // - network ingest from a loopback sender with DUMP_INM 0 and 1 against
 //   plain loopback reads of 512-byte blocks; the ratio is reported.
-#include "calclib/rt_debug_values.h"
-#include "rt/frame_receiver.h"
+#include "calclib/options/rt_debug_values.h"
+#include "rt/net/frame_receiver.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/asio/io_context.hpp>

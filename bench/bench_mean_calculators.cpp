@@ -6,11 +6,11 @@
 // VMeanCalculatorExperiment at most a fifth of the reference's time,
 // VMeanCalculator at most 1.5 times it.
 #include "bench/rate_reporter.h"
-#include "calclib/tests/mean_reference.h"
+#include "calclib/tests/live/mean_reference.h"
 
 #include "baselib/singleton.h"
-#include "calclib/rt_mean_calculator.h"
-#include "calclib/situation.h"
+#include "calclib/live/mean_calculator.h"
+#include "calclib/situation/situation.h"
 
 #include <benchmark/benchmark.h>
 

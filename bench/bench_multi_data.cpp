@@ -3,7 +3,7 @@
 // tree of 10,000 records of ten fields should cost at most five times one
 // Load of the same tree from its block: BM_ExtractEveryRecord against
 // BM_LoadBlock.
-#include "calclib/multi_data.h"
+#include "calclib/options/multi_data.h"
 
 #include "o5flib/data_block.h"
 

@@ -4,7 +4,7 @@
 // times hashing the name and probing a plain hash map of positions.
 #include "baselib/singleton.h"
 #include "baselib/text.h"
-#include "calclib/detect_options.h"
+#include "calclib/options/detect_options.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 // the same coordinates (10^6 look-ups per iteration, the same queries).
 // A 200-frame mean slid forward frame by frame with the running sum must be
 // at least 20 times faster than summing every window afresh.
-#include "calclib/series_data.h"
+#include "calclib/dataset/series_data.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,17 +2,17 @@
 // into a measurement file, against a baseline in the same run: every file of
 // the folder read once, plus the data set's save of the same arrays into a
 // new file. Target: the conversion at most 1.5 times the baseline.
-#include "rt/ride_convert.h"
-#include "rt/ride_id.h"
-#include "rt/ride_store.h"
+#include "rt/ride/convert.h"
+#include "rt/ride/id.h"
+#include "rt/ride/store.h"
 
 #include "baselib/folders.h"
 #include "baselib/platform/file_system.h"
 #include "baselib/singleton.h"
-#include "calclib/aprinfo.h"
-#include "calclib/data_set.h"
-#include "calclib/detect_options.h"
-#include "calclib/rt_parameter.h"
+#include "calclib/aprinfo/aprinfo.h"
+#include "calclib/dataset/data_set.h"
+#include "calclib/options/detect_options.h"
+#include "calclib/live/parameter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,13 +2,13 @@
 // against one sequential write of the same number of bytes (397 per frame)
 // into one file of the same folder, in the same run. Target: the store at
 // most 1.5 times the baseline.
-#include "rt/ride_id.h"
-#include "rt/ride_store.h"
+#include "rt/ride/id.h"
+#include "rt/ride/store.h"
 
 #include "baselib/folders.h"
 #include "baselib/platform/file_system.h"
-#include "calclib/aprinfo.h"
-#include "calclib/rt_parameter.h"
+#include "calclib/aprinfo/aprinfo.h"
+#include "calclib/live/parameter.h"
 
 #include <benchmark/benchmark.h>
 

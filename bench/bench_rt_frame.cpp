@@ -3,7 +3,7 @@
 // Target: at least 1,000,000 frames per second. Frames of version 9 (every
 // field, the coordinate-offset options included), 1024 distinct ones decoded
 // in turn, 10^6 per run.
-#include "calclib/rt_frame_decoder.h"
+#include "calclib/live/frame_decoder.h"
 
 #include <benchmark/benchmark.h>
 

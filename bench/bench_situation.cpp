@@ -9,8 +9,8 @@
 #include "bench/synthetic_aprinfo.h"
 
 #include "baselib/singleton.h"
-#include "calclib/detect_options.h"
-#include "calclib/situation.h"
+#include "calclib/options/detect_options.h"
+#include "calclib/situation/situation.h"
 
 #include <benchmark/benchmark.h>
 

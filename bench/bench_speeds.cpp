@@ -1,7 +1,7 @@
 // The ride situation copies the current speed set for every frame. Copying a
 // six-category set and reading one speed back should cost no more than three
 // times the copy of a plain array of sixteen integers.
-#include "calclib/speeds.h"
+#include "calclib/aprinfo/speeds.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // stretches, and the ride coordinates that walk it.
 #pragma once
 
-#include "calclib/aprinfo.h"
+#include "calclib/aprinfo/aprinfo.h"
 
 #include <vector>
 

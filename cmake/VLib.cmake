@@ -1,21 +1,36 @@
 # vlib(<name> [PUBLIC <libs...>] [PRIVATE <libs...>] [TEST_LIBS <libs...>]
-#      [TEST_ENV <VAR=value...>])
+#      [TEST_ENV <VAR=value...>] [FOLDERS <folders...>]
+#      [TEST_FOLDERS <folders...>] [EXCLUDE <files...>])
 #
-# One static library per folder: every *.cpp of the folder (and of its
-# platform/ subfolder) is a source, every tests/*.cpp goes into one test
-# program <name>_tests, registered with ctest under the label <name>.
+# One static library per folder: every *.cpp of the folder, of its
+# platform/ subfolder and of each of FOLDERS is a source (less the EXCLUDE
+# files, relative to the folder); every tests/*.cpp and tests/<f>/*.cpp for
+# each f of TEST_FOLDERS (FOLDERS when not given) goes into one test program
+# <name>_tests, registered with ctest under the label <name>.
 function(vlib name)
-  cmake_parse_arguments(V "" "" "PUBLIC;PRIVATE;TEST_LIBS;TEST_ENV" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
-       ${CMAKE_CURRENT_SOURCE_DIR}/platform/*.cpp)
+  cmake_parse_arguments(V "" "" "PUBLIC;PRIVATE;TEST_LIBS;TEST_ENV;FOLDERS;TEST_FOLDERS;EXCLUDE" ${ARGN})
+  set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/platform/*.cpp)
+  foreach(f ${V_FOLDERS})
+    list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${f}/*.cpp)
+  endforeach()
+  file(GLOB srcs CONFIGURE_DEPENDS ${globs})
+  foreach(x ${V_EXCLUDE})
+    list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${x})
+  endforeach()
+  if(NOT DEFINED V_TEST_FOLDERS)
+    set(V_TEST_FOLDERS ${V_FOLDERS})
+  endif()
   add_library(${name} STATIC ${srcs})
   set_property(GLOBAL APPEND PROPERTY LAVESTA_LIBS ${name})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${V_PUBLIC} Threads::Threads PRIVATE ${V_PRIVATE})
 
   if(LAVESTA_TESTS)
-    file(GLOB tsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    set(tglobs ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    foreach(f ${V_TEST_FOLDERS})
+      list(APPEND tglobs ${CMAKE_CURRENT_SOURCE_DIR}/tests/${f}/*.cpp)
+    endforeach()
+    file(GLOB tsrcs CONFIGURE_DEPENDS ${tglobs})
     if(tsrcs)
       add_executable(${name}_tests ${tsrcs})
       target_link_libraries(${name}_tests PRIVATE ${name} ${V_TEST_LIBS}

@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary byte strings through the frame entry, and the
 // first 512 bytes (zero-padded) through both decodings directly.
-#include "calclib/rt_frame_decoder.h"
+#include "calclib/live/frame_decoder.h"
 
 #include <algorithm>
 #include <cstddef>

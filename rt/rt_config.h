@@ -8,7 +8,7 @@
 // A ride-start record carries a whole copy; changes to the copy stay in it.
 #pragma once
 
-#include "calclib/config_importer.h"
+#include "calclib/options/config_importer.h"
 #include "dblib/database_entry.h"
 
 #include <cstdint>

@@ -6,8 +6,8 @@
 // it stays empty without such a line or without the file.
 #pragma once
 
-#include "calclib/debug_value.h"
-#include "calclib/rt_debug_values.h"
+#include "calclib/options/debug_value.h"
+#include "calclib/options/rt_debug_values.h"
 
 #include <cstdint>
 #include <string>

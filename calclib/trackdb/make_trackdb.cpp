@@ -6,7 +6,7 @@
 // --empty leaves the tables empty, --scripts takes the scripts from another
 // folder. The database gets the station's login of the database settings.
 #include "baselib/exception.h"
-#include "calclib/track_database.h"
+#include "calclib/trackdb/track_database.h"
 #include "dblib/ib_text.h"
 
 #include <cstdlib>

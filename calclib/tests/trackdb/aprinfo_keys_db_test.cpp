@@ -1,8 +1,8 @@
 // The keyed form of a way loaded from the synthetic track database.
-#include "trackdb_fixture.h"
+#include "calclib/tests/trackdb/fixture.h"
 
-#include "calclib/aprinfo.h"
-#include "calclib/multi_data.h"
+#include "calclib/aprinfo/aprinfo.h"
+#include "calclib/options/multi_data.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The markers of measured rides from a database made by an isql script:
 // the newest marker of each identity, the rows that stay out, NULL columns,
 // codes that carry SQL characters and a database that cannot answer.
-#include "trackdb_fixture.h"
+#include "calclib/tests/trackdb/fixture.h"
 
 #include "baselib/exception.h"
 #include "baselib/singleton.h"
-#include "calclib/coord_marker.h"
-#include "calclib/detect_options.h"
+#include "calclib/live/coord_marker.h"
+#include "calclib/options/detect_options.h"
 #include "dblib/ib_database.h"
 
 #include <gtest/gtest.h>

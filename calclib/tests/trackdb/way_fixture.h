@@ -5,11 +5,11 @@
 // and the texts of the statement table by name.
 #pragma once
 
-#include "trackdb_fixture.h"
-#include "trackdb_statements.h"
+#include "calclib/tests/trackdb/fixture.h"
+#include "calclib/tests/trackdb/statements.h"
 
-#include "calclib/aprinfo.h"
-#include "calclib/aprinfo_load.h"
+#include "calclib/aprinfo/aprinfo.h"
+#include "calclib/trackdb/load.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,12 @@
+#include "calclib/aprinfo/curve_set.h"
+
+void VAprinfoCurveSet::Clear()
+{
+    curvePlanList.Clear();
+    curveLevelList.Clear();
+    zlLevelList.Clear();
+    zlPlanList.Clear();
+    zlRichList.Clear();
+    widthList.Clear();
+    threadList.Clear();
+}

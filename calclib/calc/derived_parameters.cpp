@@ -1,0 +1,30 @@
+#include "calclib/calc/derived_parameters.h"
+
+bool VDerivedParameter::Load(VDataSet&)
+{
+    return false;
+}
+bool VAnpModel::Load(VDataSet&, uint16_t)
+{
+    return false;
+}
+
+bool VAnpReal::Load(VDataSet&, uint16_t)
+{
+    return false;
+}
+
+bool VPsiReal::Load(VDataSet&, uint16_t)
+{
+    return false;
+}
+
+bool CalcMovingMean(const VParameter&, VParameter&, const VAbsCoordData&, double)
+{
+    return false;
+}
+
+bool CalcAwma(const VParameter&, VParameter&, const VAbsCoordData&, const VAprinfo&, bool)
+{
+    return false;
+}

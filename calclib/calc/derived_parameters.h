@@ -1,0 +1,155 @@
+// Per-frame quantities that a ride's data set computes from its measured
+// channels (course, profile, wear, plan offsets, unbalanced accelerations,
+// ride-quality indicators and the like). Each is a float parameter of its
+// own class so that the data set holds it by value and its computation can
+// be added without changing the data set.
+//
+// The computations arrive with the calculations of the derived quantities;
+// until then Load answers false and leaves the parameter not loaded with
+// the status "Загрузка не производилась", so that a caller reports the type
+// as not loaded. No value is ever invented.
+#pragma once
+
+#include "calclib/dataset/index_list.h"
+#include "calclib/dataset/parameter.h"
+
+#include <string>
+
+class VAbsCoordData;
+class VAprinfo;
+class VDataSet;
+
+class VDerivedParameter : public VParameter
+{
+public:
+    // Not computed yet: false, the parameter left as it is.
+    bool Load(VDataSet& dataSet);
+};
+
+// A derived parameter with a text of its own (the reason of the last run).
+class VDerivedParameterWithText : public VDerivedParameter
+{
+public:
+    std::wstring GetInfo() const override { return info; }
+
+protected:
+    std::wstring info;
+};
+
+#define V_DERIVED_PARAMETER(Name, Base)                                                            \
+    class Name : public Base                                                                       \
+    {                                                                                              \
+    }
+
+V_DERIVED_PARAMETER(VCourse, VDerivedParameter);
+V_DERIVED_PARAMETER(VCourseRich, VDerivedParameter);
+V_DERIVED_PARAMETER(VIdealCourse, VDerivedParameter);
+V_DERIVED_PARAMETER(VCurvFromKurs, VDerivedParameter);
+V_DERIVED_PARAMETER(VProfile, VDerivedParameter);
+V_DERIVED_PARAMETER(VDiffProfile, VDerivedParameter);
+V_DERIVED_PARAMETER(VAproxProfile, VDerivedParameter);
+V_DERIVED_PARAMETER(VJaggyProfile, VDerivedParameterWithText);
+V_DERIVED_PARAMETER(VJaggyPlan, VDerivedParameterWithText);
+V_DERIVED_PARAMETER(VWidth, VDerivedParameter);
+V_DERIVED_PARAMETER(VWear, VDerivedParameter);
+V_DERIVED_PARAMETER(VWidthCorrectionWear, VDerivedParameter);
+V_DERIVED_PARAMETER(VReducedWear, VDerivedParameter);
+V_DERIVED_PARAMETER(VZLine, VDerivedParameter);
+V_DERIVED_PARAMETER(VClimbingSpeed, VDerivedParameter);
+V_DERIVED_PARAMETER(VAccelerationHorizontal, VDerivedParameter);
+V_DERIVED_PARAMETER(VAccelerationVertical, VDerivedParameter);
+V_DERIVED_PARAMETER(VDiffLevel, VDerivedParameter);
+V_DERIVED_PARAMETER(VDiffWidth, VDerivedParameter);
+V_DERIVED_PARAMETER(VNshabSDMI, VDerivedParameter);
+V_DERIVED_PARAMETER(VZshpSDMI, VDerivedParameter);
+V_DERIVED_PARAMETER(VBallastDepthPercent, VDerivedParameter);
+V_DERIVED_PARAMETER(VCurveSections, VDerivedParameter);
+V_DERIVED_PARAMETER(VLevelWeight, VDerivedParameter);
+V_DERIVED_PARAMETER(VWeightedLevel, VDerivedParameter);
+V_DERIVED_PARAMETER(VTilt, VDerivedParameter);
+V_DERIVED_PARAMETER(VSummaryAcceleration, VDerivedParameter);
+V_DERIVED_PARAMETER(VIntegralAcceleration, VDerivedParameter);
+V_DERIVED_PARAMETER(VComfortIndicatorDiscrete, VDerivedParameter);
+
+#undef V_DERIVED_PARAMETER
+
+// The unbalanced acceleration of one train category and its rate of change.
+class VAnpReal : public VDerivedParameter
+{
+public:
+    // Not computed yet: false, the parameter left as it is.
+    bool Load(VDataSet& dataSet, uint16_t category);
+};
+class VPsiReal : public VDerivedParameter
+{
+public:
+    bool Load(VDataSet& dataSet, uint16_t category);
+};
+
+// The moving mean of the source over base metres, and the AWMA smoothing
+// (high-speed or ordinary trains), into a target created with one value
+// per frame. Not computed yet: false, the target left as it is.
+bool CalcMovingMean(const VParameter& source, VParameter& target, const VAbsCoordData& absCoord,
+                    double base);
+bool CalcAwma(const VParameter& source, VParameter& target, const VAbsCoordData& absCoord,
+              const VAprinfo& aprinfo, bool highSpeed);
+
+// Rail-side curvature indicators: side -1 the left rail, +1 the right.
+class VKrivSDMI : public VDerivedParameter
+{
+public:
+    explicit VKrivSDMI(int side) : side(side) {}
+    int GetSide() const { return side; }
+
+private:
+    int side;
+};
+
+class VKrivFSDMI : public VDerivedParameter
+{
+public:
+    explicit VKrivFSDMI(int side) : side(side) {}
+    int GetSide() const { return side; }
+
+private:
+    int side;
+};
+
+// Plan offset from the ideal plan, of the real or the model curves.
+class VPlanOffset : public VDerivedParameter
+{
+public:
+    explicit VPlanOffset(bool model) : model(model) {}
+    bool IsModel() const { return model; }
+
+private:
+    bool model;
+};
+
+class VPlanOffsetReal : public VPlanOffset
+{
+public:
+    VPlanOffsetReal() : VPlanOffset(false) {}
+};
+
+class VPlanOffsetModel : public VPlanOffset
+{
+public:
+    VPlanOffsetModel() : VPlanOffset(true) {}
+};
+
+// The model unbalanced acceleration of one train category: a list of
+// records along the ride.
+struct VAnpModelRecord
+{
+    double absFirst = 0;
+    double absLast = 0;
+    float value = 0;
+};
+
+class VAnpModel : public VIndexList<VAnpModelRecord>
+{
+public:
+    bool Load(VDataSet& dataSet, uint16_t category);
+    void Clear() { Unload(); }
+};

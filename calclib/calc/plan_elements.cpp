@@ -1,0 +1,22 @@
+#include "calclib/calc/plan_elements.h"
+
+bool VPlanElemList::Build(VDataSet&, bool, int32_t, bool)
+{
+    return false;
+}
+bool VSlopeList::Load(VDataSet&)
+{
+    return false;
+}
+bool VLineList::Load(VDataSet&)
+{
+    return false;
+}
+bool VPlan::Load(VDataSet&)
+{
+    return false;
+}
+bool VIdealPlan::LoadWhole(VDataSet&)
+{
+    return false;
+}

@@ -1,0 +1,285 @@
+#include "calclib/calc/zero_line.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace
+{
+constexpr double LARGEST = std::numeric_limits<double>::max();
+
+bool ByCoordinate(const point_t& a, const point_t& b)
+{
+    return a.x < b.x;
+}
+
+// The labels of a curve as points, each value passed through convert.
+template <class Curve, class Convert>
+VZeroLine::VPointSequence LabelPoints(const Curve& curve, Convert convert)
+{
+    VZeroLine::VPointSequence sequence;
+    sequence.reserve(curve.label.size());
+    for (const VAprinfoCrvLabel& label : curve.label)
+        sequence.push_back({label.coord, convert(static_cast<double>(label.value))});
+    return sequence;
+}
+
+double AsStored(double v)
+{
+    return v;
+}
+
+// The passport's 20 m chord versine on the car's 4.1 m + 17.4 m chord.
+double ToCarChord(double v)
+{
+    return v / (100.0 / (17.4 * 4.1));
+}
+
+double ToZeroLineScale(double v)
+{
+    return ScaleDown1_4017(v);
+}
+
+int32_t Sign(double v)
+{
+    return v > 0 ? 1 : (v < 0 ? -1 : 0);
+}
+} // namespace
+
+VZeroLine::VZeroLine() : traits(std::make_shared<VZeroLineTraits>())
+{
+    AddSentinels();
+}
+
+VZeroLine::VZeroLine(const VPointSequence& sequence) : points(sequence.begin(), sequence.end()) {}
+
+VZeroLine::VZeroLine(const VAprinfoParameter<VAprinfoLevelCurve>& curves, bool direct)
+    : traits(std::make_shared<VZeroLineTraits>())
+{
+    BuildFromPresentCurves(curves, direct, AsStored);
+}
+
+VZeroLine::VZeroLine(const VAprinfoParameter<VAprinfoPlanCurve>& curves, bool direct)
+    : traits(std::make_shared<VZeroLineTraits>())
+{
+    BuildFromPresentCurves(curves, direct, ToCarChord);
+}
+
+// Direct: the labels become the points, sorted by coordinate; otherwise each
+// curve's labels go into the main repository.
+template <class Curves, class Convert>
+void VZeroLine::BuildFromPresentCurves(const Curves& curves, bool direct, Convert convert)
+{
+    for (const auto& curve : curves)
+    {
+        if (!curve.isThere)
+            continue;
+        VPointSequence sequence = LabelPoints(curve, convert);
+        if (direct)
+            points.insert(points.end(), sequence.begin(), sequence.end());
+        else
+            AddToMainRepository(sequence);
+    }
+    AddSentinels();
+    if (direct)
+        std::stable_sort(points.begin(), points.end(), ByCoordinate);
+}
+
+VZeroLine::VZeroLine(const VAprinfoParameter<VAprinfoPlanCurve>& curves,
+                     std::shared_ptr<VZeroLineTraits> traits)
+    : traits(std::move(traits))
+{
+    for (const VAprinfoPlanCurve& curve : curves)
+        if (curve.isThere)
+            AddToMainRepository(LabelPoints(curve, ToZeroLineScale));
+    AddSentinels();
+}
+
+VZeroLine::VZeroLine(const VAprinfoParameter<VAprinfoLevelCurve>& levelCurves,
+                     const VAprinfoParameter<VAprinfoPlanCurve>& planCurves,
+                     std::shared_ptr<VZeroLineTraits> traits)
+    : traits(std::move(traits))
+{
+    for (const VAprinfoLevelCurve& curve : levelCurves)
+        if (curve.isThere)
+            AddToMainRepository(LabelPoints(curve, AsStored));
+    for (const VAprinfoPlanCurve& curve : planCurves)
+        if (curve.isThere)
+            AddToAdditionalRepository(LabelPoints(curve, ToZeroLineScale));
+    AddSentinels();
+}
+
+VZeroLine::VZeroLine(const VAprinfoParameter<VAprinfoWidthRecord>& records, double defaultValue,
+                     float VAprinfoWidthRecord::*beginField, float VAprinfoWidthRecord::*endField)
+    : defaultValue(defaultValue), traits(std::make_shared<VZeroLineTraits>())
+{
+    for (const VAprinfoWidthRecord& record : records)
+        points.push_back({record.base, static_cast<double>(record.*beginField)});
+    if (!records.Empty())
+    {
+        const VAprinfoWidthRecord& last = records.GetLastItem();
+        points.push_back({last.end, static_cast<double>(last.*endField)});
+    }
+}
+
+VZeroLine::VElement VZeroLine::FindElement(double x) const
+{
+    VElement e;
+    if (points.empty() || !(points.front().x <= x && x <= points.back().x))
+        return e;
+    auto r = std::lower_bound(points.begin(), points.end(), x,
+                              [](const point_t& p, double v) { return p.x < v; });
+    e.found = true;
+    e.r = static_cast<size_t>(r - points.begin());
+    e.l = e.r == 0 ? 0 : e.r - 1;
+    return e;
+}
+
+bool VZeroLine::IsProper(const VElement& e) const
+{
+    return e.found && e.l + 1 == e.r && PointsDiffer(points[e.l], points[e.r]);
+}
+
+double VZeroLine::GetValue(double x) const
+{
+    VElement e = FindElement(x);
+    if (!IsProper(e))
+        return defaultValue;
+    return VLine(points[e.l], points[e.r]).GetY(x);
+}
+
+double VZeroLine::GetMaxAbsValue(double x) const
+{
+    VElement e = FindElement(x);
+    if (!IsProper(e))
+        return defaultValue;
+    return std::max(std::fabs(points[e.l].y), std::fabs(points[e.r].y));
+}
+
+double VZeroLine::GetMinAbsValue(double x) const
+{
+    VElement e = FindElement(x);
+    if (!IsProper(e))
+        return defaultValue;
+    return std::min(std::fabs(points[e.l].y), std::fabs(points[e.r].y));
+}
+
+point_t VZeroLine::GetPeakPoint(double x) const
+{
+    VElement e = FindElement(x);
+    if (!IsProper(e))
+        return {x, defaultValue};
+    const point_t& l = points[e.l];
+    const point_t& r = points[e.r];
+    return std::fabs(r.y) > std::fabs(l.y) ? r : l;
+}
+
+VLine VZeroLine::GetElementLine(double x) const
+{
+    VElement e = FindElement(x);
+    if (!IsProper(e))
+        return VLine(defaultValue);
+    return VLine(points[e.l], points[e.r]);
+}
+
+VInterval VZeroLine::GetElementRange(double x) const
+{
+    VElement e = FindElement(x);
+    if (!e.found)
+        return VInterval(0, 0, false, false);
+    double a = points[e.l].x;
+    double b = points[e.r].x;
+    return VInterval(std::min(a, b), std::max(a, b));
+}
+
+double VZeroLine::GetElementLength(double x) const
+{
+    VElement e = FindElement(x);
+    if (!e.found)
+        return 0;
+    return std::fabs(points[e.r].x - points[e.l].x);
+}
+
+int32_t VZeroLine::GetSide(double x) const
+{
+    VElement e = FindElement(x);
+    if (!e.found)
+        return 0;
+    double yl = points[e.l].y;
+    double yr = points[e.r].y;
+    if (yl > 0 || yr > 0)
+        return 1;
+    if (yl < 0 || yr < 0)
+        return -1;
+    return 0;
+}
+
+int32_t VZeroLine::GetElementKind(double x) const
+{
+    VElement e = FindElement(x);
+    if (!e.found)
+        return 0;
+    double yl = points[e.l].y;
+    double yr = points[e.r].y;
+    if (yl != yr)
+        return std::fabs(yl) <= 1 || std::fabs(yr) <= 1 ? 2 : 4;
+    return std::fabs(yl) > 1 ? 3 : 1;
+}
+
+bool VZeroLine::HasPointOfSide(const VInterval& interval, int32_t side) const
+{
+    auto first = std::lower_bound(points.begin(), points.end(), interval.begin,
+                                  [](const point_t& p, double v) { return p.x < v; });
+    for (auto it = first; it != points.end() && it->x <= interval.end; ++it)
+        if (interval.Contains(it->x) && Sign(it->y) == side)
+            return true;
+    return false;
+}
+
+size_t VZeroLine::CountPoints(const VInterval& interval) const
+{
+    auto first = std::lower_bound(points.begin(), points.end(), interval.begin,
+                                  [](const point_t& p, double v) { return p.x < v; });
+    size_t count = 0;
+    for (auto it = first; it != points.end() && it->x <= interval.end; ++it)
+        if (interval.Contains(it->x))
+            ++count;
+    return count;
+}
+
+int32_t VZeroLine::GetMark(size_t index) const
+{
+    if (index >= points.size())
+        throw std::out_of_range("VZeroLine::GetMark: point index out of range");
+    auto found = marks.find(points[index].x);
+    return found == marks.end() ? 0 : found->second;
+}
+
+void VZeroLine::AddSentinels()
+{
+    points.push_front({-LARGEST, 0});
+    points.push_back({LARGEST, 0});
+}
+
+namespace
+{
+VZeroLine::VPointSequence WithoutDuplicates(const VZeroLine::VPointSequence& sequence)
+{
+    VZeroLine::VPointSequence copy = sequence;
+    copy.erase(std::unique(copy.begin(), copy.end(),
+                           [](const point_t& a, const point_t& b) { return !PointsDiffer(a, b); }),
+               copy.end());
+    return copy;
+}
+} // namespace
+
+void VZeroLine::AddToMainRepository(const VPointSequence& sequence)
+{
+    mainRepository.push_back(WithoutDuplicates(sequence));
+}
+
+void VZeroLine::AddToAdditionalRepository(const VPointSequence& sequence)
+{
+    additionalRepository.push_back(WithoutDuplicates(sequence));
+}

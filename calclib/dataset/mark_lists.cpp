@@ -1,0 +1,62 @@
+#include "calclib/dataset/mark_lists.h"
+
+bool VLineMarkList::LoadFromFile(VDataSet&, int32_t, const VAbsCoordData&, const VAprinfo&)
+{
+    return false;
+}
+bool VLineMarkList::SaveToFile(VDataSet&, int32_t, const VAbsCoordData&)
+{
+    return false;
+}
+bool VProfileMarkList::LoadFromFile(VDataSet&, int32_t, const VAbsCoordData&, const VAprinfo&)
+{
+    return false;
+}
+bool VProfileMarkList::SaveToFile(VDataSet&, int32_t, const VAbsCoordData&)
+{
+    return false;
+}
+bool VControlAreaList::LoadFromFile(VDataSet&, int32_t, uint64_t)
+{
+    return false;
+}
+bool VControlAreaList::SaveToFile(VDataSet&, int32_t)
+{
+    return false;
+}
+bool VPrNgrAreas::Load(VDataSet&)
+{
+    return false;
+}
+bool VZvRailgapList::LoadFromFile(VDataSet&)
+{
+    return false;
+}
+bool VZvRailgapList::SaveToFile(VDataSet&)
+{
+    return false;
+}
+bool VJointAssessment::Prepare(VDataSet&)
+{
+    return false;
+}
+bool VJointAssessment::Calculate(VDataSet&)
+{
+    return false;
+}
+void VJointAssessment::MergeDefects(const VJointDefects& more)
+{
+    defects.insert(defects.end(), more.begin(), more.end());
+}
+bool VJointAssessment::Save(VDataSet&)
+{
+    return false;
+}
+bool LoadJointDefects(VJointDefects&, VDataSet&)
+{
+    return false;
+}
+bool SaveJointDefects(const VJointDefects&, VDataSet&)
+{
+    return false;
+}

@@ -1,0 +1,6 @@
+#include "calclib/dataset/ride_statistics.h"
+
+bool VRideStatistics::Load(VDataSet&)
+{
+    return false;
+}

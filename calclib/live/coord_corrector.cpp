@@ -1,0 +1,127 @@
+#include "calclib/live/coord_corrector.h"
+
+#include "baselib/log.h"
+#include "baselib/singleton.h"
+#include "calclib/live/coord_correction.h"
+#include "calclib/options/debug_values.h"
+#include "calclib/live/getters.h"
+#include "calclib/situation/situation.h"
+
+#include <boost/format.hpp>
+
+namespace
+{
+const VSituation& Situation()
+{
+    return VSingleton<VSituation>::CheckInitialized(VSingleton<VSituation>::Instance());
+}
+
+void Log(int level, const boost::wformat& text)
+{
+    VLogMessage(level) << text.str();
+}
+} // namespace
+
+VCoordCorrector::VCoordCorrector()
+{
+    const VAprinfo& aprinfo = Situation().GetAprinfo();
+    std::lock_guard lock(VCoordCorrection::Mutex());
+    VCoordCorrection::Instance().Reset(aprinfo, MIN_MARKER_COUNT::Instance().value,
+                                       MAX_MARKER_COUNT::Instance().value);
+}
+
+VCoordCorrector::~VCoordCorrector()
+{
+    {
+        std::lock_guard lock(VCoordCorrection::Mutex());
+        const VCoordCorrection& model = VCoordCorrection::Instance();
+        if (model.HasBindings())
+        {
+            Log(3, boost::wformat(L"Ошибка координаты: %f м/км") % model.GetCoordError());
+            Log(3, boost::wformat(L"Ошибка старта: %f") % -model.Correct(0));
+            Log(3, boost::wformat(L"Коэффициент поправки диаметра колеса: %f") %
+                       model.GetDiameterFactor());
+        }
+    }
+    // Frames still held never got their coordinate either.
+    if (!output.empty() || !input.empty())
+        VLogMessage(1) << L"VCoordCorrector: Необработанные данные...";
+    std::lock_guard lock(VCoordCorrection::Mutex());
+    VCoordCorrection::Instance().Clear();
+}
+
+void VCoordCorrector::Put(const VRtParameterPtr& frame)
+{
+    input.push_back(frame);
+    bool hasLine;
+    {
+        VDateTime now;
+        now.SetCurrentTime();
+        std::lock_guard lock(VCoordCorrection::Mutex());
+        VCoordCorrection& model = VCoordCorrection::Instance();
+        // std::map: ascending kind order.
+        for (const auto& [kind, value] : frame->marks)
+            model.Bind(VCoordMarker(-1, frame->absCoord, static_cast<int64_t>(value), kind,
+                                    frame->gpsLat.value, frame->gpsLong.value, now, L"измерения"));
+        hasLine = model.HasBindings();
+    }
+    if (hasLine)
+        Flush();
+}
+
+void VCoordCorrector::Flush()
+{
+    std::lock_guard lock(VCoordCorrection::Mutex());
+    const VCoordCorrection& model = VCoordCorrection::Instance();
+    while (!input.empty())
+    {
+        VRtParameterPtr& frame = input.front();
+        if (model.HasBindings())
+            frame->absCoord = model.Correct(frame->absCoord);
+        output.push_back(frame);
+        input.pop_front();
+    }
+}
+
+VCorrectionVerificator::VCorrectionVerificator(std::optional<uint32_t> seed)
+    : random(seed ? *seed : std::random_device{}())
+{
+}
+
+VCorrectionVerificator::~VCorrectionVerificator()
+{
+    Log(4, boost::wformat(L"Оценка качества привязки координат."));
+    Log(4, boost::wformat(L"Корреляция: %f") % correlation.GetCorrelation());
+    Log(4, boost::wformat(L"Максимальный шаг координаты: %f") % largestStep);
+    Log(4, boost::wformat(L"Минимальный шаг координаты: %f") % smallestStep);
+    Log(4, boost::wformat(L"Средний шаг координаты: %f") % (stepSum / double(stepCount)));
+    if (!output.empty())
+        VLogMessage(1) << L"VCorrectionVerificator: Необработанные данные...";
+}
+
+void VCorrectionVerificator::Put(const VRtParameterPtr& frame)
+{
+    output.push_back(frame);
+    const double x = frame->absCoord;
+    const double expected = noise(random) + 1.4017381553125878 * Situation().GetPassportPlan(x);
+    const double measured = GetFrameMidCurvature()(*frame).value;
+    correlation.Put(measured, expected);
+
+    if (!window.empty())
+    {
+        const double step = x - window.back();
+        largestStep = std::max(largestStep, step);
+        smallestStep = std::min(smallestStep, step);
+        ++stepCount;
+        stepSum += step;
+    }
+    window.push_back(x);
+    if (window.size() == 3)
+    {
+        const double a = window[0], m = window[1], b = window[2];
+        const bool between = (a < m && m < b) || (a > m && m > b);
+        if (!between)
+            Log(1, boost::wformat(L"Нарушен порядок кадров в точке с координатой %f м") % m);
+        window.pop_front();
+    }
+}

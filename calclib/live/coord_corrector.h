@@ -1,0 +1,92 @@
+// Two elements of the live main chain around the coordinate correction.
+//
+// VCoordCorrector feeds the marks that the marker and curve detectors wrote
+// into each frame to the process-wide correction model and replaces every
+// frame's absCoord by the corrected coordinate. Until the model has its first
+// line it holds every frame (Ready stays false, Empty answers for the output
+// queue only); from then on each Put releases everything held, the new frame
+// included, all corrected by the newest line. Flush releases what is held,
+// corrected when a line exists. Finish does nothing.
+//
+// VCorrectionVerificator passes every frame on at once, unchanged, and
+// measures how well the corrected coordinate fits: the correlation of the
+// measured mean curvature with the passport plan (plus a little noise), the
+// coordinate steps between frames, and their monotony.
+//
+// Both run on the ride thread only; every call into the process-wide model
+// holds VCoordCorrection::Mutex().
+#pragma once
+
+#include "baselib/data_chain.h"
+#include "baselib/statistics.h"
+#include "calclib/live/parameter_ptr.h"
+
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <optional>
+#include <random>
+
+class VCoordCorrector : public VDataProcessor<VRtParameterPtr, VRtParameterPtr>
+{
+public:
+    // Resets the process-wide model with the a-priori information of the
+    // running situation, MIN_MARKER_COUNT and MAX_MARKER_COUNT.
+    VCoordCorrector();
+    // Logs the model's statistics, then clears it.
+    ~VCoordCorrector() override;
+    VCoordCorrector(const VCoordCorrector&) = delete;
+    VCoordCorrector& operator=(const VCoordCorrector&) = delete;
+
+    void Put(const VRtParameterPtr& frame) override;
+    bool Ready() const override { return !output.empty(); }
+    bool Empty() const override { return output.empty(); }
+    const VRtParameterPtr& Front() override { return output.front(); }
+    void Pop() override { output.pop_front(); }
+    void Flush() override;
+
+    // Frames waiting for the first correction line.
+    size_t GetHeldCount() const { return input.size(); }
+
+private:
+    std::deque<VRtParameterPtr> input;
+    std::deque<VRtParameterPtr> output;
+};
+
+class VCorrectionVerificator : public VDataProcessor<VRtParameterPtr, VRtParameterPtr>
+{
+public:
+    // The noise source is seeded from the system's random device unless a
+    // seed is given.
+    explicit VCorrectionVerificator(std::optional<uint32_t> seed = std::nullopt);
+    // Logs the quality lines (debug).
+    ~VCorrectionVerificator() override;
+    VCorrectionVerificator(const VCorrectionVerificator&) = delete;
+    VCorrectionVerificator& operator=(const VCorrectionVerificator&) = delete;
+
+    void Put(const VRtParameterPtr& frame) override;
+    bool Ready() const override { return !output.empty(); }
+    bool Empty() const override { return output.empty(); }
+    const VRtParameterPtr& Front() override { return output.front(); }
+    void Pop() override { output.pop_front(); }
+
+    double GetCorrelation() const { return correlation.GetCorrelation(); }
+    double GetLargestStep() const { return largestStep; }
+    double GetSmallestStep() const { return smallestStep; }
+    uint64_t GetStepCount() const { return stepCount; }
+    // 0 before the second frame.
+    double GetMeanStep() const { return stepCount ? stepSum / double(stepCount) : 0.0; }
+
+private:
+    std::deque<VRtParameterPtr> output;
+    // The last absCoord values, at most three.
+    std::deque<double> window;
+    double largestStep = std::numeric_limits<double>::lowest();
+    double smallestStep = std::numeric_limits<double>::max();
+    uint64_t stepCount = 0;
+    double stepSum = 0;
+    // Measured against expected curvature.
+    VCorrelation correlation;
+    std::mt19937 random;
+    std::normal_distribution<double> noise{0.0, 0.1};
+};

@@ -1,0 +1,670 @@
+#include "calclib/live/getters.h"
+
+#include "baselib/date_time.h"
+#include "baselib/geometry.h"
+#include "baselib/singleton.h"
+#include "calclib/options/calc_options.h"
+#include "calclib/options/detect_options.h"
+#include "calclib/options/fnv1a_hash.h"
+#include "calclib/situation/situation.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <ctime>
+#include <limits>
+
+namespace
+{
+// Keys and values, hashed once.
+#define V_KEY(NAME) constexpr uint64_t NAME = Fnv1aHash(L## #NAME)
+V_KEY(USE_CURV);
+V_KEY(USE_LEVEL);
+V_KEY(USE_PIT_LEFT);
+V_KEY(USE_PIT_RIGHT);
+V_KEY(USE_RICH_LEFT);
+V_KEY(USE_RICH_RIGHT);
+V_KEY(USE_WIDTH);
+V_KEY(USE_WIDTH_FRONT);
+V_KEY(USE_WIDTH_BACK);
+V_KEY(USE_WIDTH_PPR);
+V_KEY(USE_WEAR_LEFT);
+V_KEY(USE_WEAR_RIGHT);
+V_KEY(USE_WEAR_LEFT_PPR);
+V_KEY(USE_WEAR_RIGHT_PPR);
+V_KEY(USE_WEAR_INT_LEFT_PPR);
+V_KEY(USE_WEAR_INT_RIGHT_PPR);
+V_KEY(USE_CANTING_LEFT_PPR);
+V_KEY(USE_CANTING_RIGHT_PPR);
+V_KEY(USE_NPK_LEFT_PPR);
+V_KEY(USE_NPK_RIGHT_PPR);
+V_KEY(USE_ZAZOR_LEFT);
+V_KEY(USE_ZAZOR_RIGHT);
+V_KEY(USE_ZAZOR_LEFT_PPR);
+V_KEY(USE_ZAZOR_RIGHT_PPR);
+V_KEY(USE_ZAZOR_LEFT_ZV);
+V_KEY(USE_ZAZOR_RIGHT_ZV);
+V_KEY(USE_TEMP_LEFT);
+V_KEY(USE_TEMP_RIGHT);
+V_KEY(USE_PPR_TEMP_LEFT);
+V_KEY(USE_PPR_TEMP_RIGHT);
+V_KEY(USE_ZV_TEMP_LEFT);
+V_KEY(USE_ZV_TEMP_RIGHT);
+V_KEY(WIDTH_SOURCE);
+V_KEY(WEAR_SOURCE);
+V_KEY(ZAZOR_SOURCE);
+V_KEY(TEMPERATURE_SOURCE);
+V_KEY(DATE_TIME_SOURCE);
+V_KEY(DIFF_WIDTH_USE_PPR);
+#undef V_KEY
+
+constexpr uint64_t STANDARD = Fnv1aHash(L"стандарт");
+constexpr uint64_t FRONT = Fnv1aHash(L"спереди");
+constexpr uint64_t BACK = Fnv1aHash(L"сзади");
+constexpr uint64_t PPR = Fnv1aHash(L"ППР");
+constexpr uint64_t AUTO = Fnv1aHash(L"авто");
+constexpr uint64_t PPR_FACE = Fnv1aHash(L"ППР по рабочей грани");
+constexpr uint64_t ZIVERTON = Fnv1aHash(L"Зивертон");
+constexpr uint64_t SYSTEM_TIME = Fnv1aHash(L"системное время");
+constexpr uint64_t COMPUTER_TIME = Fnv1aHash(L"системное время ПЭВМ-1");
+constexpr uint64_t GPS_TIME = Fnv1aHash(L"время GPS");
+
+constexpr uint16_t GPS_VALID = 0xFFFF;
+
+const VDetectOptions& Detect()
+{
+    return VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance());
+}
+
+const VSituation& Situation()
+{
+    return VSingleton<VSituation>::CheckInitialized(VSingleton<VSituation>::Instance());
+}
+
+// The situation when the current ride has set it, else nullptr.
+const VSituation* LoadedSituation()
+{
+    const VSituation& situation = VSingleton<VSituation>::Instance();
+    return situation.IsInitialized() ? &situation : nullptr;
+}
+
+bool Yes(uint64_t key)
+{
+    return Detect().GetOption(key)->IsYes();
+}
+
+uint64_t ValueHash(uint64_t key)
+{
+    return Detect().GetOption(key)->GetValueHash();
+}
+
+VPoint MakePoint(const VRtParameter& frame, double value, bool corrupt)
+{
+    return VPoint(frame.absCoord, value, corrupt, frame.sideway, frame.dpp, frame.pprKadrCode.value,
+                  frame.pprFileCode.value, frame.gpsLat.value, frame.gpsLong.value,
+                  frame.gpsAlt.value, static_cast<double>(GetFrameTime()(frame)));
+}
+
+template <class T> VPoint FromChannel(const VRtParameter& frame, const VRtChannel<T>& channel)
+{
+    return MakePoint(frame, static_cast<double>(channel.value), channel.handCorrupt);
+}
+
+// The common rule of a switched channel.
+template <class T>
+VPoint Switched(const VRtParameter& frame, uint64_t key, const VRtChannel<T>& channel)
+{
+    if (Yes(key))
+        return FromChannel(frame, channel);
+    return MakePoint(frame, 0.0, true);
+}
+
+// By side: left channel, right channel; side 0 gives 0 with the given mark.
+VPoint Sided(const VRtParameter& frame, int32_t side, uint64_t leftKey, const VRtFloatChannel& left,
+             uint64_t rightKey, const VRtFloatChannel& right, bool sideZeroCorrupt = true)
+{
+    if (side == -1)
+        return Switched(frame, leftKey, left);
+    if (side == 1)
+        return Switched(frame, rightKey, right);
+    return MakePoint(frame, 0.0, sideZeroCorrupt);
+}
+
+const VRtFloatChannel* WeightOfSide(const VRtParameter& frame, int32_t side)
+{
+    if (side == -1)
+        return &frame.levelWeightLeft;
+    if (side == 1)
+        return &frame.levelWeightRight;
+    return &frame.levelWeight;
+}
+
+VPoint Weighted(const VRtParameter& frame, int32_t side, const VRtFloatChannel& channel)
+{
+    if (!Yes(USE_LEVEL))
+        return MakePoint(frame, 0.0, true);
+    const double weight = static_cast<double>(WeightOfSide(frame, side)->value);
+    return MakePoint(frame, weight * static_cast<double>(channel.value), channel.handCorrupt);
+}
+
+// The curvature channel, else the scaled alignment mean.
+VPoint CurvatureRule(const VRtParameter& frame, const VRtFloatChannel& curv,
+                     const VRtFloatChannel& left, const VRtFloatChannel& right)
+{
+    if (Yes(USE_CURV) && !curv.handCorrupt)
+        return MakePoint(frame, static_cast<double>(curv.value), false);
+    if (Yes(USE_RICH_LEFT) && Yes(USE_RICH_RIGHT))
+    {
+        const float mean = (right.value + left.value) * 0.5f;
+        return MakePoint(frame, ScaleUp1_4017(static_cast<double>(mean)),
+                         left.handCorrupt || right.handCorrupt);
+    }
+    return MakePoint(frame, 0.0, true);
+}
+
+// curv scaled down to alignment units, with its mark.
+VPoint CurvScaledDown(const VRtParameter& frame)
+{
+    VPoint p = GetFrameCurv()(frame);
+    p.value = ScaleDown1_4017(p.value);
+    return p;
+}
+
+// The wear channel pair of a source, with its switches.
+struct VWearSource
+{
+    uint64_t leftKey;
+    const VRtFloatChannel* left;
+    uint64_t rightKey;
+    const VRtFloatChannel* right;
+    bool curveSideFromGetter;
+};
+
+VPoint Wear(const VRtParameter& frame, int32_t side, const VWearSource& source)
+{
+    const VSituation* situation = LoadedSituation();
+    const double correction =
+        situation != nullptr ? situation->GetP50Correction(frame.absCoord).first : 0.0;
+
+    int32_t rail = side;
+    if (side == 0)
+    {
+        // The outer rail of the curve.
+        const int32_t h = source.curveSideFromGetter ? GetFrameCurveSide()(frame) : frame.curveSide;
+        if (h == 1)
+            rail = -1;
+        else if (h == -1)
+            rail = 1;
+        else
+            return MakePoint(frame, 0.0, false);
+    }
+    else if (side != -1 && side != 1)
+    {
+        return MakePoint(frame, 0.0, true);
+    }
+    const uint64_t key = rail == -1 ? source.leftKey : source.rightKey;
+    const VRtFloatChannel& channel = rail == -1 ? *source.left : *source.right;
+    if (!Yes(key))
+        return MakePoint(frame, 0.0, true);
+    const double value = std::max(static_cast<double>(channel.value) - correction, 0.0);
+    return MakePoint(frame, value, channel.handCorrupt);
+}
+
+// t in [from, to], unsigned.
+bool Within(uint32_t t, uint32_t from, uint32_t to)
+{
+    return from <= t && t <= to;
+}
+
+uint32_t SystemClock()
+{
+    return static_cast<uint32_t>(std::time(nullptr));
+}
+
+std::atomic<VFrameClock>& Clock()
+{
+    static std::atomic<VFrameClock> clock{&SystemClock};
+    return clock;
+}
+} // namespace
+
+uint32_t GetFrameClockNow()
+{
+    return Clock().load(std::memory_order_acquire)();
+}
+
+void SetFrameClock(VFrameClock clock)
+{
+    Clock().store(clock != nullptr ? clock : &SystemClock, std::memory_order_release);
+}
+
+bool GetFrameGpsTime(const VRtParameter& frame, double startGpsTime, uint32_t& result)
+{
+    const double t = static_cast<double>(frame.rideTime) +
+                     TimeOfWeekDifference(startGpsTime, frame.gpsTime.value);
+    // Also false for a NaN.
+    if (!(t >= 0.0 && t < 4294967296.0))
+        return false;
+    result = static_cast<uint32_t>(t);
+    return true;
+}
+
+// --- Level
+
+VPoint GetFrameLevel::operator()(const VRtParameter& frame) const
+{
+    return Switched(frame, USE_LEVEL, frame.level);
+}
+
+VPoint GetFrameLevelFromZeroLine::operator()(const VRtParameter& frame) const
+{
+    VPoint p = GetFrameLevel()(frame);
+    p.value -= Situation().GetZeroLineLevel(frame.absCoord);
+    return p;
+}
+
+VPoint GetFrameZeroLineLevel::operator()(const VRtParameter& frame) const
+{
+    return MakePoint(frame, Situation().GetZeroLineLevel(frame.absCoord), false);
+}
+
+VPoint GetFramePassportLevelDiff::operator()(const VRtParameter& frame) const
+{
+    const VSituation& situation = Situation();
+    return MakePoint(frame,
+                     situation.GetZeroLineLevel(frame.absCoord) -
+                         situation.GetPassportLevel(frame.absCoord),
+                     false);
+}
+
+VPoint GetFrameMidLevel::operator()(const VRtParameter& frame) const
+{
+    return Switched(frame, USE_LEVEL, frame.midLevel);
+}
+
+VPoint GetFrameLevelVariant::operator()(const VRtParameter& frame) const
+{
+    return Switched(frame, USE_LEVEL, frame.anpLevel);
+}
+
+VPoint GetFrameAnpLevelHs::operator()(const VRtParameter& frame) const
+{
+    return Switched(frame, USE_LEVEL, frame.anpLevelHs);
+}
+
+VPoint GetFrameLevelWeight::operator()(const VRtParameter& frame) const
+{
+    return MakePoint(frame, static_cast<double>(WeightOfSide(frame, side)->value), false);
+}
+
+VPoint GetFrameLevelZero::operator()(const VRtParameter& frame) const
+{
+    return Weighted(frame, side, frame.level);
+}
+
+VPoint GetFrameMidLevelWeighted::operator()(const VRtParameter& frame) const
+{
+    return Weighted(frame, side, frame.midLevel);
+}
+
+// --- Pits and alignment
+
+VPoint GetFramePit::operator()(const VRtParameter& frame) const
+{
+    return Sided(frame, side, USE_PIT_LEFT, frame.pitLeft, USE_PIT_RIGHT, frame.pitRight);
+}
+
+VPoint GetFrameRich::operator()(const VRtParameter& frame) const
+{
+    if (side != 0)
+        return Sided(frame, side, USE_RICH_LEFT, frame.richLeft, USE_RICH_RIGHT, frame.richRight);
+    // At most two values: a plain array, no allocation.
+    double values[2];
+    int count = 0;
+    if (Yes(USE_RICH_LEFT) && !frame.richLeft.handCorrupt)
+        values[count++] = frame.richLeft.value;
+    if (Yes(USE_RICH_RIGHT) && !frame.richRight.handCorrupt)
+        values[count++] = frame.richRight.value;
+    if (count == 0)
+        return MakePoint(frame, 0.0, true);
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i)
+        sum += values[i];
+    return MakePoint(frame, sum / count, false);
+}
+
+VPoint GetFrameRichFromZeroLine::operator()(const VRtParameter& frame) const
+{
+    VPoint p = GetFrameRich(side)(frame);
+    p.value -= Situation().GetZeroLinePlan(frame.absCoord);
+    return p;
+}
+
+VPoint GetFrameMidRich::operator()(const VRtParameter& frame) const
+{
+    return Sided(frame, side, USE_RICH_LEFT, frame.midRichLeft, USE_RICH_RIGHT, frame.midRichRight);
+}
+
+// --- Curvature
+
+VPoint GetFrameCurv::operator()(const VRtParameter& frame) const
+{
+    return Switched(frame, USE_CURV, frame.curv);
+}
+
+VPoint GetFrameCurvature::operator()(const VRtParameter& frame) const
+{
+    return CurvatureRule(frame, frame.curv, frame.richLeft, frame.richRight);
+}
+
+VPoint GetFrameMidCurvature::operator()(const VRtParameter& frame) const
+{
+    return CurvatureRule(frame, frame.midCurv, frame.midRichLeft, frame.midRichRight);
+}
+
+VPoint GetFrameAnpCurvature::operator()(const VRtParameter& frame) const
+{
+    return CurvatureRule(frame, frame.anpCurv, frame.anpRichLeft, frame.anpRichRight);
+}
+
+VPoint GetFrameAnpCurvatureHs::operator()(const VRtParameter& frame) const
+{
+    return CurvatureRule(frame, frame.anpCurvHs, frame.anpRichLeftHs, frame.anpRichRightHs);
+}
+
+VPoint GetFramePlanCurvature::operator()(const VRtParameter& frame) const
+{
+    if (Yes(USE_CURV) && !frame.curv.handCorrupt)
+        return MakePoint(frame, ScaleDown1_4017(static_cast<double>(frame.curv.value)), false);
+    if (Yes(USE_RICH_LEFT) && Yes(USE_RICH_RIGHT))
+    {
+        const float mean = (frame.richRight.value + frame.richLeft.value) * 0.5f;
+        return MakePoint(frame, static_cast<double>(mean),
+                         frame.richLeft.handCorrupt || frame.richRight.handCorrupt);
+    }
+    return MakePoint(frame, 0.0, true);
+}
+
+VPoint GetFramePlanRich::operator()(const VRtParameter& frame) const
+{
+    VPoint own = GetFrameRich(side)(frame);
+    if (!own.corrupt)
+        return own;
+    if (side != 0)
+    {
+        VPoint other = GetFrameRich(-side)(frame);
+        if (!other.corrupt)
+            return other;
+    }
+    return CurvScaledDown(frame);
+}
+
+int32_t GetFrameCurveSide::operator()(const VRtParameter& frame) const
+{
+    if (Yes(USE_CURV))
+        return frame.curveSide;
+    return Situation().GetPassportCurveSide(frame.absCoord);
+}
+
+VPoint GetFrameKurs::operator()(const VRtParameter& frame) const
+{
+    return FromChannel(frame, frame.kurs);
+}
+
+// --- Width
+
+VPoint GetFrameWidthMain::operator()(const VRtParameter& frame) const
+{
+    return Switched(frame, USE_WIDTH, frame.width);
+}
+
+VPoint GetFrameWidthFront::operator()(const VRtParameter& frame) const
+{
+    return Switched(frame, USE_WIDTH_FRONT, frame.widthFront);
+}
+
+VPoint GetFrameWidthBack::operator()(const VRtParameter& frame) const
+{
+    return Switched(frame, USE_WIDTH_BACK, frame.widthBack);
+}
+
+VPoint GetFrameWidthPpr::operator()(const VRtParameter& frame) const
+{
+    return Switched(frame, USE_WIDTH_PPR, frame.ppr.pprWidth);
+}
+
+VPoint GetFrameWidthAuto::operator()(const VRtParameter& frame) const
+{
+    const std::pair<uint64_t, const VRtFloatChannel*> channels[] = {
+        {USE_WIDTH, &frame.width},
+        {USE_WIDTH_FRONT, &frame.widthFront},
+        {USE_WIDTH_BACK, &frame.widthBack},
+        {USE_WIDTH_PPR, &frame.ppr.pprWidth}};
+    bool found = false;
+    double smallest = 0.0;
+    for (const auto& [key, channel] : channels)
+    {
+        if (!Yes(key) || channel->handCorrupt)
+            continue;
+        const double v = static_cast<double>(channel->value);
+        // A NaN never becomes the smallest once a number is there.
+        if (!found || v < smallest)
+            smallest = v;
+        found = true;
+    }
+    if (!found)
+        return MakePoint(frame, 0.0, true);
+    return MakePoint(frame, smallest, false);
+}
+
+VPoint GetFrameWidth::operator()(const VRtParameter& frame) const
+{
+    const uint64_t source = ValueHash(WIDTH_SOURCE);
+    if (source == STANDARD)
+        return GetFrameWidthMain()(frame);
+    if (source == PPR)
+        return GetFrameWidthPpr()(frame);
+    if (source == FRONT)
+        return GetFrameWidthFront()(frame);
+    if (source == BACK)
+        return GetFrameWidthBack()(frame);
+    if (source == AUTO)
+    {
+        // A NaN speed is not above 0.
+        if (frame.speed > 0)
+            return GetFrameWidthBack()(frame);
+        return GetFrameWidthFront()(frame);
+    }
+    return GetFrameWidthAuto()(frame);
+}
+
+VPoint GetFrameDiffWidth::operator()(const VRtParameter& frame) const
+{
+    const bool usePpr =
+        VSingleton<VCalcOptions>::CheckInitialized(VSingleton<VCalcOptions>::Instance())
+            .GetOption(DIFF_WIDTH_USE_PPR)
+            ->IsYes();
+    const std::pair<uint64_t, const VRtFloatChannel*> channels[] = {
+        {USE_WIDTH, &frame.midWidth},
+        {USE_WIDTH_FRONT, &frame.midWidthFront},
+        {USE_WIDTH_BACK, &frame.midWidthBack},
+        {USE_WIDTH_PPR, &frame.midPprWidth}};
+    // At most four values: a plain array, no allocation.
+    double values[4];
+    int count = 0;
+    for (size_t i = 0; i < 4; ++i)
+    {
+        if (i == 3 && !usePpr)
+            break;
+        const auto& [key, channel] = channels[i];
+        if (Yes(key) && !channel->handCorrupt)
+            values[count++] = static_cast<double>(channel->value);
+    }
+    double value = 0.0;
+    if (count > 0)
+    {
+        const auto [lo, hi] = std::minmax_element(values, values + count);
+        value = *hi - *lo;
+    }
+    return MakePoint(frame, value, count < 3);
+}
+
+// --- Wear, canting, inclination, gaps, temperature
+
+VPoint GetFrameWear::operator()(const VRtParameter& frame) const
+{
+    const uint64_t source = ValueHash(WEAR_SOURCE);
+    if (source == PPR)
+        return Wear(frame, side,
+                    {USE_WEAR_LEFT_PPR, &frame.ppr.pprWearLeft, USE_WEAR_RIGHT_PPR,
+                     &frame.ppr.pprWearRight, true});
+    if (source == PPR_FACE)
+        return Wear(frame, side,
+                    {USE_WEAR_INT_LEFT_PPR, &frame.ppr.pprWearIntLeft, USE_WEAR_INT_RIGHT_PPR,
+                     &frame.ppr.pprWearIntRight, true});
+    return Wear(frame, side,
+                {USE_WEAR_LEFT, &frame.wearLeft, USE_WEAR_RIGHT, &frame.wearRight, false});
+}
+
+VPoint GetFrameWearPpr::operator()(const VRtParameter& frame) const
+{
+    return Wear(frame, side,
+                {USE_WEAR_LEFT_PPR, &frame.ppr.pprWearLeft, USE_WEAR_RIGHT_PPR,
+                 &frame.ppr.pprWearRight, true});
+}
+
+VPoint GetFrameCanting::operator()(const VRtParameter& frame) const
+{
+    return Sided(frame, side, USE_CANTING_LEFT_PPR, frame.ppr.pprPodLeft, USE_CANTING_RIGHT_PPR,
+                 frame.ppr.pprPodRight, false);
+}
+
+VPoint GetFrameNpk::operator()(const VRtParameter& frame) const
+{
+    return Sided(frame, side, USE_NPK_LEFT_PPR, frame.ppr.pprNakLeft, USE_NPK_RIGHT_PPR,
+                 frame.ppr.pprNakRight, false);
+}
+
+VPoint GetFrameZazor::operator()(const VRtParameter& frame) const
+{
+    const uint64_t source = ValueHash(ZAZOR_SOURCE);
+    const VRtFloatChannel* channel = nullptr;
+    uint64_t key = 0;
+    if (side == -1 || side == 1)
+    {
+        const bool left = side == -1;
+        if (source == STANDARD)
+        {
+            key = left ? USE_ZAZOR_LEFT : USE_ZAZOR_RIGHT;
+            channel = left ? &frame.zazorLeft : &frame.zazorRight;
+        }
+        else if (source == PPR)
+        {
+            key = left ? USE_ZAZOR_LEFT_PPR : USE_ZAZOR_RIGHT_PPR;
+            channel = left ? &frame.ppr.pprZazorLeft : &frame.ppr.pprZazorRight;
+        }
+        else if (source == ZIVERTON)
+        {
+            key = left ? USE_ZAZOR_LEFT_ZV : USE_ZAZOR_RIGHT_ZV;
+            channel = left ? &frame.zvZazorLeft : &frame.zvZazorRight;
+        }
+    }
+    // A gap that is not available is -1: 0 would be a closed gap.
+    if (channel == nullptr || !Yes(key))
+        return MakePoint(frame, -1.0, true);
+    return FromChannel(frame, *channel);
+}
+
+VPoint GetFrameTemperature::operator()(const VRtParameter& frame) const
+{
+    const uint64_t source = ValueHash(TEMPERATURE_SOURCE);
+    if (source == STANDARD)
+        return Sided(frame, side, USE_TEMP_LEFT, frame.tempLeft, USE_TEMP_RIGHT, frame.tempRight);
+    if (source == PPR)
+        return Sided(frame, side, USE_PPR_TEMP_LEFT, frame.ppr.pprTempLeft, USE_PPR_TEMP_RIGHT,
+                     frame.ppr.pprTempRight);
+    if (source == ZIVERTON)
+        return Sided(frame, side, USE_ZV_TEMP_LEFT, frame.zvTempLeft, USE_ZV_TEMP_RIGHT,
+                     frame.zvTempRight);
+    return MakePoint(frame, 0.0, true);
+}
+
+// --- Profile, geometry, accelerations
+
+VPoint GetFrameProfileDiff::operator()(const VRtParameter& frame) const
+{
+    const double value =
+        (static_cast<double>(frame.profile.value) - static_cast<double>(frame.midProfile.value)) *
+        10.0;
+    return MakePoint(frame, value, frame.profile.handCorrupt || frame.midProfile.handCorrupt);
+}
+
+VPoint GetFrameGeometryCorrupt::operator()(const VRtParameter& frame) const
+{
+    const bool corrupt = GetFramePit(-1)(frame).corrupt || GetFramePit(1)(frame).corrupt ||
+                         GetFrameWidth()(frame).corrupt || GetFrameRich(-1)(frame).corrupt ||
+                         GetFrameRich(1)(frame).corrupt || GetFrameLevel()(frame).corrupt;
+    return MakePoint(frame, 0.0, corrupt);
+}
+
+VPoint GetFrameAccelerationA::operator()(const VRtParameter& frame) const
+{
+    return MakePoint(frame, static_cast<double>(frame.accelHorizontal.value), false);
+}
+
+VPoint GetFrameAccelerationB::operator()(const VRtParameter& frame) const
+{
+    return MakePoint(frame, static_cast<double>(frame.accelVertical.value), false);
+}
+
+VPoint GetFrameAccelerationC::operator()(const VRtParameter& frame) const
+{
+    return MakePoint(frame, static_cast<double>(frame.accelHorizontalExtra.value), false);
+}
+
+VPoint GetFrameAccelerationD::operator()(const VRtParameter& frame) const
+{
+    return MakePoint(frame, static_cast<double>(frame.accelVerticalExtra.value), false);
+}
+
+// --- Time and texts
+
+uint32_t GetFrameTime::operator()(const VRtParameter& frame) const
+{
+    const uint64_t source = ValueHash(DATE_TIME_SOURCE);
+    if (source == COMPUTER_TIME)
+        return frame.ortex5Time;
+    if (source == SYSTEM_TIME)
+        return frame.localTime;
+    uint32_t gps = 0;
+    if (source == GPS_TIME)
+    {
+        const VSituation* situation = LoadedSituation();
+        if (situation != nullptr && GetFrameGpsTime(frame, situation->GetStartClock(), gps))
+            return gps;
+        return frame.rideTime;
+    }
+    if (source == AUTO)
+    {
+        const uint32_t now = GetFrameClockNow();
+        if (Within(frame.ortex5Time, frame.rideTime, now))
+            return frame.ortex5Time;
+        if (frame.gpsStatus == GPS_VALID)
+        {
+            const VSituation* situation = LoadedSituation();
+            if (situation != nullptr && GetFrameGpsTime(frame, situation->GetStartClock(), gps))
+                return gps;
+        }
+        if (Within(frame.localTime, frame.rideTime, now))
+            return frame.localTime;
+    }
+    return frame.rideTime;
+}
+
+std::wstring GetWidthSourceText::operator()(double speed) const
+{
+    const VOptionPtr option = Detect().GetOption(WIDTH_SOURCE);
+    if (option->Is(AUTO))
+        return std::wstring(L"авто (") + (speed > 0 ? L"сзади" : L"спереди") + L")";
+    return option->GetValue();
+}

@@ -1,0 +1,168 @@
+#include "calclib/live/km_processor.h"
+
+#include "baselib/log.h"
+#include "baselib/singleton.h"
+#include "calclib/oversteps/basic_overstep.h"
+#include "calclib/options/detect_options.h"
+#include "calclib/options/fnv1a_hash.h"
+#include "calclib/live/getters.h"
+#include "calclib/situation/situation.h"
+
+#include <boost/make_shared.hpp>
+
+#include <cmath>
+
+namespace
+{
+constexpr double RECENT_SPAN = 15.0;
+constexpr double OVERLAP_SPAN = 30.0;
+constexpr double RELEASE_DISTANCE = 2000.0;
+constexpr uint64_t EXPAND_VISIBLE_RANGE = Fnv1aHash(L"EXPAND_VISIBLE_RANGE");
+
+const VSituation& Situation()
+{
+    return VSingleton<VSituation>::CheckInitialized(VSingleton<VSituation>::Instance());
+}
+
+bool ExpandVisibleRange()
+{
+    return VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance())
+        .GetOption(EXPAND_VISIBLE_RANGE)
+        ->IsYes();
+}
+
+double Span(const std::deque<VRtParameterPtr>& frames)
+{
+    return std::fabs(frames.back()->absCoord - frames.front()->absCoord);
+}
+} // namespace
+
+// --- VRtParameterCurveDelay
+
+void VRtParameterCurveDelay::Put(const VRtParameterPtr& frame)
+{
+    pending.push_back(frame);
+    if (GetFrameCurveSide()(*pending.back()) != 0)
+        return;
+    while (!pending.empty())
+    {
+        output.push_back(pending.front());
+        pending.pop_front();
+    }
+}
+
+void VRtParameterCurveDelay::Flush()
+{
+    while (!pending.empty())
+    {
+        output.push_back(pending.front());
+        pending.pop_front();
+    }
+}
+
+// --- VRTKmProcessor
+
+VRTKmProcessor::VRTKmProcessor()
+{
+    inner.Add(boost::make_shared<VRtParameterCurveDelay>());
+}
+
+VRTKmProcessor::~VRTKmProcessor()
+{
+    for (const VBasicOverstepPtr& overstep : pending)
+    {
+        try
+        {
+            VLogMessage(1) << L"Не обработано отступление: " << overstep->GetDescription();
+        }
+        catch (...)
+        {
+            // A description that cannot be made must not leave a destructor.
+            VLogMessage(1) << L"Не обработано отступление: ";
+        }
+    }
+}
+
+void VRTKmProcessor::Put(const VRtParameterPtr& frame)
+{
+    inner.Put(frame);
+    TakeInnerOutput();
+}
+
+void VRTKmProcessor::Put(const VBasicOverstepPtr& overstep)
+{
+    pending.push_back(overstep);
+    AssignOversteps();
+}
+
+bool VRTKmProcessor::Ready() const
+{
+    return kms.size() > 2 &&
+           std::fabs(kms.front()->startCoord - kms.back()->startCoord) > RELEASE_DISTANCE;
+}
+
+void VRTKmProcessor::Flush()
+{
+    inner.Flush();
+    TakeInnerOutput();
+}
+
+void VRTKmProcessor::TakeInnerOutput()
+{
+    while (!inner.Empty())
+    {
+        // Copied: OnFrame may throw, and Front's reference ends at Pop.
+        const VRtParameterPtr frame = inner.Front();
+        OnFrame(frame);
+        AssignOversteps();
+        inner.Pop();
+    }
+}
+
+void VRTKmProcessor::OnFrame(const VRtParameterPtr& frame)
+{
+    const VSituation& situation = Situation();
+    const bool expand = ExpandVisibleRange();
+    const double x = frame->absCoord;
+    const uint64_t index = situation.GetKmAndDivisionIndex(x);
+    if (kms.empty() || kms.back()->kmIndex != index)
+    {
+        auto record = boost::make_shared<VRTKmData>(situation.GetKmNum(x), x, situation);
+        if (expand)
+            for (const VRtParameterPtr& previous : recent)
+                record->AddFrame(previous);
+        kms.push_back(record);
+    }
+    kms.back()->AddFrame(frame);
+    if (expand && kms.size() >= 2)
+    {
+        const VRTKmData& newest = *kms.back();
+        if (Span(newest.frames) < OVERLAP_SPAN)
+            kms[kms.size() - 2]->AddFrame(frame);
+    }
+    recent.push_back(frame);
+    // Written so that a coordinate that is no number trims too.
+    while (recent.size() > 1 && !(Span(recent) <= RECENT_SPAN))
+        recent.pop_front();
+}
+
+void VRTKmProcessor::AssignOversteps()
+{
+    for (const VRTKmDataPtr& record : kms)
+    {
+        if (record->frames.empty() || !(Span(record->frames) > 0))
+            continue;
+        for (auto it = pending.begin(); it != pending.end();)
+        {
+            if (record->kmIndex == (*it)->GetKmDivisionIndex())
+            {
+                record->AddOverstep(*it);
+                it = pending.erase(it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+    }
+}

@@ -1,0 +1,78 @@
+// The km processor cuts the stream of processed frames into km records.
+//
+// Frames come from the live chain, oversteps from the detector chain. A
+// frame first passes the curve delay, which holds the frames of a curve
+// until the first straight-track frame arrives (so a curve reaches the km
+// records whole), then opens a new record whenever the packed km and
+// division index changes (a change of division inside one km opens a second
+// record of that km; frames outside the km list share one record). With
+// EXPAND_VISIBLE_RANGE "Да" a new record also gets the last 15 m of frames
+// before it, and the previous record the first 30 m after it.
+//
+// Oversteps wait in a pending list until a queued record of their km index
+// holds frames spanning more than 0 m. Records are released (Ready) only
+// once two newer records exist and the newest opened more than 2000 m away;
+// at the end of a section the owner flushes and drains the queue through
+// Empty, Front and Pop, while the recent frames and the pending oversteps
+// carry over into the next section. Each overstep still pending at
+// destruction is logged.
+//
+// Ride thread only.
+#pragma once
+
+#include "baselib/data_chain.h"
+#include "calclib/oversteps/overstep_lists.h"
+#include "calclib/live/km_record.h"
+#include "calclib/live/parameter_ptr.h"
+
+#include <deque>
+#include <list>
+
+// Holds the frames of a curve (GetFrameCurveSide not 0) until a straight
+// frame arrives, then releases them all, oldest first; Flush releases
+// everything held.
+class VRtParameterCurveDelay : public VQueuedProcessor<VRtParameterPtr, VRtParameterPtr>
+{
+public:
+    void Put(const VRtParameterPtr& frame) override;
+    void Flush() override;
+
+private:
+    std::deque<VRtParameterPtr> pending;
+};
+
+class VRTKmProcessor : public VDataIn<VRtParameterPtr>,
+                       public VDataIn<VBasicOverstepPtr>,
+                       public VDataOut<VRTKmDataPtr>
+{
+public:
+    VRTKmProcessor();
+    ~VRTKmProcessor() override;
+
+    void Put(const VRtParameterPtr& frame) override;
+    void Put(const VBasicOverstepPtr& overstep) override;
+
+    // More than 2 records queued and the oldest and newest opened more than
+    // 2000 m apart.
+    bool Ready() const override;
+    bool Empty() const override { return kms.empty(); }
+    const VRTKmDataPtr& Front() override { return kms.front(); }
+    void Pop() override { kms.pop_front(); }
+    // Places every frame the curve delay holds; the queue stays for the
+    // owner to drain.
+    void Flush() override;
+    void Finish() override {}
+
+    uint64_t GetPendingOverstepCount() const { return pending.size(); }
+
+private:
+    void OnFrame(const VRtParameterPtr& frame);
+    void AssignOversteps();
+    void TakeInnerOutput();
+
+    std::deque<VRTKmDataPtr> kms;
+    VDataChain<VRtParameterPtr> inner;
+    std::list<VBasicOverstepPtr> pending;
+    // The frames placed last, spanning at most 15 m.
+    std::deque<VRtParameterPtr> recent;
+};

@@ -1,0 +1,84 @@
+#include "calclib/live/km_record.h"
+
+#include "baselib/singleton.h"
+#include "calclib/oversteps/basic_overstep.h"
+#include "calclib/options/detect_options.h"
+#include "calclib/situation/situation.h"
+
+#include <algorithm>
+
+const wchar_t* const KM_EXCLUDED_REASON = L"Км исключен из оценки";
+
+uint32_t GetInstructionIndex()
+{
+    const VOptionPtr option =
+        VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance())
+            .GetOption(L"INSTRUCTION");
+    if (option->Is(L"ЦП-515"))
+        return 1;
+    if (option->Is(L"ЦДИ-436/р"))
+        return 2;
+    if (option->Is(L"ЦП-617"))
+        return 3;
+    return 0;
+}
+
+VRTKmData::VRTKmData(int32_t kmNumber, double x, const VSituation& situation)
+    : instruction(GetInstructionIndex())
+{
+    // A situation the ride has not set yet raises the singleton's error; the
+    // check only reads the object.
+    VSingleton<VSituation>::CheckInitialized(const_cast<VSituation&>(situation));
+    km = situation.GetKm(kmNumber);
+    const double base = km.base;
+    const double end = km.end;
+
+    speeds = situation.GetSpeeds(base);
+    minSpeeds = situation.GetMinSpeedsOnRange(base, end);
+    maxSpeeds = situation.GetMaxSpeedsOnRange(base, end);
+    minTempSpeeds = situation.GetTempSpeedsOnRange(base, end);
+
+    const VAprinfo& aprinfo = situation.GetAprinfo();
+    for (const auto& record : aprinfo.lineClassList)
+    {
+        if (!(record.base < end && record.end > base) || record.value_line_class <= 0)
+            continue;
+        if (lineClass == 0 || record.value_line_class < lineClass)
+            lineClass = record.value_line_class;
+    }
+    if (!aprinfo.kmList.Empty())
+    {
+        isFirstKm = aprinfo.kmList.GetItem(0).km == kmNumber;
+        isLastKm = aprinfo.kmList.GetLastItem().km == kmNumber;
+    }
+    hasDirType = aprinfo.dirType > 0;
+
+    startCoord = x;
+    kmIndex = situation.GetKmAndDivisionIndex(x);
+    roadName = situation.GetRoadName(x);
+    stationInfo = situation.GetStationInfo(x);
+    pchNum = situation.GetPchNum(x);
+    pchuNum = situation.GetPchuNum(x);
+    distantionType = situation.GetDistantionType(x);
+    adminSection = situation.GetAdminSectionString(x);
+    adminSectionPostfix = situation.GetAdminSectionPostfix(x);
+}
+
+void VRTKmData::AddFrame(const VRtParameterPtr& frame)
+{
+    if (frame->curveSide == 0)
+        hasStraightTrack = true;
+    frames.push_back(frame);
+}
+
+void VRTKmData::AddOverstep(const VBasicOverstepPtr& overstep)
+{
+    oversteps.push_back(overstep);
+    const bool notRated = std::any_of(oversteps.begin(), oversteps.end(),
+                                      [](const VBasicOverstepPtr& o) {
+                                          return o->IsOfType(OVERSTEP_KM_CORRUPT) ||
+                                                 o->IsOfType(OVERSTEP_KM_NO_SPEEDS);
+                                      });
+    if (notRated)
+        overstep->Exclude(KM_EXCLUDED_REASON);
+}

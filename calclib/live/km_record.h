@@ -1,0 +1,73 @@
+// VRTKmData: the record of one km of a live ride, made by the km processor
+// when the first frame of a new km (or division) arrives: the a-priori km,
+// the speeds and texts of the km taken once at creation, and the frames and
+// oversteps the processor adds to it later. Always held by VRTKmDataPtr; a
+// copy shares the frame and overstep pointers. Ride thread only.
+#pragma once
+
+#include "calclib/aprinfo/km_record.h"
+#include "calclib/oversteps/overstep_lists.h"
+#include "calclib/live/parameter_ptr.h"
+#include "calclib/aprinfo/speeds.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+class VSituation;
+
+// The reason given to the oversteps of a km that is not rated.
+extern const wchar_t* const KM_EXCLUDED_REASON; // "Км исключен из оценки"
+
+// INSTRUCTION as a number: 1 "ЦП-515", 2 "ЦДИ-436/р", 3 "ЦП-617", else 0.
+uint32_t GetInstructionIndex();
+
+class VRTKmData
+{
+public:
+    VAprinfoKmRecord km;
+    std::deque<VRtParameterPtr> frames;
+    std::deque<VBasicOverstepPtr> oversteps;
+    // At the km's base; over base..end the lowest, the highest and the
+    // lowest temporary speeds.
+    VSpeeds speeds;
+    VSpeeds minSpeeds;
+    VSpeeds maxSpeeds;
+    VSpeeds minTempSpeeds;
+    uint32_t instruction = 0;
+    // Smallest line class above 0 over base..end; 0 when none.
+    int32_t lineClass = 0;
+    bool isFirstKm = false;
+    bool isLastKm = false;
+    bool hasDirType = false;
+    // absCoord of the frame that opened the record.
+    double startCoord = 0.0;
+    // Packed km and division index at startCoord; all bits set when missing.
+    uint64_t kmIndex = static_cast<uint64_t>(-1);
+    std::wstring roadName;
+    std::wstring stationInfo;
+    std::wstring pchNum;
+    std::wstring pchuNum;
+    std::wstring distantionType;
+    std::wstring adminSection;
+    std::wstring adminSectionPostfix;
+    // Set once a straight-track frame (curveSide 0) was added.
+    bool hasStraightTrack = false;
+
+    // The record of km number kmNumber opened at x, from the situation and
+    // the detection option INSTRUCTION (which must be loaded).
+    VRTKmData(int32_t kmNumber, double x, const VSituation& situation);
+
+    void AddFrame(const VRtParameterPtr& frame);
+    // Appends the overstep; excludes it with KM_EXCLUDED_REASON when the km
+    // holds a service overstep of a corrupt km or of a km without speeds.
+    void AddOverstep(const VBasicOverstepPtr& overstep);
+
+    uint64_t GetOverstepCount() const { return oversteps.size(); }
+    // std::out_of_range at or past the count.
+    const VBasicOverstepPtr& GetOverstep(uint64_t index) const { return oversteps.at(index); }
+};
+
+using VRTKmDataPtr = boost::shared_ptr<VRTKmData>;

@@ -1,0 +1,185 @@
+#include "calclib/live/mean_calculator.h"
+
+#include "baselib/singleton.h"
+#include "calclib/options/debug_values.h"
+#include "calclib/live/mean_sources.h"
+#include "calclib/situation/situation.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace rtmeans;
+
+// --- Shared flow
+
+void VMeanCalculatorBase::Seed(VRtParameter& f)
+{
+    f.midCurv = f.curv;
+    f.midLevel = f.level;
+    f.midRichLeft = f.richLeft;
+    f.midRichRight = f.richRight;
+    f.anpCurv = f.curv;
+    f.anpLevel = f.level;
+    f.anpRichLeft = f.richLeft;
+    f.anpRichRight = f.richRight;
+    f.anpCurvHs = f.curv;
+    f.anpLevelHs = f.level;
+    f.anpRichLeftHs = f.richLeft;
+    f.anpRichRightHs = f.richRight;
+    f.midProfile = f.profile;
+    f.midWidth = f.width;
+    f.midWidthFront = f.widthFront;
+    f.midWidthBack = f.widthBack;
+    f.midPprWidth = f.ppr.pprWidth;
+    f.midWearLeft = f.wearLeft;
+    f.midWearRight = f.wearRight;
+    f.midPprWearLeft = f.ppr.pprWearLeft;
+    f.midPprWearRight = f.ppr.pprWearRight;
+}
+
+void VMeanCalculatorBase::Put(const VRtParameterPtr& frame)
+{
+    input.push_back(frame);
+    Seed(*frame);
+    // Computed frames precede the others.
+    const auto centre = std::partition_point(input.begin(), input.end(),
+                                             [](const VRtParameterPtr& f) { return f->meansDone; });
+    const size_t c = static_cast<size_t>(centre - input.begin());
+    const double x = input[c]->absCoord;
+    const double half = BUFFER_LENGTH / 2;
+    if (std::fabs(input.back()->absCoord - x) > half)
+        ComputeAt(c);
+    while (std::fabs(input.front()->absCoord - x) > half)
+    {
+        output.push_back(input.front());
+        input.pop_front();
+    }
+}
+
+void VMeanCalculatorBase::Flush()
+{
+    for (size_t i = 0; i < input.size(); ++i)
+        ComputeAt(i);
+    output.insert(output.end(), input.begin(), input.end());
+    input.clear();
+}
+
+VMeanCalculatorBase::VWindow VMeanCalculatorBase::FindWindow(double x, double h,
+                                                             bool ascending) const
+{
+    const double low = x - h;
+    const double high = x + h;
+    // First position not below low, then the first after it above high.
+    auto find = [&](auto begin, auto end)
+    {
+        const auto first = std::partition_point(
+            begin, end, [&](const VRtParameterPtr& f) { return f->absCoord < low; });
+        const auto last = std::partition_point(
+            first, end, [&](const VRtParameterPtr& f) { return !(f->absCoord > high); });
+        return VWindow{static_cast<size_t>(first - begin), static_cast<size_t>(last - begin)};
+    };
+    return ascending ? find(input.begin(), input.end()) : find(input.rbegin(), input.rend());
+}
+
+VSituation& VMeanCalculatorBase::CurrentSituation()
+{
+    return VSingleton<VSituation>::CheckInitialized(VSingleton<VSituation>::Instance());
+}
+
+// --- Sums afresh
+
+namespace
+{
+// Totals of up to four sources over one window.
+struct VWindowTotals
+{
+    std::array<double, 4> sum{};
+    std::array<bool, 4> marked{};
+};
+} // namespace
+
+VMeanCalculator::VMeanCalculator()
+    : corruptHalfWidth(CORRUPT_EXPAND::Instance().value / 2),
+      baseHalfWidth(DEFAULT_MEAN_BASE::Instance().value / 2),
+      profileHalfWidth(MEAN_PROFILE_BASE::Instance().value / 2)
+{
+}
+
+void VMeanCalculator::ComputeAt(size_t i)
+{
+    VSituation& situation = CurrentSituation();
+    VRtParameter& centre = *input[i];
+    const double x = centre.absCoord;
+    const bool ascending = Ascending();
+
+    auto totals = [&](const VWindow& w, const VSources& sources)
+    {
+        VWindowTotals t;
+        for (size_t p = w.first; p < w.last; ++p)
+        {
+            const VRtParameter& f = AtPosition(p, ascending);
+            for (size_t k = 0; k < sources.count; ++k)
+            {
+                const VRtFloatChannel& c = Source(f, sources.ids[k]);
+                t.sum[k] += c.value;
+                t.marked[k] = t.marked[k] || c.handCorrupt;
+            }
+        }
+        return t;
+    };
+    auto writeMeans = [&](const VWindow& w, const VSources& sources, size_t firstOutput,
+                          bool forceMark)
+    {
+        const VWindowTotals t = totals(w, sources);
+        const double n = static_cast<double>(w.Count());
+        for (size_t k = 0; k < sources.count; ++k)
+            Output(centre, firstOutput + k)
+                .Set(static_cast<float>(t.sum[k] / n), t.marked[k] || forceMark);
+    };
+
+    // A corrupt alignment spreads into the hand-corrupt marks around it.
+    const VWindow spread = FindWindow(x, corruptHalfWidth, ascending);
+    for (size_t p = spread.first; p < spread.last; ++p)
+    {
+        const VRtParameter& f = AtPosition(p, ascending);
+        if (f.richLeft.corrupt)
+            centre.richLeft.handCorrupt = true;
+        if (f.richRight.corrupt)
+            centre.richRight.handCorrupt = true;
+    }
+
+    const VWindow base = FindWindow(x, baseHalfWidth, ascending);
+    writeMeans(base, GEOMETRY_SOURCES, MID_CURV, ReachesEnd(base));
+
+    const VWindow main = FindWindow(x, situation.GetAnpBaseMainSpeed(x), ascending);
+    writeMeans(main, GEOMETRY_SOURCES, ANP_CURV, ReachesEnd(main));
+
+    if (situation.HasHighSpeedTrains())
+    {
+        const VWindow highest = FindWindow(x, situation.GetAnpBase(x), ascending);
+        if (ReachesEnd(highest))
+        {
+            for (size_t k = 0; k < 4; ++k)
+                Output(centre, ANP_CURV_HS + k).Set(Output(centre, ANP_CURV + k).value, true);
+        }
+        else
+            writeMeans(highest, GEOMETRY_SOURCES, ANP_CURV_HS, false);
+    }
+
+    const VWindow profile = FindWindow(x, profileHalfWidth, ascending);
+    if (ReachesEnd(profile))
+        centre.midProfile.Set(centre.profile.value, true);
+    else
+        writeMeans(profile, PROFILE_SOURCES, MID_PROFILE, false);
+
+    const VWindow gauge = FindWindow(x, GAUGE_HALF_WIDTH, ascending);
+    if (ReachesEnd(gauge))
+    {
+        for (size_t k = 0; k < GAUGE_SOURCES.count; ++k)
+            Output(centre, MID_WIDTH + k).Set(Source(centre, GAUGE_SOURCES.ids[k]).value, true);
+    }
+    else
+        writeMeans(gauge, GAUGE_SOURCES, MID_WIDTH, false);
+
+    centre.meansDone = true;
+}

@@ -1,0 +1,172 @@
+#include "calclib/live/mean_calculator.h"
+
+#include "calclib/options/debug_values.h"
+#include "calclib/live/mean_sources.h"
+#include "calclib/situation/situation.h"
+
+#include <boost/format.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+using namespace rtmeans;
+
+namespace
+{
+// Half of a window length from the tuning file; the running sums need it
+// below half the buffer.
+double CheckedHalfWidth(const char* key, double length)
+{
+    const double h = length / 2;
+    if (!(h >= 0 && h < VMeanCalculatorBase::BUFFER_LENGTH / 2))
+        throw std::runtime_error(
+            (boost::format("VMeanCalculatorExperiment: недопустимое значение %1% = %2%: "
+                           "половина окна должна быть не меньше 0 и меньше %3% м") %
+             key % length % (VMeanCalculatorBase::BUFFER_LENGTH / 2))
+                .str());
+    return h;
+}
+
+// Signed totals of a span of positions, per source. Non-finite readings are
+// counted apart, so that a NaN or an infinity leaves the running sum once
+// its frame leaves the window.
+struct VSpanTotals
+{
+    std::array<double, 4> sum{};
+    std::array<int32_t, 4> marked{};
+    std::array<int32_t, 4> nan{};
+    std::array<int32_t, 4> plusInf{};
+    std::array<int32_t, 4> minusInf{};
+};
+
+constexpr size_t FIRST_OUTPUT[VMeanCalculatorExperiment::KIND_COUNT] = {
+    MID_CURV, ANP_CURV, ANP_CURV_HS, MID_PROFILE, MID_WIDTH};
+
+const VSources& KindSources(VMeanCalculatorExperiment::Kind kind)
+{
+    switch (kind)
+    {
+    case VMeanCalculatorExperiment::PROFILE:
+        return PROFILE_SOURCES;
+    case VMeanCalculatorExperiment::GAUGE:
+        return GAUGE_SOURCES;
+    default:
+        return GEOMETRY_SOURCES;
+    }
+}
+} // namespace
+
+VMeanCalculatorExperiment::VMeanCalculatorExperiment()
+    : baseHalfWidth(CheckedHalfWidth("DEFAULT_MEAN_BASE", DEFAULT_MEAN_BASE::Instance().value)),
+      profileHalfWidth(CheckedHalfWidth("MEAN_PROFILE_BASE", MEAN_PROFILE_BASE::Instance().value))
+{
+}
+
+void VMeanCalculatorExperiment::ComputeAt(size_t i)
+{
+    VSituation& situation = CurrentSituation();
+    VRtParameter& centre = *input[i];
+    const double x = centre.absCoord;
+    const bool ascending = Ascending();
+    ComputeKind(BASE, x, baseHalfWidth, ascending, centre);
+    ComputeKind(MAIN_SPEED, x, situation.GetAnpBaseMainSpeed(x), ascending, centre);
+    if (situation.HasHighSpeedTrains())
+        ComputeKind(HIGHEST_SPEED, x, situation.GetAnpBase(x), ascending, centre);
+    ComputeKind(PROFILE, x, profileHalfWidth, ascending, centre);
+    ComputeKind(GAUGE, x, GAUGE_HALF_WIDTH, ascending, centre);
+    centre.meansDone = true;
+}
+
+void VMeanCalculatorExperiment::ComputeKind(Kind kind, double x, double nominal, bool ascending,
+                                            VRtParameter& centre)
+{
+    const VSources& sources = KindSources(kind);
+    const size_t firstOutput = FIRST_OUTPUT[kind];
+    VKindState& state = kinds[kind];
+
+    // Symmetric about the centre and inside the held frames.
+    const double e = std::min({std::fabs(input.front()->absCoord - x),
+                               std::fabs(input.back()->absCoord - x), nominal});
+    const VWindow now = FindWindow(x, e, ascending);
+
+    VWindow before{now.first, now.first};
+    if (state.started)
+    {
+        const VWindow found = FindWindow(state.centre, state.halfWidth, ascending);
+        if (found.Count() == state.count)
+            before = found;
+        else
+        {
+            // Frames of the previous window were released (the coordinate
+            // jumped further than the buffer holds): start over from the
+            // new window, since the totals no longer match any run held.
+            for (size_t k = 0; k < sources.count; ++k)
+                sums[firstOutput + k] = VAccumulator();
+        }
+    }
+
+    // Signed totals over [p, q) or, for p > q, minus those over [q, p).
+    auto span = [&](size_t p, size_t q)
+    {
+        VSpanTotals t;
+        const double sign = p <= q ? 1.0 : -1.0;
+        const int32_t one = p <= q ? 1 : -1;
+        for (size_t pos = std::min(p, q), end = std::max(p, q); pos < end; ++pos)
+        {
+            const VRtParameter& f = AtPosition(pos, ascending);
+            for (size_t k = 0; k < sources.count; ++k)
+            {
+                const VRtFloatChannel& c = Source(f, sources.ids[k]);
+                if (c.handCorrupt)
+                    t.marked[k] += one;
+                if (std::isfinite(c.value))
+                    t.sum[k] += sign * c.value;
+                else if (std::isnan(c.value))
+                    t.nan[k] += one;
+                else if (c.value > 0)
+                    t.plusInf[k] += one;
+                else
+                    t.minusInf[k] += one;
+            }
+        }
+        return t;
+    };
+    const VSpanTotals removed = span(before.first, now.first);
+    const VSpanTotals added = span(before.last, now.last);
+
+    const bool narrowed = (kind == MAIN_SPEED || kind == HIGHEST_SPEED) && e < nominal / 2;
+    const double n = static_cast<double>(now.Count());
+    for (size_t k = 0; k < sources.count; ++k)
+    {
+        VAccumulator& a = sums[firstOutput + k];
+        // Neumaier's compensated summation.
+        const double d = added.sum[k] - removed.sum[k];
+        const double t = a.sum + d;
+        if (std::fabs(a.sum) >= std::fabs(d))
+            a.compensation += (a.sum - t) + d;
+        else
+            a.compensation += (d - t) + a.sum;
+        a.sum = t;
+        a.marked += added.marked[k] - removed.marked[k];
+        a.nan += added.nan[k] - removed.nan[k];
+        a.plusInf += added.plusInf[k] - removed.plusInf[k];
+        a.minusInf += added.minusInf[k] - removed.minusInf[k];
+
+        double mean = (a.sum + a.compensation) / n;
+        if (a.nan > 0 || (a.plusInf > 0 && a.minusInf > 0))
+            mean = std::numeric_limits<double>::quiet_NaN();
+        else if (a.plusInf > 0)
+            mean = std::numeric_limits<double>::infinity();
+        else if (a.minusInf > 0)
+            mean = -std::numeric_limits<double>::infinity();
+        Output(centre, firstOutput + k).Set(static_cast<float>(mean), a.marked > 0 || narrowed);
+    }
+
+    state.started = true;
+    state.centre = x;
+    state.halfWidth = e;
+    state.count = now.Count();
+}

@@ -1,0 +1,158 @@
+#include "calclib/live/profile_calculator.h"
+
+#include "baselib/log.h"
+#include "baselib/singleton.h"
+#include "calclib/options/calc_options.h"
+#include "calclib/options/debug_values.h"
+
+#include <algorithm>
+#include <cmath>
+
+// --- VProfileCalculator
+
+VProfileCalculator::~VProfileCalculator()
+{
+    if (!pending.empty() || !output.empty())
+        VLogMessage(1) << L"VProfileCalculator: Необработанные данные...";
+}
+
+void VProfileCalculator::Put(const VRtParameterPtr& frame)
+{
+    pending.push_back(frame);
+    if (!started)
+    {
+        started = true;
+        frame->profile.Set(static_cast<float>(frame->gpsAlt.value * 100.0), false);
+    }
+    if (pending.size() != 2)
+        return;
+    VRtParameter& q = *pending.front();
+    VRtParameter& r = *pending.back();
+    const double angle =
+        (static_cast<double>(r.gradient.value) + static_cast<double>(q.gradient.value)) / 2000.0;
+    const double value = std::tan(angle) * (std::fabs(r.absCoord - q.absCoord) * 100.0) +
+                         static_cast<double>(q.profile.value);
+    r.profile.Set(static_cast<float>(value), r.gradient.handCorrupt || q.gradient.handCorrupt);
+    if (VSingleton<VCalcOptions>::Instance().GetOption(L"PROFILE_TYPE")->Is(L"по нижней нити"))
+    {
+        q.profile.value -= std::fabs(q.level.value * 0.5f) / 10.0f;
+        if (q.level.handCorrupt)
+            q.profile.handCorrupt = true;
+    }
+    output.push_back(pending.front());
+    pending.pop_front();
+}
+
+void VProfileCalculator::Flush()
+{
+    for (const VRtParameterPtr& p : pending)
+        output.push_back(p);
+    pending.clear();
+}
+
+// --- VLevelWeightCalculator
+
+VLevelWeightCalculator::VLevelWeightCalculator(int32_t side)
+    : side(side), bufferLength(2 * LEVEL_WEIGHT_BASE::Instance().value)
+{
+}
+
+VRtFloatChannel& VLevelWeightCalculator::WeightChannel(VRtParameter& f) const
+{
+    if (side == -1)
+        return f.levelWeightLeft;
+    if (side == 1)
+        return f.levelWeightRight;
+    return f.levelWeight;
+}
+
+bool& VLevelWeightCalculator::Done(VRtParameter& f) const
+{
+    if (side == -1)
+        return f.levelWeightLeftDone;
+    if (side == 1)
+        return f.levelWeightRightDone;
+    return f.levelWeightDone;
+}
+
+size_t VLevelWeightCalculator::FirstUndone()
+{
+    // The computed frames form a prefix.
+    size_t lo = 0, hi = pending.size();
+    while (lo < hi)
+    {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (Done(*pending[mid]))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+double VLevelWeightCalculator::Weight(const std::deque<VRtParameterPtr>& frames, size_t centre,
+                                      int32_t side)
+{
+    const size_t n = frames.size();
+    if (frames[centre]->curveSide == side)
+        return 1.0;
+    size_t j = 0, l = 0, u = 0, v = 0;
+    for (size_t i = 0; i <= centre; ++i)
+        (frames[i]->curveSide == side ? j : u) += 1;
+    for (size_t i = centre; i < n; ++i)
+        (frames[i]->curveSide == side ? l : v) += 1;
+    if (j > 0 && l > 0)
+        return std::fabs(static_cast<double>(u) - static_cast<double>(v)) /
+               static_cast<double>(u + v);
+    const double ahead = static_cast<double>(l) / static_cast<double>(n - centre);
+    const double behind = static_cast<double>(j) / static_cast<double>(centre + 1);
+    return std::max(ahead, behind);
+}
+
+void VLevelWeightCalculator::Compute(size_t centre)
+{
+    VRtParameter& c = *pending[centre];
+    WeightChannel(c).Set(static_cast<float>(Weight(pending, centre, side)), false);
+    Done(c) = true;
+}
+
+void VLevelWeightCalculator::Put(const VRtParameterPtr& frame)
+{
+    pending.push_back(frame);
+    VRtFloatChannel& w = WeightChannel(*frame);
+    w.value = 1.0f;
+    w.previous = 0.0f;
+    w.repeatCount = 0;
+    w.corrupt = false;
+    w.handCorrupt = false;
+
+    const size_t centre = FirstUndone();
+    if (centre == pending.size())
+        return;
+    const double base = LEVEL_WEIGHT_BASE::Instance().value;
+    const double x = pending[centre]->absCoord;
+    // A distance that is not a number counts as beyond the base, so that a
+    // NaN coordinate holds nothing back.
+    auto beyond = [&](const VRtParameterPtr& p) { return !(std::fabs(p->absCoord - x) <= base); };
+    if (beyond(pending.back()))
+        Compute(centre);
+    // The frames before the centre are computed; those beyond the base
+    // behind it leave.
+    for (size_t i = 0; i < centre && beyond(pending.front()); ++i)
+    {
+        output.push_back(pending.front());
+        pending.pop_front();
+    }
+}
+
+void VLevelWeightCalculator::Flush()
+{
+    while (!pending.empty())
+    {
+        const size_t centre = FirstUndone();
+        if (centre < pending.size())
+            Compute(centre);
+        output.push_back(pending.front());
+        pending.pop_front();
+    }
+}

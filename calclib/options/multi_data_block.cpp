@@ -1,0 +1,173 @@
+// The block form of a key tree.
+#include "calclib/options/multi_data.h"
+
+#include "calclib/aprinfo/tagged_speeds.h"
+#include "o5flib/data_block.h"
+#include "o5flib/tagged_fields.h"
+
+namespace
+{
+// Bytes of the tagged value of an entry.
+uint64_t ValueSize(const VMultiData::Value& v)
+{
+    switch (v.kind)
+    {
+    case VMultiData::DOUBLE:
+    case VMultiData::INTEGER:
+    case VMultiData::WAY_COORD:
+        return 12;
+    case VMultiData::TEXT:
+        return GetTaggedStringSize(v.text);
+    case VMultiData::SPEEDS:
+        return TAGGED_SPEEDS_SIZE;
+    case VMultiData::TIME:
+        return 20;
+    case VMultiData::PICTURE:
+        return v.picture.GetStoredSize();
+    default:
+        return 0;
+    }
+}
+
+bool WriteValue(const VMultiData::Value& v, VDataBlock& block, uint64_t& offset)
+{
+    switch (v.kind)
+    {
+    case VMultiData::DOUBLE:
+        return WriteTag(TAG_DOUBLE, block, offset) && block.WriteBytes(&v.number, 8, offset);
+    case VMultiData::INTEGER:
+        return WriteTag(TAG_INT64, block, offset) && block.WriteBytes(&v.integer, 8, offset);
+    case VMultiData::WAY_COORD:
+        return WriteTag(TAG_WAY_COORD, block, offset) && block.WriteBytes(&v.coord.km, 4, offset) &&
+               block.WriteBytes(&v.coord.m, 4, offset);
+    case VMultiData::TEXT:
+        return WriteTaggedString(v.text, block, offset);
+    case VMultiData::SPEEDS:
+        return WriteTaggedSpeeds(v.speeds, block, offset);
+    case VMultiData::TIME:
+        return WriteTaggedTime(v.time, block, offset);
+    case VMultiData::PICTURE:
+        return v.picture.Write(block, offset);
+    default:
+        return false;
+    }
+}
+
+// Reads the value whose tag starts at the offset; false when a field runs
+// past the data.
+bool ReadValue(VMultiData::Value& v, const VDataBlock& block, uint64_t& offset)
+{
+    const uint64_t start = offset;
+    uint32_t tag = 0;
+    if (!block.ReadBytes(&tag, 4, offset))
+        return false;
+    switch (tag)
+    {
+    case TAG_DOUBLE:
+        v.kind = VMultiData::DOUBLE;
+        return block.ReadBytes(&v.number, 8, offset);
+    case TAG_INT64:
+        v.kind = VMultiData::INTEGER;
+        return block.ReadBytes(&v.integer, 8, offset);
+    case TAG_WAY_COORD:
+        v.kind = VMultiData::WAY_COORD;
+        return block.ReadBytes(&v.coord.km, 4, offset) && block.ReadBytes(&v.coord.m, 4, offset);
+    case TAG_STRING_UTF8:
+    case TAG_STRING_UTF16:
+        v.kind = VMultiData::TEXT;
+        offset = start;
+        return ReadTaggedString(v.text, block, offset);
+    case TAG_SPEEDS:
+        v.kind = VMultiData::SPEEDS;
+        offset = start;
+        return ReadTaggedSpeeds(v.speeds, block, offset);
+    case TAG_TIME:
+        v.kind = VMultiData::TIME;
+        offset = start;
+        return ReadTaggedTime(v.time, block, offset);
+    case TAG_PICTURE:
+        v.kind = VMultiData::PICTURE;
+        offset = start;
+        return v.picture.Read(block, offset);
+    default:
+        // Unknown: an entry of kind 0, and the next entry right after the tag.
+        v.kind = VMultiData::UNDEFINED;
+        return true;
+    }
+}
+} // namespace
+
+bool VMultiData::Save(VDataBlock& block, int32_t type, int32_t channel) const
+{
+    uint64_t size = 0;
+    uint64_t count = 0;
+    for (const auto& [key, value] : entries)
+    {
+        if (value.kind == UNDEFINED)
+            continue;
+        size += GetTaggedStringSize(key) + ValueSize(value);
+        ++count;
+    }
+    const bool packed = ZIPPED_MULTIDATA::Instance().value;
+    if (!block.Allocate(type, VALUE_OTHER, size, count, 0, channel, true, packed))
+        return false;
+    uint64_t offset = 0;
+    for (const auto& [key, value] : entries)
+    {
+        if (value.kind == UNDEFINED)
+            continue;
+        if (!WriteTaggedString(key, block, offset) || !WriteValue(value, block, offset))
+        {
+            // The sizes above and the writers disagree: never store such a block.
+            block.Clear();
+            block.SetStatus(STATUS_BLOCK_CREATE_FAILED);
+            return false;
+        }
+    }
+    const uint64_t recordCount = GetRecordCount();
+    block.SetAuxValue(static_cast<int64_t>(recordCount == 0 ? 1 : recordCount));
+    return true;
+}
+
+bool VMultiData::Load(const VDataBlock& block)
+{
+    Clear();
+    uint64_t offset = 0;
+    for (uint64_t i = 0; i < block.GetRecordCount(); ++i)
+    {
+        std::wstring key;
+        if (!ReadTaggedString(key, block, offset))
+            return false;
+        const auto [it, inserted] = entries.try_emplace(std::move(key));
+        if (inserted)
+        {
+            if (!ReadValue(it->second, block, offset))
+            {
+                entries.erase(it);
+                return false;
+            }
+        }
+        else
+        {
+            // A repeated key: its value is read past and dropped.
+            Value dropped;
+            if (!ReadValue(dropped, block, offset))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool VMultiData::SaveToFile(VBaseDataFile& file, int32_t type) const
+{
+    VDataBlock block;
+    return Save(block, type, 0) && block.Save(file);
+}
+
+bool VMultiData::LoadFromFile(VBaseDataFile& file, int32_t type)
+{
+    VDataBlock block;
+    if (!block.Load(file, type, false))
+        return false;
+    return Load(block);
+}

@@ -1,6 +1,0 @@
-#include "calclib/ride_statistics.h"
-
-bool VRideStatistics::Load(VDataSet&)
-{
-    return false;
-}

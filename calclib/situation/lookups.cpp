@@ -1,0 +1,678 @@
+// Lookups by coordinate of the ride situation.
+#include "calclib/situation/situation.h"
+
+#include "baselib/geometry.h"
+#include "baselib/singleton.h"
+#include "baselib/statistics.h"
+#include "calclib/options/detect_options.h"
+#include "calclib/options/speed_base.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+const VDetectOptions& DetectOptions()
+{
+    return VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance());
+}
+
+bool OptionIsYes(const wchar_t* name)
+{
+    return DetectOptions().GetOption(name)->IsYes();
+}
+
+// Radius of a passport curvature (20 m chord versine on the car's chord).
+double PassportRadius(double c)
+{
+    return CurvatureToRadius(PercentOf(c, 17.4, 4.1));
+}
+
+double ZeroLineRadius(double c)
+{
+    return CurvatureToRadius(ScaleUp1_4017(c));
+}
+
+double RoundHalfUp(double v)
+{
+    return std::floor(v + 0.5);
+}
+
+constexpr double DEG_TO_RAD = 3.14159265358979323846 / 180.0;
+} // namespace
+
+// --- Cached lookups
+
+size_t VSituation::GetKmIndex(double x) const
+{
+    return kmCache.FindIndex(x, false);
+}
+
+int32_t VSituation::GetKmNum(double x) const
+{
+    return kmCache.Find(x, false).km;
+}
+
+size_t VSituation::GetDivisionIndex(double x) const
+{
+    return divisionCache.FindIndex(x, false);
+}
+
+std::wstring VSituation::GetDistantionType(double x) const
+{
+    return divisionCache.Find(x, false).distType;
+}
+
+std::wstring VSituation::GetPchNum(double x) const
+{
+    return divisionCache.Find(x, false).pchCode;
+}
+
+std::wstring VSituation::GetPchuNum(double x) const
+{
+    return divisionCache.Find(x, false).pchuCode;
+}
+
+VSpeeds VSituation::GetSpeeds(double x) const
+{
+    if (speedOverride)
+        return *speedOverride;
+    return speedCache.Find(x, true).spd;
+}
+
+uint64_t VSituation::GetKmAndDivisionIndex(double x) const
+{
+    const uint64_t none = static_cast<uint64_t>(-1);
+    if (aprinfo.speedStatus == 4)
+    {
+        size_t k = GetKmIndex(x);
+        return k == BAD_INDEX ? none : static_cast<uint64_t>(k);
+    }
+    size_t d = GetDivisionIndex(x);
+    size_t k = GetKmIndex(x);
+    if (d == BAD_INDEX || k == BAD_INDEX)
+        return none;
+    return static_cast<uint64_t>(k) + (static_cast<uint64_t>(d) << 32);
+}
+
+std::wstring VSituation::GetAdminSectionPostfix(double x) const
+{
+    return MakeAdminSectionPostfix(kmCache.Find(x, false), divisionCache.Find(x, false));
+}
+
+std::wstring VSituation::GetAdminSectionString(double x) const
+{
+    const VAprinfoDivisionRecord& division = divisionCache.Find(x, false);
+    std::wstring text = L"Км: " + std::to_wstring(GetKmNum(x));
+    if (!division.pchCode.empty())
+        return text + division.GetAdminSectionText(L"/");
+    return text + L"Выход за пределы направления";
+}
+
+// --- Speeds
+
+VSpeeds VSituation::GetMaxSpeedsOnRange(double a, double b) const
+{
+    return speedOverride ? *speedOverride : aprinfo.GetMaxSpeeds(a, b);
+}
+
+VSpeeds VSituation::GetMaxSpeedsOnSection() const
+{
+    return GetMaxSpeedsOnRange(aprinfo.absCoordBase, aprinfo.absCoordEnd);
+}
+
+VSpeeds VSituation::GetMinSpeedsOnRange(double a, double b) const
+{
+    return speedOverride ? *speedOverride : aprinfo.GetMinSpeeds(a, b);
+}
+
+VSpeeds VSituation::GetSpeedsAtPk(double x) const
+{
+    if (speedOverride)
+        return *speedOverride;
+    VPkInfo pk = aprinfo.GetPk(x);
+    auto key = std::make_pair(pk.km, pk.pk);
+    auto found = pkSpeeds.find(key);
+    if (found != pkSpeeds.end())
+        return found->second;
+    VSpeeds speeds = aprinfo.GetMaxSpeeds(pk.absStart, pk.absEnd);
+    pkSpeeds.emplace(key, speeds);
+    return speeds;
+}
+
+int32_t VSituation::GetSmoothedSpeed(double x, VTrainCategory category) const
+{
+    if (speedOverride)
+        return speedOverride->GetSpeed(category);
+    return aprinfo.GetSmoothedSpeed(category, x);
+}
+
+std::vector<VTrainCategory> VSituation::GetTrainCategoriesOnRange(double a, double b) const
+{
+    VSpeeds s = speedOverride ? *speedOverride : aprinfo.GetMaxSpeeds(a, b);
+    std::vector<VTrainCategory> result;
+    for (const VTrainCategorySet* set : {&PassengerCategories, &FreightCategories})
+        for (VTrainCategory c : *set)
+            if (s.GetSpeed(c) != -1)
+                result.push_back(c);
+    return result;
+}
+
+bool VSituation::IsHighSpeedSection(const VInterval& interval) const
+{
+    VSpeeds s = speedOverride ? *speedOverride : aprinfo.GetMaxSpeeds(interval.begin, interval.end);
+    return IsSpeedHigher(s.GetMaxSpeed(), 140);
+}
+
+VSpeeds VSituation::GetTempSpeedsOnRange(double a, double b) const
+{
+    return aprinfo.GetMinTempSpeeds(a, b);
+}
+
+VSpeeds VSituation::GetTempSpeeds(double x) const
+{
+    return aprinfo.GetTempSpeeds(x);
+}
+
+bool VSituation::CheckSpeedStatus() const
+{
+    return aprinfo.speedStatus == 4;
+}
+
+// --- Norms, radius, level, ANP base
+
+double VSituation::GetPassportPlan(double x) const
+{
+    return passportPlan.GetValue(x);
+}
+
+double VSituation::StraightLevel(double y, const VZeroLine& f) const
+{
+    double n = aprinfo.GetNormLevelStraight(y);
+    double v = f.GetValue(y);
+    bool nPositive = n >= 0;
+    if (v != 0 && (v > 0) != nPositive)
+        return 0;
+    return n;
+}
+
+double VSituation::SmoothedLevel(double x, const VZeroLine& f) const
+{
+    double level = StraightLevel(x, f);
+    if (StraightLevel(x - 10, f) != StraightLevel(x + 10, f))
+    {
+        // The norm ramps linearly to the other side's within 10 m of a change.
+        const double own = level;
+        double sum = 0;
+        for (int i = 1; i <= 20; ++i)
+        {
+            double d = 0.5 * i;
+            sum += StraightLevel(x + d, f) == own ? own : -own;
+            sum += StraightLevel(x - d, f) == own ? own : -own;
+        }
+        level = sum / 40;
+    }
+    double v = f.GetValue(x);
+    if (std::min(level, 0.0) <= v && v <= std::max(level, 0.0))
+        return level;
+    return v;
+}
+
+double VSituation::GetPassportLevel(double x) const
+{
+    return SmoothedLevel(x, passportLevel);
+}
+
+double VSituation::GetZeroLinePlan(double x) const
+{
+    return zeroLinePlan.GetValue(x);
+}
+
+double VSituation::GetZeroLinePlanScaled(double x) const
+{
+    return ScaleUp1_4017(zeroLinePlan.GetValue(x));
+}
+
+double VSituation::GetZeroLineLevel(double x) const
+{
+    return SmoothedLevel(x, zeroLineLevel);
+}
+
+double VSituation::GetZeroLineLevelValue(double x) const
+{
+    return zeroLineLevel.GetValue(x);
+}
+
+double VSituation::GetPassportRadius(double x) const
+{
+    return InZeroLineSections(x) ? GetZeroLineRadius(x) : GetPassportPlanRadius(x);
+}
+
+double VSituation::GetPassportPlanRadius(double x) const
+{
+    return RoundHalfUp(std::fabs(PassportRadius(passportPlan.GetMaxAbsValue(x))));
+}
+
+double VSituation::GetZeroLineRadius(double x) const
+{
+    return RoundHalfUp(ZeroLineRadius(zeroLinePlan.GetMaxAbsValue(x)));
+}
+
+double VSituation::GetCircularLevel(double x) const
+{
+    return InZeroLineSections(x) ? GetZeroLineCircularLevel(x) : GetPassportCircularLevel(x);
+}
+
+double VSituation::GetPassportCircularLevel(double x) const
+{
+    return RoundHalfUp(passportLevel.GetMaxAbsValue(x));
+}
+
+double VSituation::GetZeroLineCircularLevel(double x) const
+{
+    return RoundHalfUp(zeroLineLevel.GetMaxAbsValue(x));
+}
+
+double VSituation::GetWearNorm(double x) const
+{
+    return RoundHalfUp(wearNorm.GetValue(passportPlan.GetPeakPoint(x).x));
+}
+
+double VSituation::GetMinNormWidth(double x) const
+{
+    return std::max(widthNorm.GetMinAbsValue(x),
+                    static_cast<double>(aprinfo.GetNormWidthStraight(x)));
+}
+
+double VSituation::GetMaxNormWidth(double x) const
+{
+    return std::max(widthNorm.GetMaxAbsValue(x),
+                    static_cast<double>(aprinfo.GetNormWidthStraight(x)));
+}
+
+double VSituation::GetNormWidth(double x) const
+{
+    double g = aprinfo.GetNormWidthStraight(x);
+    if (aprinfo.GetNormWidthStraight(x - 5) != aprinfo.GetNormWidthStraight(x + 5))
+    {
+        double sum = 0;
+        for (int d = -5; d <= 5; ++d)
+            sum += aprinfo.GetNormWidthStraight(x + d);
+        g = sum / 11;
+    }
+    return std::max(g, widthNorm.GetValue(x));
+}
+
+int32_t VSituation::SleeperType(double x) const
+{
+    if (!aprinfo.IsInsideDirection(x))
+        return -1;
+    int32_t type = aprinfo.GetSpalaType(x);
+    if (type == 3 && !DetectOptions().IsInstruction617())
+        return 0;
+    return type;
+}
+
+bool VSituation::IsNormWidth1520(double x) const
+{
+    int32_t type = aprinfo.GetSpalaType(x);
+    bool sleepers = type == 1 || (type == 3 && DetectOptions().IsInstruction617());
+    return sleepers && widthNorm.GetValue(x) == 1520;
+}
+
+int32_t VSituation::GetSpalaType(double x) const
+{
+    return SleeperType(x);
+}
+
+bool VSituation::IsPrjRestrictedCurve(double x) const
+{
+    const VDetectOptions& options = DetectOptions();
+    if (options.IsInstruction436p() || options.GetOption(L"ENABLE_PRJ")->IsNo())
+        return false;
+    double radius = GetPassportRadius(x);
+    int32_t type = SleeperType(x);
+    if (!IsSpeedHigher(GetSpeeds(x).GetSpeed(2), 60))
+        return false;
+    return radius <= (type == 2 ? 850 : 650);
+}
+
+double VSituation::AnpBase(double x, bool mainSpeed) const
+{
+    ANP_BASE base;
+    auto s = [&](double y)
+    {
+        VSpeeds speeds = GetSpeeds(y);
+        return base.GetBase(mainSpeed ? speeds.GetMaxMainSpeed() : speeds.GetMaxSpeed());
+    };
+    if (s(x - 10) == s(x + 10))
+        return 0.5 * s(x);
+    VMovingAverage mean;
+    for (int d = -10; d <= 10; ++d)
+        mean.Put(s(x + d));
+    return 0.5 * mean.GetMean();
+}
+
+double VSituation::GetAnpBase(double x) const
+{
+    return AnpBase(x, false);
+}
+
+double VSituation::GetAnpBaseMainSpeed(double x) const
+{
+    return AnpBase(x, true);
+}
+
+std::pair<double, double> VSituation::GetP50Correction(double x) const
+{
+    if (OptionIsYes(L"USE_P50_CORRECTION"))
+        return aprinfo.GetP50Correction(x);
+    return {0.0, 0.0};
+}
+
+int32_t VSituation::GetRichSide(double x) const
+{
+    if (!aprinfo.IsInsideDirection(x))
+        return 0;
+    double v = zeroLinePlan.GetValue(x);
+    if (v > 0)
+        return -1;
+    if (v < 0)
+        return 1;
+    return aprinfo.GetThreadStraight(x);
+}
+
+// --- Curve shape
+
+int32_t VSituation::GetPassportCurveSide(double x) const
+{
+    return passportPlan.GetSide(x);
+}
+
+bool VSituation::HasPassportCurveOnSide(const VInterval& interval, int32_t side) const
+{
+    return passportPlan.HasPointOfSide(interval, side);
+}
+
+int32_t VSituation::GetElementKind(double x) const
+{
+    return passportLevel.GetElementKind(x);
+}
+
+double VSituation::GetPassportLevelElementLength(double x) const
+{
+    return passportLevel.GetElementLength(x);
+}
+
+int32_t VSituation::GetWidthNormElementKind(double x) const
+{
+    return widthNorm.GetElementKind(x);
+}
+
+int32_t VSituation::GetZeroLineCurveSide(double x) const
+{
+    return zeroLinePlan.GetSide(x);
+}
+
+bool VSituation::IsOnZeroLineCurve(double x) const
+{
+    return zeroLinePlan.GetSide(x) != 0;
+}
+
+int32_t VSituation::GetZeroLinePlanElement(double x) const
+{
+    return zeroLinePlan.GetElementKind(x);
+}
+
+VInterval VSituation::GetZeroLinePlanElementRange(double x) const
+{
+    return zeroLinePlan.GetElementRange(x);
+}
+
+VLine VSituation::GetZeroLinePlanSegment(double x) const
+{
+    return zeroLinePlan.GetElementLine(x);
+}
+
+size_t VSituation::CountZeroLinePlanPoints(const VInterval& interval) const
+{
+    return zeroLinePlan.CountPoints(interval);
+}
+
+int32_t VSituation::GetZeroLineLevelSide(double x) const
+{
+    return zeroLineLevel.GetSide(x);
+}
+
+int32_t VSituation::GetZeroLineLevelElement(double x) const
+{
+    return zeroLineLevel.GetElementKind(x);
+}
+
+double VSituation::GetZeroLineLevelElementLength(double x) const
+{
+    return zeroLineLevel.GetElementLength(x);
+}
+
+VLine VSituation::GetZeroLineLevelSegment(double x) const
+{
+    return zeroLineLevel.GetElementLine(x);
+}
+
+size_t VSituation::CountZeroLineLevelPoints(const VInterval& interval) const
+{
+    return zeroLineLevel.CountPoints(interval);
+}
+
+// --- Kms, coordinates and labels
+
+VWayCoord VSituation::GetRealCoord(double x) const
+{
+    return aprinfo.GetRealCoord(x);
+}
+
+VAprinfoKmRecord VSituation::GetKm(double km) const
+{
+    // Truncated toward zero; a number beyond the 32-bit range or a NaN
+    // has no km.
+    if (!(std::fabs(km) < 2147483648.0))
+        return VAprinfoKmRecord();
+    return aprinfo.GetKm(static_cast<int32_t>(km));
+}
+
+VAprinfoKmRecord VSituation::GetNearestKm(double x) const
+{
+    const VAprinfoKmRecord* nearest = nullptr;
+    double best = 0;
+    for (const VAprinfoKmRecord& km : sectionKms)
+    {
+        double d = std::fabs(km.base - x);
+        if (!nearest || d < best)
+        {
+            nearest = &km;
+            best = d;
+        }
+    }
+    return nearest ? *nearest : VAprinfoKmRecord();
+}
+
+VAprinfoKmRecord VSituation::GetKmByGnss(double latitude, double longitude) const
+{
+    const VAprinfoGNSSLabel* nearest = nullptr;
+    double best = 0;
+    for (const VAprinfoGNSSLabel& label : gnssLabels)
+    {
+        double dLat = label.latitude * DEG_TO_RAD - latitude;
+        double dLon = label.longitude * DEG_TO_RAD - longitude;
+        double d = std::sqrt(dLat * dLat + dLon * dLon);
+        if (!nearest || d < best)
+        {
+            nearest = &label;
+            best = d;
+        }
+    }
+    if (!nearest)
+        return VAprinfoKmRecord();
+    double ground = GeoDistance(latitude, longitude, nearest->latitude * DEG_TO_RAD,
+                                nearest->longitude * DEG_TO_RAD);
+    if (ground < 100)
+        return GetNearestKm(nearest->coord);
+    return VAprinfoKmRecord();
+}
+
+VPkInfo VSituation::GetPk(double x) const
+{
+    return aprinfo.GetPk(x);
+}
+
+bool VSituation::IsInsideDirection(double x) const
+{
+    return aprinfo.IsInsideDirection(x);
+}
+
+std::vector<VAprinfoBasicLabel> VSituation::GetInsulatedJoints(const VInterval& interval) const
+{
+    std::vector<VAprinfoBasicLabel> result;
+    for (const VAprinfoBasicLabel& label : insJoints)
+        if (interval.Contains(label.coord))
+            result.push_back(label);
+    return result;
+}
+
+bool VSituation::IsNearInsulatedJoint(const VInterval& interval) const
+{
+    VInterval widened(interval.begin - 6, interval.end + 6, interval.beginClosed,
+                      interval.endClosed);
+    for (const VAprinfoBasicLabel& label : insJoints)
+        if (widened.Contains(label.coord))
+            return true;
+    return false;
+}
+
+bool VSituation::IsNearChamferedJoint(const VInterval& interval) const
+{
+    VInterval widened(interval.begin - 10, interval.end + 10, interval.beginClosed,
+                      interval.endClosed);
+    for (const VAprinfoChamJointRecord& joint : chamJoints)
+    {
+        VInterval range(std::min(joint.base, joint.end), std::max(joint.base, joint.end));
+        if (range.Intersects(widened))
+            return true;
+    }
+    return false;
+}
+
+// --- Forwarders
+
+int32_t VSituation::GetTempSpeedReasonClass(double x) const
+{
+    switch (GetTempSpeedReason(x))
+    {
+    case 9:
+        return 1;
+    case 10:
+        return 2;
+    case 11:
+        return 3;
+    case 12:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+bool VSituation::IsOnLongBridgeOrTunnel(double x) const
+{
+    return (aprinfo.GetBridgeValue(x) != 0 && aprinfo.GetBridgeLength(x) >= 25) ||
+           (aprinfo.GetTunnelValue(x) != 0 && aprinfo.GetTunnelLength(x) >= 25);
+}
+
+bool VSituation::IsOnWob(double x, int32_t side) const
+{
+    if (side == -1)
+        return aprinfo.IsWobLeft(x);
+    if (side == 1)
+        return aprinfo.IsWobRight(x);
+    return false;
+}
+
+std::wstring VSituation::GetAprinfoVersionText() const
+{
+    std::wstring version = aprinfo.GetForsatVersion();
+    return version.empty() ? aprinfo.dateComp.RuDateW() : version;
+}
+
+// --- Range queries
+
+VAprinfoParameter<VAprinfoDivisionRecord> VSituation::GetDivisions(double a, double b) const
+{
+    return aprinfo.GetDivisions(a, b, false);
+}
+
+VAprinfoParameter<VAprinfoPlanCurve> VSituation::GetPassportCurves(double a, double b) const
+{
+    return aprinfo.GetPassportPlanCurves(a, b);
+}
+
+VAprinfoParameter<VAprinfoObjectDescrRecord> VSituation::GetSubgrades(double a, double b) const
+{
+    return aprinfo.GetSubgrades(a, b);
+}
+
+VAprinfoParameter<VAprinfoPntRecord> VSituation::GetStations(double a, double b) const
+{
+    return aprinfo.GetStations(a, b);
+}
+
+VAprinfoParameter<VAprinfoRailRecord> VSituation::GetRailTypes(double a, double b) const
+{
+    return aprinfo.GetRailTypes(a, b, true);
+}
+
+VAprinfoParameter<VAprinfoRepairRecord> VSituation::GetRepairs(double a, double b) const
+{
+    return aprinfo.GetRepairs(a, b, true);
+}
+
+VAprinfoParameter<VAprinfoSpeedRecord> VSituation::GetSpeedRecords(double a, double b) const
+{
+    return aprinfo.GetSpeedRecords(a, b, false);
+}
+
+VAprinfoParameter<VAprinfoTestrunRecord> VSituation::GetTestruns(double a, double b) const
+{
+    return aprinfo.GetTestruns(a, b);
+}
+
+VAprinfoParameter<VAprinfoTempSpeedRecord> VSituation::GetTempSpeedRecords(double a, double b) const
+{
+    return aprinfo.GetTempSpeedRecords(a, b, false);
+}
+
+VAprinfoParameter<VAprinfoWobRecord> VSituation::GetWobs(double a, double b, int32_t side) const
+{
+    return side == -1 ? aprinfo.GetWobLeft(a, b) : aprinfo.GetWobRight(a, b);
+}
+
+// --- Zero-line sections
+
+bool VSituation::InZeroLineSections(double x) const
+{
+    for (const VInterval& section : zeroLineSections)
+        if (section.Contains(x))
+            return true;
+    return false;
+}
+
+std::pair<bool, size_t> VSituation::FindZeroLineSection(double x) const
+{
+    for (size_t i = 0; i < zeroLineSections.size(); ++i)
+        if (zeroLineSections[i].Contains(x))
+            return {true, i};
+    return {false, 0};
+}
+
+bool VSituation::IsOutsideZeroLineSections(double x) const
+{
+    return !InZeroLineSections(x);
+}

@@ -1,0 +1,116 @@
+#include "calclib/situation/situation.h"
+
+#include "baselib/log.h"
+#include "baselib/singleton.h"
+#include "baselib/utf8_writer.h"
+#include "calclib/options/detect_options.h"
+
+#include <cstdio>
+
+namespace
+{
+template <class T> std::vector<T> ToVector(const VAprinfoParameter<T>& list)
+{
+    return std::vector<T>(list.begin(), list.end());
+}
+
+VZeroLine WidthNorm(const VAprinfoParameter<VAprinfoWidthRecord>& records)
+{
+    return VZeroLine(records, 1520, &VAprinfoWidthRecord::width_begin,
+                     &VAprinfoWidthRecord::width_end);
+}
+
+VZeroLine WearNorm(const VAprinfoParameter<VAprinfoWidthRecord>& records)
+{
+    return VZeroLine(records, 0, &VAprinfoWidthRecord::wear_begin, &VAprinfoWidthRecord::wear_end);
+}
+} // namespace
+
+std::wstring MakeAdminSectionPostfix(const VAprinfoKmRecord& km,
+                                     const VAprinfoDivisionRecord& division)
+{
+    wchar_t number[24];
+    std::swprintf(number, sizeof(number) / sizeof(number[0]), L"%04d", km.km);
+    std::wstring text = L"Км-" + std::wstring(number);
+    if (division.pchCode.empty())
+        return text;
+    text += L"_" + division.distType + L"-" + division.pchCode;
+    if (division.isThere)
+    {
+        text += L"_ПЧУ-" + division.pchuCode + L"_ПД-" + division.pdCode;
+        if (!division.pdbCode.empty())
+            text += L"_ПДБ-" + division.pdbCode;
+    }
+    return text;
+}
+
+VSituation::VSituation()
+    : widthNorm(WidthNorm(VAprinfoParameter<VAprinfoWidthRecord>())),
+      wearNorm(WearNorm(VAprinfoParameter<VAprinfoWidthRecord>()))
+{
+}
+
+VSituation::VSituation(const VAprinfo& information) : VSituation()
+{
+    Load(information);
+}
+
+void VSituation::Load(const VAprinfo& information)
+{
+    aprinfo = information;
+    highSpeedTrains = aprinfo.HasHighSpeedTrains();
+    sectionKms = ToVector(aprinfo.GetSectionKms());
+    kmCache = VRecordCache<VAprinfoKmRecord>(sectionKms);
+    divisionCache = VRecordCache<VAprinfoDivisionRecord>(ToVector(aprinfo.GetSectionDivisions()));
+    speedCache = VRecordCache<VAprinfoSpeedRecord>(ToVector(aprinfo.GetSectionSpeedRecords()));
+    // The picket speeds belong to the information they were derived from:
+    // kept, they would answer another way's speeds for the same picket.
+    pkSpeeds.clear();
+
+    markerLists.clear();
+    markerLists.push_back(aprinfo.markers_passport);
+    markerLists.push_back(aprinfo.markers);
+
+    switches.items.clear();
+    for (const VAprinfoSwitchRecord& record : aprinfo.GetSectionSwitches())
+        switches.items.emplace_back(record);
+    chamJoints = ToVector(aprinfo.GetChamJoints());
+    insJoints = ToVector(aprinfo.GetSectionInsulatedJoints());
+    gnssLabels = ToVector(aprinfo.GetSectionGnssLabels());
+
+    VAprinfoParameter<VAprinfoPlanCurve> planCurves = aprinfo.GetSectionPassportPlanCurves();
+    VAprinfoParameter<VAprinfoLevelCurve> levelCurves = aprinfo.GetSectionPassportLevelCurves();
+    passportPlan = VZeroLine(planCurves, true);
+    passportLevel = VZeroLine(levelCurves, true);
+    VAprinfoParameter<VAprinfoWidthRecord> widths = aprinfo.GetSectionPassportWidths();
+    widthNorm = WidthNorm(widths);
+    wearNorm = WearNorm(widths);
+    VLogMessage(4) << L"Источник кривых: " << information.crvPassport.dataSource;
+
+    const VDetectOptions& options =
+        VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance());
+    if (options.IsInstruction436p())
+    {
+        zeroLinePlan = VZeroLine(planCurves, std::make_shared<VZeroLineTraitsPlan>(true));
+        zeroLineLevel =
+            VZeroLine(levelCurves, planCurves, std::make_shared<VZeroLineTraitsLevel>());
+    }
+    else
+    {
+        zeroLinePlan = VZeroLine(planCurves, false);
+        zeroLineLevel = VZeroLine(levelCurves, false);
+    }
+}
+
+void VSituation::WriteMarkers(const std::wstring& path) const
+{
+    VUtf8Writer writer;
+    for (const VMarkerList& list : markerLists)
+    {
+        for (const VCoordMarker& marker : list.markers)
+            writer << marker.GetText() << L" " << marker.timestamp.RuDateTimeW(2) << VNewLines();
+        writer << VNewLines();
+    }
+    writer.Flush();
+    writer.SaveToFile(path);
+}

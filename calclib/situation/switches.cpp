@@ -1,0 +1,286 @@
+// Switches and insulated joints of the ride situation: the corrections that
+// the ride's detectors report, the switch queries of the detectors and the
+// switch table written at ride end.
+#include "calclib/situation/situation.h"
+
+#include "baselib/log.h"
+#include "baselib/singleton.h"
+#include "baselib/text.h"
+#include "calclib/options/detect_options.h"
+
+#include <boost/format.hpp>
+
+#include <cmath>
+#include <fstream>
+#include <iomanip>
+#include <locale>
+#include <stdexcept>
+
+namespace
+{
+// The halving search of an ordered sequence: the first position whose key
+// is not below v.
+template <class Seq, class Key> size_t FirstNotBelow(const Seq& items, double v, Key key)
+{
+    size_t lo = 0;
+    size_t hi = items.size();
+    while (lo < hi)
+    {
+        size_t mid = lo + (hi - lo) / 2;
+        if (key(items[mid]) < v)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+bool Covers(const VInterval& outer, const VInterval& inner)
+{
+    return outer.Contains(inner.begin) && outer.Contains(inner.end);
+}
+
+VSwitchAnswer Found(const VSituationSwitch& s)
+{
+    return {true, s.corrections.empty()};
+}
+
+std::string Fixed2(double v)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << std::fixed << std::setprecision(2) << v;
+    return out.str();
+}
+} // namespace
+
+size_t VSituation::SearchStart(double l) const
+{
+    return FirstNotBelow(switches.items, l - 60,
+                         [](const VSituationSwitch& s) { return s.GetInterval().end; });
+}
+
+void VSituation::CorrectSwitch(const VSwitchCorrection& correction)
+{
+    const double threshold =
+        VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance())
+            .GetOption(L"MAX_SWITCH_CORRECTION_DISTANCE")
+            ->GetDouble();
+    const int32_t point = correction.point;
+    const double c = correction.coord;
+    auto& items = switches.items;
+    size_t start = FirstNotBelow(
+        items, c - 100, [point](const VSituationSwitch& s) { return s.GetOwnCoord(point); });
+    VSituationSwitch* nearest = nullptr;
+    double best = 0;
+    for (size_t i = start; i < items.size(); ++i)
+    {
+        double d = std::fabs(items[i].GetOwnCoord(point) - c);
+        if (!nearest || d < best)
+        {
+            nearest = &items[i];
+            best = d;
+        }
+    }
+    if (nearest && best < threshold)
+    {
+        nearest->corrections.push_back(correction);
+        VLogMessage(4) << (boost::wformat(L"%1% - Положение стрелки %2%") %
+                           (boost::wformat(L"%.2f") % c).str() % nearest->num)
+                              .str();
+    }
+    else
+    {
+        VLogMessage(4) << (boost::wformat(L"%1% - Положение стрелки (не найдена в БПД) x") %
+                           (boost::wformat(L"%.2f") % c).str())
+                              .str();
+    }
+}
+
+VSwitchAnswer VSituation::FindSwitch(const VInterval& interval, int32_t side, bool intersect) const
+{
+    for (size_t i = SearchStart(interval.begin); i < switches.items.size(); ++i)
+    {
+        const VSituationSwitch& s = switches.items[i];
+        VInterval search = s.GetSearchInterval();
+        bool hit = intersect ? search.Intersects(interval) : Covers(search, interval);
+        if (hit && s.IsOnSide(side))
+            return Found(s);
+    }
+    return {};
+}
+
+VSwitchAnswer VSituation::FindSwitchInRange(const VInterval& interval) const
+{
+    for (size_t i = SearchStart(interval.begin); i < switches.items.size(); ++i)
+        if (switches.items[i].GetInterval().Intersects(interval))
+            return Found(switches.items[i]);
+    return {};
+}
+
+VSwitchAnswer VSituation::FindSwitchAt(double x) const
+{
+    return FindSwitchInRange(VInterval(x, x));
+}
+
+VSwitchAnswer VSituation::FindSwitch1to22(const VInterval& interval) const
+{
+    for (size_t i = SearchStart(interval.begin); i < switches.items.size(); ++i)
+    {
+        const VSituationSwitch& s = switches.items[i];
+        if (s.GetInterval().Intersects(interval) && Is1to22Mark(s.cross_mark))
+            return Found(s);
+    }
+    return {};
+}
+
+VSwitchAnswer VSituation::GetSwitchSideCorrection(const VInterval& interval, int32_t side,
+                                                  bool intersect) const
+{
+    for (size_t i = SearchStart(interval.begin); i < switches.items.size(); ++i)
+    {
+        const VSituationSwitch& s = switches.items[i];
+        VInterval range = s.GetInterval();
+        bool hit = intersect ? range.Intersects(interval) : Covers(range, interval);
+        if (!hit)
+            continue;
+        int32_t switchSide = s.GetSide();
+        if (switchSide != 0 && s.GetDirection() * switchSide != -side)
+            return Found(s);
+    }
+    return {};
+}
+
+bool VSituation::IsSwitchOnSide(const VInterval& interval, int32_t side) const
+{
+    for (size_t i = SearchStart(interval.begin); i < switches.items.size(); ++i)
+    {
+        const VSituationSwitch& s = switches.items[i];
+        if (s.GetDirection() * s.GetSide() == -side && interval.Contains(s.GetCorrectedCoord(2)))
+            return true;
+    }
+    return false;
+}
+
+bool VSituation::IsSwitchFrontInRange(const VInterval& interval) const
+{
+    for (size_t i = SearchStart(interval.begin); i < switches.items.size(); ++i)
+        if (interval.Contains(switches.items[i].GetCorrectedFront()))
+            return true;
+    return false;
+}
+
+bool VSituation::IsSwitchRearInRange(const VInterval& interval, int32_t side) const
+{
+    for (size_t i = SearchStart(interval.begin); i < switches.items.size(); ++i)
+    {
+        const VSituationSwitch& s = switches.items[i];
+        if (interval.Contains(s.GetCorrectedRear()) &&
+            (side == 0 || s.GetDirection() * s.GetSide() == -side))
+            return true;
+    }
+    return false;
+}
+
+bool VSituation::IsOnSwitchPoints(const VInterval& interval) const
+{
+    for (size_t i = SearchStart(interval.begin); i < switches.items.size(); ++i)
+        if (switches.items[i].GetPointsInterval().Intersects(interval))
+            return true;
+    return false;
+}
+
+bool VSituation::IsOutsideFrogZone(double x) const
+{
+    return IsOutsideFrogZone(VInterval(x, x));
+}
+
+bool VSituation::IsOutsideFrogZone(const VInterval& interval) const
+{
+    for (size_t i = SearchStart(interval.begin); i < switches.items.size(); ++i)
+    {
+        const VSituationSwitch& s = switches.items[i];
+        if (IsDoubleCrossoverMark(s.cross_mark) && s.GetInterval().Intersects(interval))
+            return false;
+        double frog = s.GetCorrectedCoord(2);
+        double halfWidth = s.IsShortFrogMark() ? 2.5 : 7.5;
+        if (VInterval(frog - halfWidth, frog + halfWidth).Intersects(interval))
+            return false;
+    }
+    return true;
+}
+
+std::vector<VSituationSwitch> VSituation::GetSwitches(const VInterval& interval) const
+{
+    std::vector<VSituationSwitch> result;
+    size_t i = FirstNotBelow(switches.items, interval.begin,
+                             [](const VSituationSwitch& s) { return s.GetInterval().end; });
+    for (; i < switches.items.size(); ++i)
+    {
+        if (switches.items[i].GetInterval().begin > interval.end)
+            break;
+        result.push_back(switches.items[i]);
+    }
+    return result;
+}
+
+std::pair<bool, size_t> VSituation::IsNearSwitchPointMark(double x) const
+{
+    for (size_t i = 0; i < switches.switchPointMarks.size(); ++i)
+        if (std::fabs(switches.switchPointMarks[i].coord - x) < 20)
+            return {true, i};
+    return {false, 0};
+}
+
+void VSituation::WriteSwitches(const std::wstring& path) const
+{
+    std::ofstream out(ToNarrow(path), std::ios::binary | std::ios::trunc);
+    if (!out)
+        return;
+    out.imbue(std::locale::classic());
+    // A table for people: CR LF line ends.
+    out << "Номер, Тип, Координата по БПД (км:м), Координата (км:м), Коррекция (м)\r\n";
+    for (const VSituationSwitch& s : switches.items)
+    {
+        if (s.corrections.empty())
+            continue;
+        double correction = s.GetCorrection();
+        out << ToNarrow(s.num) << ", " << ToNarrow(s.cross_mark) << ", "
+            << ToNarrow(WayCoordToShortString(aprinfo.GetRealCoord(s.o))) << ", "
+            << ToNarrow(WayCoordToShortString(aprinfo.GetRealCoord(s.o + correction))) << ", "
+            << Fixed2(correction) << "\r\n";
+    }
+    out << "\r\n";
+}
+
+void VSituation::CorrectInsulatedJoint(double x, int32_t /*side*/)
+{
+    size_t i =
+        FirstNotBelow(insJoints, x - 100, [](const VAprinfoBasicLabel& l) { return l.coord; });
+    VAprinfoBasicLabel* nearest = nullptr;
+    double best = 0;
+    for (; i < insJoints.size(); ++i)
+    {
+        double d = std::fabs(insJoints[i].coord - x);
+        if (!nearest || d < best)
+        {
+            nearest = &insJoints[i];
+            best = d;
+        }
+    }
+    // Also stops for a NaN, which is at no distance.
+    if (!nearest || !(best >= 1 && best <= 6))
+        return;
+    if (correctedJoints.count(nearest->coord))
+        return;
+    double shift = x - nearest->coord;
+    nearest->coord = x;
+    correctionMarks.push_back({x, (boost::wformat(L"Положение изостыка (%0.0f м)") % shift).str()});
+    correctedJoints.insert(x);
+}
+
+std::pair<double, std::wstring> VSituation::GetPoint(size_t index) const
+{
+    const VCorrectionMark& mark = correctionMarks.at(index);
+    return {mark.coord, mark.text};
+}

@@ -1,0 +1,203 @@
+#include "calclib/calc/zero_line.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <stdexcept>
+
+namespace
+{
+// A line with sentinels over the given points.
+VZeroLine WithSentinels(const VZeroLine::VPointSequence& pts)
+{
+    VZeroLine::VPointSequence all;
+    all.push_back({-std::numeric_limits<double>::max(), 0});
+    all.insert(all.end(), pts.begin(), pts.end());
+    all.push_back({std::numeric_limits<double>::max(), 0});
+    return VZeroLine(all);
+}
+
+VAprinfoLevelCurve LevelCurve(bool present, std::vector<VAprinfoCrvLabel> labels)
+{
+    VAprinfoLevelCurve c;
+    c.isThere = present;
+    c.base = labels.front().coord;
+    c.end = labels.back().coord;
+    c.label = std::move(labels);
+    return c;
+}
+
+VAprinfoPlanCurve PlanCurve(std::vector<VAprinfoCrvLabel> labels)
+{
+    VAprinfoPlanCurve c;
+    c.isThere = true;
+    c.base = labels.front().coord;
+    c.end = labels.back().coord;
+    c.label = std::move(labels);
+    return c;
+}
+} // namespace
+
+TEST(ZeroLineFunction, DefaultLineHoldsOnlyItsSentinelsAndAnswersZero)
+{
+    VZeroLine line;
+    EXPECT_EQ(line.GetPoints().size(), 2u);
+    EXPECT_FALSE(line.IsBuilt());
+    EXPECT_EQ(line.GetValue(123.0), 0.0);
+    EXPECT_EQ(line.GetElementKind(123.0), 1);
+    EXPECT_EQ(line.GetChannel(), 2u);
+    ASSERT_NE(line.GetTraits(), nullptr);
+}
+
+TEST(ZeroLineFunction, ValuesAroundAndAtThePoints)
+{
+    // 0 before the first real point (0 there), a ramp, a circular part.
+    VZeroLine line = WithSentinels({{100, 0}, {200, 10}, {300, 10}, {400, 0}});
+    EXPECT_EQ(line.GetValue(50), 0.0);
+    EXPECT_EQ(line.GetElementKind(50), 1);
+    EXPECT_DOUBLE_EQ(line.GetValue(150), 5.0);
+    // At a point's coordinate the element ending there answers.
+    EXPECT_DOUBLE_EQ(line.GetValue(200), 10.0);
+    EXPECT_EQ(line.GetElementKind(200), 2);
+    EXPECT_EQ(line.GetElementKind(250), 3);
+    EXPECT_DOUBLE_EQ(line.GetMaxAbsValue(150), 10.0);
+    EXPECT_DOUBLE_EQ(line.GetMinAbsValue(150), 0.0);
+    EXPECT_EQ(line.GetPeakPoint(150).x, 200.0);
+    EXPECT_EQ(line.GetPeakPoint(350).x, 300.0);
+    EXPECT_DOUBLE_EQ(line.GetElementLine(350).GetY(325), 7.5);
+    VInterval r = line.GetElementRange(250);
+    EXPECT_EQ(r.begin, 200);
+    EXPECT_EQ(r.end, 300);
+    EXPECT_TRUE(r.beginClosed && r.endClosed);
+    EXPECT_EQ(line.GetElementLength(250), 100);
+    EXPECT_EQ(line.GetSide(250), 1);
+    // NaN lies in no element.
+    double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(line.GetValue(nan), 0.0);
+    EXPECT_EQ(line.GetElementKind(nan), 0);
+}
+
+TEST(ZeroLineFunction, TwoPointsAtOneCoordinateFormNoSelectedElement)
+{
+    VZeroLine line = WithSentinels({{100, 0}, {200, 10}, {200, 20}, {300, 20}});
+    EXPECT_DOUBLE_EQ(line.GetValue(200), 10.0);
+    EXPECT_DOUBLE_EQ(line.GetValue(250), 20.0);
+    EXPECT_DOUBLE_EQ(line.GetValue(199), 9.9);
+}
+
+TEST(ZeroLineFunction, LineWithoutSentinelsAnswersItsDefaultOutsideAndAtItsFirstPoint)
+{
+    VAprinfoParameter<VAprinfoWidthRecord> records;
+    VAprinfoWidthRecord a;
+    a.base = 100;
+    a.end = 200;
+    a.width_begin = 1530;
+    a.width_end = 9999; // not the last record: unused
+    a.wear_begin = 4;
+    VAprinfoWidthRecord b;
+    b.base = 200;
+    b.end = 300;
+    b.width_begin = 1520;
+    b.width_end = 1524;
+    b.wear_begin = 6;
+    b.wear_end = 8;
+    records.Add(a);
+    records.Add(b);
+    VZeroLine width(records, 1520, &VAprinfoWidthRecord::width_begin,
+                    &VAprinfoWidthRecord::width_end);
+    ASSERT_EQ(width.GetPoints().size(), 3u);
+    EXPECT_EQ(width.GetValue(99), 1520);
+    EXPECT_EQ(width.GetValue(100), 1520);
+    EXPECT_DOUBLE_EQ(width.GetValue(150), 1525);
+    EXPECT_DOUBLE_EQ(width.GetValue(250), 1522);
+    EXPECT_EQ(width.GetValue(301), 1520);
+    EXPECT_EQ(width.GetElementKind(301), 0);
+    EXPECT_EQ(width.GetElementRange(301).beginClosed, false);
+    EXPECT_EQ(width.GetElementLength(301), 0);
+    EXPECT_EQ(width.GetPeakPoint(301).y, 1520);
+
+    VZeroLine wear(records, 0, &VAprinfoWidthRecord::wear_begin, &VAprinfoWidthRecord::wear_end);
+    EXPECT_DOUBLE_EQ(wear.GetValue(300), 8);
+    EXPECT_EQ(wear.GetValue(400), 0);
+
+    VZeroLine none(VAprinfoParameter<VAprinfoWidthRecord>(), 1520,
+                   &VAprinfoWidthRecord::width_begin, &VAprinfoWidthRecord::width_end);
+    EXPECT_TRUE(none.GetPoints().empty());
+    EXPECT_EQ(none.GetValue(0), 1520);
+}
+
+TEST(ZeroLineFunction, ElementKindAndSideTable)
+{
+    struct Case
+    {
+        double yl, yr;
+        int32_t kind, side;
+    };
+    const Case cases[] = {{0.5, 8, 2, 1}, {8, 8, 3, 1},    {0.5, 0.5, 1, 1}, {5, 8, 4, 1},
+                          {-1, 1, 2, 1},  {3, -2, 4, 1},   {-3, 2, 4, 1},    {-3, -2, 4, -1},
+                          {0, 0, 1, 0},   {-1, -1, 1, -1}, {1.5, 1.5, 3, 1}};
+    for (const Case& c : cases)
+    {
+        VZeroLine line(VZeroLine::VPointSequence{{0, c.yl}, {10, c.yr}});
+        EXPECT_EQ(line.GetElementKind(5), c.kind) << c.yl << " " << c.yr;
+        EXPECT_EQ(line.GetSide(5), c.side) << c.yl << " " << c.yr;
+    }
+}
+
+TEST(ZeroLineFunction, PointCountsAndSidesHonourTheIntervalEnds)
+{
+    VZeroLine line = WithSentinels({{100, 0}, {200, 10}, {300, -10}, {400, 0}});
+    EXPECT_EQ(line.CountPoints(VInterval(100, 300)), 3u);
+    EXPECT_EQ(line.CountPoints(VInterval(100, 300, false, false)), 1u);
+    EXPECT_EQ(line.CountPoints(VInterval(300, 100)), 0u);
+    EXPECT_TRUE(line.HasPointOfSide(VInterval(150, 250), 1));
+    EXPECT_FALSE(line.HasPointOfSide(VInterval(150, 250), -1));
+    EXPECT_FALSE(line.HasPointOfSide(VInterval(200, 300, false, false), 1));
+    EXPECT_TRUE(line.HasPointOfSide(VInterval(200, 300, false, true), -1));
+    EXPECT_TRUE(line.HasPointOfSide(VInterval(350, 450), 0));
+}
+
+TEST(ZeroLineFunction, CurveConstructorsFillPointsOrRepositories)
+{
+    VAprinfoParameter<VAprinfoLevelCurve> level;
+    level.Add(LevelCurve(true, {{300, 0}, {350, 50}, {450, 50}, {500, 0}}));
+    level.Add(LevelCurve(false, {{600, 0}, {650, 70}, {700, 0}}));
+    level.Add(LevelCurve(true, {{100, 0}, {150, -20}, {150, -20}, {200, 0}}));
+
+    VZeroLine direct(level, true);
+    // Sentinels plus the 8 labels of the present curves, sorted.
+    ASSERT_EQ(direct.GetPoints().size(), 10u);
+    EXPECT_DOUBLE_EQ(direct.GetValue(400), 50);
+    EXPECT_DOUBLE_EQ(direct.GetValue(125), -10);
+    EXPECT_EQ(direct.GetValue(650), 0);
+    EXPECT_TRUE(direct.GetMainRepository().empty());
+
+    VZeroLine candidates(level, false);
+    EXPECT_FALSE(candidates.IsBuilt());
+    ASSERT_EQ(candidates.GetMainRepository().size(), 2u);
+    // The repeated label is dropped from the candidate.
+    EXPECT_EQ(candidates.GetMainRepository()[1].size(), 3u);
+
+    VAprinfoParameter<VAprinfoPlanCurve> plan;
+    plan.Add(PlanCurve({{1000, 0}, {1100, 100}, {1200, 0}}));
+    VZeroLine passportPlan(plan, true);
+    EXPECT_NEAR(passportPlan.GetValue(1100), 100 * 17.4 * 4.1 / 100, 1e-9);
+
+    VZeroLine scaled(plan, std::make_shared<VZeroLineTraitsPlan>(true));
+    ASSERT_EQ(scaled.GetMainRepository().size(), 1u);
+    EXPECT_NEAR(scaled.GetMainRepository()[0][1].y, 100 / 1.4017381553125878, 1e-9);
+    EXPECT_NE(dynamic_cast<VZeroLineTraitsPlan*>(scaled.GetTraits().get()), nullptr);
+
+    VZeroLine levelTraits(level, plan, std::make_shared<VZeroLineTraitsLevel>());
+    EXPECT_EQ(levelTraits.GetMainRepository().size(), 2u);
+    ASSERT_EQ(levelTraits.GetAdditionalRepository().size(), 1u);
+    EXPECT_NEAR(levelTraits.GetAdditionalRepository()[0][1].y, 100 / 1.4017381553125878, 1e-9);
+    EXPECT_EQ(levelTraits.GetPoints().size(), 2u);
+}
+
+TEST(ZeroLineFunction, MarkOfAPointBeyondTheLineRaises)
+{
+    VZeroLine line;
+    EXPECT_EQ(line.GetMark(1), 0);
+    EXPECT_THROW(line.GetMark(2), std::out_of_range);
+}

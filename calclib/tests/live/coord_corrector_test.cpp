@@ -1,0 +1,173 @@
+// The chain elements around the correction model: the corrector's holding
+// and release of frames, its binding order, and the verificator's checks.
+#include "calclib/tests/live/test_kit.h"
+
+#include "baselib/tests/log_capture.h"
+#include "calclib/live/coord_correction.h"
+#include "calclib/live/coord_corrector.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <mutex>
+
+namespace
+{
+size_t CountOf(const std::vector<std::wstring>& lines, const std::wstring& prefix)
+{
+    size_t n = 0;
+    for (const std::wstring& line : lines)
+        n += line.rfind(prefix, 0) == 0;
+    return n;
+}
+
+class Corrector : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        rtkit::Detect({{L"NO_CORRECTION_DELAY", L"Да"}, {L"COORDINATES_CORRECTION_RFID", L"Да"}});
+        VAprinfo a = sitfix::MakeAprinfo();
+        a.markers_passport.Append(VCoordMarker(-1, 1000, 1, 1, 0, 0, VDateTime(), L"паспорт"));
+        a.markers_passport.Append(VCoordMarker(-1, 990, 0x2a, 5, 0, 0, VDateTime(), L"паспорт"));
+        VSituation& current = VSingleton<VSituation>::Instance();
+        current = VSituation(a);
+        current.SetInitialized();
+    }
+
+    static VRtParameterPtr Frame(double x, std::map<int32_t, int32_t> marks = {})
+    {
+        VRtParameterPtr f = rtkit::Frame(x);
+        f->marks = std::move(marks);
+        return f;
+    }
+
+    static std::vector<double> Drain(VCoordCorrector& c)
+    {
+        std::vector<double> out;
+        while (!c.Empty())
+        {
+            out.push_back(c.Front()->absCoord);
+            c.Pop();
+        }
+        return out;
+    }
+};
+} // namespace
+
+TEST_F(Corrector, HoldsFramesUntilTheFirstLine)
+{
+    VCoordCorrector corrector;
+    corrector.Put(Frame(100));
+    corrector.Put(Frame(200));
+    EXPECT_FALSE(corrector.Ready());
+    EXPECT_TRUE(corrector.Empty());
+    EXPECT_EQ(corrector.GetHeldCount(), 2u);
+
+    corrector.Put(Frame(1003, {{1, 1}}));
+    EXPECT_EQ(corrector.GetHeldCount(), 0u);
+    EXPECT_EQ(Drain(corrector), (std::vector<double>{97, 197, 1000}));
+    corrector.Put(Frame(1500));
+    EXPECT_EQ(Drain(corrector), (std::vector<double>{1497}));
+}
+
+TEST_F(Corrector, BindsTheMarksOfAFrameInKindOrder)
+{
+    {
+        VCoordCorrector corrector;
+        // The km post comes first and gives the line; the tag is then
+        // searched at the corrected coordinate, its point keeps the raw one.
+        corrector.Put(Frame(1003, {{5, 0x2a}, {1, 1}}));
+        std::lock_guard lock(VCoordCorrection::Mutex());
+        const VCoordCorrection& model = VCoordCorrection::Instance();
+        ASSERT_EQ(model.GetPoints().size(), 2u);
+        EXPECT_EQ(model.GetPoints()[0].x, 1003);
+        EXPECT_EQ(model.GetPoints()[0].y, 3);
+        EXPECT_EQ(model.GetPoints()[1].x, 1003);
+        EXPECT_EQ(model.GetPoints()[1].y, 13);
+        EXPECT_DOUBLE_EQ(model.GetCorrection(0), 3);
+        Drain(corrector);
+    }
+    std::lock_guard lock(VCoordCorrection::Mutex());
+    EXPECT_FALSE(VCoordCorrection::Instance().HasBindings()) << "cleared with the corrector";
+}
+
+TEST_F(Corrector, FlushReleasesWhatNoLineCorrected)
+{
+    VLogCapture log;
+    {
+        VCoordCorrector corrector;
+        corrector.Put(Frame(100, {{1, 77}})); // no known km 77
+        corrector.Put(Frame(200));
+        EXPECT_TRUE(corrector.Empty());
+        corrector.Flush();
+        EXPECT_EQ(Drain(corrector), (std::vector<double>{100, 200}));
+        corrector.Put(Frame(300));
+    }
+    EXPECT_EQ(CountOf(log.At(1), L"VCoordCorrector: Необработанные данные..."), 1u)
+        << "a frame still held at the end";
+}
+
+TEST(Verificator, ReportsOrderFaultsAndNeverHoldsAFrame)
+{
+    rtkit::Detect();
+    rtkit::Situation();
+    struct Case
+    {
+        std::vector<double> coords;
+        std::vector<std::wstring> faults;
+    } cases[] = {
+        {{10, 12, 11}, {L"Нарушен порядок кадров в точке с координатой 12.000000 м"}},
+        {{10, 10, 11}, {L"Нарушен порядок кадров в точке с координатой 10.000000 м"}},
+        {{30, 20, 10, 5}, {}},
+        {{1, 2, 3, 4}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        VLogCapture log;
+        VCorrectionVerificator verificator(7);
+        for (size_t i = 0; i < c.coords.size(); ++i)
+        {
+            verificator.Put(rtkit::Frame(c.coords[i]));
+            EXPECT_TRUE(verificator.Ready());
+        }
+        size_t n = 0;
+        while (!verificator.Empty())
+        {
+            EXPECT_EQ(verificator.Front()->absCoord, c.coords[n++]);
+            verificator.Pop();
+        }
+        EXPECT_EQ(n, c.coords.size());
+        std::vector<std::wstring> faults;
+        for (const std::wstring& line : log.At(1))
+            if (line.rfind(L"Нарушен порядок", 0) == 0)
+                faults.push_back(line);
+        EXPECT_EQ(faults, c.faults) << c.coords[1];
+    }
+}
+
+TEST(Verificator, StepsAndASeededNoise)
+{
+    rtkit::Detect();
+    rtkit::Situation();
+    auto feed = [](VCorrectionVerificator& v)
+    {
+        for (double x : {1000.0, 1002.0, 1001.0, 1005.0, 1010.0})
+        {
+            VRtParameterPtr f = rtkit::Frame(x);
+            f->midCurv.value = static_cast<float>(std::sin(x));
+            v.Put(f);
+            v.Pop();
+        }
+    };
+    VCorrectionVerificator a(11), b(11), c(12);
+    feed(a);
+    feed(b);
+    feed(c);
+    EXPECT_EQ(a.GetLargestStep(), 5);
+    EXPECT_EQ(a.GetSmallestStep(), -1);
+    EXPECT_EQ(a.GetStepCount(), 4u);
+    EXPECT_EQ(a.GetMeanStep(), 2.5);
+    EXPECT_EQ(a.GetCorrelation(), b.GetCorrelation()) << "the same seed, the same noise";
+    EXPECT_NE(a.GetCorrelation(), c.GetCorrelation());
+}

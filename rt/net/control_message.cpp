@@ -1,0 +1,80 @@
+#include "rt/net/control_message.h"
+
+#include "baselib/log.h"
+#include "calclib/options/multi_data.h"
+
+#include <vector>
+
+namespace
+{
+const wchar_t* const MISSING = L"В управляющей посылке отсутствует необходимый параметр: ";
+
+void LogError(const std::wstring& text)
+{
+    VLog::Instance().Write(VLogRecord(text, 1));
+}
+
+bool Parsed(VMultiData& tree, bool ok)
+{
+    if (!ok)
+        LogError(tree.GetString(MULTIDATA_ERROR_MESSAGE, L""));
+    return ok;
+}
+
+bool CheckXml(const VMultiData& tree)
+{
+    static const wchar_t* const keys[] = {L"direction",    L"putNumber", L"startCOORD_KM",
+                                          L"startCOORD_M", L"startType", L"kmChange",
+                                          L"rideType"};
+    bool ok = true;
+    for (const wchar_t* key : keys)
+    {
+        if (tree.Contains(std::wstring(L"registrationStart/") + key))
+            continue;
+        LogError(MISSING + std::wstring(key));
+        ok = false;
+    }
+    return ok;
+}
+
+bool CheckJson(const VMultiData& tree)
+{
+    if (tree.IsString(L"common/regStatus") && tree.GetString(L"common/regStatus") == L"0")
+        return true;
+    const std::wstring prefix = tree.Contains(L"common/route/" + MULTIDATA_XML_REC_COUNT)
+                                    ? L"common/route#0/"
+                                    : L"common/route/";
+    // The missing keys in the order of the lines.
+    std::vector<std::wstring> missing;
+    for (const wchar_t* key : {L"upnom", L"putnom", L"start_km", L"start_m"})
+        if (!tree.Contains(prefix + key))
+            missing.push_back(prefix + key);
+    if (!tree.Contains(L"strikon/start"))
+        missing.push_back(L"strikon/start");
+    // Either end key missing names end_km.
+    if (!tree.Contains(prefix + L"end_km") || !tree.Contains(prefix + L"end_m"))
+        missing.push_back(prefix + L"end_km");
+    if (!tree.Contains(L"strikon/ride"))
+        missing.push_back(L"strikon/ride");
+    for (const auto& key : missing)
+        LogError(MISSING + key);
+    return missing.empty();
+}
+} // namespace
+
+bool ParseControlMessage(const std::wstring& text, int32_t& flag)
+{
+    flag = 0;
+    if (text.empty())
+    {
+        LogError(L"Пустая управляющая посылка");
+        return false;
+    }
+    VMultiData tree;
+    if (text.front() == L'<')
+        return Parsed(tree, tree.FromXml(text)) && CheckXml(tree);
+    if (text.front() == L'{')
+        return Parsed(tree, tree.FromJson(text)) && CheckJson(tree);
+    LogError(L"Неопознанный формат управляющей посылки");
+    return false;
+}

@@ -1,0 +1,882 @@
+#include "rt/ride/convert.h"
+
+#include "rt/ride/description.h"
+#include "rt/ride/folders.h"
+#include "rt/ride/id.h"
+#include "rt/ride/store.h"
+
+#include "baselib/exception.h"
+#include "baselib/log.h"
+#include "baselib/platform/file_system.h"
+#include "baselib/singleton.h"
+#include "baselib/text.h"
+#include "baselib/version.h"
+#include "calclib/aprinfo/aprinfo.h"
+#include "calclib/dataset/data_set.h"
+#include "calclib/options/detect_options.h"
+#include "calclib/options/options.h"
+#include "calclib/dataset/parameter_corrupt.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <sstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const wchar_t* const NO_ABS_COORD = L"Отсутствует абсолютная координата. Файл не может быть сохранён";
+
+// Ride record of data-set frame i.
+class VOrder
+{
+public:
+    VOrder(uint64_t n, int32_t direction) : n(n), forward(direction >= 1) {}
+    uint64_t operator()(uint64_t i) const { return forward ? i : n - 1 - i; }
+    uint64_t n;
+    bool forward;
+};
+
+// Opens a ride file that must hold at least n records and hands it to use.
+// A longer file (a crash leaves up to one flush more than "absCoord") gives
+// its first n records and a warning; a missing or shorter one is reported
+// with its count, unless quiet, and false returned.
+template <class T, class Use>
+bool ReadFrameFile(const std::wstring& folder, const std::wstring& name, uint64_t n,
+                   const wchar_t* countWord, bool quiet, Use use)
+{
+    LogParameterLoad(name);
+    const VFileName path = GetRideFileIn(folder, name);
+    VMemoryMappedContainer<T> file;
+    const bool opened = file.Open(path);
+    const uint64_t m = opened ? file.GetCount() : 0;
+    if (!opened || m < n)
+    {
+        if (!quiet)
+            VLogMessage(2) << L"Файл недоступен или поврежден (" << path.GetFullPath()
+                           << L") - число " << countWord << L" " << m;
+        return false;
+    }
+    if (m > n)
+        VLogMessage(2) << L"Файл " << path.GetFullPath() << L" содержит записей " << m
+                       << L" при ожидаемых " << n;
+    use(file);
+    return true;
+}
+
+// The section index at the end of a ride folder's name "lavesta.<pid>.<n>".
+bool ParseFolderIndex(const std::wstring& folder, uint64_t& index)
+{
+    std::wstring name = folder;
+    while (!name.empty() && (name.back() == L'/' || name.back() == L'\\'))
+        name.pop_back();
+    const size_t dot = name.find_last_of(L'.');
+    const size_t slash = name.find_last_of(L"/\\");
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash))
+        return false;
+    return ParseDecimal<wchar_t>(std::wstring_view(name).substr(dot + 1), UINT64_MAX, index);
+}
+
+// The measurement file's name: texts of the track data and of control
+// messages become one name inside the target folder, never a path.
+std::wstring SafeFileName(std::wstring name)
+{
+    for (wchar_t& c : name)
+        if (c == L'/' || c == L'\\' || c == L'\0')
+            c = L'_';
+    return name;
+}
+
+std::wstring NowText()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    wchar_t text[64];
+    std::swprintf(text, 64, L"%02i.%02i.%04i %02i:%02i:%02i", local.tm_mday, local.tm_mon + 1,
+                  local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}
+
+std::wstring FormatText(std::wstring pattern, const std::wstring& one, const std::wstring& two)
+{
+    auto put = [&](const std::wstring& key, const std::wstring& value)
+    {
+        const size_t at = pattern.find(key);
+        if (at != std::wstring::npos)
+            pattern.replace(at, key.size(), value);
+    };
+    put(L"%1%", one);
+    put(L"%2%", two);
+    return pattern;
+}
+
+const std::wstring& Option(const VDetectOptions& options, const wchar_t* key)
+{
+    return options.GetOption(key)->GetValue();
+}
+
+bool RemovePath(const std::wstring& path)
+{
+    std::error_code ec;
+    return fs::remove(platform::ToNativePath(path), ec);
+}
+
+// The float files read before and after the gaps, in reading order.
+struct VFloatFile
+{
+    const wchar_t* name;
+    int32_t code;
+};
+const VFloatFile MAIN_FLOAT_FILES[] = {
+    {L"speed", 7},       {L"pitLeft", 34},    {L"pitRight", 35},  {L"richLeft", 38},
+    {L"richRight", 39},  {L"width", 31},      {L"widthFront", 32}, {L"widthBack", 33},
+    {L"wearLeft", 46},   {L"wearRight", 47},  {L"tempLeft", 40},  {L"tempRight", 41},
+    {L"curv", 30},       {L"kurs", 26},       {L"level", 29},     {L"gradient", 28},
+    {L"kren", 185},      {L"tangage", 186},   {L"gyroLat", 52},   {L"gyroLong", 53},
+    {L"uskVert", 49},    {L"usrHor", 50},     {L"uskLinear", 51},
+};
+const VFloatFile PPR_FLOAT_FILES[] = {
+    {L"pprPodLeft", 68},      {L"pprPodRight", 69},      {L"pprNakLeft", 66},
+    {L"pprNakRight", 67},     {L"pprWidth", 65},         {L"pprWearLeft", 70},
+    {L"pprWearRight", 71},    {L"pprWearIntLeft", 74},   {L"pprWearIntRight", 75},
+    {L"pprWearExtLeft", 72},  {L"pprWearExtRight", 73},  {L"pprWearVertLeft", 76},
+    {L"pprWearVertRight", 77},
+};
+const VFloatFile OTHER_FLOAT_FILES[] = {
+    {L"pprTempRight", 254},       {L"pprTempLeft", 253},        {L"pprImpulseLeft", 213},
+    {L"pprImpulseRight", 214},    {L"pprStepVertLeft", 209},    {L"pprStepVertRight", 210},
+    {L"pprStepHorLeft", 211},     {L"pprStepHorRight", 212},    {L"pprBallastArmLeft", 228},
+    {L"pprBallastArmRight", 229}, {L"pprSleeperBoxLeft", 230},  {L"pprSleeperBoxRight", 231},
+    {L"pprEquivCon", 243},        {L"shnLeft02", 159},          {L"shnRight02", 160},
+    {L"shnLeft07", 161},          {L"shnRight07", 162},         {L"shnLeft15", 163},
+    {L"shnRight15", 164},         {L"uskBuksXLeft", 191},       {L"uskBuksYLeft", 192},
+    {L"uskBuksZLeft", 193},       {L"uskBuksXRight", 194},      {L"uskBuksYRight", 195},
+    {L"uskBuksZRight", 196},      {L"rkvLeft", 232},            {L"rkvRight", 233},
+    {L"bkLeft", 234},             {L"bkRight", 235},
+};
+
+// The hand-rejection bits of the gap channels, in data-set order.
+struct VHandBits
+{
+    explicit VHandBits(uint64_t n)
+    {
+        for (auto* bits : {&h20, &h21, &h19, &h23, &h30, &h31, &e30, &e31})
+        {
+            *bits = std::make_shared<VParameterCorrupt>();
+            (*bits)->Reset(n);
+        }
+    }
+    VParameterCorruptPtr h20, h21, h19, h23, h30, h31, e30, e31;
+};
+
+void SetBit(const VParameterCorruptPtr& bits, uint64_t i, uint32_t word, int bit)
+{
+    if (word & (1u << bit))
+        bits->Set(i);
+}
+
+// Everything read from the folder into the data set after "absCoord".
+class VRideReader
+{
+public:
+    VRideReader(const std::wstring& folder, VDataSet& dataSet, std::shared_ptr<VDataSet> shared,
+                uint64_t n, int32_t direction)
+        : folder(folder), dataSet(dataSet), shared(std::move(shared)), n(n),
+          direction(direction), order(n, direction), hand(n)
+    {
+    }
+
+    // Returns the paths of files whose records could not be taken over.
+    std::vector<std::wstring> Read()
+    {
+        ReadFaultWords();
+        ReadButtons();
+        ReadOversteps();
+        for (const VFloatFile& f : MAIN_FLOAT_FILES)
+            LoadFloatFile(shared, folder, n, direction, f.name, f.code, true);
+        Gaps(L"zazorLeft", 42, hand.h20);
+        Gaps(L"zazorRight", 43, hand.h21);
+        Gaps(L"magZazorLeft", 44, hand.h30);
+        Gaps(L"magZazorRight", 45, hand.h31);
+        Gaps(L"railLenLeft", 171, hand.e30);
+        Gaps(L"railLenRight", 172, hand.e31);
+        ReadGpsStatus();
+        for (const auto& [name, code] :
+             {std::pair{L"gpsLat", 58}, {L"gpsLong", 59}, {L"gpsAlt", 60}, {L"gpsTime", 57}})
+            LoadDoubleFile(shared, folder, n, direction, name, code, true);
+        for (const VFloatFile& f : PPR_FLOAT_FILES)
+            LoadFloatFile(shared, folder, n, direction, f.name, f.code, true);
+        Gaps(L"pprZazorLeft", 241, hand.h19);
+        Gaps(L"pprZazorRight", 242, hand.h23);
+        for (const VFloatFile& f : OTHER_FLOAT_FILES)
+            LoadFloatFile(shared, folder, n, direction, f.name, f.code, true);
+        ReadLabels();
+        Counter(L"dpp", dataSet.dpp, 10, false);
+        Counter(L"zvSysCoord", dataSet.zvSystemCoord, 240, true);
+        Counter(L"localTime", dataSet.localTime, 244, true);
+        Counter(L"ortex5Time", dataSet.rideTime, 245, true);
+        ReadSideways();
+        ZeroLine(L"zeroLinePlan", dataSet.zerolinePlan, 223);
+        ZeroLine(L"zeroLineLevel", dataSet.zerolineLevel, 224);
+        ReadTapePages();
+        return unconverted;
+    }
+
+private:
+    // A list made here: loaded over the ride's frames and to be written.
+    template <class List> void Produced(List& list, int32_t code)
+    {
+        list.SetLoaded(true);
+        list.SetFrameCount(n);
+        dataSet.MarkChanged(code);
+    }
+
+    void FaultWord(const wchar_t* name, VTemplateParameter<uint32_t>& target, int32_t code,
+                   int32_t channel, void (VRideReader::*bits)(uint64_t, uint32_t))
+    {
+        ReadFrameFile<uint32_t>(folder, name, n, L"кадров", false,
+                                [&](const VMemoryMappedContainer<uint32_t>& file)
+                                {
+                                    CreateInDataSetOrder(target, channel, file.GetData(), n,
+                                                         direction);
+                                    if (bits)
+                                    {
+                                        const std::vector<uint32_t>& v = target.GetValues();
+                                        for (uint64_t i = 0; i < n; ++i)
+                                            if (v[i] != 0)
+                                                (this->*bits)(i, v[i]);
+                                    }
+                                    dataSet.MarkChanged(code);
+                                });
+    }
+    void MainHandBits(uint64_t i, uint32_t w)
+    {
+        SetBit(hand.h20, i, w, 20);
+        SetBit(hand.h21, i, w, 21);
+        SetBit(hand.h19, i, w, 19);
+        SetBit(hand.h23, i, w, 23);
+        SetBit(hand.h30, i, w, 30);
+        SetBit(hand.h31, i, w, 31);
+    }
+    void ExtHandBits(uint64_t i, uint32_t w)
+    {
+        SetBit(hand.e30, i, w, 30);
+        SetBit(hand.e31, i, w, 31);
+    }
+
+    void ReadFaultWords()
+    {
+        FaultWord(L"corrupt", dataSet.corruptBlock, 155, 1, nullptr);
+        FaultWord(L"corruptExt", dataSet.corruptExtBlock, 157, 1, nullptr);
+        FaultWord(L"handCorrupt", dataSet.handCorruptBlock, 156, 1, &VRideReader::MainHandBits);
+        FaultWord(L"handCorruptExt", dataSet.handCorruptExtBlock, 158, 1,
+                  &VRideReader::ExtHandBits);
+        FaultWord(L"pprFileCode", dataSet.pprFileCode, 167, 1, nullptr);
+        FaultWord(L"pprKadrCode", dataSet.pprKadrCode, 168, 1, nullptr);
+        FaultWord(L"pprDPP", dataSet.pprDpp, 169, 1, nullptr);
+    }
+
+    void ReadButtons()
+    {
+        ReadFrameFile<uint16_t>(folder, L"buttons", n, L"записей", false,
+                                [&](const VMemoryMappedContainer<uint16_t>& file)
+                                {
+                                    for (uint64_t i = 0; i < n; ++i)
+                                    {
+                                        const uint16_t word = file[order(i)];
+                                        if (word == 0)
+                                            continue;
+                                        VOpMark mark;
+                                        mark.index = i;
+                                        mark.flags.UnpackFrameWord(word);
+                                        if (mark.flags.Any())
+                                            dataSet.opMarks.AddItem(mark);
+                                    }
+                                });
+        if (dataSet.opMarks.GetCount() > 0)
+            Produced(dataSet.opMarks, 14);
+    }
+
+    // The records are kept in the folder until the overstep records can be
+    // read back: a ride with oversteps is reported as not converted whole.
+    void ReadOversteps()
+    {
+        LogParameterLoad(L"oversteps");
+        const VFileName path = GetRideFileIn(folder, L"oversteps");
+        VMemoryMappedContainer<VRideOverstepRecord> file;
+        if (!file.Open(path))
+        {
+            VLogMessage(2) << L"Файл недоступен или поврежден (" << path.GetFullPath()
+                           << L") - число записей 0";
+            return;
+        }
+        if (file.GetCount() > 0)
+        {
+            VLogMessage(1) << L"Превышения из файла " << path.GetFullPath()
+                           << L" не перенесены в файл поездки (" << file.GetCount()
+                           << L" записей)";
+            unconverted.push_back(path.GetFullPath());
+        }
+    }
+
+    void Gaps(const wchar_t* name, int32_t code, const VParameterCorruptPtr& bits)
+    {
+        LoadZazorFile(shared, folder, n, direction, name, code, bits);
+    }
+
+    void ReadGpsStatus()
+    {
+        ReadFrameFile<uint16_t>(folder, L"gpsStatus", n, L"записей", false,
+                                [&](const VMemoryMappedContainer<uint16_t>& file)
+                                {
+                                    if (file.IsConstant())
+                                        return;
+                                    CreateInDataSetOrder(dataSet.gpsStatus, 0, file.GetData(), n,
+                                                         direction);
+                                    dataSet.MarkChanged(177);
+                                });
+    }
+
+    void ReadLabels()
+    {
+        LogParameterLoad(L"rfid");
+        VMemoryMappedContainer<tmpSpalaIdStructure> labels;
+        if (!labels.Open(GetRideFileIn(folder, L"rfid")) || labels.GetCount() == 0)
+            return;
+        LogParameterLoad(L"wayPassed");
+        VMemoryMappedContainer<double> way;
+        // A way file shorter than the ride drops the labels; after a crash
+        // it may hold one flush more, of which the first n records count.
+        if (!way.Open(GetRideFileIn(folder, L"wayPassed")) || way.GetCount() < n)
+            return;
+        VAbsCoordData passed;
+        CreateInDataSetOrder(passed, 0, way.GetData(), n, 1);
+        way.Close();
+        auto& items = dataSet.rfid.GetItems();
+        for (uint64_t k = 0; k < labels.GetCount(); ++k)
+        {
+            const int64_t j = passed.FindIndex(static_cast<double>(labels[k].wayPassed), false);
+            if (j < 0 || static_cast<uint64_t>(j) >= n)
+                continue;
+            items.push_back(VSpalaMarker{order(static_cast<uint64_t>(j)), labels[k].labelCode});
+        }
+        if (items.empty())
+            return;
+        std::stable_sort(items.begin(), items.end(),
+                         [](const VSpalaMarker& a, const VSpalaMarker& b) { return a.index < b.index; });
+        Produced(dataSet.rfid, 18);
+    }
+
+    void Counter(const wchar_t* name, VTemplateParameter<uint32_t>& target, int32_t code,
+                 bool skipConstant)
+    {
+        ReadFrameFile<uint32_t>(folder, name, n, L"записей", true,
+                                [&](const VMemoryMappedContainer<uint32_t>& file)
+                                {
+                                    if (skipConstant && file.IsConstant())
+                                        return;
+                                    CreateInDataSetOrder(target, 0, file.GetData(), n, direction);
+                                    dataSet.MarkChanged(code);
+                                });
+    }
+
+    void ReadSideways()
+    {
+        ReadFrameFile<int32_t>(folder, L"sideway", n, L"записей", true,
+                               [&](const VMemoryMappedContainer<int32_t>& file)
+                               {
+                                   if (file.IsConstant())
+                                       return;
+                                   for (const VSideway& run :
+                                        FindSidewayRuns(n, [&](uint64_t i) { return file[order(i)]; }))
+                                       dataSet.sideways.AddItem(run);
+                               });
+        if (dataSet.sideways.GetCount() > 0)
+            Produced(dataSet.sideways, 20);
+    }
+
+    void ZeroLine(const wchar_t* name, VZeroLineModel& line, int32_t code)
+    {
+        LogParameterLoad(name);
+        const auto pairs = ReadRecordPairs(GetRideFileIn(folder, name));
+        if (pairs.empty())
+        {
+            VLogMessage(4) << name << L" пуст";
+            return;
+        }
+        line.SetPoints(pairs);
+        dataSet.MarkChanged(code);
+    }
+
+    void ReadTapePages()
+    {
+        LogParameterLoad(L"trackmeasure");
+        VDateTime now;
+        now.SetCurrentTime();
+        for (const VTapePageFile& page : ListTapePages(VFileName(folder, L"graph").GetFullPath()))
+        {
+            const int32_t kind = GetTapePageKind(page.prefix);
+            if (kind == 0)
+            {
+                VLogMessage(1) << L"Файл " << page.path << L": некорректный префикс типа ленты";
+                continue;
+            }
+            VPicture picture;
+            if (!picture.LoadFromFile(page.path, L"image/png", static_cast<uint32_t>(page.b), page.a,
+                                      now, kind))
+            {
+                VLogMessage(1) << L"Не удалось загрузить изображение из файла " << page.path;
+                continue;
+            }
+            dataSet.trackMeasure.AddItem(picture);
+        }
+        Produced(dataSet.trackMeasure, 208);
+    }
+
+    const std::wstring& folder;
+    VDataSet& dataSet;
+    std::shared_ptr<VDataSet> shared;
+    uint64_t n;
+    int32_t direction;
+    VOrder order;
+    VHandBits hand;
+    std::vector<std::wstring> unconverted;
+};
+
+// Creates the file under its temporary name; false with the data set's
+// error text naming the final path.
+bool CreateAt(VDataSet& dataSet, const VFileName& final, const VFileName& temporary)
+{
+    bool created = false;
+    try
+    {
+        created = dataSet.CreateFile(temporary);
+    }
+    catch (...)
+    {
+        created = false;
+    }
+    if (!created)
+        dataSet.message = L"Не удалось создать файл (" + final.GetFullPath() + L")";
+    return created;
+}
+
+VFileName TemporaryFor(const VFileName& final)
+{
+    return VFileName(final.GetFolder(), L"." + final.GetName() + L".part");
+}
+} // namespace
+
+int ParseTapePageName(const std::wstring& fileName, VTapePageFile& page)
+{
+    const std::wstring stem = fileName.substr(0, fileName.find(L'.'));
+    std::vector<std::wstring> parts;
+    size_t start = 0;
+    for (;;)
+    {
+        const size_t cut = stem.find(L'_', start);
+        parts.push_back(stem.substr(start, cut - start));
+        if (cut == std::wstring::npos)
+            break;
+        start = cut + 1;
+    }
+    if (parts.size() != 3)
+        return 0;
+    auto number = [](const std::wstring& text, int32_t& value)
+    {
+        uint64_t v = 0;
+        if (!ParseDecimal<wchar_t>(text, INT32_MAX, v))
+            return false;
+        value = static_cast<int32_t>(v);
+        return true;
+    };
+    if (!number(parts[1], page.a) || !number(parts[2], page.b))
+        return -1;
+    page.prefix = parts[0];
+    return 1;
+}
+
+std::vector<VTapePageFile> ListTapePages(const std::wstring& folder)
+{
+    std::vector<VTapePageFile> pages;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(platform::ToNativePath(folder),
+                                        fs::directory_options::none, ec),
+        end;
+    for (; !ec && it != end; it.increment(ec))
+    {
+        std::error_code sec;
+        if (it->is_directory(sec))
+            continue;
+        VTapePageFile page;
+        page.path = platform::FromNativePath(it->path());
+        const int parsed = ParseTapePageName(ToWide(it->path().filename().string()), page);
+        if (parsed < 0)
+            VLogMessage(2) << L"Файл " << page.path
+                           << L": номера страницы ленты не являются десятичными числами";
+        if (parsed > 0)
+            pages.push_back(std::move(page));
+    }
+    std::sort(pages.begin(), pages.end(),
+              [](const VTapePageFile& x, const VTapePageFile& y)
+              { return x.prefix != y.prefix ? x.prefix < y.prefix : x.b < y.b; });
+    return pages;
+}
+
+int32_t GetTapePageKind(const std::wstring& prefix)
+{
+    if (prefix == L"G")
+        return 3;
+    if (prefix == L"X")
+        return 4;
+    if (prefix == L"E")
+        return 5;
+    return 0;
+}
+
+int64_t ChooseRideTime(const uint32_t* values, uint64_t count, int64_t descriptionTime,
+                       int64_t fileTime, int64_t now)
+{
+    VDateTime start;
+    start.year = 2000;
+    start.month = 1;
+    start.day = 1;
+    const int64_t t2000 = start.GetTime();
+    for (uint64_t k = 0; k < count; ++k)
+        if (values[k] > t2000 && values[k] < now)
+            return values[k];
+    return descriptionTime >= 1 ? descriptionTime : fileTime;
+}
+
+std::wstring EscapeJsonText(const std::wstring& text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    for (wchar_t c : text)
+    {
+        switch (c)
+        {
+        case L'"':
+            out += L"\\\"";
+            break;
+        case L'\\':
+            out += L"\\\\";
+            break;
+        case L'\n':
+            out += L"\\n";
+            break;
+        case L'\r':
+            out += L"\\r";
+            break;
+        case L'\t':
+            out += L"\\t";
+            break;
+        default:
+            if (c < 0x20)
+            {
+                wchar_t code[8];
+                std::swprintf(code, 8, L"\\u%04x", static_cast<unsigned>(c));
+                out += code;
+            }
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::wstring MakeRideFragmentJson(const VRideFragmentInfo& info)
+{
+    auto metres = [](float m)
+    {
+        std::wostringstream out;
+        out << m;
+        return out.str();
+    };
+    const std::pair<const wchar_t*, std::wstring> pieces[] = {
+        {L"{\"system\": \"1\", \"o5f\": \"", info.filePath},
+        {L"\"siteid\": \"", info.road.empty() ? std::wstring(L"0") : info.road},
+        {L"\"upnom\": \"", info.dirCode},
+        {L"\"putnom\": \"", info.way},
+        {L"\"beg_km\": \"", std::to_wstring(info.beginKm)},
+        {L"\"beg_m\": \"", metres(info.beginM)},
+        {L"\"end_km\": \"", std::to_wstring(info.endKm)},
+        {L"\"end_m\": \"", metres(info.endM)},
+        {L"\"guid\": \"", info.guid},
+        {L"\"fragid\": \"", info.fragment},
+    };
+    std::wstring json;
+    for (const auto& [piece, value] : pieces)
+    {
+        if (!json.empty())
+            json += L"\", ";
+        json += piece;
+        json += EscapeJsonText(value);
+    }
+    return json + L"\"}";
+}
+
+bool WriteFile(uint64_t index, VFileName& file, const std::wstring& targetFolder,
+               const std::wstring& fallbackFolder, uint32_t& frameCount, std::wstring& message,
+               const VRideConvertNotifier& notify)
+{
+    return WriteFile(GetRideFolderPath(index), file, targetFolder, fallbackFolder, frameCount,
+                     message, notify);
+}
+
+bool WriteFile(const std::wstring& rideFolder, VFileName& file, const std::wstring& targetFolder,
+               const std::wstring& fallbackFolder, uint32_t& frameCount, std::wstring& message,
+               const VRideConvertNotifier& notify)
+{
+    message.clear();
+    const VDetectOptions& options = VSingleton<VDetectOptions>::Instance();
+
+    // The track data, the description and the identifiers.
+    VAprinfo aprinfo(1);
+    const VFileName aprPath = GetRideFileIn(rideFolder, L"aprInfo");
+    if (!aprinfo.LoadFile(aprPath))
+        VLogMessage(1) << L"Не удалось прочитать априорную информацию из файла "
+                       << aprPath.GetFullPath();
+
+    uint64_t storedIndex = 0;
+    int64_t fileTime = 0, descriptionTime = 0;
+    std::wstring source, dfxPath, chief, road;
+    int32_t dirType = 0, trailType = 0;
+    const VFileName descrPath = GetRideFileIn(rideFolder, L"descr");
+    if (!descrPath.Exists())
+        VLogMessage(2) << L"Отсутствует описание поездки " << descrPath.GetFullPath();
+    LoadRideDescription(rideFolder, storedIndex, fileTime, descriptionTime, source, dfxPath,
+                        chief, road, dirType, trailType);
+    // Every file is read from this folder whatever the description names:
+    // another index would convert another ride in place of this one.
+    uint64_t folderIndex = 0;
+    if (descrPath.Exists() && ParseFolderIndex(rideFolder, folderIndex) &&
+        folderIndex != storedIndex)
+        VLogMessage(2) << L"Индекс поездки " << storedIndex << L" в описании "
+                       << descrPath.GetFullPath() << L" не совпадает с папкой поездки";
+
+    VRtRideId rideId(L"", L"", L"");
+    rideId.LoadFromRideFolder(rideFolder);
+
+    const std::wstring fileName = SafeFileName(MakeDataFileName(aprinfo, fileTime)) + L".o5f";
+    file = VFileName(targetFolder, fileName);
+
+    int64_t rideTime = descriptionTime;
+    {
+        VMemoryMappedContainer<uint32_t> times;
+        LogParameterLoad(L"rideTime");
+        if (times.Open(GetRideFileIn(rideFolder, L"rideTime")))
+            rideTime = ChooseRideTime(times.GetData(), times.GetCount(), descriptionTime,
+                                      fileTime, std::time(nullptr));
+        else
+            rideTime = ChooseRideTime(nullptr, 0, descriptionTime, fileTime, std::time(nullptr));
+    }
+
+    if (source.empty())
+    {
+        VMemoryMappedContainer<uint8_t> hardware;
+        const bool own = hardware.Open(GetRideFileIn(rideFolder, L"hadrware")) &&
+                         hardware.GetCount() > 0 && hardware[0] != 0;
+        source = own ? L"сеть (лавеста)" : L"сеть (кордис)";
+    }
+
+    // The coordinate: the frame count and the direction.
+    auto dataSet = std::make_shared<VDataSet>();
+    VMemoryMappedContainer<double> abs;
+    LogParameterLoad(L"absCoord");
+    if (!abs.Open(GetRideFileIn(rideFolder, L"absCoord")) || abs.GetCount() == 0)
+    {
+        message = NO_ABS_COORD;
+        VLogMessage(1) << message;
+        return false;
+    }
+    const uint64_t n = abs.GetCount();
+    frameCount = static_cast<uint32_t>(n);
+    const double x0 = abs[0];
+    const double x1 = abs[n - 1];
+    const std::wstring stretch = aprinfo.GetStationSpan(x0, x1);
+    const int32_t direction = x0 < x1 ? 1 : -1;
+    const double lo = std::min(x0, x1);
+    const double hi = std::max(x0, x1);
+    CreateInDataSetOrder(dataSet->absCoord, 0, abs.GetData(), n, direction);
+    abs.Close();
+    dataSet->MarkChanged(4);
+
+    const std::vector<std::wstring> unconverted =
+        VRideReader(rideFolder, *dataSet, dataSet, n, direction).Read();
+
+    dataSet->aprinfo = aprinfo;
+    dataSet->MarkChanged(1);
+
+    dataSet->AddHistory(-1, FormatText(L"Файл создан %1% программой Лавеста версии %2%",
+                                       NowText(), GetVersionString()));
+    if (options.GetOption(L"SAVE_CORRECTED_COORDINATE")->Is(L"Да"))
+        dataSet->AddHistory(L"В файл сохранена скорректированная координата");
+    dataSet->MarkChanged(21);
+
+    // The text of the option file as it is written, with CR LF line ends.
+    dataSet->optionsText.SetText(Utf8ToWide(ToCrLf(options.GetText())));
+    dataSet->MarkChanged(9);
+
+    if (rideTime < 1)
+        rideTime = fileTime;
+
+    // The file: created under a temporary name, in the fallback folder when
+    // the target folder refuses it.
+    VFileName temporary = TemporaryFor(file);
+    if (!CreateAt(*dataSet, file, temporary))
+    {
+        if (notify)
+            notify(L"Предупреждение",
+                   dataSet->message + L"\nФайл будет сохранен в папку " + fallbackFolder, false);
+        VLogMessage(1) << dataSet->message;
+        file = VFileName(fallbackFolder, fileName);
+        temporary = TemporaryFor(file);
+        if (!CreateAt(*dataSet, file, temporary))
+        {
+            if (notify)
+                notify(L"Ошибка", dataSet->message, true);
+            VLogMessage(1) << dataSet->message;
+            return false;
+        }
+    }
+
+    // The header and the file information.
+    const VWayCoord begin = aprinfo.GetRealCoord(lo);
+    const VWayCoord end = aprinfo.GetRealCoord(hi);
+    dataSet->SetRideDate(VDateTime(rideTime));
+    dataSet->SetWayCoordRange(VWaySection(begin, end));
+    dataSet->SetRoadCode(aprinfo.GetRoadCode((lo + hi) / 2));
+    dataSet->SetMoveDirection(static_cast<int8_t>(direction));
+    dataSet->SetVps(Option(options, L"VPS"));
+    dataSet->SetSource(source);
+    dataSet->SetDirType(static_cast<int8_t>(dirType));
+    dataSet->SetTrailType(static_cast<int8_t>(trailType));
+    dataSet->SetWayInfo(aprinfo.dirCode, aprinfo.wayName, aprinfo.dirName, stretch);
+
+    std::wstring accompanied;
+    if (chief.empty())
+    {
+        chief = Option(options, L"CHIEF");
+        accompanied = Option(options, L"ACCOMPANIED");
+    }
+    dataSet->SetCarInfo(Option(options, L"VPS"), Option(options, L"VPS_NUMBER"),
+                        Option(options, L"VPS_FORSAT"), Option(options, L"VPS_VENDOR"),
+                        Option(options, L"VPS_MODEL"), chief, accompanied);
+    if (!dfxPath.empty())
+        dataSet->SetDfxPath(dfxPath);
+    dataSet->SetProgVersion();
+    dataSet->SetIds(rideId.machineId, rideId.fragmentId, rideId.guid);
+
+    std::wstring startText;
+    dataSet->CheckStartGeoPosition(startText);
+    VLogMessage(3) << startText;
+    dataSet->AddHistory(startText);
+
+    // The first save: its answer is the conversion's; the file takes its
+    // name only once it holds everything.
+    bool saved = false;
+    try
+    {
+        saved = dataSet->Save(L"");
+    }
+    catch (const VException& e)
+    {
+        if (dataSet->message.empty())
+            dataSet->message = e.GetText();
+        saved = false;
+    }
+    catch (const std::exception& e)
+    {
+        if (dataSet->message.empty())
+            dataSet->message = ToWide(e.what());
+        saved = false;
+    }
+    if (saved)
+    {
+        std::error_code ec;
+        fs::rename(platform::ToNativePath(temporary.GetFullPath()),
+                   platform::ToNativePath(file.GetFullPath()), ec);
+        if (ec)
+        {
+            dataSet->message = L"Не удалось переименовать файл " + temporary.GetFullPath() +
+                               L" в " + file.GetFullPath() + L": " + ToWide(ec.message());
+            saved = false;
+        }
+    }
+    if (!saved)
+    {
+        dataSet->file.Close();
+        RemovePath(temporary.GetFullPath());
+        message = dataSet->message;
+        VLogMessage(1) << message;
+        return false;
+    }
+    message = dataSet->message;
+    if (!message.empty())
+        VLogMessage(1) << message;
+
+    VRideFragmentInfo info;
+    info.filePath = file.GetFullPath();
+    info.road = road;
+    info.dirCode = aprinfo.dirCode;
+    info.way = aprinfo.wayName;
+    info.beginKm = begin.km;
+    info.beginM = begin.m;
+    info.endKm = end.km;
+    info.endM = end.m;
+    info.guid = rideId.guid;
+    info.fragment = rideId.fragmentId;
+    message = MakeRideFragmentJson(info);
+
+    // Curve marks and the second save, into the file under its final name.
+    // Its failure leaves the file as the first save wrote it.
+    try
+    {
+        dataSet->file.Close();
+        dataSet->fileName = file;
+        dataSet->OpenFile(file, 1);
+        if (options.GetOption(L"SAVE_CURVE_MARKS")->Is(L"Да"))
+        {
+            dataSet->MarkCurvesByZeroLines(nullptr, 22);
+            if (dataSet->curveMarks.GetCount() > 0)
+                dataSet->MarkChanged(22);
+            else
+                VLogMessage(2) << L"Отсутствуют кривые для записи в файл";
+            if (options.GetOption(L"SAVE_MODEL_CURVES")->Is(L"Да"))
+            {
+                if (dataSet->modelCurves.GetCount() > 0)
+                    dataSet->MarkChanged(23);
+                else
+                    VLogMessage(2) << L"Отсутствуют модельные кривые для записи в файл";
+            }
+        }
+        if (!dataSet->Save(L""))
+            VLogMessage(1) << L"Повторная запись файла " << file.GetFullPath()
+                           << L" не удалась: " << dataSet->message;
+    }
+    catch (const VException& e)
+    {
+        VLogMessage(1) << L"Повторная запись файла " << file.GetFullPath()
+                       << L" не удалась: " << dataSet->message << L" " << e.GetText();
+    }
+    catch (const std::exception& e)
+    {
+        VLogMessage(1) << L"Повторная запись файла " << file.GetFullPath()
+                       << L" не удалась: " << dataSet->message << L" " << ToWide(e.what());
+    }
+
+    if (!unconverted.empty())
+    {
+        std::wstring text = L"Не все данные поездки перенесены в файл " + file.GetFullPath() + L":";
+        for (const std::wstring& path : unconverted)
+            text += L" " + path;
+        message = text;
+        return false;
+    }
+    return true;
+}

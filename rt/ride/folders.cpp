@@ -1,0 +1,248 @@
+#include "rt/ride/folders.h"
+
+#include "rt/ride/store.h"
+
+#include "baselib/folders.h"
+#include "baselib/log.h"
+#include "baselib/platform/file_system.h"
+#include "calclib/dataset/data_set.h"
+#include "calclib/dataset/parameter.h"
+#include "calclib/dataset/parameter_corrupt.h"
+#include "calclib/options/rt_debug_values.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// The index of a name "lavesta.<pid>.<decimal index>" of this process.
+bool ParseRideFolderName(const std::string& name, const std::string& prefix, uint64_t* index)
+{
+    if (name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    const std::string digits = name.substr(prefix.size());
+    uint64_t value = 0;
+    // Only the form this process writes: no leading zeros.
+    if (!ParseDecimal<char>(digits, UINT64_MAX, value) || std::to_string(value) != digits)
+        return false;
+    *index = value;
+    return true;
+}
+} // namespace
+
+std::vector<uint64_t> FindRideFolders(bool finishedOnly)
+{
+    std::vector<uint64_t> out;
+    const fs::path temp = platform::ToNativePath(VFolders::Instance().GetTempFolder().GetFullPath());
+    const std::string prefix = "lavesta." + std::to_string(platform::GetProcessId()) + ".";
+    std::error_code ec;
+    fs::directory_iterator it(temp, ec), end;
+    for (; !ec && it != end; it.increment(ec))
+    {
+        uint64_t index = 0;
+        if (!ParseRideFolderName(it->path().filename().string(), prefix, &index))
+            continue;
+        std::error_code sec;
+        if (!fs::is_directory(fs::symlink_status(it->path(), sec)))
+            continue;
+        if (finishedOnly && !GetRideFilePath(index, L"flag_finalized").Exists())
+            continue;
+        out.push_back(index);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void RemoveRideFolder(uint64_t index)
+{
+    const std::wstring folder = GetRideFolderPath(index);
+    const fs::path native = platform::ToNativePath(folder);
+    // The system's texts of the failures, logged together at the end.
+    std::wostringstream systemText;
+
+    // Every non-folder entry under the folder, symbolic links included as
+    // links; links to folders are never entered.
+    std::vector<fs::path> files;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(native, fs::directory_options::none, ec), end;
+    for (; !ec && it != end; it.increment(ec))
+    {
+        std::error_code sec;
+        if (!fs::is_directory(it->symlink_status(sec)))
+            files.push_back(it->path());
+    }
+    std::error_code sec;
+    if (ec && fs::exists(fs::symlink_status(native, sec)))
+    {
+        VLogMessage(1) << L"Ошибка чтения списка файлов в папке " << folder;
+        systemText << ToWide(ec.message()) << L"\n";
+    }
+
+    for (const fs::path& file : files)
+    {
+        std::error_code rec;
+        if (!fs::remove(file, rec) && rec)
+        {
+            VLogMessage(1) << L"Ошибка удаления файла " << platform::FromNativePath(file);
+            systemText << platform::FromNativePath(file) << L": " << ToWide(rec.message()) << L"\n";
+        }
+    }
+    const std::wstring separator = L"/";
+    for (const std::wstring& path :
+         {folder + separator + L"graph", folder + separator + L"ppr", folder})
+    {
+        const fs::path p = platform::ToNativePath(path);
+        std::error_code sec;
+        const fs::file_status status = fs::symlink_status(p, sec);
+        if (!fs::exists(status))
+            continue;
+        std::error_code rec;
+        if (!fs::remove(p, rec) && rec)
+        {
+            VLogMessage(1) << L"Ошибка удаления папки " << path;
+            systemText << path << L": " << ToWide(rec.message()) << L"\n";
+        }
+    }
+    const std::wstring text = systemText.str();
+    if (!text.empty())
+        VLogMessage(1) << text.substr(0, text.size() - 1);
+}
+
+std::deque<std::pair<double, double>> ReadRecordPairs(const VFileName& path)
+{
+    std::deque<std::pair<double, double>> out;
+    VMemoryMappedContainer<double> file;
+    if (!file.Open(path))
+        return out;
+    for (uint64_t k = 0; 2 * k + 1 < file.GetCount(); ++k)
+        out.emplace_back(file[2 * k], file[2 * k + 1]);
+    file.Close();
+    return out;
+}
+
+void LogParameterLoad(const std::wstring& name)
+{
+    VLogMessage(4) << L"Записывается параметр: " << name;
+}
+
+namespace
+{
+// The float and double readers: the first `expected` records into the
+// parameter that `target` hands out (and marks changed), in data-set order,
+// with the messages of a short, long or skipped constant file.
+template <class T, class Target>
+void LoadRealFile(const VFileName& path, uint64_t expected, int32_t direction, bool skipConstant,
+                  bool logConstant, bool negateReversed, Target target)
+{
+    VMemoryMappedContainer<T> file;
+    const bool opened = file.Open(path);
+    const uint64_t n = opened ? file.GetCount() : 0;
+    if (!opened || n < expected)
+    {
+        VLogMessage(1) << L"Файл " << path.GetFullPath()
+                       << L" недоступен или поврежден - число записей " << n
+                       << L" при ожидаемых " << expected;
+        return;
+    }
+    if (skipConstant && (n == 0 || file.IsConstant()))
+    {
+        if (logConstant)
+            VLogMessage(4) << L"Файл " << path.GetFullPath() << L" содержит нули";
+    }
+    else
+    {
+        VTemplateParameter<T>& parameter = target();
+        CreateInDataSetOrder(parameter, 0, file.GetData(), expected, direction);
+        if (negateReversed && direction < 1)
+            for (T& v : parameter.GetValues())
+                v = -v;
+    }
+    if (expected < n)
+        VLogMessage(2) << L"Файл " << path.GetFullPath() << L" содержит записей " << n
+                       << L" при ожидаемых " << expected;
+    file.Close();
+}
+
+constexpr int32_t GRADIENT_TYPE = 28;
+} // namespace
+
+void LoadDoubleFile(std::shared_ptr<VDataSet> dataSet, const std::wstring& folder,
+                    uint64_t expected, int32_t direction, const std::wstring& name,
+                    int32_t type, bool skipConstant)
+{
+    LogParameterLoad(name);
+    LoadRealFile<double>(GetRideFileIn(folder, name), expected, direction, skipConstant, false,
+                         false,
+                         [&]() -> VTemplateParameter<double>&
+                         {
+                             dataSet->MarkChanged(type);
+                             return dataSet->GetDoubleParameter(type);
+                         });
+}
+
+void LoadDoubleFile(std::shared_ptr<VDataSet> dataSet, uint64_t index, uint64_t expected,
+                    int32_t direction, const std::wstring& name, int32_t type,
+                    bool skipConstant)
+{
+    LoadDoubleFile(std::move(dataSet), GetRideFolderPath(index), expected, direction, name,
+                   type, skipConstant);
+}
+
+void LoadFloatFile(std::shared_ptr<VDataSet> dataSet, const std::wstring& folder,
+                   uint64_t expected, int32_t direction, const std::wstring& name,
+                   int32_t type, bool skipConstant)
+{
+    LogParameterLoad(name);
+    LoadRealFile<float>(GetRideFileIn(folder, name), expected, direction, skipConstant, true,
+                        type == GRADIENT_TYPE,
+                        [&]() -> VTemplateParameter<float>&
+                        {
+                            dataSet->MarkChanged(type);
+                            return dataSet->GetParameter(type);
+                        });
+}
+
+void LoadFloatFile(std::shared_ptr<VDataSet> dataSet, uint64_t index, uint64_t expected,
+                   int32_t direction, const std::wstring& name, int32_t type,
+                   bool skipConstant)
+{
+    LoadFloatFile(std::move(dataSet), GetRideFolderPath(index), expected, direction, name, type,
+                  skipConstant);
+}
+
+void LoadZazorFile(std::shared_ptr<VDataSet> dataSet, const std::wstring& folder,
+                   uint64_t expected, int32_t direction, const std::wstring& name,
+                   int32_t type, std::shared_ptr<VParameterCorrupt> handBits)
+{
+    LogParameterLoad(name);
+    const VFileName path = GetRideFileIn(folder, name);
+    VMemoryMappedContainer<float> file;
+    const bool opened = file.Open(path);
+    const uint64_t n = opened ? file.GetCount() : 0;
+    if (!opened || n < expected)
+    {
+        VLogMessage(2) << L"Файл недоступен или поврежден (" << path.GetFullPath()
+                       << L") - число кадров " << n;
+        return;
+    }
+    // The per-frame values only feed the list; they are not stored.
+    VParameter gaps;
+    CreateInDataSetOrder(gaps, 0, file.GetData(), expected, direction);
+    file.Close();
+    if (!handBits)
+        handBits = std::make_shared<VParameterCorrupt>();
+    dataSet->GetZazorList(type).FromParameter(gaps, handBits);
+    dataSet->MarkChanged(type);
+}
+
+void LoadZazorFile(std::shared_ptr<VDataSet> dataSet, uint64_t index, uint64_t expected,
+                   int32_t direction, const std::wstring& name, int32_t type,
+                   std::shared_ptr<VParameterCorrupt> handBits)
+{
+    LoadZazorFile(std::move(dataSet), GetRideFolderPath(index), expected, direction, name, type,
+                  std::move(handBits));
+}

@@ -1,0 +1,182 @@
+// After a ride: the ride folders of this process found again, their files
+// read through memory mapping, and the folders removed.
+#pragma once
+
+#include "baselib/file_name.h"
+#include "baselib/platform/file_mapping.h"
+#include "calclib/dataset/parameter_corrupt.h"
+#include "calclib/options/rt_debug_values.h"
+#include "calclib/dataset/template_parameter.h"
+
+#include <cstdint>
+#include <deque>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class VDataSet;
+class VParameterCorrupt;
+
+// One record of "rfid": the way passed at the labelled frame and the label.
+struct tmpSpalaIdStructure
+{
+    float wayPassed;
+    int32_t labelCode;
+};
+static_assert(sizeof(tmpSpalaIdStructure) == 8);
+
+// The value of a text of decimal digits only, at most max; false for an
+// empty text, any other character or a greater value.
+template <class Char>
+bool ParseDecimal(std::basic_string_view<Char> text, uint64_t max, uint64_t& value)
+{
+    if (text.empty())
+        return false;
+    uint64_t v = 0;
+    for (Char c : text)
+    {
+        if (c < Char('0') || c > Char('9'))
+            return false;
+        const uint64_t digit = static_cast<uint64_t>(c - Char('0'));
+        if (v > (max - digit) / 10)
+            return false;
+        v = v * 10 + digit;
+    }
+    value = v;
+    return true;
+}
+
+// The indices of this process's ride folders ("lavesta.<pid>.<index>" in
+// the temp folder), ascending; with finishedOnly, only those holding the
+// marker "flag_finalized". Folders of other processes and names with
+// anything after the index are never listed.
+std::vector<uint64_t> FindRideFolders(bool finishedOnly);
+
+// Removes the ride folder of that index: every file under it, then the
+// sub-folders "graph" and "ppr", then the folder. Symbolic links are removed
+// as links, never followed. A failure is logged and the rest still goes.
+void RemoveRideFolder(uint64_t index);
+
+// A read-only mapped file seen as an array of records of T; a trailing
+// partial record is ignored. T is a type for which every byte pattern is a
+// value (read "hadrware" as uint8_t, not bool).
+template <class T> class VMemoryMappedContainer
+{
+public:
+    VMemoryMappedContainer() = default;
+    ~VMemoryMappedContainer() { Close(); }
+    VMemoryMappedContainer(const VMemoryMappedContainer&) = delete;
+    VMemoryMappedContainer& operator=(const VMemoryMappedContainer&) = delete;
+
+    // False when the file is missing or cannot be opened or mapped. An empty
+    // file opens with count 0.
+    bool Open(const VFileName& path)
+    {
+        Close();
+        if (path.GetFileSize() < 0 || !file.Open(path.GetFullPath(), 1))
+            return false;
+        const uint64_t size = file.GetFileSize();
+        if (size != 0 && !file.Data())
+        {
+            file.Close();
+            return false;
+        }
+        data = reinterpret_cast<const T*>(file.Data());
+        count = size / sizeof(T);
+        return true;
+    }
+    void Close()
+    {
+        if (file.IsOpen())
+            file.Close();
+        data = nullptr;
+        count = 0;
+    }
+    uint64_t GetCount() const { return count; }
+    // True when the file holds no record or every record equals the first
+    // (a NaN equals nothing, so a float file with one is never constant);
+    // always false while the tuning value WRITE_ZEROS is 1 or more, which
+    // keeps even empty channels.
+    bool IsConstant() const
+    {
+        if (WRITE_ZEROS::Instance().value >= 1)
+            return false;
+        for (uint64_t k = 0; k < count; ++k)
+            if (!(data[k] == data[0]))
+                return false;
+        return true;
+    }
+    // Record i, i below the count.
+    const T& operator[](uint64_t i) const { return data[i]; }
+    const T* GetData() const { return data; }
+
+private:
+    VMappedFile file;
+    const T* data = nullptr;
+    uint64_t count = 0;
+};
+
+// Creates the per-frame parameter from the first n records, in data-set
+// order: as they are for direction 1 or more, reversed otherwise. The values
+// are written once, straight from the records; the fault bits become n
+// cleared bits.
+template <class T, class R>
+void CreateInDataSetOrder(VTemplateParameter<T>& parameter, int32_t channel, const R* records,
+                          uint64_t n, int32_t direction)
+{
+    parameter.Create(0, channel, T{});
+    std::vector<T>& values = parameter.GetValues();
+    if (direction >= 1)
+        values.assign(records, records + n);
+    else
+        values.assign(std::reverse_iterator<const R*>(records + n),
+                      std::reverse_iterator<const R*>(records));
+    parameter.GetCorrupt()->Reset(n);
+}
+
+// The file's 8-byte records taken two by two (first, second); an odd last
+// record is dropped; empty for a file that cannot be opened.
+std::deque<std::pair<double, double>> ReadRecordPairs(const VFileName& path);
+
+// Logs at debug level that the named file is being loaded.
+void LogParameterLoad(const std::wstring& name);
+
+// Loads the 64-bit float file of the ride folder into the data set's double
+// parameter of the type: the first `expected` records, reversed when
+// direction is below 1. A file with fewer records is reported and not
+// loaded; one with more is loaded and reported. With skipConstant, an empty
+// file, or under WRITE_ZEROS below 1 a file of one repeated value, is not
+// loaded.
+void LoadDoubleFile(std::shared_ptr<VDataSet> dataSet, uint64_t index, uint64_t expected,
+                    int32_t direction, const std::wstring& name, int32_t type,
+                    bool skipConstant);
+// The same for the ride folder at that path.
+void LoadDoubleFile(std::shared_ptr<VDataSet> dataSet, const std::wstring& folder,
+                    uint64_t expected, int32_t direction, const std::wstring& name,
+                    int32_t type, bool skipConstant);
+
+// The 32-bit float twin of LoadDoubleFile into the data set's float
+// parameter of the type; a skipped constant file is logged at debug level
+// ("содержит нули"), and GRADIENT (28) changes sign when reversed.
+void LoadFloatFile(std::shared_ptr<VDataSet> dataSet, uint64_t index, uint64_t expected,
+                   int32_t direction, const std::wstring& name, int32_t type,
+                   bool skipConstant);
+void LoadFloatFile(std::shared_ptr<VDataSet> dataSet, const std::wstring& folder,
+                   uint64_t expected, int32_t direction, const std::wstring& name,
+                   int32_t type, bool skipConstant);
+
+// Rebuilds the data set's rail-gap list of the type from the 32-bit float
+// file: a gap wherever the value (first `expected` records, in data-set
+// order) becomes 0 or more and differs from the frame before; each gap's
+// fault flag is the bit of its frame in handBits (data-set order, at least
+// `expected` bits; null or shorter marks nothing). A missing or short file
+// is reported with its count and leaves the list alone.
+void LoadZazorFile(std::shared_ptr<VDataSet> dataSet, uint64_t index, uint64_t expected,
+                   int32_t direction, const std::wstring& name, int32_t type,
+                   std::shared_ptr<VParameterCorrupt> handBits);
+void LoadZazorFile(std::shared_ptr<VDataSet> dataSet, const std::wstring& folder,
+                   uint64_t expected, int32_t direction, const std::wstring& name,
+                   int32_t type, std::shared_ptr<VParameterCorrupt> handBits);

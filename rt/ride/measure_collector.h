@@ -1,0 +1,104 @@
+// The measurement collector: the first stage a received frame meets on the
+// ride thread.
+//
+// Put checks each frame against the one accepted before it: a frame whose
+// coordinate steps back towards the start (by more than 10 m from the first
+// coordinate) or repeats the last one exactly is dropped, and the drops are
+// summed up in one log line when the next frame is accepted (or when the
+// collector goes). A path-pulse counter (DPP) that jumps by more than 2000
+// pulses per metre is replaced by a plausible value. Every accepted frame
+// gets its running number, counted from 0.
+//
+// CheckFrameOrder releases the accepted frames, oldest first and at most 100
+// per call, into the output queue once the direction of travel is known and
+// the held frames span 50 m of path; in finish mode it releases without any
+// check. The owner then drains the output through Front and Pop.
+//
+// The counter is 24 bits wide as far as the checks go: its differences are
+// taken modulo 2^24 as signed values, so a counter that wraps is not taken
+// for a jump.
+//
+// One collector serves one ride and belongs to the ride thread; nothing here
+// locks.
+#pragma once
+
+#include "baselib/data_chain.h"
+#include "calclib/live/parameter.h"
+
+#include <cstdint>
+#include <ctime>
+#include <deque>
+#include <functional>
+
+class VMeasureCollector : public VDataIn<VRtImportedParameter>,
+                          public VDataOut<VRtImportedParameter>
+{
+public:
+    // Calendar seconds since 1970; tests give a clock of their own.
+    using Clock = std::function<time_t()>;
+
+    // fileMode: the frames are replayed from a file (read by the owner only).
+    explicit VMeasureCollector(bool fileMode, Clock clock = nullptr);
+    // Logs the skip summaries still pending.
+    ~VMeasureCollector() override;
+
+    VMeasureCollector(const VMeasureCollector&) = delete;
+    VMeasureCollector& operator=(const VMeasureCollector&) = delete;
+
+    // Checks the frame and, unless it is dropped, queues a numbered copy.
+    void Put(const VRtImportedParameter& frame) override;
+
+    // Releases held frames to the output queue; true when the owner should
+    // drain the output now.
+    bool CheckFrameOrder(bool finish);
+
+    bool Ready() const override { return !output.empty(); }
+    bool Empty() const override { return output.empty(); }
+    const VRtImportedParameter& Front() override { return output.front(); }
+    void Pop() override { output.pop_front(); }
+
+    // The end-of-ride statistics, at info level.
+    void LogStatistics() const;
+
+    bool GetFileMode() const { return fileMode; }
+    // Frames accepted and not yet released.
+    size_t GetQueueSize() const { return input.size(); }
+    // 0 until known, +1 when the coordinate rises, -1 when it falls.
+    int GetDirection() const { return direction; }
+    // +1 when the last offered frame had a positive speed, else -1.
+    int GetSpeedSign() const { return speedSign; }
+
+private:
+    void LogBackwardSkips();
+    void LogDuplicateSkips();
+    // Sets the direction from the held frames; false when the call must
+    // release nothing.
+    bool DetermineDirection();
+    // Removes the earlier frame of every pair that breaks the direction;
+    // false when fewer than two frames remain.
+    bool RemoveRollbacks();
+
+    const bool fileMode;
+    const Clock clock;
+
+    std::deque<VRtImportedParameter> input;
+    std::deque<VRtImportedParameter> output;
+
+    uint64_t frameCount = 0;
+    uint64_t correctedCount = 0;
+    // Low 24 bits of the last accepted counter value; 0 while none.
+    uint32_t lastDpp = 0;
+    double lastCoord;
+    double firstCoord;
+    int direction = 0;
+    int speedSign = 0;
+    uint64_t duplicateSkips = 0;
+    uint64_t backwardSkips = 0;
+    time_t startTime = 0;
+    double firstPath = 0;
+    double lastPath = 0;
+};
+
+// The signed difference a - b of two 24-bit counter values, taken modulo 2^24
+// (from -2^23 to 2^23 - 1).
+int32_t DppDifference(uint32_t a, uint32_t b);

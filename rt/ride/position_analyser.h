@@ -1,0 +1,91 @@
+// VPositionAnalyser: the ride thread's view of where the car is. It keeps
+// the current and the previous frame, the a-priori situation at the current
+// frame and the identifiers of the ride, and builds from them the records
+// that leave the ride thread after every point: the two answers published
+// into the coordinate server and the coordinate packet sent to the
+// receivers. Only the ride thread touches it.
+#pragma once
+
+#include "calclib/live/parameter.h"
+#include "rt/ride/id.h"
+#include "rt/net/wire_record.h"
+
+#include <cstdint>
+#include <string>
+
+class VAprinfo;
+
+// The a-priori situation at a point; copied by value.
+struct VRtSituationInfo
+{
+    std::wstring dirCode; // the direction code
+    int32_t stationCode = 0;
+    std::wstring pchNum;  // "ПЧ-12"; "ПЧ-0" outside the direction
+    std::wstring pchCode; // the distance's code text; empty outside
+    std::wstring roadCode;
+    std::wstring roadName;
+    std::wstring dirName;
+    std::wstring wayName;
+    std::wstring pchName;
+    // Station or stretch in the direction of travel, without and with the
+    // distance to its end.
+    std::wstring stationText;
+    std::wstring stationText2;
+    std::wstring forsatRoadCode;
+    // A long welded rail under the left and the right rail, and its number.
+    bool wobLeft = false;
+    bool wobRight = false;
+    std::wstring wobLeftText;
+    std::wstring wobRightText;
+    std::wstring testrunKind;
+    // Category-0 speed of the test run; -1 when unset.
+    int32_t testrunSpeed = -1;
+    std::wstring lineClass;
+    std::wstring lineSpec;
+    VRtRideId ids{L"", L"", L""};
+    bool sideway = false;
+
+    // Empties every text but the road code and name and the second station
+    // text, the GUID and fragment of the identifiers (the machine stays);
+    // flags and station code 0, speed -1; the side-way flag stays.
+    void Clear();
+};
+
+// "ж/б", "ж/б до 96 г.", "дерево" for 0, 1, 2; "не указано" otherwise.
+std::wstring SpalaTypeName(int32_t code);
+
+class VPositionAnalyser
+{
+public:
+    VPositionAnalyser();
+
+    // The current frame becomes the previous one.
+    void SaveCurrentFrame();
+    void SetCurrentFrame(const VRtParameter& frame) { current = frame; }
+    void SetRideId(const VRtRideId& id) { rideId = id; }
+    // Directions of the current frame against the previous one; the frame
+    // is mirrored when its own and the bound coordinate disagree.
+    void UpdateDirections();
+    // The current frame's a-priori values and the situation texts at its
+    // a-priori coordinate (correctedCoord).
+    void Update(const VAprinfo& aprinfo);
+    // The switch-over mark changed between two valid frames of one section.
+    bool IsSituationChanged() const;
+
+    VCxAnswer BuildCxAnswer(int64_t rideTime, int32_t rideDirection, float speed) const;
+    VCxAnswerX BuildCxAnswerX(int64_t rideTime, int32_t rideDirection, float speed,
+                              const std::wstring& vps, const std::wstring& vpsForsat, int32_t ppr1,
+                              int32_t ppr2, const VAprinfo& aprinfo) const;
+    VExchangePacket BuildExchange(int64_t rideTime) const;
+
+    const VRtParameter& GetCurrentFrame() const { return current; }
+    const VRtParameter& GetPreviousFrame() const { return previous; }
+    const VRtSituationInfo& GetSituation() const { return situation; }
+    const VRtRideId& GetRideId() const { return rideId; }
+
+private:
+    VRtParameter current;
+    VRtParameter previous;
+    VRtSituationInfo situation;
+    VRtRideId rideId;
+};

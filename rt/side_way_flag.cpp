@@ -1,7 +1,0 @@
-#include "rt/side_way_flag.h"
-
-std::atomic<bool>& SideWayFlag()
-{
-    static std::atomic<bool> flag{false};
-    return flag;
-}

@@ -2,7 +2,7 @@
 // camera unit's image server.
 //
 // A text value is the first word after "=" on the first line of ".rtdebug"
-// that counts for its key (see calclib/debug_value.h for the line syntax);
+// that counts for its key (see calclib/options/debug_value.h for the line syntax);
 // it stays empty without such a line or without the file.
 #pragma once
 

@@ -6,7 +6,7 @@
 //
 // They are built during static initialisation and never change afterwards,
 // so every thread reads them without a lock. The train-category sets live
-// with the speed sets (calclib/speeds.h).
+// with the speed sets (calclib/aprinfo/speeds.h).
 #pragma once
 
 #include "baselib/interval.h"

@@ -204,7 +204,7 @@ TEST(AprinfoParameter, IndexErrorsAndAccess)
         {
             EXPECT_EQ(e.GetMessage(), message);
             EXPECT_EQ(e.GetDetails(), L"");
-            EXPECT_NE(e.GetLocation().find(L"aprinfo_parameter.h:"), std::wstring::npos);
+            EXPECT_NE(e.GetLocation().find(L"parameter.h:"), std::wstring::npos);
         }
     };
     expectThrow([&] { list.GetItem(2); }, L"Выход за пределы массива");

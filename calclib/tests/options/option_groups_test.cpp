@@ -23,7 +23,7 @@ using namespace optest;
 
 namespace
 {
-const std::wstring SHIPPED_DEFAULTS = ToWide(SOURCE_ROOT "/calclib/exportoptions.defaults");
+const std::wstring SHIPPED_DEFAULTS = ToWide(SOURCE_ROOT "/calclib/options/exportoptions.defaults");
 
 struct GroupCase
 {

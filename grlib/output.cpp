@@ -1,0 +1,339 @@
+#include "grlib/output.h"
+
+#include "baselib/exception.h"
+#include "baselib/text.h"
+#include "grlib/cairo_draw.h"
+#include "grlib/drawing.h"
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+// Owning handles, so that a throw in the middle destroys what was made.
+struct GrlibSurfaceRelease
+{
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+struct GrlibContextRelease
+{
+    void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
+using GrlibSurface = std::unique_ptr<cairo_surface_t, GrlibSurfaceRelease>;
+using GrlibContext = std::unique_ptr<cairo_t, GrlibContextRelease>;
+
+// Paints the drawing on a new context of the surface and checks the context.
+void GrlibPaintOn(VDrawing& drawing, cairo_surface_t* surface, bool prepared)
+{
+    V_CHECK_CAIRO(cairo_surface_status(surface));
+    GrlibContext cr(cairo_create(surface));
+    V_CHECK_CAIRO(cairo_status(cr.get()));
+    if (prepared)
+        PrepareContext(cr.get());
+    drawing.Paint(cr.get());
+    V_CHECK_CAIRO(cairo_status(cr.get()));
+}
+
+// Ends a vector surface (writing what it still holds) and checks it.
+void GrlibFinish(cairo_surface_t* surface)
+{
+    cairo_surface_finish(surface);
+    V_CHECK_CAIRO(cairo_surface_status(surface));
+}
+
+cairo_status_t GrlibStreamWrite(void* closure, const unsigned char* data, unsigned int length)
+{
+    auto* stream = static_cast<std::ostream*>(closure);
+    stream->write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(length));
+    return stream->good() ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+GrlibSurface GrlibImageSurface(cairo_format_t format, double width, double height)
+{
+    GrlibSurface surface(cairo_image_surface_create(format, static_cast<int>(std::lround(width)),
+                                                    static_cast<int>(std::lround(height))));
+    V_CHECK_CAIRO(cairo_surface_status(surface.get()));
+    return surface;
+}
+} // namespace
+
+// --- VOutputFile ---------------------------------------------------------
+
+VOutputFile::VOutputFile(const std::string& path) : file(std::fopen(path.c_str(), "wb"))
+{
+    if (!file)
+        V_CHECK_CAIRO(CAIRO_STATUS_WRITE_ERROR);
+}
+
+VOutputFile::~VOutputFile()
+{
+    if (file)
+        std::fclose(file);
+}
+
+cairo_status_t VOutputFile::WriteFunction(void* closure, const unsigned char* data, unsigned int length)
+{
+    auto* self = static_cast<VOutputFile*>(closure);
+    if (self->failed || !self->file || std::fwrite(data, 1, length, self->file) != length)
+    {
+        self->failed = true;
+        return CAIRO_STATUS_WRITE_ERROR;
+    }
+    return CAIRO_STATUS_SUCCESS;
+}
+
+void VOutputFile::Close()
+{
+    if (!file)
+        return;
+    const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+    const bool closed = std::fclose(file) == 0;
+    file = nullptr;
+    if (failed || !flushed || !closed)
+        V_CHECK_CAIRO(CAIRO_STATUS_WRITE_ERROR);
+}
+
+// --- VRawData ------------------------------------------------------------
+
+VRawData::VRawData(uint64_t width, uint64_t height)
+    : width(width), height(height), pixels(new uint8_t[width * height * 3])
+{
+}
+
+VRawData::VRawData(const VRawData& other) : width(other.width), height(other.height)
+{
+    if (other.pixels)
+    {
+        pixels.reset(new uint8_t[other.GetSize()]);
+        std::memcpy(pixels.get(), other.pixels.get(), other.GetSize());
+    }
+}
+
+VRawData& VRawData::operator=(const VRawData& other)
+{
+    if (this != &other)
+    {
+        VRawData copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+// --- VDrawing output -----------------------------------------------------
+
+void VDrawing::SaveSVG(const std::string& file)
+{
+    VOutputFile output(file);
+    GrlibSurface surface(cairo_svg_surface_create_for_stream(
+        &VOutputFile::WriteFunction, &output, static_cast<double>(std::lround(width)),
+        static_cast<double>(std::lround(height))));
+    GrlibPaintOn(*this, surface.get(), false);
+    GrlibFinish(surface.get());
+    output.Close();
+}
+
+void VDrawing::SavePDF(const std::string& file)
+{
+    VOutputFile output(file);
+    GrlibSurface surface(
+        cairo_pdf_surface_create_for_stream(&VOutputFile::WriteFunction, &output, width, height));
+    GrlibPaintOn(*this, surface.get(), false);
+    GrlibFinish(surface.get());
+    output.Close();
+}
+
+void VDrawing::SavePNG(const std::string& file)
+{
+    GrlibSurface surface = GrlibImageSurface(format, width, height);
+    GrlibPaintOn(*this, surface.get(), false);
+    V_CHECK_CAIRO(cairo_surface_status(surface.get()));
+    VOutputFile output(file);
+    V_CHECK_CAIRO(cairo_surface_write_to_png_stream(surface.get(), &VOutputFile::WriteFunction, &output));
+    output.Close();
+}
+
+void VDrawing::WritePNG(std::ostream& stream)
+{
+    GrlibSurface surface = GrlibImageSurface(format, width, height);
+    GrlibPaintOn(*this, surface.get(), false);
+    V_CHECK_CAIRO(cairo_surface_status(surface.get()));
+    V_CHECK_CAIRO(cairo_surface_write_to_png_stream(surface.get(), &GrlibStreamWrite, &stream));
+}
+
+void VDrawing::WriteSVG(std::ostream& stream)
+{
+    GrlibSurface surface(cairo_svg_surface_create_for_stream(&GrlibStreamWrite, &stream, width, height));
+    GrlibPaintOn(*this, surface.get(), false);
+    GrlibFinish(surface.get());
+}
+
+void VDrawing::RenderImage(VRawData& data)
+{
+    GrlibSurface surface = GrlibImageSurface(format, width, height);
+    GrlibPaintOn(*this, surface.get(), true);
+    cairo_surface_flush(surface.get());
+    V_CHECK_CAIRO(cairo_surface_status(surface.get()));
+
+    const int w = cairo_image_surface_get_width(surface.get());
+    const int h = cairo_image_surface_get_height(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    const unsigned char* source = cairo_image_surface_get_data(surface.get());
+    VRawData result(static_cast<uint64_t>(w), static_cast<uint64_t>(h));
+    uint8_t* out = result.GetData();
+    for (int row = 0; row < h; ++row)
+    {
+        // A pixel is a native-endian 32-bit word: on this (little-endian)
+        // platform its bytes are blue, green, red and the unused fourth.
+        const unsigned char* in = source + static_cast<ptrdiff_t>(row) * stride;
+        for (int col = 0; col < w; ++col, in += 4, out += 3)
+        {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+        }
+    }
+    data = std::move(result);
+    changed = false;
+}
+
+// --- VPdfSurface ---------------------------------------------------------
+
+VPdfSurface::VPdfSurface(const std::wstring& file, double width, double height)
+{
+    try
+    {
+        output = std::make_unique<VOutputFile>(ToUtf8(file));
+        surface = cairo_pdf_surface_create_for_stream(&VOutputFile::WriteFunction, output.get(), width,
+                                                      height);
+        cr = cairo_create(surface);
+        PrepareContext(cr);
+        V_CHECK_CAIRO(cairo_status(cr));
+        V_CHECK_CAIRO(cairo_surface_status(surface));
+    }
+    catch (...)
+    {
+        Release();
+        throw;
+    }
+}
+
+VPdfSurface::~VPdfSurface()
+{
+    Release();
+}
+
+void VPdfSurface::Release() noexcept
+{
+    if (cr)
+        cairo_destroy(cr);
+    cr = nullptr;
+    if (surface)
+    {
+        // Writes the rest of the document when Finish was not called; a
+        // failure here cannot be reported any more.
+        cairo_surface_finish(surface);
+        cairo_surface_destroy(surface);
+    }
+    surface = nullptr;
+    output.reset();
+}
+
+void VPdfSurface::SetMetadata(int key, const std::wstring& text)
+{
+    cairo_pdf_surface_set_metadata(surface, static_cast<cairo_pdf_metadata_t>(key), ToUtf8(text).c_str());
+}
+
+void VPdfSurface::AddPage(cairo_surface_t* source)
+{
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_paint(cr);
+    cairo_show_page(cr);
+    V_CHECK_CAIRO(cairo_status(cr));
+    V_CHECK_CAIRO(cairo_surface_status(surface));
+}
+
+void VPdfSurface::Finish()
+{
+    GrlibFinish(surface);
+    output->Close();
+}
+
+// --- VPngSurface ---------------------------------------------------------
+
+VPngSurface::VPngSurface(const std::wstring& file, double width, double height) : fileName(file)
+{
+    try
+    {
+        surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::lround(width)),
+                                             static_cast<int>(std::lround(height)));
+        cr = cairo_create(surface);
+        PrepareContext(cr);
+        V_CHECK_CAIRO(cairo_status(cr));
+        V_CHECK_CAIRO(cairo_surface_status(surface));
+    }
+    catch (...)
+    {
+        Release();
+        throw;
+    }
+}
+
+VPngSurface::~VPngSurface()
+{
+    Release();
+}
+
+void VPngSurface::Release() noexcept
+{
+    if (cr)
+        cairo_destroy(cr);
+    cr = nullptr;
+    if (surface)
+        cairo_surface_destroy(surface);
+    surface = nullptr;
+}
+
+void VPngSurface::Write()
+{
+    V_CHECK_CAIRO(cairo_status(cr));
+    VOutputFile output(ToUtf8(fileName));
+    V_CHECK_CAIRO(cairo_surface_write_to_png_stream(surface, &VOutputFile::WriteFunction, &output));
+    output.Close();
+}
+
+// --- VRecordingSurface ---------------------------------------------------
+
+VRecordingSurface::VRecordingSurface(double width, double height) : extents{0, 0, width, height}
+{
+    try
+    {
+        surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+        cr = cairo_create(surface);
+        PrepareContext(cr);
+        V_CHECK_CAIRO(cairo_status(cr));
+        V_CHECK_CAIRO(cairo_surface_status(surface));
+    }
+    catch (...)
+    {
+        Release();
+        throw;
+    }
+}
+
+VRecordingSurface::~VRecordingSurface()
+{
+    Release();
+}
+
+void VRecordingSurface::Release() noexcept
+{
+    if (cr)
+        cairo_destroy(cr);
+    cr = nullptr;
+    if (surface)
+        cairo_surface_destroy(surface);
+    surface = nullptr;
+}

@@ -1,0 +1,122 @@
+// Test elements and helpers of the grlib tests.
+#pragma once
+
+#include "grlib/cairo_draw.h"
+#include "grlib/drawing.h"
+#include "grlib/element.h"
+
+#include <cairo.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Fills its area (or the rectangle given in area-local units) with a colour.
+class VFillElement : public VElement
+{
+public:
+    VFillElement(std::shared_ptr<VArea> area, VColour colour, uint32_t clip = VArea::CLIP_ALL)
+        : area(std::move(area)), colour(colour), clip(clip)
+    {
+    }
+    void Paint(cairo_t* cr) override
+    {
+        area->BeginPaint(cr, clip);
+        SetColour(cr, colour);
+        cairo_rectangle(cr, 0, 0, area->GetWidth(), area->GetHeight());
+        cairo_fill(cr);
+        area->EndPaint(cr);
+    }
+
+private:
+    std::shared_ptr<VArea> area;
+    VColour colour;
+    uint32_t clip;
+};
+
+// Strokes a line between two area-local points.
+class VSegmentElement : public VElement
+{
+public:
+    VSegmentElement(std::shared_ptr<VArea> area, double x1, double y1, double x2, double y2,
+                    VColour colour, double width)
+        : area(std::move(area)), x1(x1), y1(y1), x2(x2), y2(y2), colour(colour), width(width)
+    {
+    }
+    void Paint(cairo_t* cr) override
+    {
+        area->BeginPaint(cr, VArea::CLIP_ALL);
+        SetColour(cr, colour);
+        SetLineWidth(cr, width);
+        cairo_move_to(cr, x1, y1);
+        cairo_line_to(cr, x2, y2);
+        cairo_stroke(cr);
+        area->EndPaint(cr);
+    }
+
+private:
+    std::shared_ptr<VArea> area;
+    double x1, y1, x2, y2;
+    VColour colour;
+    double width;
+};
+
+// Appends its name to a log when painted; answers events as told.
+class VLoggingElement : public VElement
+{
+public:
+    VLoggingElement(std::string name, int32_t order, std::vector<std::string>* log,
+                    bool answer = false)
+        : name(std::move(name)), order(order), log(log), answer(answer)
+    {
+    }
+    void Paint(cairo_t*) override { log->push_back(name); }
+    int32_t GetOrder() const override { return order; }
+    bool HandleEvent(const VEvent&) override
+    {
+        log->push_back("event " + name);
+        return answer;
+    }
+
+private:
+    std::string name;
+    int32_t order;
+    std::vector<std::string>* log;
+    bool answer;
+};
+
+// Leaves cairo in an error state (an invalid dash pattern).
+class VBrokenElement : public VElement
+{
+public:
+    void Paint(cairo_t* cr) override
+    {
+        const double dashes[2] = {-1.0, 1.0};
+        cairo_set_dash(cr, dashes, 2, 0.0);
+    }
+};
+
+// A fresh temporary folder, removed with its files.
+class VTempFolder
+{
+public:
+    VTempFolder();
+    ~VTempFolder();
+    const std::string& Path() const { return path; }
+    std::string File(const std::string& name) const { return path + "/" + name; }
+
+private:
+    std::string path;
+};
+
+// Runs `action` in a forked child after `setup` (both in the child) and
+// answers "OK" or the text of the exception it threw.
+std::string RunInChild(const std::function<void()>& setup, const std::function<void()>& action);
+
+// Runs a command line (fixed arguments, no outside input); answers its exit
+// status and puts its standard output into `out` when given.
+int RunCommand(const std::string& command, std::string* out = nullptr);
+
+// The pixel (red, green, blue) of an RGB24 or ARGB32 image surface.
+uint32_t PixelAt(cairo_surface_t* image, int x, int y);

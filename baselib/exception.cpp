@@ -1,10 +1,13 @@
 #include "baselib/exception.h"
 
+#include "baselib/text.h"
+
 #include <boost/format.hpp>
 
 VException::VException(const std::wstring& message, const std::wstring& details,
                        const std::wstring& location)
-    : message(message), details(details), location(location)
+    : message(message), details(details), location(location),
+      narrow(ToNarrow(message + L" " + details + L" " + location))
 {
 }
 

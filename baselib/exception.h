@@ -8,12 +8,21 @@
 // for internal faults, built by the helpers below.
 //
 // Handlers catch VUserException first, then VException, then std::exception.
+//
+// VException derives from std::exception so that a handler written for the
+// standard errors alone (a reader that answers false on any failure, a loop
+// that logs and goes on) also stops ours: what() is the full text, "message
+// details location", in the narrow encoding of the system interfaces, built
+// when the exception is made. A handler that wants the wide texts catches
+// VException before std::exception. VUserException stays apart: a cancel is
+// not an error and passes through every std::exception handler.
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
-class VException
+class VException : public std::exception
 {
 public:
     VException(const std::wstring& message, const std::wstring& details,
@@ -29,11 +38,16 @@ public:
     virtual std::wstring GetText() const;
     // "message details location" (two adjacent blanks when details are empty).
     virtual std::wstring GetFullText() const;
+    // The full text of the three fields as made, narrow.
+    const char* what() const noexcept override { return narrow.c_str(); }
 
 protected:
     std::wstring message;
     std::wstring details;
     std::wstring location;
+
+private:
+    std::string narrow;
 };
 
 class VSimpleException : public VException

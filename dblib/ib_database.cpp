@@ -404,13 +404,13 @@ void VIBDatabase::CommitTransactionSafe(VIBTransaction& t)
         CommitTransaction(t);
         return;
     }
-    catch (const std::exception& e)
-    {
-        IBLog(1, std::string(e.what()));
-    }
     catch (const VException& e)
     {
         IBLog(1, e.GetMessage());
+    }
+    catch (const std::exception& e)
+    {
+        IBLog(1, std::string(e.what()));
     }
     RollbackTransaction(t);
 }

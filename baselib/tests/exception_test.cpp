@@ -147,3 +147,34 @@ TEST(VSingleton, CheckInitializedThrowsUntilTheFlagIsSet)
     options.initialized = true;
     EXPECT_EQ(&VSingleton<VDetectOptions>::CheckInitialized(options), &options);
 }
+
+// A handler written for the standard errors alone let ours through before.
+TEST(VException, StandardHandlersStopItWithTheFullText)
+{
+    std::string text;
+    try
+    {
+        V_THROW_SIMPLE(L"Не удалось загрузить блок данных", L"");
+    }
+    catch (const std::exception& e)
+    {
+        text = e.what();
+    }
+    EXPECT_EQ(text, std::string("Не удалось загрузить блок данных  exception_test.cpp:") +
+                        std::to_string(__LINE__ - 7));
+
+    // A handler for ours placed first still takes it, with the wide texts.
+    bool ours = false;
+    try
+    {
+        throw VSimpleException(L"m", L"d");
+    }
+    catch (const VException& e)
+    {
+        ours = e.GetText() == L"m d";
+    }
+    catch (const std::exception&)
+    {
+    }
+    EXPECT_TRUE(ours);
+}

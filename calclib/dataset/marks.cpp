@@ -168,13 +168,13 @@ void VDataSet::MarkIncompleteCurves(uint64_t first, uint64_t last)
         {
             add();
         }
-        catch (const std::exception& e)
-        {
-            VLogMessage(1) << ToWide(e.what());
-        }
         catch (const VException& e)
         {
             VLogMessage(1) << e.GetMessage() << L" " << e.GetDetails();
+        }
+        catch (const std::exception& e)
+        {
+            VLogMessage(1) << ToWide(e.what());
         }
     };
     const double start = absCoord.GetItem(0);

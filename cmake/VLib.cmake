@@ -1,14 +1,18 @@
 # vlib(<name> [PUBLIC <libs...>] [PRIVATE <libs...>] [TEST_LIBS <libs...>]
 #      [TEST_ENV <VAR=value...>] [FOLDERS <folders...>]
-#      [TEST_FOLDERS <folders...>] [EXCLUDE <files...>])
+#      [TEST_FOLDERS <folders...>] [EXCLUDE <files...>]
+#      [LAUNCHER <command...>] [WHOLE])
 #
 # One static library per folder: every *.cpp of the folder, of its
 # platform/ subfolder and of each of FOLDERS is a source (less the EXCLUDE
 # files, relative to the folder); every tests/*.cpp and tests/<f>/*.cpp for
 # each f of TEST_FOLDERS (FOLDERS when not given) goes into one test program
-# <name>_tests, registered with ctest under the label <name>.
+# <name>_tests, registered with ctest under the label <name>. LAUNCHER runs
+# before the environment (xvfb-run for the programs that open windows);
+# WHOLE registers the program as one ctest test instead of one per case, for
+# programs whose start is dear (a display server each).
 function(vlib name)
-  cmake_parse_arguments(V "" "" "PUBLIC;PRIVATE;TEST_LIBS;TEST_ENV;FOLDERS;TEST_FOLDERS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(V "WHOLE" "" "PUBLIC;PRIVATE;TEST_LIBS;TEST_ENV;FOLDERS;TEST_FOLDERS;EXCLUDE;LAUNCHER" ${ARGN})
   set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/platform/*.cpp)
   foreach(f ${V_FOLDERS})
     list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${f}/*.cpp)
@@ -42,11 +46,19 @@ function(vlib name)
       # The environment goes through env(1) as the tests' launcher: a list
       # given as the ENVIRONMENT property loses its separators on the way
       # through test discovery, and only its first variable would be set.
-      set_target_properties(${name}_tests PROPERTIES
-        CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
-      gtest_discover_tests(${name}_tests
-        PROPERTIES LABELS ${name}
-        DISCOVERY_TIMEOUT 60)
+      set(launcher /usr/bin/env ${env})
+      if(V_LAUNCHER)
+        set(launcher ${V_LAUNCHER} ${launcher})
+      endif()
+      set_target_properties(${name}_tests PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
+      if(V_WHOLE)
+        add_test(NAME ${name}_tests COMMAND ${name}_tests)
+        set_tests_properties(${name}_tests PROPERTIES LABELS ${name})
+      else()
+        gtest_discover_tests(${name}_tests
+          PROPERTIES LABELS ${name}
+          DISCOVERY_TIMEOUT 60)
+      endif()
     endif()
   endif()
 endfunction()

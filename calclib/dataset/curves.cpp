@@ -7,7 +7,7 @@
 #include "calclib/calc/curve_calculations.h"
 #include "calclib/dataset/data_set.h"
 #include "calclib/options/debug_values.h"
-#include "calclib/dataset/operation_progress.h"
+#include "baselib/progress_interface.h"
 #include "calclib/aprinfo/speeds.h"
 
 #include <algorithm>
@@ -33,7 +33,7 @@ int64_t VDataSet::FrameOfAbscissa(double x, int32_t kind) const
     return dpp.FindIndex(static_cast<uint32_t>(x));
 }
 
-void VDataSet::MarkCurvesByZeroLines(const std::shared_ptr<VOperationProgress>& progress,
+void VDataSet::MarkCurvesByZeroLines(const std::shared_ptr<VProgressInterface>& progress,
                                      int32_t listType)
 {
     // Their results do not matter: what is missing shows below.
@@ -50,7 +50,7 @@ void VDataSet::MarkCurvesByZeroLines(const std::shared_ptr<VOperationProgress>& 
     const size_t n = planSegments.size();
     if (progress)
     {
-        progress->SetText(1, L"Разметка кривых по нулевым линиям");
+        progress->SetMessage(1, L"Разметка кривых по нулевым линиям");
         progress->SetRange(0, static_cast<int>(n));
     }
 
@@ -62,7 +62,7 @@ void VDataSet::MarkCurvesByZeroLines(const std::shared_ptr<VOperationProgress>& 
     const bool wasEntered = loadedTypes.contains(listType);
     auto cancelled = [&]
     {
-        if (!progress || !progress->IsCancelled())
+        if (!progress || !progress->IsAborted())
             return false;
         curves.RestoreBackup();
         curves.SetLoaded(wasLoaded);
@@ -83,7 +83,7 @@ void VDataSet::MarkCurvesByZeroLines(const std::shared_ptr<VOperationProgress>& 
     {
         if (progress)
         {
-            progress->SetText(0, Step(L"Разметка кривых (%d из %d)", i, n));
+            progress->SetMessage(0, Step(L"Разметка кривых (%d из %d)", i, n).c_str());
             progress->SetPosition(0, static_cast<int>(i));
         }
         if (cancelled())
@@ -145,7 +145,7 @@ void VDataSet::MarkCurvesByZeroLines(const std::shared_ptr<VOperationProgress>& 
     {
         if (progress)
         {
-            progress->SetText(0, Step(L"Оптимизация кривых (%d из %d)", i, items.size()));
+            progress->SetMessage(0, Step(L"Оптимизация кривых (%d из %d)", i, items.size()).c_str());
             progress->SetPosition(0, static_cast<int>(i));
         }
         if (cancelled())

@@ -51,7 +51,7 @@
 #include <utility>
 #include <vector>
 
-class VOperationProgress;
+class VProgressInterface;
 
 // Size of the data set's copy of the information part of the file header.
 constexpr size_t DATA_SET_HEADER_SIZE = 1020;
@@ -179,7 +179,7 @@ public:
 
     // --- Curve marking (data_set_curves.cpp). listType and code: 22 the
     // curve marks, 23 the model curves.
-    void MarkCurvesByZeroLines(const std::shared_ptr<VOperationProgress>& progress,
+    void MarkCurvesByZeroLines(const std::shared_ptr<VProgressInterface>& progress,
                                int32_t listType);
     // First and last frame of the ride that lie outside a curve.
     std::pair<uint64_t, uint64_t> GetCurveSearchRange();

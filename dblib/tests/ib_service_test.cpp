@@ -76,7 +76,13 @@ class Progress : public VProgressInterface
 {
 public:
     explicit Progress(bool fail = false) : fail(fail) {}
-    void SetPosition(int gauge, int value) override
+    void SetRange(uint64_t, int32_t) override {}
+    void Step(uint64_t) override {}
+    void SetMessage(uint64_t, const wchar_t*) override {}
+    void SetTitle(const wchar_t*) override {}
+    bool IsAborted() override { return false; }
+    bool Update() override { return true; }
+    void SetPosition(uint64_t gauge, int32_t value) override
     {
         ++steps[gauge];
         EXPECT_EQ(value, 1);

@@ -1,6 +1,6 @@
 #include "baselib/tests/log_capture.h"
 #include "calclib/calc/curve_calculations.h"
-#include "calclib/dataset/operation_progress.h"
+#include "baselib/progress_interface.h"
 #include "calclib/tests/dataset/file_fixture.h"
 
 #include <gtest/gtest.h>
@@ -26,12 +26,15 @@ std::vector<uint64_t> FirstPlanFrames(const VCurveList& list)
 }
 
 // A progress that records what it was told and never cancels.
-struct RecordingProgress : VOperationProgress
+struct RecordingProgress : VProgressInterface
 {
-    void SetPosition(int, int) override { ++calls; }
-    void SetText(int, const std::wstring&) override { ++calls; }
-    void SetRange(int, int) override { ++calls; }
-    bool IsCancelled() override { return false; }
+    void SetRange(uint64_t, int32_t) override { ++calls; }
+    void SetPosition(uint64_t, int32_t) override { ++calls; }
+    void Step(uint64_t) override { ++calls; }
+    void SetMessage(uint64_t, const wchar_t*) override { ++calls; }
+    void SetTitle(const wchar_t*) override { ++calls; }
+    bool IsAborted() override { return false; }
+    bool Update() override { return true; }
     int calls = 0;
 };
 } // namespace

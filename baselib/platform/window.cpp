@@ -1,0 +1,5 @@
+#include "baselib/platform/window.h"
+
+void SetDarkTitleBar(void* /*nativeWindow*/)
+{
+}

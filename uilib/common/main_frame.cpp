@@ -1,0 +1,3 @@
+#include "uilib/common/main_frame.h"
+
+wxWindow* theMainFrame = nullptr;

@@ -90,6 +90,13 @@ void VLogRecords::Write(const VLogRecord& record, const std::wstring& path)
                 file.flush();
             }
             all.push_back(std::move(line));
+            if (all.size() > kept)
+            {
+                // The oldest kept record is the oldest shown one when shown.
+                if (all.front().GetLevel() <= shownLevel)
+                    shown.pop_front();
+                all.pop_front();
+            }
         }
         start = end + 1;
     }
@@ -122,7 +129,7 @@ VLog& VLog::Instance()
     return log;
 }
 
-VLog::VLog() : records(3), maxLevel(3) {}
+VLog::VLog(size_t kept) : records(3, kept), maxLevel(3) {}
 
 void VLog::Open(const std::wstring& newPath, int shownLevel)
 {

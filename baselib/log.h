@@ -4,7 +4,9 @@
 // 4 debug). VLog::Write splits it into lines, appends each line to the log
 // file and keeps one record per line in memory: every record in "all", and
 // those at or below the shown level in "shown", the list that the log viewer
-// reads by index. The file is opened, appended to and closed for every entry,
+// reads by index. Memory keeps the newest LOG_KEPT_RECORDS records (the
+// oldest go first, from both lists); the file receives every line. The file
+// is opened, appended to and closed for every entry,
 // so other programs may read, copy or move it between entries; when it cannot
 // be opened (no path yet, a missing or read-only folder) the records still go
 // to memory and nothing is reported.
@@ -23,6 +25,11 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+
+// The records a log keeps in memory: a long ride logging per message or
+// per frame must not grow the process without bound, and the viewer needs
+// only the recent past (the file holds the rest).
+constexpr size_t LOG_KEPT_RECORDS = 100000;
 
 // One line of the log.
 class VLogRecord
@@ -58,13 +65,16 @@ std::string FormatLogLine(const VLogRecord& record);
 class VLogRecords
 {
 public:
-    explicit VLogRecords(int shownLevel) : shownLevel(shownLevel) {}
+    explicit VLogRecords(int shownLevel, size_t kept = LOG_KEPT_RECORDS)
+        : shownLevel(shownLevel), kept(kept)
+    {
+    }
 
     // Splits the record's text at line feeds, skips empty lines, keeps the
     // rest and appends them to the file at 'path' (nothing when it is empty
-    // or cannot be opened).
+    // or cannot be opened). Past the bound the oldest records are dropped.
     void Write(const VLogRecord& record, const std::wstring& path);
-    // Refills the shown records, in order, from all records up to 'level'.
+    // Refills the shown records, in order, from the kept records up to 'level'.
     void SetLevel(int level);
     int GetLevel() const { return shownLevel; }
     size_t GetShownCount() const { return shown.size(); }
@@ -73,9 +83,11 @@ public:
     size_t GetAllCount() const { return all.size(); }
 
 private:
+    // shown is always the records of all at or below shownLevel, in order.
     std::deque<VLogRecord> shown;
     std::deque<VLogRecord> all;
     int shownLevel;
+    size_t kept;
 };
 
 // The process-wide program log. Any thread may write to it.
@@ -85,7 +97,7 @@ public:
     static VLog& Instance();
 
     // Separate logs serve tests and tools; the program uses Instance().
-    VLog();
+    explicit VLog(size_t kept = LOG_KEPT_RECORDS);
     VLog(const VLog&) = delete;
     VLog& operator=(const VLog&) = delete;
 

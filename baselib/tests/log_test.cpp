@@ -238,3 +238,41 @@ TEST_F(LogTest, FileLogOfItsOwn)
               std::string::npos);
     EXPECT_EQ(LogLevelName(0), L"");
 }
+
+// Every record stayed in memory for the life of the process before.
+TEST_F(LogTest, MemoryKeepsTheNewestRecordsAndTheFileEveryLine)
+{
+    const fs::path file = dir / "bounded.log";
+    VLog log(5);
+    log.Open(file.wstring(), 3);
+    // Levels 3,4,3,4,...: twelve lines, the last entry two lines long.
+    for (int i = 0; i < 10; ++i)
+        log.Write(VLogRecord(L"r" + std::to_wstring(i), 3 + i % 2));
+    log.Write(VLogRecord(L"r10\nr11", 3));
+
+    auto texts = [&log]
+    {
+        std::vector<std::wstring> out;
+        for (uint64_t i = 0; i < log.GetRecordCount(); ++i)
+            out.push_back(log.GetRecord(i).GetText());
+        return out;
+    };
+    // Kept: r7..r11; shown at level 3: the level-3 ones among them.
+    EXPECT_EQ(texts(), (std::vector<std::wstring>{L"r8", L"r10", L"r11"}));
+    log.SetLevel(4);
+    EXPECT_EQ(texts(), (std::vector<std::wstring>{L"r7", L"r8", L"r9", L"r10", L"r11"}));
+    log.Write(VLogRecord(L"r12", 4));
+    EXPECT_EQ(texts(), (std::vector<std::wstring>{L"r8", L"r9", L"r10", L"r11", L"r12"}));
+    log.SetLevel(3);
+    EXPECT_EQ(texts(), (std::vector<std::wstring>{L"r8", L"r10", L"r11"}));
+
+    const std::string bytes = ReadBytes(file);
+    for (int i = 0; i <= 12; ++i)
+    {
+        if (i != 11)
+        {
+            EXPECT_NE(bytes.find("]  r" + std::to_string(i) + "\r\n"), std::string::npos) << i;
+        }
+    }
+    EXPECT_NE(bytes.find(">  r11\r\n"), std::string::npos);
+}

@@ -2,8 +2,10 @@
 
 #include "baselib/exception.h"
 #include "baselib/log.h"
+#include "baselib/text.h"
 #include "baselib/version.h"
 
+#include <algorithm>
 #include <array>
 #include <future>
 #include <new>
@@ -19,6 +21,23 @@ namespace
 // Blocks from this length on have their checksum computed alongside the
 // packing and writing; below it a thread costs more than it saves.
 constexpr uint64_t PARALLEL_CHECKSUM_LENGTH = 1u << 20;
+
+// Zstandard's best case is a run-length block: 3 bytes of block header and
+// one byte standing for up to 128 KiB of output.
+constexpr uint64_t ZSTD_MAX_RATIO = (128u << 10) / 4;
+
+// The largest unpacked length a packed block may claim: what its record
+// fields allow when it has both (a partial last record, as writers of odd
+// lengths leave, but no whole record more), below the container's largest
+// block, and no more than its stored bytes can expand to.
+uint64_t UnpackedLimit(uint64_t storedLength, bool hasRecords, uint64_t recordCount,
+                       uint64_t recordSize)
+{
+    uint64_t limit = std::min(O5F_MAX_FILE_SIZE - 1, storedLength * ZSTD_MAX_RATIO);
+    if (hasRecords && recordCount != 0 && recordSize != 0)
+        limit = std::min(limit, recordCount * recordSize + recordSize - 1);
+    return limit;
+}
 
 std::unique_ptr<uint8_t[]> NewBuffer(uint64_t length)
 {
@@ -292,6 +311,23 @@ bool VDataBlock::Load(VBaseDataFile& file, int32_t blockType, bool copy)
     return ReadHeader(entry) && Unpack(entry, copy);
 }
 
+bool VDataBlock::LoadNoThrow(VBaseDataFile& file, int32_t blockType, bool copy)
+{
+    try
+    {
+        return Load(file, blockType, copy);
+    }
+    catch (const std::exception& e)
+    {
+        // The file could not map the block: its marker is damaged or its
+        // data run past the end of the file.
+        VLogMessage(1) << L"Блок данных [" << blockType << L"] не загружен: " << ToWide(e.what());
+        Clear();
+        SetStatus(STATUS_BLOCK_UNAVAILABLE);
+        return false;
+    }
+}
+
 void VDataBlock::Unload(VBaseDataFile& file, int32_t blockType)
 {
     int64_t index = file.FindBlock(blockType, 0);
@@ -349,6 +385,18 @@ bool VDataBlock::ReadHeader(const VBlockEntry* entry)
             VLogMessage(2) << L"Неизвестна длина блока данных";
             Clear();
             SetStatus(STATUS_TEXT_ZSTD_ERROR);
+            return false;
+        }
+        // The frame's own claim decides the buffer: it is bounded before
+        // anything is reserved, so that a few damaged bytes cannot ask for
+        // gigabytes.
+        const uint64_t limit = UnpackedLimit(storedLength, hasRecords, recordCount, recordSize);
+        if (size > limit)
+        {
+            VLogMessage(2) << L"Длина распакованного блока [" << size
+                           << L"] больше возможной [" << limit << L"], тип " << type;
+            Clear();
+            SetStatus(STATUS_INVALID_BLOCK);
             return false;
         }
         dataLength = size;

@@ -10,7 +10,8 @@
 //
 // A block never throws on its own account: it answers false and leaves a
 // status text (status_texts.h). Exceptions of the file's LoadBlock pass
-// through Load.
+// through Load; readers that must answer a damaged file with false use
+// LoadNoThrow.
 #pragma once
 
 #include "baselib/date_time.h"
@@ -63,6 +64,10 @@ public:
     // Reads the first block of the type. Unpacked data are read in place in
     // the file's mapping when copy is false (valid until the file changes).
     bool Load(VBaseDataFile& file, int32_t type, bool copy);
+    // As Load, but a block the file cannot map (a damaged marker, data past
+    // the end of the file) gives false, the status "Блок данных в файле
+    // недоступен" and the file's error in the log at level 1.
+    bool LoadNoThrow(VBaseDataFile& file, int32_t type, bool copy);
     // Releases the file's view of the first block of the type.
     void Unload(VBaseDataFile& file, int32_t type);
     // Frees an owned buffer and returns to the state of a new block.

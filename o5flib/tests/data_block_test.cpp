@@ -7,7 +7,10 @@
 
 #include <cmath>
 
+#include <atomic>
 #include <random>
+#include <utility>
+#include <zstd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -550,4 +553,114 @@ TEST(DataBlock, FullDiskDuringASaveLosesNothing)
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(f.Content(), before);
+}
+
+namespace
+{
+// Heap bytes in use and their peak, counted by the sanitizer's allocation
+// hooks in a child process (the hooks see every allocation, also the large
+// ones that never touch their pages and so never show in the resident size).
+#if defined(__SANITIZE_ADDRESS__)
+#define O5F_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define O5F_TEST_ASAN 1
+#endif
+#endif
+#ifdef O5F_TEST_ASAN
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                          void (*)(const volatile void*));
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void*);
+std::atomic<uint64_t> heapInUse{0};
+std::atomic<uint64_t> heapPeak{0};
+void CountAllocation(const volatile void*, size_t size)
+{
+    const uint64_t now = heapInUse += size;
+    uint64_t peak = heapPeak.load();
+    while (now > peak && !heapPeak.compare_exchange_weak(peak, now))
+    {
+    }
+}
+void CountRelease(const volatile void* p)
+{
+    if (p)
+        heapInUse -= __sanitizer_get_allocated_size(p);
+}
+#endif
+} // namespace
+
+// A packed block's frame claimed up to 4 GiB and the buffer was reserved
+// before decompression failed; a claim beyond the record fields loaded.
+TEST(DataBlock, PackedClaimsBeyondTheBlockAreRefusedWithoutReserving)
+{
+    NewFile f;
+    // Single-segment frame with a 4-byte content size of 0xFFFFFFFF and one
+    // raw last block of 4 bytes.
+    Bytes claims4GiB = {0x28, 0xB5, 0x2F, 0xFD, 0xA0, 0xFF, 0xFF, 0xFF, 0xFF,
+                        0x21, 0x00, 0x00, 1,    2,    3,    4};
+    Bytes h = RawHeader(41, static_cast<uint32_t>(claims4GiB.size()));
+    PutU32(h, BH_FLAGS, 0xE0 | BLOCK_FLAG_PACKED);
+    f.file.AppendBlock(h.data(), claims4GiB.data());
+    // A real frame of 4000 bytes in a block whose records hold 40, and the
+    // same frame with records that hold it.
+    const Bytes signal = SignalBytes(1000);
+    Bytes frame(ZSTD_compressBound(signal.size()));
+    frame.resize(ZSTD_compress(frame.data(), frame.size(), signal.data(), signal.size(), 3));
+    ASSERT_FALSE(ZSTD_isError(frame.size()));
+    for (auto [type, count] : {std::pair{42u, 1000u}, std::pair{43u, 10u}})
+    {
+        Bytes r = RawHeader(type, static_cast<uint32_t>(frame.size()));
+        PutU32(r, BH_FLAGS, 0xE0 | BLOCK_FLAG_PACKED | BLOCK_FLAG_RECORD_COUNT |
+                                BLOCK_FLAG_RECORD_SIZE);
+        PutU32(r, BH_RECORD_COUNT, count);
+        PutU32(r, BH_RECORD_SIZE, 4);
+        f.file.AppendBlock(r.data(), frame.data());
+    }
+    f.file.Close();
+
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+#ifdef O5F_TEST_ASAN
+        __sanitizer_install_malloc_and_free_hooks(CountAllocation, CountRelease);
+#else
+        // Without the sanitizer the address space is the measure: a
+        // reservation past it fails the load with another status.
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = 512u << 20;
+        setrlimit(RLIMIT_AS, &limit);
+#endif
+        int code = 0;
+        try
+        {
+            VBaseDataFile file;
+            file.Open(f.Path(), 1);
+            for (int32_t type : {41, 43})
+            {
+                VDataBlock block;
+                if (block.Load(file, type, false))
+                    code = 10 + type;
+                else if (block.GetStatus() != L"Некорректный блок данных")
+                    code = 20 + type;
+            }
+            VDataBlock intact;
+            if (code == 0 && !intact.Load(file, 42, false))
+                code = 3;
+        }
+        catch (...)
+        {
+            code = 4;
+        }
+#ifdef O5F_TEST_ASAN
+        if (code == 0 && heapPeak.load() >= (100u << 20))
+            code = 5;
+#endif
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10+/20+type: loaded/other status; 5: peak heap";
 }

@@ -115,7 +115,7 @@ void Transpose32(std::array<uint32_t, 32>& a)
 // block stays empty, one of another record size is dropped with a warning.
 void LoadOptional(VDataBlock& block, VBaseDataFile& file, int32_t type)
 {
-    if (!block.Load(file, type, true))
+    if (!block.LoadNoThrow(file, type, true))
     {
         block.Clear();
         return;
@@ -180,7 +180,7 @@ bool VCorruptSet::Load(VBaseDataFile& file)
     if (loaded)
         return true;
     Clear();
-    if (!mainBlock.Load(file, BLOCK_TYPE_CORRUPT, true))
+    if (!mainBlock.LoadNoThrow(file, BLOCK_TYPE_CORRUPT, true))
     {
         status = mainBlock.GetStatus();
         mainBlock.Clear();

@@ -195,7 +195,7 @@ bool VTextData::Load(VBaseDataFile& file, int32_t type)
     if (!text.empty())
         return true;
     VDataBlock block;
-    if (!block.Load(file, type, false))
+    if (!block.LoadNoThrow(file, type, false))
     {
         status = block.GetStatus();
         return false;

@@ -35,7 +35,7 @@ template <class T>
 bool OpenRecordBlock(VIndexList<T>& list, VDataBlock& block, VBaseDataFile& file, int32_t type)
 {
     list.Unload();
-    if (!block.Load(file, type, false))
+    if (!block.LoadNoThrow(file, type, false))
     {
         list.SetStatus(block.GetStatus());
         return false;
@@ -265,7 +265,7 @@ bool VUgonList::Load(VBaseDataFile& file, int32_t type, uint64_t frames)
         return true;
     Unload();
     VDataBlock block;
-    if (!block.Load(file, type, false))
+    if (!block.LoadNoThrow(file, type, false))
     {
         SetStatus(block.GetStatus());
         return false;
@@ -367,7 +367,7 @@ bool VZazorList::LoadImpl(VBaseDataFile& file, int32_t type, const VParameterCor
         return true;
     {
         VDataBlock block;
-        if (!block.Load(file, type, false))
+        if (!block.LoadNoThrow(file, type, false))
             return false;
         if (block.HasAuxValue())
         {

@@ -15,7 +15,7 @@ bool VAprinfo::LoadFromBlock(VDataSet& dataSet, const VDateTime& rideDate, int32
         return true;
     Clear();
     VDataBlock block;
-    if (!block.Load(dataSet.file, blockType, false))
+    if (!block.LoadNoThrow(dataSet.file, blockType, false))
     {
         message = block.GetStatus();
         return false;
@@ -41,7 +41,7 @@ bool VCurveList::LoadFromBlock(VDataSet& dataSet, int32_t blockType, const VAbsC
         return false;
     }
     VDataBlock block;
-    if (!block.Load(dataSet.file, blockType, false))
+    if (!block.LoadNoThrow(dataSet.file, blockType, false))
     {
         SetStatus(block.GetStatus());
         return false;

@@ -23,7 +23,7 @@ bool VParameter::LoadWithFallback(VBaseDataFile& file, int32_t type)
     if (VTemplateParameter<float>::Load(file, type))
         return true;
     VDataBlock block;
-    if (!block.Load(file, type, false))
+    if (!block.LoadNoThrow(file, type, false))
     {
         SetStatus(STATUS_BLOCK_UNAVAILABLE);
         loaded = false;

@@ -7,7 +7,7 @@ bool VPictureList::Load(VBaseDataFile& file, int32_t type)
     if (loaded)
         return true;
     VDataBlock block;
-    if (!block.Load(file, type, false))
+    if (!block.LoadNoThrow(file, type, false))
     {
         SetStatus(STATUS_NO_BLOCK);
         return false;

@@ -88,7 +88,7 @@ bool VTemplateParameter<T>::LoadValues(VBaseDataFile& file, int32_t type, bool r
 {
     Unload();
     VDataBlock block;
-    if (!block.Load(file, type, false))
+    if (!block.LoadNoThrow(file, type, false))
     {
         this->SetStatus(block.GetStatus());
         return false;

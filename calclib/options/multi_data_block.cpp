@@ -167,7 +167,7 @@ bool VMultiData::SaveToFile(VBaseDataFile& file, int32_t type) const
 bool VMultiData::LoadFromFile(VBaseDataFile& file, int32_t type)
 {
     VDataBlock block;
-    if (!block.Load(file, type, false))
+    if (!block.LoadNoThrow(file, type, false))
         return false;
     return Load(block);
 }

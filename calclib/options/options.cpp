@@ -464,7 +464,7 @@ void VOptions::Export(const std::wstring& path) const
 bool VOptions::LoadFromBlock(VBaseDataFile& file, int32_t blockType)
 {
     VDataBlock block;
-    if (!block.Load(file, blockType, false))
+    if (!block.LoadNoThrow(file, blockType, false))
     {
         std::lock_guard<std::mutex> guard(changeLock);
         status = block.GetStatus();

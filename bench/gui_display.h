@@ -1,0 +1,69 @@
+// For the benchmarks that open real windows: without a display the program
+// runs itself again under its own X server (xvfb-run), and a wx application
+// with an event loop is set up for the windows measured.
+#pragma once
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/log.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+// Returns when a display is there; otherwise replaces the process.
+inline void NeedDisplay(char** argv)
+{
+    if (std::getenv("DISPLAY") && *std::getenv("DISPLAY"))
+        return;
+    if (std::getenv("LAVESTA_BENCH_XVFB"))
+    {
+        std::fprintf(stderr, "no display even under xvfb-run\n");
+        std::exit(2);
+    }
+    setenv("LAVESTA_BENCH_XVFB", "1", 1);
+    static char xvfb[] = "xvfb-run", a[] = "-a", s[] = "-s", screen[] = "-screen 0 1280x1024x24";
+    std::vector<char*> args{xvfb, a, s, screen};
+    for (char** arg = argv; *arg; ++arg)
+        args.push_back(*arg);
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    std::perror("xvfb-run");
+    std::exit(2);
+}
+
+// The toolkit for the length of main.
+class VBenchGui
+{
+public:
+    VBenchGui(int& argc, char** argv)
+    {
+        wxApp::SetInstance(new wxApp);
+        ok = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+        if (!ok)
+            return;
+        delete wxLog::SetActiveTarget(new wxLogStderr);
+        loop = std::make_unique<wxGUIEventLoop>();
+        wxEventLoopBase::SetActive(loop.get());
+    }
+    ~VBenchGui()
+    {
+        if (!ok)
+            return;
+        wxTheApp->ProcessPendingEvents();
+        wxEventLoopBase::SetActive(nullptr);
+        loop.reset();
+        wxTheApp->OnExit();
+        wxEntryCleanup();
+    }
+    VBenchGui(const VBenchGui&) = delete;
+    VBenchGui& operator=(const VBenchGui&) = delete;
+
+    bool ok = false;
+
+private:
+    std::unique_ptr<wxEventLoopBase> loop;
+};

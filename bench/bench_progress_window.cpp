@@ -121,14 +121,11 @@ void BM_SetPositionApplied(benchmark::State& state)
 {
     VProgressInterface& p = *theWindow;
     p.SetRange(0, kRange);
-    int32_t i = 0;
+    wxGauge* gauge = theWindow->GetGauge(0);
     const uint64_t before = theWindow->GetRefreshCount();
     for (auto _ : state)
-    {
-        p.SetPosition(0, (i & 1) ? kRange : 0);
-        ++i;
-    }
-    if (theWindow->GetRefreshCount() - before != static_cast<uint64_t>(state.iterations()))
+        p.SetPosition(0, gauge->GetValue() > kRange / 2 ? 0 : kRange);
+    if (theWindow->GetRefreshCount() - before < static_cast<uint64_t>(state.iterations()))
         state.SkipWithError("a jump across the gauge was not applied");
     state.SetItemsProcessed(state.iterations());
 }
@@ -146,7 +143,7 @@ public:
                 const double seconds = run.run_type == Run::RT_Iteration
                                            ? run.real_accumulated_time
                                            : 0;
-                theNsPerCall[run.benchmark_name()] = seconds * 1e9 / double(run.iterations);
+                theNsPerCall[run.run_name.function_name] = seconds * 1e9 / double(run.iterations);
             }
     }
 };

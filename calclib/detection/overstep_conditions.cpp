@@ -1,0 +1,118 @@
+#include "calclib/detection/overstep_conditions.h"
+
+#include "baselib/singleton.h"
+#include "calclib/detection/overstep_rounding.h"
+#include "calclib/norms/norm_lookups.h"
+#include "calclib/norms/norm_rows.h"
+#include "calclib/options/calc_options.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+double RoundHalfUpForCondition(double x)
+{
+    return std::floor(x + 0.5);
+}
+
+// The length the pit and twist tables are asked with: whole metres, at
+// least 1.
+double NormLookupLength(double length)
+{
+    return std::max(RoundHalfUpForCondition(std::fabs(length)), 1.0);
+}
+
+bool AccelerationAboveNorm(const VSpeeds& speeds, double value)
+{
+    return IsSpeedHigher(speeds.GetMaxSpeed(), 140) && std::fabs(value) > 0.2;
+}
+
+const VCalcOptions& ConditionCalcOptions()
+{
+    return VSingleton<VCalcOptions>::CheckInitialized(VSingleton<VCalcOptions>::Instance());
+}
+} // namespace
+
+bool VPitCondition::Check(double value, double length) const
+{
+    if (!speeds.HasMainSpeed())
+        return false;
+    return FindPitNorm(static_cast<int64_t>(degree), speeds, NormLookupLength(length))
+        .Contains(RoundOverstepValue(value));
+}
+
+bool VDistortionCondition::Check(double value, double length) const
+{
+    if (!speeds.HasMainSpeed())
+        return false;
+    return FindGeometryNorm(static_cast<int64_t>(degree), speeds, NormLookupLength(length))
+        .Contains(RoundOverstepValue(value));
+}
+
+bool VLevelCondition::Check(double value, double length) const
+{
+    if (!speeds.HasMainSpeed() || length > 1000)
+        return false;
+    return FindLevelNorm(static_cast<int64_t>(degree), speeds)
+        .Contains(std::fabs(RoundLevelValue(value)));
+}
+
+bool VInsulatedJointPitCondition::Check(double value, double) const
+{
+    if (!speeds.HasMainSpeed())
+        return false;
+    return FindJointPitNorm(static_cast<int64_t>(degree), speeds)
+        .Contains(RoundHalfUpForCondition(value));
+}
+
+bool VCantingCondition::Check(double value, double) const
+{
+    const double upper = 100.0 / 11;
+    const double lower = level > 85 && !alignmentRail ? 100.0 / 31 : 100.0 / 61;
+    return value > upper || value < lower;
+}
+
+bool VAccelerationHorizontalCondition::Check(double value, double) const
+{
+    return AccelerationAboveNorm(speeds, value);
+}
+
+bool VAccelerationVerticalCondition::Check(double value, double) const
+{
+    return AccelerationAboveNorm(speeds, value);
+}
+
+VEquivalentConicityCondition::VEquivalentConicityCondition()
+    : interval(ConditionCalcOptions().GetOption(L"EQUIVALENT_CONICITY_THRESHOLD")->GetDouble(),
+               NORM_MAX, false, false)
+{
+}
+
+bool VEquivalentConicityCondition::Check(double value, double) const
+{
+    return interval.Contains(std::floor(std::fabs(value) * 100 + 0.5) / 100);
+}
+
+namespace
+{
+double DiffWidthLimit(bool fixedLimit)
+{
+    if (fixedLimit)
+        return 5;
+    const VOptionPtr option = ConditionCalcOptions().GetOption(L"MAX_DIFF_WIDTH");
+    if (option->Is(L"ЦДИ-436/р") || option->Is(L"-"))
+        return 5;
+    return option->GetDouble();
+}
+} // namespace
+
+VDiffWidthCondition::VDiffWidthCondition(bool fixedLimit)
+    : interval(DiffWidthLimit(fixedLimit), NORM_MAX, false, false)
+{
+}
+
+bool VDiffWidthCondition::Check(double value, double) const
+{
+    return interval.Contains(RoundHalfUpForCondition(std::fabs(value)));
+}

@@ -2,7 +2,8 @@
 
 bool VDerivedParameter::Load(VDataSet&)
 {
-    return false;
+    // Not computed here yet; values already in memory are what is asked for.
+    return loaded;
 }
 bool VAnpModel::Load(VDataSet&, uint16_t)
 {

@@ -22,7 +22,8 @@ class VDataSet;
 class VDerivedParameter : public VParameter
 {
 public:
-    // Not computed yet: false, the parameter left as it is.
+    // Not computed yet: false, the parameter left as it is; true for a
+    // parameter already loaded.
     bool Load(VDataSet& dataSet);
 };
 

@@ -2,7 +2,8 @@
 
 bool VPlanElemList::Build(VDataSet&, bool, int32_t, bool)
 {
-    return false;
+    // Not computed here yet; a list already in memory is what is asked for.
+    return loaded;
 }
 bool VSlopeList::Load(VDataSet&)
 {

@@ -25,7 +25,7 @@ struct VPlanElement
 class VPlanElemList : public VIndexList<VPlanElement>
 {
 public:
-    // Not built yet: false.
+    // Not built yet: false, unless the list is already loaded.
     bool Build(VDataSet& dataSet, bool model, int32_t reserved, bool splitAtLineMarks);
 };
 

@@ -260,7 +260,7 @@ public:
     VWear uniWear, uniWearUnloaded, sumWear;
     VWidthCorrectionWear widthCorrectionWear;
     VReducedWear reducedWearLeft, reducedWearRight;
-    VRideStatistics statistics;
+    VStatistics statistics;
     VPlan plan;
     VIdealPlanReal idealPlan;
     VIdealPlanModel modelIdealPlan;

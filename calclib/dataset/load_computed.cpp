@@ -131,7 +131,12 @@ bool VDataSet::LoadStatistics()
     step(L"DataSet: SIDEWAYS");
     Uses({20});
     step(L"DataSet: STATISTICS");
-    return statistics.Load(*this) || Fail(90, statistics.lists[0].GetStatus());
+    return statistics.Load(aprinfo, absCoord, GetParameter(29), levelZLine, GetParameter(34),
+                           GetParameter(35), GetParameter(width), GetParameter(38),
+                           GetParameter(39), GetParameter(68), GetParameter(69),
+                           GetParameter(66), GetParameter(67), GetParameter(228),
+                           GetParameter(229), planElemList, sideways) ||
+           Fail(90, statistics.message);
 }
 
 bool VDataSet::LoadComputed(int32_t type, uint16_t category, bool& handled)

@@ -91,12 +91,7 @@ std::set<int32_t> VDataSet::Unload(int32_t type)
     for (int32_t code = 104; code <= 108; ++code)
         row(code, [&] { slopes[code - 104]->Unload(); });
     row(20, [&] { sideways.Unload(); });
-    row(90,
-        [&]
-        {
-            statistics.lists[0].Unload();
-            statistics.lists[1].Unload();
-        });
+    row(90, [&] { statistics.Unload(); });
     row(91, [&] { plan.Clear(); });
     row(92, [&] { idealPlan.Clear(); });
     row(93, [&] { planElemList.Unload(); });

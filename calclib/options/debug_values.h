@@ -80,6 +80,9 @@ V_DECLARE_DEBUG_VALUE(SHOW_DIFF_WIDTH, bool, true, DEBUG_FILE_NAME);
 V_DECLARE_DEBUG_VALUE(SHOW_EXCLUDED_WIDENS, bool, true, DEBUG_FILE_NAME);
 // The extra tapes write the rail type of each rail record.
 V_DECLARE_DEBUG_VALUE(SHOW_RAILS_TYPE, bool, false, DEBUG_FILE_NAME);
+// The statistics compare the running-mean level, not the level itself, with
+// the zero line, and weigh that deviation by a half in the quality index.
+V_DECLARE_DEBUG_VALUE(SSSP_LEVEL_EXPERIMENT, bool, false, DEBUG_FILE_NAME);
 // Speed at a point: 1 the section, 2 smoothed, else the lowest over a range.
 V_DECLARE_DEBUG_VALUE(SPEED_CHANGE_ALGORITHM, int32_t, 1, DEBUG_FILE_NAME);
 // Half-width of the window in which a switch is looked for near a gap (m).

@@ -138,7 +138,7 @@ const VInterval* ScanRich(const VQuestion& q)
 {
     const bool is617 = Options().IsInstruction617();
     const int32_t top = GetNormMaxSpeed(q.speeds);
-    const int32_t freight = is617 ? q.speeds.GetSpeed(1) : UNSET_SPEED;
+    const int32_t freight = is617 ? static_cast<int32_t>(q.speeds.GetSpeed(1)) : UNSET_SPEED;
     const double length = q.value * 10;
     for (const auto& row : Scan().rich[is617])
         if (row.degree == q.degree && row.length.Contains(length) && Holds(row, top, freight))

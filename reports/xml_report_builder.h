@@ -1,0 +1,184 @@
+// VXMLReportBuilder: the template-driven report builder.
+//
+// A report template is an XML file (an operator-edited file, read as outside
+// input) whose "report" element names the report and says where the result
+// goes, whose "parameter" elements are the values a user may edit before a
+// build, and whose PARAMETER, QUERY and CHART elements a build replaces by
+// values, query rows and charts. A template meant for HTML output is an XSLT
+// style sheet that carries the report element among its own elements.
+//
+// Placeholders are a name between two "%" (or "%#", a name and "%" for query
+// columns in the user's formats), matched without regard to case. Values are
+// pasted as text everywhere except into the "sql" attribute of QUERY and
+// "graph" elements: there a placeholder that meets a value stays, and the
+// name and value are recorded for that element (GetSqlValues), so that the
+// query runs them as bound parameters and a typed quote cannot change the
+// statement.
+//
+// Errors are standard run-time errors in the form "%1% %2%:%3%" (message,
+// source file, line), "Null pointer %1%:%2%" and "Out of bounds %1%:%2%"; a
+// cancelled build raises VUserException. One thread uses a builder at a
+// time.
+#pragma once
+
+#include <wx/xml/xml.h>
+
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <locale>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+class SHA1;
+class VIBDatabase;
+class VIBTransaction;
+class VPreview;
+class VProgressInterface;
+
+using VSubstList = std::map<std::wstring, std::wstring>;
+
+// "key=value;key=value": entries split at ";" (empty ones dropped), each at
+// "=" into exactly two parts, both trimmed; the first entry of a key wins.
+// An entry with no or several "=" raises "Ошибка разбора строки: %1%".
+VSubstList ParseSubstList(const std::wstring& text);
+
+class VXMLReportBuilder
+{
+public:
+    explicit VXMLReportBuilder(bool protect);
+    VXMLReportBuilder(const VXMLReportBuilder&) = delete;
+    VXMLReportBuilder& operator=(const VXMLReportBuilder&) = delete;
+
+    // --- Template (report_template.cpp)
+    // Reads the file (at most MAX_TEMPLATE_SIZE bytes, a regular file) and
+    // the report element's attributes; throws "Ошибка загрузки XML: %1%",
+    // "Файл не является шаблоном ведомости: %1%" or bad_lexical_cast for
+    // "order".
+    void LoadTemplate(const std::wstring& path);
+    const std::wstring& GetTemplateFile() const { return templateFile; }
+    const std::wstring& GetName() const { return name; }
+    const std::wstring& GetShortName() const { return shortName; }
+    const std::wstring& GetGroup() const { return group; }
+    const std::wstring& GetFilter() const { return filter; }
+    int32_t GetOrder() const { return order; }
+    const std::wstring& GetOutFile() const { return outFile; }
+    const std::wstring& GetOutFolder() const;
+    const std::wstring& GetOpenCommand() const;
+    const std::wstring& GetVersion() const { return version; }
+    bool HasSystemMarks() const { return systemMarks; }
+
+    uint64_t GetParameterCount() const { return parameters.size(); }
+    std::wstring GetParameterName(uint64_t index) const;
+    std::wstring GetParameterValue(uint64_t index) const;
+    std::wstring GetParameterDescription(uint64_t index) const;
+    // The allowed values: the one column of "avail_query" (run on the
+    // database), else the ";" items of "avail_list" trimmed, else none.
+    std::list<std::wstring> GetParameterValues(uint64_t index,
+                                               const std::shared_ptr<VIBDatabase>& database) const;
+    // Sets "value" (then the element's last attribute) unless it is equal.
+    void SetParameterValue(uint64_t index, const std::wstring& value);
+    // A value changed since the last LoadTemplate.
+    bool IsModified() const { return modified; }
+
+    static wxXmlNode* FindNode(wxXmlNode* start, const wxString& elementName);
+    static void CollectNodes(wxXmlNode* start, const wxString& elementName,
+                             std::deque<wxXmlNode*>& nodes);
+
+    wxXmlDocument& GetTemplateDocument() { return templateDocument; }
+    wxXmlDocument& GetWorkDocument() { return workDocument; }
+
+    // --- Substitution (report_substitution.cpp)
+    void SubstituteParameter(wxXmlNode* node, const std::wstring& parameterName,
+                             const std::wstring& value);
+    // The placeholders of an element's "sql" value that met a value, by
+    // name (the first value of a name kept); empty for any other element.
+    const VSubstList& GetSqlValues(const wxXmlNode* element) const;
+    // Gives a copy of an element the recorded values of the original and of
+    // its descendants, matched in pre-order.
+    void CopySqlValues(const wxXmlNode* from, const wxXmlNode* to);
+
+    // --- Node processing (report_nodes.cpp)
+    void ProcessNode(wxXmlNode* node);
+    void ProcessParameter(wxXmlNode* element);
+    void SetNumberLocale(const std::locale& locale);
+    void SetDateTimeLocale(const std::locale& locale);
+    void SetProgress(VProgressInterface* p) { progress = p; }
+    bool GetEmbedPictures() const { return embedPictures; }
+    bool GetPreviewEnabled() const { return previewEnabled; }
+    const std::locale& GetValueLocale() const { return valueLocale; }
+    const std::locale& GetSystemLocale() const { return systemLocale; }
+
+    // --- Output settings and checksum (report_output.cpp)
+    void ReadOutputSettings(wxXmlNode* root);
+    void SetOutFileExtension(const std::wstring& extension);
+    void RemoveComments(wxXmlNode* node);
+    void RemoveEmptyElements(wxXmlNode* node);
+    void AppendChecksum(wxXmlDocument& document);
+    bool GetProtect() const { return protect; }
+    bool GetRemoveEmpty() const { return removeEmpty; }
+    const std::set<std::wstring>& GetRemoveEmptyNames() const { return removeEmptyNames; }
+    const std::wstring& GetHttpAddress() const { return httpAddress; }
+    const std::wstring& GetFtpAddress() const { return ftpAddress; }
+    const std::wstring& GetFtpDirectory() const { return ftpDirectory; }
+
+    // --- XSLT (report_xslt.cpp)
+    // The source transformed by the style sheet, as the library serialises
+    // it. Raises "Не удалось сформировать html-документ." when an input does
+    // not parse, the style sheet does not compile or the transformation
+    // fails, "Не удалось сохранить html-документ." when nothing comes out.
+    static std::string TransformXslt(const std::string& source, const std::string& stylesheet);
+
+    // Largest template file read (bytes).
+    static constexpr uint64_t MAX_TEMPLATE_SIZE = 16u << 20;
+
+private:
+    wxXmlNode* ParameterAt(uint64_t index, const char* file, int line) const;
+    void SubstituteIn(wxXmlNode* node, const std::wstring& parameterName,
+                      const std::wstring& value, bool inSql);
+
+    std::locale valueLocale;
+    std::locale systemLocale;
+    bool systemMarks = false;
+    wxXmlDocument templateDocument;
+    wxXmlDocument workDocument;
+    std::wstring templateFile;
+    std::wstring name;
+    std::wstring shortName;
+    int32_t order = 0;
+    std::wstring group;
+    std::wstring filter;
+    std::wstring outFile = L"report.xml";
+    std::wstring outFolder;
+    std::wstring defaultOutFolder;
+    std::wstring openCommand;
+    std::wstring defaultOpenCommand;
+    std::wstring httpAddress, ftpAddress, ftpDirectory;
+    bool protect;
+    bool removeEmpty = false;
+    std::set<std::wstring> removeEmptyNames;
+    std::wstring version = L"1";
+    std::deque<wxXmlNode*> parameters;
+    std::map<std::wstring, std::wstring> pendingSubstitutions;
+    bool embedPictures = true;
+    bool previewEnabled = true;
+    uint64_t objectCounter = 0;
+    VProgressInterface* progress = nullptr;
+    std::shared_ptr<VPreview> preview;
+    std::shared_ptr<VIBDatabase> database;
+    std::shared_ptr<VIBTransaction> transaction;
+    bool modified = false;
+    // Values met in the "sql" attributes, by element.
+    std::map<const wxXmlNode*, VSubstList> sqlValues;
+};
+
+// Appends the processing instruction "db_id" with the database's identifier
+// (empty when there is no connected database) to the document's prolog.
+void AppendDatabaseId(wxXmlDocument& document, const std::shared_ptr<VIBDatabase>& database);
+// Feeds the UTF-8 bytes of the attribute values and texts of the node and
+// its descendants, in pre-order, into the digest.
+void HashReportNode(const wxXmlNode* node, SHA1& digest);
+// The libraries' generic error function: the message to the log at level 1.
+void XsltErrorHandler(void* context, const char* format, ...);

@@ -2,6 +2,7 @@
 
 #include "baselib/singleton.h"
 #include "calclib/oversteps/basic_overstep.h"
+#include "calclib/oversteps/km_score.h"
 #include "calclib/options/detect_options.h"
 #include "calclib/situation/situation.h"
 
@@ -9,22 +10,8 @@
 
 const wchar_t* const KM_EXCLUDED_REASON = L"Км исключен из оценки";
 
-uint32_t GetInstructionIndex()
-{
-    const VOptionPtr option =
-        VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance())
-            .GetOption(L"INSTRUCTION");
-    if (option->Is(L"ЦП-515"))
-        return 1;
-    if (option->Is(L"ЦДИ-436/р"))
-        return 2;
-    if (option->Is(L"ЦП-617"))
-        return 3;
-    return 0;
-}
-
 VRTKmData::VRTKmData(int32_t kmNumber, double x, const VSituation& situation)
-    : instruction(GetInstructionIndex())
+    : instruction(static_cast<uint32_t>(GetInstructionIndex()))
 {
     // A situation the ride has not set yet raises the singleton's error; the
     // check only reads the object.

@@ -21,9 +21,6 @@ class VSituation;
 // The reason given to the oversteps of a km that is not rated.
 extern const wchar_t* const KM_EXCLUDED_REASON; // "Км исключен из оценки"
 
-// INSTRUCTION as a number: 1 "ЦП-515", 2 "ЦДИ-436/р", 3 "ЦП-617", else 0.
-uint32_t GetInstructionIndex();
-
 class VRTKmData
 {
 public:

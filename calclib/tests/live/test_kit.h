@@ -157,7 +157,9 @@ private:
 inline VBasicOverstepPtr Overstep(uint32_t type, double x, const std::wstring& text = L"тест")
 {
     auto o = std::make_shared<VTestOverstep>(type, x, text);
-    o->AttachKmDivisionIndex(VSingleton<VSituation>::Instance());
+    const VSituation& situation = VSingleton<VSituation>::Instance();
+    o->wayCoord = situation.GetRealCoord(x);
+    o->AttachSituation(situation);
     return o;
 }
 // A frame at x with nothing measured (every gap, step and rail length -1).

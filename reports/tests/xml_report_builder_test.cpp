@@ -535,3 +535,59 @@ TEST(ReportXslt, ErrorHandlerRendersItsArguments)
     EXPECT_EQ(r.GetText(), L"элемент xsl:foo в строке 42");
     EXPECT_EQ(r.GetLevel(), 1);
 }
+
+TEST(ReportOutput, ChecksumAsAnOutsideReaderComputesIt)
+{
+    // The written report read back by python3's minidom: key, then the
+    // attribute values and texts of the root's tree in pre-order, CDATA left
+    // out; the digest words in hexadecimal without leading zeros.
+    Folder folder;
+    const fs::path script = folder.Write("cs.py", R"(import hashlib, struct, sys
+from xml.dom import minidom
+doc = minidom.parse(sys.argv[1])
+data = bytearray(b"Lv5RepCheckKey16")
+def walk(node):
+    if node.nodeType == node.ELEMENT_NODE:
+        for i in range(node.attributes.length):
+            data.extend(node.attributes.item(i).value.encode("utf-8"))
+    elif node.nodeType == node.TEXT_NODE:
+        data.extend(node.data.encode("utf-8"))
+    for child in node.childNodes:
+        walk(child)
+walk(doc.documentElement)
+words = struct.unpack(">5I", hashlib.sha1(bytes(data)).digest())
+print("".join("%x" % w for w in words))
+)");
+    const std::string bodies[] = {
+        "<t a=\"Один &amp; два\" b=\"\">\n  <r x=\"1\">текст<![CDATA[не входит]]></r>\n"
+        "  <r x=\"2\"/>\n</t>",
+        "<row v=\"&#1071;\"/><!-- comment -->tail",
+    };
+    for (const std::string& body : bodies)
+    {
+        VXMLReportBuilder b(true);
+        b.LoadTemplate(folder.Write("t.xml", Report("name=\"Отчет\"", body)).wstring());
+        wxXmlDocument& doc = b.GetTemplateDocument();
+        b.RemoveComments(doc.GetDocumentNode());
+        AppendDatabaseId(doc, nullptr);
+        b.AppendChecksum(doc);
+        const fs::path out = folder.path / "out.xml";
+        ASSERT_TRUE(doc.Save(out.string(), wxXML_NO_INDENTATION));
+        const std::string text = Saved(doc);
+        const size_t at = text.find("<?cs ");
+        ASSERT_NE(at, std::string::npos);
+        const std::string cs = text.substr(at + 5, text.find("?>", at) - at - 5);
+
+        const std::string command = "python3 " + script.string() + " " + out.string();
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char line[128] = {};
+        const bool read = fgets(line, sizeof line, pipe) != nullptr;
+        ASSERT_EQ(pclose(pipe), 0);
+        ASSERT_TRUE(read);
+        std::string expected = line;
+        while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r'))
+            expected.pop_back();
+        EXPECT_EQ(cs, expected) << body;
+    }
+}

@@ -64,12 +64,37 @@ bool ReportIsEmpty(const wxXmlNode* element)
     return true;
 }
 
+// The text's UTF-8 bytes into the digest, encoded on the way (no copy of
+// the text is made: the checksum walks every value of the report).
 void ReportFeed(const wxString& text, SHA1& digest)
 {
-    const wxScopedCharBuffer bytes = text.utf8_str();
-    const char* p = bytes.data();
-    for (size_t i = 0, n = bytes.length(); i < n; ++i)
-        digest.Update(static_cast<uint8_t>(p[i]));
+    const std::wstring& wide = text.ToStdWstring();
+    for (wchar_t wc : wide)
+    {
+        uint32_t c = static_cast<uint32_t>(wc);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
+        if (c < 0x80)
+            digest.Update(static_cast<uint8_t>(c));
+        else if (c < 0x800)
+        {
+            digest.Update(static_cast<uint8_t>(0xC0 | (c >> 6)));
+            digest.Update(static_cast<uint8_t>(0x80 | (c & 0x3F)));
+        }
+        else if (c < 0x10000)
+        {
+            digest.Update(static_cast<uint8_t>(0xE0 | (c >> 12)));
+            digest.Update(static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F)));
+            digest.Update(static_cast<uint8_t>(0x80 | (c & 0x3F)));
+        }
+        else
+        {
+            digest.Update(static_cast<uint8_t>(0xF0 | (c >> 18)));
+            digest.Update(static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F)));
+            digest.Update(static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F)));
+            digest.Update(static_cast<uint8_t>(0x80 | (c & 0x3F)));
+        }
+    }
 }
 } // namespace
 

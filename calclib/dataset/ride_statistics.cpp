@@ -164,6 +164,7 @@ struct StatInputs
     StatSeries<float> cantLeft, cantRight, tiltLeft, tiltRight;
     const VParameter* cantLeftParam = nullptr;
     const VParameter* cantRightParam = nullptr;
+    std::vector<uint8_t> okClassLeft, okClassRight;
     const VParameter* ballastLeft = nullptr;
     const VParameter* ballastRight = nullptr;
     std::vector<uint8_t> okBallastLeft, okBallastRight;
@@ -238,20 +239,46 @@ StatSeries<float> StatBind(const VParameter& p, std::vector<uint8_t>& ok, uint64
     return {p.GetValues().data(), ok.data()};
 }
 
-// Per cent of the channel's frames a..b in each cant class among those that
-// pass the filter; the line of the log when the classes do not add up.
-void StatCantClassesOf(const VParameter* channel, uint64_t a, uint64_t b,
-                       const VFramePredicate& filter, float (&out)[5], const wchar_t* side,
+// Per cent of the channel's frames a..b in each cant class among the frames
+// whose fault bit is clear and that pass the filter (0 for a range of fewer
+// than two frames); the line of the log when the classes do not add up. One
+// pass for all five classes.
+void StatCantClassesOf(const VParameter* channel, const std::vector<uint8_t>& clear, uint64_t a,
+                       uint64_t b, const uint8_t* filter, float (&out)[5], const wchar_t* side,
                        int32_t km, const int32_t* picket)
 {
     std::fill(std::begin(out), std::end(out), 0.0f);
-    if (!channel)
+    if (!channel || !(a < b && b < channel->GetCount()))
+        return;
+    const float* v = channel->GetValues().data();
+    uint64_t used = 0;
+    uint64_t inside[5] = {};
+    for (uint64_t i = a; i <= b; ++i)
+    {
+        if (!clear[i] || !filter[i])
+            continue;
+        ++used;
+        const double x = v[i];
+        for (size_t k = 0; k < StatCantClasses.size(); ++k)
+        {
+            const VInterval& c = StatCantClasses[k];
+            const bool afterBegin = (x == c.begin && c.beginClosed) || x > c.begin;
+            const bool beforeEnd = (x == c.end && c.endClosed) || x < c.end;
+            if (afterBegin && beforeEnd)
+            {
+                ++inside[k];
+                break;
+            }
+        }
+    }
+    if (used == 0)
         return;
     double sum = 0;
-    for (size_t i = 0; i < StatCantClasses.size(); ++i)
+    for (size_t k = 0; k < StatCantClasses.size(); ++k)
     {
-        const double percent = channel->PercentInInterval(a, b, StatCantClasses[i], filter);
-        out[i] = static_cast<float>(percent);
+        const double percent =
+            100.0 * static_cast<double>(inside[k]) / static_cast<double>(used);
+        out[k] = static_cast<float>(percent);
         sum += percent;
     }
     if (sum > 0 && sum != 100)
@@ -428,13 +455,11 @@ VStatData StatPicket(const StatInputs& in, const VPkInfo& pk, StatSums& sums)
     StatLogStep(L"Статистика: Подуклонка");
     if (range.frames > 0)
     {
-        const uint8_t* off = in.offSwitch.data();
-        const VFramePredicate offSwitch = [off](uint64_t i) { return off[i] != 0; };
         const int32_t number = pk.pk;
-        StatCantClassesOf(in.cantLeftParam, range.first, range.last, offSwitch,
-                          r.cantLeftClasses, L"левая", pk.km, &number);
-        StatCantClassesOf(in.cantRightParam, range.first, range.last, offSwitch,
-                          r.cantRightClasses, L"правая", pk.km, &number);
+        StatCantClassesOf(in.cantLeftParam, in.okClassLeft, range.first, range.last,
+                          in.offSwitch.data(), r.cantLeftClasses, L"левая", pk.km, &number);
+        StatCantClassesOf(in.cantRightParam, in.okClassRight, range.first, range.last,
+                          in.offSwitch.data(), r.cantRightClasses, L"правая", pk.km, &number);
     }
     return r;
 }
@@ -509,8 +534,16 @@ bool VStatistics::Load(const VAprinfo& aprinfo, const VAbsCoordData& coord,
             in.tiltLeft = StatBind(tiltLeft, in.okTiltLeft, n);
             in.tiltRight = StatBind(tiltRight, in.okTiltRight, n);
         }
-        in.cantLeftParam = usable(cantLeft) ? &cantLeft : nullptr;
-        in.cantRightParam = usable(cantRight) ? &cantRight : nullptr;
+        if (usable(cantLeft))
+        {
+            in.cantLeftParam = &cantLeft;
+            in.okClassLeft = StatClearFrames(cantLeft, n);
+        }
+        if (usable(cantRight))
+        {
+            in.cantRightParam = &cantRight;
+            in.okClassRight = StatClearFrames(cantRight, n);
+        }
         if (usable(ballastLeft))
         {
             in.ballastLeft = &ballastLeft;
@@ -595,11 +628,10 @@ bool VStatistics::Load(const VAprinfo& aprinfo, const VAbsCoordData& coord,
             if (range.frames > 0)
             {
                 const uint8_t* off = in.offSwitchAndSideway.data();
-                const VFramePredicate offBoth = [off](uint64_t i) { return off[i] != 0; };
-                StatCantClassesOf(in.cantLeftParam, range.first, range.last, offBoth,
-                                  kr.cantLeftClasses, L"левая", km.km, nullptr);
-                StatCantClassesOf(in.cantRightParam, range.first, range.last, offBoth,
-                                  kr.cantRightClasses, L"правая", km.km, nullptr);
+                StatCantClassesOf(in.cantLeftParam, in.okClassLeft, range.first, range.last,
+                                  off, kr.cantLeftClasses, L"левая", km.km, nullptr);
+                StatCantClassesOf(in.cantRightParam, in.okClassRight, range.first, range.last,
+                                  off, kr.cantRightClasses, L"правая", km.km, nullptr);
             }
 
             if (valid.size() > 1)

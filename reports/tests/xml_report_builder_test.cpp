@@ -591,3 +591,41 @@ print("".join("%x" % w for w in words))
         EXPECT_EQ(cs, expected) << body;
     }
 }
+
+TEST(ReportXslt, SameBytesAsXsltproc)
+{
+    // Fixture reports transformed here and by xsltproc (the same library's
+    // command-line tool), each report being its own style sheet.
+    const std::string reports[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:output method=\"html\" encoding=\"UTF-8\"/>"
+        "<xsl:template name=\"data\"><report name=\"Ведомость\"><row km=\"1\" v=\"2,5\"/>"
+        "<row km=\"2\" v=\"&lt;3&gt;\"/></report></xsl:template>"
+        "<xsl:template match=\"/\"><html><head><title><xsl:value-of select=\"//report/@name\"/>"
+        "</title></head><body><table><xsl:for-each select=\"//row\"><tr><td>"
+        "<xsl:value-of select=\"@km\"/></td><td><xsl:value-of select=\"@v\"/></td></tr>"
+        "</xsl:for-each></table></body></html></xsl:template></xsl:stylesheet>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:output method=\"xml\" indent=\"yes\" encoding=\"UTF-8\"/>"
+        "<xsl:template match=\"/\"><out><xsl:for-each select=\"//xsl:template\">"
+        "<t><xsl:value-of select=\"position()\"/></t></xsl:for-each></out></xsl:template>"
+        "</xsl:stylesheet>",
+    };
+    Folder folder;
+    for (const std::string& report : reports)
+    {
+        const fs::path file = folder.Write("r.xml", report);
+        const std::string command = "xsltproc " + file.string() + " " + file.string();
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string expected;
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            expected.append(buffer, n);
+        ASSERT_EQ(pclose(pipe), 0) << "xsltproc failed";
+        EXPECT_EQ(VXMLReportBuilder::TransformXslt(report, report), expected);
+    }
+}

@@ -1,5 +1,6 @@
 #include "calclib/options/export_options.h"
 
+#include "baselib/log.h"
 #include "baselib/text.h"
 #include "calclib/options/option_table.h"
 
@@ -7,9 +8,26 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
+#include <set>
 
 namespace
 {
+// Every group object reads the defaults (start-up, each reload, the
+// dialog): a missing file is said once per path and process, at the first
+// read, not at each of them.
+void WarnMissingExportDefaults(const std::wstring& path)
+{
+    static std::mutex lock;
+    static std::set<std::wstring> reported;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!reported.insert(path).second)
+            return;
+    }
+    VLogMessage(2) << L"Не найден файл настроек экспорта по умолчанию: " << path;
+}
+
 // The site defaults: (name, value) pairs of an option text.
 class VSiteDefaults
 {
@@ -20,7 +38,10 @@ public:
             return;
         std::ifstream file(ToNarrow(path), std::ios::binary);
         if (!file)
+        {
+            WarnMissingExportDefaults(path);
             return;
+        }
         const std::string text{std::istreambuf_iterator<char>(file),
                                std::istreambuf_iterator<char>()};
         for (auto& [name, value] : ParseOptionText(text))

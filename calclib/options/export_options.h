@@ -4,8 +4,11 @@
 // The site's server addresses and FTP accounts are not built into the
 // program: their defaults come from the installed file
 // "exportoptions.defaults" beside the program (option text, the same keys),
-// and are used wherever ".exportoptions" does not name the key. A missing
-// file or key gives an empty default. The option file of this group holds
+// and are used wherever ".exportoptions" does not name the key. The build
+// copies the file beside every program that reads this group
+// (cmake/ExportDefaults.cmake). A missing key gives an empty default; a
+// missing file gives empty defaults and one warning at level 2 naming the
+// path, once per path and process. The option file of this group holds
 // passwords: it is written with mode 0600.
 #pragma once
 

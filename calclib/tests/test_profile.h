@@ -60,7 +60,10 @@ inline void MarkChildRan()
 
 // Runs one test of this program (usually a DISABLED_ one that only makes
 // sense in a fresh process) with the given profile folder; its exit status.
-inline int RunChildTest(const std::string& test, const std::filesystem::path& profile)
+// program: another path of this program (a link in another folder), for
+// tests of what the program finds beside itself.
+inline int RunChildTest(const std::string& test, const std::filesystem::path& profile,
+                        const std::filesystem::path& program = {})
 {
     std::map<std::string, std::string> env;
     for (char** e = environ; *e; ++e)
@@ -79,7 +82,9 @@ inline int RunChildTest(const std::string& test, const std::filesystem::path& pr
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string self = program.empty()
+                           ? std::filesystem::read_symlink("/proc/self/exe").string()
+                           : program.string();
     std::string filter = "--gtest_filter=" + test;
     std::string disabled = "--gtest_also_run_disabled_tests";
     char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};

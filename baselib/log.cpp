@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <locale>
 #include <stdexcept>
 
@@ -162,6 +163,16 @@ VLogRecord VLog::GetRecord(uint64_t index) const
 {
     std::lock_guard<std::mutex> guard(lock);
     return records.GetShown(index);
+}
+
+bool VLog::ReadFileBytes(std::string& bytes) const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    std::ifstream in(std::filesystem::path(ToNarrow(path)), std::ios::binary);
+    if (path.empty() || !in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
 }
 
 void VLog::SetLevel(int level)

@@ -113,6 +113,9 @@ public:
     int GetMaxLevel() const { return maxLevel.load(); }
     void SetLevel(int level);
     const std::wstring& GetPath() const { return path; }
+    // The bytes of the log file as they stand between two entries (read
+    // under the lock, so no line is cut); false when it cannot be read.
+    bool ReadFileBytes(std::string& bytes) const;
 
 private:
     // Guards path and records; taken by every writer thread and by the

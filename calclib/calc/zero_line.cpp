@@ -1,13 +1,23 @@
 #include "calclib/calc/zero_line.h"
 
+#include "baselib/log.h"
+#include "baselib/platform/file_system.h"
+#include "calclib/calc/zero_line_nodes.h"
+#include "calclib/dataset/data_set.h"
+#include "calclib/dataset/data_type_registry.h"
+#include "o5flib/data_block.h"
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <limits>
 #include <stdexcept>
 
 namespace
 {
-constexpr double LARGEST = std::numeric_limits<double>::max();
+constexpr double ZERO_LINE_LARGEST = std::numeric_limits<double>::max();
 
 bool ByCoordinate(const point_t& a, const point_t& b)
 {
@@ -41,7 +51,7 @@ double ToZeroLineScale(double v)
     return ScaleDown1_4017(v);
 }
 
-int32_t Sign(double v)
+int32_t ZeroLineSign(double v)
 {
     return v > 0 ? 1 : (v < 0 ? -1 : 0);
 }
@@ -232,7 +242,7 @@ bool VZeroLine::HasPointOfSide(const VInterval& interval, int32_t side) const
     auto first = std::lower_bound(points.begin(), points.end(), interval.begin,
                                   [](const point_t& p, double v) { return p.x < v; });
     for (auto it = first; it != points.end() && it->x <= interval.end; ++it)
-        if (interval.Contains(it->x) && Sign(it->y) == side)
+        if (interval.Contains(it->x) && ZeroLineSign(it->y) == side)
             return true;
     return false;
 }
@@ -258,8 +268,8 @@ int32_t VZeroLine::GetMark(size_t index) const
 
 void VZeroLine::AddSentinels()
 {
-    points.push_front({-LARGEST, 0});
-    points.push_back({LARGEST, 0});
+    points.push_front({-ZERO_LINE_LARGEST, 0});
+    points.push_back({ZERO_LINE_LARGEST, 0});
 }
 
 namespace
@@ -267,9 +277,7 @@ namespace
 VZeroLine::VPointSequence WithoutDuplicates(const VZeroLine::VPointSequence& sequence)
 {
     VZeroLine::VPointSequence copy = sequence;
-    copy.erase(std::unique(copy.begin(), copy.end(),
-                           [](const point_t& a, const point_t& b) { return !PointsDiffer(a, b); }),
-               copy.end());
+    copy.erase(RemoveDuplicateNodes(copy.begin(), copy.end()), copy.end());
     return copy;
 }
 } // namespace
@@ -282,4 +290,158 @@ void VZeroLine::AddToMainRepository(const VPointSequence& sequence)
 void VZeroLine::AddToAdditionalRepository(const VPointSequence& sequence)
 {
     additionalRepository.push_back(WithoutDuplicates(sequence));
+}
+
+void VZeroLine::MergeCurve(const VPointSequence& curve)
+{
+    VPointSequence added = curve;
+    std::stable_sort(added.begin(), added.end(), ByCoordinate);
+    if (added.size() <= 3)
+        return;
+    if (points.size() >= 2)
+    {
+        points.pop_front();
+        points.pop_back();
+    }
+    else
+        points.clear();
+    if (!points.empty())
+    {
+        // A ride in increasing coordinates: the curve begins inside the end
+        // of the line built so far.
+        if (points.front().x < added.front().x && added.front().x < points.back().x)
+        {
+            added.front().x = (points.back().x + added.front().x) / 2;
+            points.back().x = (added.front().x + points.back().x) / 2;
+        }
+        // A ride in decreasing coordinates: it ends inside the beginning.
+        if (points.front().x <= added.back().x && added.back().x <= points.back().x)
+        {
+            added.back().x = (points.front().x + added.back().x) / 2;
+            points.front().x = (added.back().x + points.front().x) / 2;
+        }
+    }
+    points.insert(points.end(), added.begin(), added.end());
+    AddSentinels();
+    std::stable_sort(points.begin(), points.end(), ByCoordinate);
+}
+
+namespace
+{
+// Truncated towards zero, held to the 32-bit range (NaN gives 0).
+int32_t ZeroLineMarkOf(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    v = std::trunc(v);
+    if (v <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    if (v >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(v);
+}
+} // namespace
+
+void VZeroLine::SetCurve(const VPointSequence& curve, const VPointSequence& markSource)
+{
+    MergeCurve(curve);
+    if (markSource.empty())
+        return;
+    for (const point_t& p : curve)
+    {
+        const point_t* nearest = &markSource.front();
+        for (const point_t& entry : markSource)
+            if (std::fabs(entry.x - p.x) < std::fabs(nearest->x - p.x))
+                nearest = &entry;
+        marks[p.x] = ZeroLineMarkOf(nearest->y);
+    }
+}
+
+std::vector<VZeroLine::VPointSequence> VZeroLine::SplitIntoCurves() const
+{
+    std::vector<VPointSequence> curves;
+    VPointSequence piece;
+    for (size_t i = 1; i + 1 < points.size(); ++i)
+    {
+        if (piece.size() > 1 && piece.back().y == 0 && points[i].y == 0)
+        {
+            curves.push_back(std::move(piece));
+            piece.clear();
+        }
+        piece.push_back(points[i]);
+    }
+    if (!piece.empty())
+        curves.push_back(std::move(piece));
+    return curves;
+}
+
+static_assert(std::endian::native == std::endian::little,
+              "zero-line files and blocks hold little-endian doubles");
+
+void VZeroLine::Dump(const std::wstring& fileName) const
+{
+    std::vector<double> values;
+    values.reserve(points.size() * 2);
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        values.push_back(static_cast<double>(GetMark(i)));
+        values.push_back(points[i].y);
+    }
+    std::ofstream out(platform::ToNativePath(fileName), std::ios::binary | std::ios::trunc);
+    if (!out)
+    {
+        VLogMessage(2) << L"Не удалось открыть файл нулевой линии: " << fileName;
+        return;
+    }
+    out.write(reinterpret_cast<const char*>(values.data()),
+              static_cast<std::streamsize>(values.size() * sizeof(double)));
+    if (!out.flush())
+        VLogMessage(2) << L"Не удалось записать файл нулевой линии: " << fileName;
+}
+
+namespace
+{
+constexpr uint64_t ZERO_LINE_RECORD_SIZE = 16;
+} // namespace
+
+bool VZeroLine::Load(VDataSet& dataSet, int32_t dataType)
+{
+    if (points.size() > 2)
+        return true;
+    if (!dataSet.file.IsOpen())
+        return false;
+    VDataBlock block;
+    if (!block.LoadNoThrow(dataSet.file, GetDataTypeBlockType(dataType), true))
+        return false;
+    const uint64_t count = block.GetRecordCount();
+    // The data must hold every record the header counts before any is read.
+    if (block.GetRecordSize() != ZERO_LINE_RECORD_SIZE || count == 0 ||
+        count > block.GetDataLength() / ZERO_LINE_RECORD_SIZE)
+        return false;
+    std::deque<point_t> read;
+    uint64_t offset = 0;
+    for (uint64_t i = 0; i < count; ++i)
+    {
+        point_t p;
+        if (!block.ReadDouble(&p.x, offset) || !block.ReadDouble(&p.y, offset))
+            return false;
+        read.push_back(p);
+    }
+    channel = static_cast<uint32_t>(block.GetChannel());
+    points = std::move(read);
+    return true;
+}
+
+bool VZeroLine::Save(VDataSet& dataSet, int32_t dataType) const
+{
+    const uint64_t count = points.size();
+    VDataBlock block;
+    if (!block.Allocate(GetDataTypeBlockType(dataType), VALUE_OTHER, count * ZERO_LINE_RECORD_SIZE,
+                        count, ZERO_LINE_RECORD_SIZE, static_cast<int32_t>(channel), false, false))
+        return false;
+    uint64_t offset = 0;
+    for (const point_t& p : points)
+        if (!block.WriteBytes(&p.x, 8, offset) || !block.WriteBytes(&p.y, 8, offset))
+            return false;
+    return block.Save(dataSet.file);
 }

@@ -40,8 +40,11 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
+
+class VDataSet;
 
 class VZeroLine
 {
@@ -117,6 +120,39 @@ public:
     // Append a copy, without the points equal to the one before them.
     void AddToMainRepository(const VPointSequence& sequence);
     void AddToAdditionalRepository(const VPointSequence& sequence);
+
+    // --- Building the line curve by curve
+
+    // Inserts the line of one curve (4 points or more; fewer change
+    // nothing): a curve that begins inside the end of the line, or ends
+    // inside its beginning, is pulled towards the joint together with the
+    // line's end point; then the points are merged in coordinate order
+    // between fresh sentinels.
+    void MergeCurve(const VPointSequence& curve);
+    // MergeCurve, then marks each given point's coordinate with the value
+    // (truncated) of the mark-source entry nearest to it, the earlier one on
+    // a tie; an empty source marks nothing.
+    void SetCurve(const VPointSequence& curve, const VPointSequence& markSource);
+    // The line without its sentinels, cut at the first element of each run
+    // of zero points: each piece runs from a zero point over one curve to
+    // the first zero point after it.
+    std::vector<VPointSequence> SplitIntoCurves() const;
+
+    // --- Files
+
+    // Writes (mark, value) of every point, sentinels included, as two
+    // little-endian doubles each, no header. A file that cannot be opened
+    // is logged at level 2 and nothing is written.
+    void Dump(const std::wstring& fileName) const;
+    // A built line answers true at once. Otherwise reads the block of the
+    // data type (262 to 265) from the data set's file: records of 16 bytes,
+    // (coordinate, value) as doubles; the block's channel becomes the
+    // line's. False, with the line unchanged, when there is no open file, no
+    // block, another record size, no record or fewer bytes than records.
+    bool Load(VDataSet& dataSet, int32_t dataType);
+    // Writes the points (sentinels included) as that block, with the line's
+    // channel; the block write's answer.
+    bool Save(VDataSet& dataSet, int32_t dataType) const;
 
     const std::deque<point_t>& GetPoints() const { return points; }
     const std::deque<VPointSequence>& GetMainRepository() const { return mainRepository; }

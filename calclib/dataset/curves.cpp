@@ -41,10 +41,10 @@ void VDataSet::MarkCurvesByZeroLines(const std::shared_ptr<VProgressInterface>& 
     Load(10);
     Load(119);
     Load(140);
-    if (!zerolinePlan.HasData() || !dpp.IsLoaded())
+    if (!zerolinePlan.IsBuilt() || !dpp.IsLoaded())
         return;
-    const auto& planSegments = zerolinePlan.GetSegments();
-    const auto& levelSegments = zerolineLevel.GetSegments();
+    const auto planSegments = zerolinePlan.SplitIntoCurves();
+    const auto levelSegments = zerolineLevel.SplitIntoCurves();
     if (planSegments.empty())
         return;
     const size_t n = planSegments.size();
@@ -92,23 +92,23 @@ void VDataSet::MarkCurvesByZeroLines(const std::shared_ptr<VProgressInterface>& 
         VCurve curve(model);
         for (const auto& [x, value] : segment)
         {
-            const int64_t frame = FrameOfAbscissa(x, zerolinePlan.GetCoordinateKind());
+            const int64_t frame = FrameOfAbscissa(x, static_cast<int32_t>(zerolinePlan.GetChannel()));
             if (frame != -1 && IsFreeForPlanMark(static_cast<uint64_t>(frame), listType))
                 curve.AddPlanMark(static_cast<uint64_t>(frame), value);
         }
 
         // Level marks from the level segment that holds the middle of the
         // plan segment, when it has as many points.
-        const VZeroLineModel::Segment* level = nullptr;
+        const VZeroLine::VPointSequence* level = nullptr;
         if (!segment.empty())
         {
-            const double middle = (segment.front().first + segment.back().first) / 2;
+            const double middle = (segment.front().x + segment.back().x) / 2;
             for (const auto& candidate : levelSegments)
             {
                 if (candidate.empty())
                     continue;
-                const double a = std::min(candidate.front().first, candidate.back().first);
-                const double b = std::max(candidate.front().first, candidate.back().first);
+                const double a = std::min(candidate.front().x, candidate.back().x);
+                const double b = std::max(candidate.front().x, candidate.back().x);
                 if (a <= middle && middle <= b)
                 {
                     level = &candidate;
@@ -120,7 +120,7 @@ void VDataSet::MarkCurvesByZeroLines(const std::shared_ptr<VProgressInterface>& 
         {
             for (const auto& [x, value] : *level)
             {
-                const int64_t frame = FrameOfAbscissa(x, zerolineLevel.GetCoordinateKind());
+                const int64_t frame = FrameOfAbscissa(x, static_cast<int32_t>(zerolineLevel.GetChannel()));
                 if (frame != -1 && IsFreeForLevelMark(static_cast<uint64_t>(frame), listType))
                     curve.AddLevelMark(static_cast<uint64_t>(frame), value);
             }

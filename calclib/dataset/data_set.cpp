@@ -277,7 +277,7 @@ VPictureList& VDataSet::GetPictureList(int32_t code)
     }
 }
 
-VZeroLineModel& VDataSet::GetZeroLine(int32_t code)
+VZeroLine& VDataSet::GetZeroLine(int32_t code)
 {
     switch (code)
     {

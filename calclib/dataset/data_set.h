@@ -36,7 +36,7 @@
 #include "calclib/dataset/ride_statistics.h"
 #include "calclib/dataset/series_data.h"
 #include "calclib/situation/situation.h"
-#include "calclib/calc/zero_line_model.h"
+#include "calclib/calc/zero_line.h"
 #include "o5flib/header_addon.h"
 #include "o5flib/main_file.h"
 
@@ -76,7 +76,7 @@ public:
     VTemplateParameter<uint32_t>& GetUlongParameter(int32_t code);
     VZazorList& GetZazorList(int32_t code);
     VPictureList& GetPictureList(int32_t code);
-    VZeroLineModel& GetZeroLine(int32_t code);
+    VZeroLine& GetZeroLine(int32_t code);
     VCurveList& GetCurveList(int32_t code);
     VPlanElemList& GetPlanElemList(int32_t code);
     VPlanElemList& GetPlanElemListWhole(int32_t code);
@@ -317,7 +317,7 @@ public:
     VDPPData pprDpp;
     VTemplateParameter<uint32_t> lsfNameLeft, lsfIndexLeft, lsfNameRight, lsfIndexRight;
     VParameter uskBuksSumLeft, uskBuksSumRight;
-    VZeroLineModel zerolinePlan, zerolineRichLeft, zerolineRichRight, zerolineLevel;
+    VZeroLine zerolinePlan, zerolineRichLeft, zerolineRichRight, zerolineLevel;
     VMultiData repairEstimation;
     VTemplateParameter<uint32_t> localTime, rideTime;
     VCoordCorrection coordCorrection;

@@ -334,7 +334,7 @@ bool VDataSet::LoadRow(int32_t type, uint16_t category)
     case 224:
     case 225:
     case 226:
-        return GetZeroLine(type).LoadFromFile(*this, type) ||
+        return GetZeroLine(type).Load(*this, type) ||
                Fail(type, L"Не удалось загрузить параметр из файла: ");
     case 227:
         return repairEstimation.LoadFromFile(file, block) || Fail(type, GetNoBlockMessage());

@@ -310,7 +310,7 @@ bool VDataSet::WriteChanged()
     ClearChanged(110);
     row(19, [&] { return lineMarks.SaveToFile(*this, 22, absCoord); });
     for (int32_t code : {223, 224, 225, 226})
-        row(code, [&] { return GetZeroLine(code).SaveToFile(*this, code); });
+        row(code, [&] { return GetZeroLine(code).Save(*this, code); });
     row(21, [&] { return history.Save(file); });
     row(8, [&] { return comment.Save(file, 133); });
     if (changedTypes.contains(175))

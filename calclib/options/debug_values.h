@@ -39,6 +39,8 @@ V_DECLARE_DEBUG_VALUE(INVERSE_X_AXIS, bool, true, DEBUG_FILE_NAME);
 V_DECLARE_DEBUG_VALUE(JOINT_CALCULATOR_BUFFER_LENGTH, double, 10.0, DEBUG_FILE_NAME);
 // Divisor of the per-km weighted value: 0 measured length, 1 and 2 km flags.
 V_DECLARE_DEBUG_VALUE(KM_LENGTH_WEIGHT_POLICY, int32_t, 0, DEBUG_FILE_NAME);
+// Weight of the fit residuals on the transitions of a level zero line.
+V_DECLARE_DEBUG_VALUE(LEVEL_TRANSITION_SKO_WEIGHT, double, 1.5, DEBUG_FILE_NAME);
 // Base length of the level weight (m).
 V_DECLARE_DEBUG_VALUE(LEVEL_WEIGHT_BASE, double, 50.0, DEBUG_FILE_NAME);
 // Scale factor of the level weight.
@@ -97,3 +99,11 @@ V_DECLARE_DEBUG_VALUE(WEAR_RESTRICTION_BY_MAX_VALUE, bool, false, DEBUG_FILE_NAM
 V_DECLARE_DEBUG_VALUE(WIDEN_WEAR_EXPERIMENTAL, bool, false, DEBUG_FILE_NAME);
 // Release distance of the rail-gap calculators (m).
 V_DECLARE_DEBUG_VALUE(ZAZOR_CORRECTION_DISTANCE, double, 5.0, DEBUG_FILE_NAME);
+// A level shelf whose four nodes stand closer than this area to one straight
+// line is removed (mm·m; without and with passport nodes).
+V_DECLARE_DEBUG_VALUE(ZERO_LINE_LEVEL_DIFF_AREA, double, 800.0, DEBUG_FILE_NAME);
+V_DECLARE_DEBUG_VALUE(ZERO_LINE_LEVEL_DIFF_AREA_PASSPORT, double, 200.0, DEBUG_FILE_NAME);
+// Plan elements that turn the track by less than this are removed (angular
+// minutes; above 140 km/h and otherwise).
+V_DECLARE_DEBUG_VALUE(ZERO_LINE_MIN_ANGLE_HIGH_SPEEDS, double, 20.0, DEBUG_FILE_NAME);
+V_DECLARE_DEBUG_VALUE(ZERO_LINE_MIN_ANGLE_LOW_SPEEDS, double, 40.0, DEBUG_FILE_NAME);

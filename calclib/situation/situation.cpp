@@ -114,3 +114,13 @@ void VSituation::WriteMarkers(const std::wstring& path) const
     writer.Flush();
     writer.SaveToFile(path);
 }
+
+void VSituation::SaveZeroLineLevel(const std::wstring& path) const
+{
+    zeroLineLevel.Dump(path);
+}
+
+void VSituation::SaveZeroLinePlan(const std::wstring& path) const
+{
+    zeroLinePlan.Dump(path);
+}

@@ -278,6 +278,10 @@ public:
     std::pair<double, std::wstring> GetPoint(size_t index) const;
     std::pair<bool, size_t> FindZeroLineSection(double x) const;
     bool IsOutsideZeroLineSections(double x) const;
+    // The level and plan zero lines in the ride's zero-line file form
+    // (VZeroLine::Dump).
+    void SaveZeroLineLevel(const std::wstring& path) const;
+    void SaveZeroLinePlan(const std::wstring& path) const;
 
     const VSituationSwitchList& GetSwitchList() const { return switches; }
     const std::vector<VAprinfoKmRecord>& GetSectionKms() const { return sectionKms; }

@@ -399,7 +399,9 @@ private:
             Produced(dataSet.sideways, 20);
     }
 
-    void ZeroLine(const wchar_t* name, VZeroLineModel& line, int32_t code)
+    // The line's coordinates are the odometer counts that the ride marked
+    // its nodes with (channel 2).
+    void ZeroLine(const wchar_t* name, VZeroLine& line, int32_t code)
     {
         LogParameterLoad(name);
         const auto pairs = ReadRecordPairs(GetRideFileIn(folder, name));
@@ -408,7 +410,11 @@ private:
             VLogMessage(4) << name << L" пуст";
             return;
         }
-        line.SetPoints(pairs);
+        VZeroLine::VPointSequence points;
+        points.reserve(pairs.size());
+        for (const auto& [mark, value] : pairs)
+            points.push_back({mark, value});
+        line = VZeroLine(points);
         dataSet.MarkChanged(code);
     }
 

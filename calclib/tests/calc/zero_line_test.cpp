@@ -4,6 +4,8 @@
 
 #include <limits>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -200,4 +202,91 @@ TEST(ZeroLineFunction, MarkOfAPointBeyondTheLineRaises)
     VZeroLine line;
     EXPECT_EQ(line.GetMark(1), 0);
     EXPECT_THROW(line.GetMark(2), std::out_of_range);
+}
+
+// ---------------------------------------------------------------- building
+
+namespace
+{
+std::vector<point_t> Points(const VZeroLine& line)
+{
+    return std::vector<point_t>(line.GetPoints().begin(), line.GetPoints().end());
+}
+
+std::vector<point_t> Inner(const VZeroLine& line)
+{
+    auto p = Points(line);
+    return std::vector<point_t>(p.begin() + 1, p.end() - 1);
+}
+
+std::vector<std::pair<double, double>> Pairs(const std::vector<point_t>& points)
+{
+    std::vector<std::pair<double, double>> pairs;
+    for (const point_t& p : points)
+        pairs.emplace_back(p.x, p.y);
+    return pairs;
+}
+} // namespace
+
+TEST(ZeroLineBuilding, MergeCurvePullsOverlappingEndsAndKeepsOrder)
+{
+    VZeroLine line;
+    line.MergeCurve({{100, 0}, {150, 5}});
+    EXPECT_FALSE(line.IsBuilt()); // three points or fewer change nothing
+    line.MergeCurve({{400, 0}, {100, 0}, {300, 5}, {200, 5}}); // sorted on the way in
+    EXPECT_EQ(Pairs(Inner(line)), Pairs(std::vector<point_t>{{100, 0}, {200, 5}, {300, 5}, {400, 0}}));
+    EXPECT_EQ(line.GetPoints().front().x, -std::numeric_limits<double>::max());
+    EXPECT_EQ(line.GetPoints().back().x, std::numeric_limits<double>::max());
+
+    // A curve that begins inside the end of the line: its first coordinate
+    // and the line's last move towards each other.
+    line.MergeCurve({{350, 0}, {500, -4}, {600, -4}, {700, 0}});
+    EXPECT_EQ(Pairs(Inner(line)), Pairs(std::vector<point_t>{{100, 0}, {200, 5}, {300, 5}, {375, 0}, {387.5, 0},
+                                                 {500, -4}, {600, -4}, {700, 0}}));
+
+    // Riding backwards: a curve that ends inside the beginning.
+    VZeroLine back;
+    back.MergeCurve({{500, 0}, {600, 3}, {700, 3}, {800, 0}});
+    back.MergeCurve({{200, 0}, {300, -3}, {400, -3}, {600, 0}});
+    EXPECT_EQ(Pairs(Inner(back)), Pairs(std::vector<point_t>{{200, 0}, {300, -3}, {400, -3}, {525, 0}, {550, 0},
+                                                 {600, 3}, {700, 3}, {800, 0}}));
+}
+
+TEST(ZeroLineBuilding, SetCurveMarksFromTheNearestSourceEntry)
+{
+    VZeroLine line;
+    // Source: (coordinate, odometer count). 150 lies 50 from both 100 and
+    // 200: the earlier entry wins; values are truncated towards zero.
+    const VZeroLine::VPointSequence source{{100, 10.9}, {200, 20.2}, {300, -30.7}, {400, 41}};
+    line.SetCurve({{150, 0}, {260, 5}, {390, 5}, {1000, 0}}, source);
+    ASSERT_EQ(line.GetPoints().size(), 6u);
+    EXPECT_EQ(line.GetMark(1), 10);
+    EXPECT_EQ(line.GetMark(2), -30);
+    EXPECT_EQ(line.GetMark(3), 41);
+    EXPECT_EQ(line.GetMark(4), 41);
+    EXPECT_EQ(line.GetMark(0), 0); // sentinels carry none
+
+    // Three points are not merged but still marked.
+    VZeroLine few;
+    few.SetCurve({{100, 0}, {200, 3}}, source);
+    EXPECT_FALSE(few.IsBuilt());
+    VZeroLine withMarks = VZeroLine(VZeroLine::VPointSequence{{100, 0}, {200, 3}});
+    EXPECT_EQ(withMarks.GetMark(0), 0);
+    // An empty source marks nothing.
+    VZeroLine unmarked;
+    unmarked.SetCurve({{100, 0}, {200, 5}, {300, 5}, {400, 0}}, {});
+    for (size_t i = 0; i < unmarked.GetPoints().size(); ++i)
+        EXPECT_EQ(unmarked.GetMark(i), 0);
+}
+
+TEST(ZeroLineBuilding, SplitIntoCurvesAtTheFirstElementOfEachZeroRun)
+{
+    const VZeroLine line = WithSentinels(
+        {{1, 0}, {2, 0}, {3, 5}, {4, 5}, {5, 0}, {6, 0}, {7, 0}, {8, 3}, {9, 3}, {10, 0}});
+    const auto curves = line.SplitIntoCurves();
+    ASSERT_EQ(curves.size(), 2u);
+    EXPECT_EQ(Pairs(curves[0]), Pairs(std::vector<point_t>{{1, 0}, {2, 0}, {3, 5}, {4, 5}, {5, 0}}));
+    EXPECT_EQ(Pairs(curves[1]), Pairs(std::vector<point_t>{{6, 0}, {7, 0}, {8, 3}, {9, 3}, {10, 0}}));
+    EXPECT_TRUE(VZeroLine().SplitIntoCurves().empty());
+    EXPECT_TRUE(VZeroLine(VZeroLine::VPointSequence{}).SplitIntoCurves().empty());
 }

@@ -836,3 +836,45 @@ TEST(RideConvert, ConstantFilesBySetting)
         fs::remove_all(profile);
     }
 }
+
+TEST_F(RideConvertTest, ZeroLineFilesBecomeBlocksOfOdometerCounts)
+{
+    RecordRide(1);
+    // The ride's dump form: (odometer count, value) pairs, sentinels as 0.
+    const std::vector<double> plan{0, 0, 100, 0, 140, 12.5, 260, 12.5, 300, 0, 0, 0};
+    const std::vector<double> level{0, 0, 110, 0, 150, 40, 250, 40, 290, 0, 0, 0};
+    auto write = [](const std::string& name, const std::vector<double>& values)
+    {
+        std::string bytes(values.size() * 8, '\0');
+        std::memcpy(bytes.data(), values.data(), bytes.size());
+        testprofile::WriteFile(ridetest::RideFile(0, name), bytes);
+    };
+    write("zeroLinePlan", plan);
+    write("zeroLineLevel", level);
+    ASSERT_TRUE(Convert()) << ToUtf8(message);
+
+    auto ds = Reopen();
+    const struct
+    {
+        int32_t blockType;
+        const std::vector<double>* values;
+    } expected[] = {{262, &plan}, {263, &level}};
+    for (const auto& e : expected)
+    {
+        SCOPED_TRACE(e.blockType);
+        VDataBlock block;
+        ASSERT_TRUE(block.Load(ds->file, e.blockType, true));
+        EXPECT_EQ(block.GetChannel(), 2);
+        EXPECT_EQ(block.GetRecordSize(), 16u);
+        ASSERT_EQ(block.GetRecordCount(), e.values->size() / 2);
+        std::vector<double> stored(e.values->size());
+        uint64_t offset = 0;
+        ASSERT_TRUE(block.ReadBytes(stored.data(), stored.size() * 8, offset));
+        EXPECT_EQ(stored, *e.values);
+    }
+    ASSERT_TRUE(ds->Load(223));
+    EXPECT_EQ(ds->zerolinePlan.GetChannel(), 2u);
+    const auto curves = ds->zerolinePlan.SplitIntoCurves();
+    ASSERT_EQ(curves.size(), 1u);
+    EXPECT_EQ(curves[0].front().x, 100);
+}

@@ -22,6 +22,8 @@ const double SCALE = 1.4017381553125878;
 // The detection options at their defaults, loaded, with one value changed.
 void Options(const wchar_t* name = nullptr, const wchar_t* value = nullptr)
 {
+    // The candidate lines are debug records: keep them.
+    VLog::Instance().SetLevel(4);
     VDetectOptions& options = VSingleton<VDetectOptions>::Instance();
     options.SetDefaults();
     options.SetInitialized(true);
@@ -32,6 +34,7 @@ void Options(const wchar_t* name = nullptr, const wchar_t* value = nullptr)
 bool LogHas(size_t mark, int level, const std::wstring& part)
 {
     VLog& log = VLog::Instance();
+    EXPECT_GE(log.GetMaxLevel(), level);
     for (size_t i = mark; i < log.GetRecordCount(); ++i)
         if (log.GetRecord(i).GetLevel() == level && log.GetRecord(i).GetText().find(part) != std::wstring::npos)
             return true;

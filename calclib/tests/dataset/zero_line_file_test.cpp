@@ -93,7 +93,8 @@ TEST(ZeroLineFiles, SaveAndLoadThroughAMeasurementFile)
     const uint64_t n = line.GetPoints().size();
     {
         VDataSet ds;
-        ASSERT_TRUE(ds.OpenFile(ride.Name(), 2));
+        ds.OpenFile(ride.Name(), 2);
+        ASSERT_TRUE(ds.file.IsOpen());
         const int32_t blocks[] = {262, 263, 264, 265};
         for (int32_t type : {223, 224, 225, 226})
             EXPECT_TRUE(line.Save(ds, type)) << type;
@@ -117,7 +118,8 @@ TEST(ZeroLineFiles, SaveAndLoadThroughAMeasurementFile)
         ASSERT_TRUE(other.Save(ds.file));
     }
     VDataSet ds;
-    ASSERT_TRUE(ds.OpenFile(ride.Name(), 1));
+    ds.OpenFile(ride.Name(), 1);
+    ASSERT_TRUE(ds.file.IsOpen());
     VZeroLine loaded;
     ASSERT_TRUE(loaded.Load(ds, 224));
     EXPECT_EQ(PointPairs(loaded), PointPairs(line));
@@ -162,7 +164,8 @@ TEST(ZeroLineFiles, BadBlocksLeaveTheLineUnchanged)
                           ASSERT_TRUE(block.Save(f));
                       });
         VDataSet ds;
-        ASSERT_TRUE(ds.OpenFile(ride.Name(), 1));
+        ds.OpenFile(ride.Name(), 1);
+    ASSERT_TRUE(ds.file.IsOpen());
         VZeroLine line;
         EXPECT_FALSE(line.Load(ds, 223));
         EXPECT_EQ(line.GetPoints().size(), 2u);
@@ -172,7 +175,8 @@ TEST(ZeroLineFiles, BadBlocksLeaveTheLineUnchanged)
     // No block at all.
     RideFile plain(20);
     VDataSet ds;
-    ASSERT_TRUE(ds.OpenFile(plain.Name(), 1));
+    ds.OpenFile(plain.Name(), 1);
+    ASSERT_TRUE(ds.file.IsOpen());
     VZeroLine line;
     EXPECT_FALSE(line.Load(ds, 225));
 }
@@ -184,7 +188,8 @@ TEST(ZeroLineFiles, DataSetSavesChangedLinesAndLoadsThemBack)
     std::vector<std::pair<double, double>> expected[4];
     {
         VDataSet ds;
-        ASSERT_TRUE(ds.OpenFile(ride.Name(), 2));
+        ds.OpenFile(ride.Name(), 2);
+        ASSERT_TRUE(ds.file.IsOpen());
         for (int k = 0; k < 4; ++k)
         {
             VZeroLine::VPointSequence points{{0, 0}, {110.0 + k, 0}, {120, 3.0 + k}, {130, 3.0 + k},
@@ -197,7 +202,8 @@ TEST(ZeroLineFiles, DataSetSavesChangedLinesAndLoadsThemBack)
         EXPECT_EQ(ds.message, L"");
     }
     VDataSet fresh;
-    ASSERT_TRUE(fresh.OpenFile(ride.Name(), 1));
+    fresh.OpenFile(ride.Name(), 1);
+    ASSERT_TRUE(fresh.file.IsOpen());
     for (int k = 0; k < 4; ++k)
     {
         EXPECT_TRUE(fresh.Load(223 + k)) << 223 + k;

@@ -18,6 +18,33 @@ void LogPrintError(const std::wstring& reason)
     if (!reason.empty())
         message << L": " << reason;
 }
+
+// The rounded grey of one row of RGB pixels, (299 R + 587 G + 114 B + 500)
+// / 1000. The division is a multiply and shifts: v / 1000 = (v / 8) / 125,
+// and (x * 33555) >> 22 equals x / 125 for every x up to 31 937, the largest
+// v / 8 here; so the result is the same to the bit as the division, and the
+// loop stays in 32-bit lanes without branches, which the compiler vectorises.
+// Splitting the bytes of three colours needs byte shuffles that the baseline
+// instruction set lacks, so on x86-64 an AVX2 copy is made as well and the
+// loader picks the one the processor can run.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define LAVESTA_GREY_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define LAVESTA_GREY_ROW_CLONES
+#endif
+LAVESTA_GREY_ROW_CLONES
+void GreyRow(const uint8_t* __restrict in, uint8_t* __restrict out, uint64_t width)
+{
+    for (uint64_t col = 0; col < width; ++col)
+    {
+        const uint32_t v = 299u * in[3 * col] + 587u * in[3 * col + 1] + 114u * in[3 * col + 2] + 500u;
+        const uint8_t y = static_cast<uint8_t>(((v >> 3) * 33555u) >> 22);
+        out[3 * col] = y;
+        out[3 * col + 1] = y;
+        out[3 * col + 2] = y;
+    }
+}
+#undef LAVESTA_GREY_ROW_CLONES
 } // namespace
 
 VPrintQueue::VPrintQueue(const std::wstring& title)
@@ -63,12 +90,9 @@ VRawData VPrintQueue::ToGrey(const VRawData& page)
         return VRawData();
     VRawData grey(page.GetWidth(), page.GetHeight());
     uint8_t* out = grey.GetData();
-    const uint64_t size = page.GetSize();
-    for (uint64_t i = 0; i < size; i += 3)
-    {
-        // Weights in thousandths; + 500 rounds to the nearest.
-        const uint32_t y = (299u * in[i] + 587u * in[i + 1] + 114u * in[i + 2] + 500u) / 1000u;
-        out[i] = out[i + 1] = out[i + 2] = static_cast<uint8_t>(y);
-    }
+    const uint64_t width = page.GetWidth();
+    const uint64_t stride = width * 3;
+    for (uint64_t row = 0; row < page.GetHeight(); ++row)
+        GreyRow(in + row * stride, out + row * stride, width);
     return grey;
 }

@@ -16,10 +16,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 using testing::ElementsAre;
@@ -201,6 +203,42 @@ TEST(PrintQueue, PagesReachTheSinkInColourOrGrey)
     EXPECT_TRUE(AllPixels(grey, 150, 150, 150));
     EXPECT_TRUE(AllPixels(VPrintQueue::ToGrey(FilledPage(2, 1, 0, 0, 255)), 29, 29, 29));
     EXPECT_TRUE(AllPixels(VPrintQueue::ToGrey(FilledPage(2, 1, 255, 255, 255)), 255, 255, 255));
+}
+
+// Every sum the weights can make, rows of an odd width (a tail after the
+// vector steps): each pixel is the rounded weighted sum, to the bit.
+TEST(PrintQueue, GreyIsTheRoundedWeightedSumOfEveryPixel)
+{
+    const uint64_t width = 257, height = 256 * 4;
+    VRawData page(width, height);
+    uint8_t* p = page.GetData();
+    for (uint64_t row = 0; row < height; ++row)
+        for (uint64_t col = 0; col < width; ++col, p += 3)
+        {
+            p[0] = static_cast<uint8_t>(col);
+            p[1] = static_cast<uint8_t>(row);
+            p[2] = static_cast<uint8_t>(row / 256 * 85 + col % 86);
+        }
+    // The largest and the smallest sums, and one just above a half.
+    const uint8_t corners[][3] = {{255, 255, 255}, {0, 0, 0}, {255, 255, 254}, {1, 0, 4}};
+    for (uint64_t i = 0; i < std::size(corners); ++i)
+        std::copy(corners[i], corners[i] + 3, page.GetData() + 3 * i);
+    const VRawData grey = VPrintQueue::ToGrey(page);
+    ASSERT_EQ(grey.GetWidth(), width);
+    ASSERT_EQ(grey.GetHeight(), height);
+    uint64_t wrong = 0;
+    const uint8_t* in = page.GetData();
+    const uint8_t* out = grey.GetData();
+    for (uint64_t i = 0; i < page.GetSize(); i += 3)
+    {
+        const uint32_t y = (299u * in[i] + 587u * in[i + 1] + 114u * in[i + 2] + 500u) / 1000u;
+        if (out[i] != y || out[i + 1] != y || out[i + 2] != y)
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(out[0], 255);
+    EXPECT_EQ(out[3], 0);
+    EXPECT_EQ(out[9], 1); // 299 + 456 + 500 = 1255
 }
 
 TEST(PrintQueue, FailuresAreLoggedAndTheChainGoesOn)

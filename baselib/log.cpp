@@ -230,3 +230,14 @@ void VFileLog::SetLevel(int newLevel)
     level = newLevel;
     records.SetLevel(newLevel);
 }
+
+void WriteLogNoThrow(const wchar_t* text, int level) noexcept
+{
+    try
+    {
+        VLog::Instance().Write(VLogRecord(text, level));
+    }
+    catch (...)
+    {
+    }
+}

@@ -165,3 +165,7 @@ private:
     VLogRecords records{4};
     int level = 4;
 };
+
+// Writes one record to the program's log from a place that must not throw
+// (destructors): a log that cannot be written loses the line.
+void WriteLogNoThrow(const wchar_t* text, int level) noexcept;

@@ -6,21 +6,6 @@
 #include <cmath>
 #include <iomanip>
 
-namespace
-{
-// A destructor must not throw: a log that cannot be written loses the line.
-void LogLeftover(const wchar_t* text) noexcept
-{
-    try
-    {
-        VLog::Instance().Write(VLogRecord(text, 1));
-    }
-    catch (...)
-    {
-    }
-}
-} // namespace
-
 void VFindExcess::Put(const VPoint& p, const VOverstepCondition& condition)
 {
     Accept(p, condition);
@@ -95,9 +80,9 @@ void VConstantFilter::Flush()
 VFindExtremum::~VFindExtremum()
 {
     if (!window.empty())
-        LogLeftover(L"VFindExtremum: input buffer is not empty");
+        WriteLogNoThrow(L"VFindExtremum: input buffer is not empty", 1);
     if (!output.empty())
-        LogLeftover(L"VFindExtremum: output buffer is not empty");
+        WriteLogNoThrow(L"VFindExtremum: output buffer is not empty", 1);
 }
 
 void VFindExtremum::Put(const VPoint& p)

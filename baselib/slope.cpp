@@ -8,21 +8,6 @@
 
 namespace
 {
-// A destructor must not throw: a log that cannot be written loses the line.
-void LogLeftover(const wchar_t* text) noexcept
-{
-    try
-    {
-        VLog::Instance().Write(VLogRecord(text, 1));
-    }
-    catch (...)
-    {
-    }
-}
-} // namespace
-
-namespace
-{
 // A result point: the centre's coordinate and identification, the given value
 // and flags.
 VPoint ResultAt(const VPoint& centre, double value, bool corrupt, bool sideway)
@@ -84,7 +69,7 @@ template <class At> size_t Partner(size_t count, double h, const VPoint& c, At a
 VFindLSQ::~VFindLSQ()
 {
     if (!output.empty())
-        LogLeftover(L"VFindLSQ: output buffer is not empty");
+        WriteLogNoThrow(L"VFindLSQ: output buffer is not empty", 1);
 }
 
 void VFindLSQ::Put(const VPoint& p)
@@ -102,7 +87,7 @@ void VFindLSQ::Put(const VPoint& p)
 VFindOtvod::~VFindOtvod()
 {
     if (!output.empty())
-        LogLeftover(L"VFindOtvod: output buffer is not empty");
+        WriteLogNoThrow(L"VFindOtvod: output buffer is not empty", 1);
 }
 
 void VFindOtvod::Put(const VPoint& p)

@@ -6,27 +6,12 @@
 #include <boost/make_shared.hpp>
 #include <cmath>
 
-namespace
-{
-// A destructor must not throw: a log that cannot be written loses the line.
-void LogLeftover(const wchar_t* text) noexcept
-{
-    try
-    {
-        VLog::Instance().Write(VLogRecord(text, 1));
-    }
-    catch (...)
-    {
-    }
-}
-} // namespace
-
 VFindWave::~VFindWave()
 {
     if (!extrema.empty())
-        LogLeftover(L"VFindWave: input buffer is not empty");
+        WriteLogNoThrow(L"VFindWave: input buffer is not empty", 1);
     if (!output.empty())
-        LogLeftover(L"VFindWave: output buffer is not empty");
+        WriteLogNoThrow(L"VFindWave: output buffer is not empty", 1);
 }
 
 bool VFindWave::Pairs(size_t ci, size_t fi) const
@@ -73,9 +58,9 @@ void VFindWave::Put(const VExtremumPtr& e)
 VWaveFilter::~VWaveFilter()
 {
     if (!group.empty())
-        LogLeftover(L"VWaveFilter: input buffer is not empty");
+        WriteLogNoThrow(L"VWaveFilter: input buffer is not empty", 1);
     if (!output.empty())
-        LogLeftover(L"VWaveFilter: output buffer is not empty");
+        WriteLogNoThrow(L"VWaveFilter: output buffer is not empty", 1);
 }
 
 void VWaveFilter::Put(const VWavePtr& w)

@@ -11,11 +11,6 @@
 
 namespace
 {
-const VSituation& Situation()
-{
-    return VSingleton<VSituation>::CheckInitialized(VSingleton<VSituation>::Instance());
-}
-
 void Log(int level, const boost::wformat& text)
 {
     VLogMessage(level) << text.str();
@@ -24,7 +19,7 @@ void Log(int level, const boost::wformat& text)
 
 VCoordCorrector::VCoordCorrector()
 {
-    const VAprinfo& aprinfo = Situation().GetAprinfo();
+    const VAprinfo& aprinfo = CheckedSituation().GetAprinfo();
     std::lock_guard lock(VCoordCorrection::Mutex());
     VCoordCorrection::Instance().Reset(aprinfo, MIN_MARKER_COUNT::Instance().value,
                                        MAX_MARKER_COUNT::Instance().value);
@@ -103,7 +98,7 @@ void VCorrectionVerificator::Put(const VRtParameterPtr& frame)
 {
     output.push_back(frame);
     const double x = frame->absCoord;
-    const double expected = noise(random) + 1.4017381553125878 * Situation().GetPassportPlan(x);
+    const double expected = noise(random) + 1.4017381553125878 * CheckedSituation().GetPassportPlan(x);
     const double measured = GetFrameMidCurvature()(*frame).value;
     correlation.Put(measured, expected);
 

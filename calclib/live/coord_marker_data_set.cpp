@@ -16,8 +16,8 @@
 
 namespace
 {
-constexpr int32_t CURV = 30;
-constexpr int32_t KURS = 26;
+constexpr int32_t DATA_CURV = 30;
+constexpr int32_t DATA_KURS = 26;
 constexpr int32_t OP_MARKS = 14;
 constexpr int32_t RFID_MARKS = 18;
 constexpr int32_t GPS_LATITUDE = 58;
@@ -115,7 +115,7 @@ public:
     // False when curves are to be searched and no search is registered.
     bool Curves(std::wstring& reason)
     {
-        if (!ds.IsLoaded(CURV) || !ds.IsLoaded(KURS))
+        if (!ds.IsLoaded(DATA_CURV) || !ds.IsLoaded(DATA_KURS))
             return true;
         std::unique_ptr<VFindCurveProcessor> search = MakeFindCurve(1.0);
         if (!search)
@@ -123,7 +123,7 @@ public:
             reason = StatusText(STATUS_NOT_LOADED);
             return false;
         }
-        const VParameter& curv = ds.GetParameter(CURV);
+        const VParameter& curv = ds.GetParameter(DATA_CURV);
         std::vector<VFoundCurve> found;
         auto drain = [&](bool all)
         {
@@ -143,7 +143,7 @@ public:
         search->Finish();
         drain(true);
 
-        const VParameter& kurs = ds.GetParameter(KURS);
+        const VParameter& kurs = ds.GetParameter(DATA_KURS);
         const VCalcOptions& calc =
             VSingleton<VCalcOptions>::CheckInitialized(VSingleton<VCalcOptions>::Instance());
         const double minLength = calc.GetOption(L"MIN_CURVE_LENGTH")->GetDouble();

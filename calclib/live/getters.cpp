@@ -67,18 +67,13 @@ constexpr uint64_t PPR_FACE = Fnv1aHash(L"ППР по рабочей грани"
 constexpr uint64_t ZIVERTON = Fnv1aHash(L"Зивертон");
 constexpr uint64_t SYSTEM_TIME = Fnv1aHash(L"системное время");
 constexpr uint64_t COMPUTER_TIME = Fnv1aHash(L"системное время ПЭВМ-1");
-constexpr uint64_t GPS_TIME = Fnv1aHash(L"время GPS");
+constexpr uint64_t GPS_TIME_SOURCE = Fnv1aHash(L"время GPS");
 
 constexpr uint16_t GPS_VALID = 0xFFFF;
 
 const VDetectOptions& Detect()
 {
     return VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance());
-}
-
-const VSituation& Situation()
-{
-    return VSingleton<VSituation>::CheckInitialized(VSingleton<VSituation>::Instance());
 }
 
 // The situation when the current ride has set it, else nullptr.
@@ -259,18 +254,18 @@ VPoint GetFrameLevel::operator()(const VRtParameter& frame) const
 VPoint GetFrameLevelFromZeroLine::operator()(const VRtParameter& frame) const
 {
     VPoint p = GetFrameLevel()(frame);
-    p.value -= Situation().GetZeroLineLevel(frame.absCoord);
+    p.value -= CheckedSituation().GetZeroLineLevel(frame.absCoord);
     return p;
 }
 
 VPoint GetFrameZeroLineLevel::operator()(const VRtParameter& frame) const
 {
-    return MakePoint(frame, Situation().GetZeroLineLevel(frame.absCoord), false);
+    return MakePoint(frame, CheckedSituation().GetZeroLineLevel(frame.absCoord), false);
 }
 
 VPoint GetFramePassportLevelDiff::operator()(const VRtParameter& frame) const
 {
-    const VSituation& situation = Situation();
+    const VSituation& situation = CheckedSituation();
     return MakePoint(frame,
                      situation.GetZeroLineLevel(frame.absCoord) -
                          situation.GetPassportLevel(frame.absCoord),
@@ -336,7 +331,7 @@ VPoint GetFrameRich::operator()(const VRtParameter& frame) const
 VPoint GetFrameRichFromZeroLine::operator()(const VRtParameter& frame) const
 {
     VPoint p = GetFrameRich(side)(frame);
-    p.value -= Situation().GetZeroLinePlan(frame.absCoord);
+    p.value -= CheckedSituation().GetZeroLinePlan(frame.absCoord);
     return p;
 }
 
@@ -403,7 +398,7 @@ int32_t GetFrameCurveSide::operator()(const VRtParameter& frame) const
 {
     if (Yes(USE_CURV))
         return frame.curveSide;
-    return Situation().GetPassportCurveSide(frame.absCoord);
+    return CheckedSituation().GetPassportCurveSide(frame.absCoord);
 }
 
 VPoint GetFrameKurs::operator()(const VRtParameter& frame) const
@@ -637,7 +632,7 @@ uint32_t GetFrameTime::operator()(const VRtParameter& frame) const
     if (source == SYSTEM_TIME)
         return frame.localTime;
     uint32_t gps = 0;
-    if (source == GPS_TIME)
+    if (source == GPS_TIME_SOURCE)
     {
         const VSituation* situation = LoadedSituation();
         if (situation != nullptr && GetFrameGpsTime(frame, situation->GetStartClock(), gps))

@@ -19,11 +19,6 @@ constexpr double OVERLAP_SPAN = 30.0;
 constexpr double RELEASE_DISTANCE = 2000.0;
 constexpr uint64_t EXPAND_VISIBLE_RANGE = Fnv1aHash(L"EXPAND_VISIBLE_RANGE");
 
-const VSituation& Situation()
-{
-    return VSingleton<VSituation>::CheckInitialized(VSingleton<VSituation>::Instance());
-}
-
 bool ExpandVisibleRange()
 {
     return VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance())
@@ -121,7 +116,7 @@ void VRTKmProcessor::TakeInnerOutput()
 
 void VRTKmProcessor::OnFrame(const VRtParameterPtr& frame)
 {
-    const VSituation& situation = Situation();
+    const VSituation& situation = CheckedSituation();
     const bool expand = ExpandVisibleRange();
     const double x = frame->absCoord;
     const uint64_t index = situation.GetKmAndDivisionIndex(x);

@@ -124,3 +124,8 @@ void VSituation::SaveZeroLinePlan(const std::wstring& path) const
 {
     zeroLinePlan.Dump(path);
 }
+
+const VSituation& CheckedSituation()
+{
+    return VSingleton<VSituation>::CheckInitialized(VSingleton<VSituation>::Instance());
+}

@@ -342,3 +342,6 @@ private:
     mutable std::map<std::pair<int32_t, int32_t>, VSpeeds> pkSpeeds;
     VInitialisedFlag initialised;
 };
+
+// The process's situation; throws when no ride has initialised it.
+const VSituation& CheckedSituation();

@@ -14,7 +14,7 @@ namespace
 const wchar_t* const INSTRUCTION = L"INSTRUCTION";
 const wchar_t* const PASSPORT = L"PASSPORT";
 
-void Log(int level, const std::wstring& text)
+void LogMessage(int level, const std::wstring& text)
 {
     VLog::Instance().Write(VLogRecord(text, level));
 }
@@ -65,7 +65,7 @@ void SetPassport(VDetectOptions& options, const std::wstring* zeroLine)
         for (int k = 0; k <= 3; ++k)
             if (*zeroLine == std::to_wstring(k))
                 options.SetValue(PASSPORT, sources[k]);
-    Log(4, L"Нулевая линия: " + options.GetOption(PASSPORT)->GetValue());
+    LogMessage(4, L"Нулевая линия: " + options.GetOption(PASSPORT)->GetValue());
 }
 
 class VReader
@@ -96,7 +96,7 @@ void ReadXml(const VMultiData& tree, VControlMessageData& out, VDetectOptions& o
         const std::wstring* value = read.Get(key);
         if (!value)
         {
-            Log(level, L"В управляющем файле XML не найдено поле: " + key);
+            LogMessage(level, L"В управляющем файле XML не найдено поле: " + key);
             if (level == 1)
                 out.complete = false;
         }
@@ -106,23 +106,23 @@ void ReadXml(const VMultiData& tree, VControlMessageData& out, VDetectOptions& o
     if (auto v = get(L"direction"))
     {
         section.way->directionCode = *v;
-        Log(4, L"Направление " + *v);
+        LogMessage(4, L"Направление " + *v);
     }
     if (auto v = get(L"putNumber"))
     {
         section.way->wayCode = *v;
-        Log(4, L"Путь " + *v);
+        LogMessage(4, L"Путь " + *v);
     }
     if (auto v = get(L"startCOORD_KM"))
     {
         record.startPoint.km = ToInt(*v);
-        Log(4, L"Точка старта, км: " + std::to_wstring(record.startPoint.km));
+        LogMessage(4, L"Точка старта, км: " + std::to_wstring(record.startPoint.km));
     }
     if (auto v = read.Get(L"registrationStart/startCOORD_M"))
     {
         const int32_t m = ToInt(*v);
         record.startPoint.m = static_cast<float>(m);
-        Log(4, L"Точка старта, м: " + std::to_wstring(m));
+        LogMessage(4, L"Точка старта, м: " + std::to_wstring(m));
     }
     if (auto v = get(L"startType"))
     {
@@ -136,61 +136,61 @@ void ReadXml(const VMultiData& tree, VControlMessageData& out, VDetectOptions& o
         settings.ConfirmCoord = f;
         settings.SensorCoord = !f;
         settings.ExtraChrouteKeepGoing = !f;
-        Log(4, L"Подтверждение точки старта: " + YesNo(f));
+        LogMessage(4, L"Подтверждение точки старта: " + YesNo(f));
     }
     if (auto v = get(L"kmChange"))
     {
         record.kmDirection = *v == L"1" ? 1 : -1;
-        Log(4, L"Приращение координаты: " + KmDirectionToString(record.kmDirection));
+        LogMessage(4, L"Приращение координаты: " + KmDirectionToString(record.kmDirection));
     }
     if (auto v = get(L"Inst_num"))
     {
         options.SetValue(INSTRUCTION, *v == L"0"   ? L"ЦП-515"
                                       : *v == L"2" ? L"ЦП-617"
                                                    : L"ЦДИ-436/р");
-        Log(4, L"Инструкция: " + options.GetOption(INSTRUCTION)->GetValue());
+        LogMessage(4, L"Инструкция: " + options.GetOption(INSTRUCTION)->GetValue());
     }
     SetPassport(options, read.Get(L"registrationStart/Zero_line"));
     record.rideType = 4;
     if (auto v = read.Get(L"registrationStart/rideType"))
     {
         record.rideType = RideKind(*v);
-        Log(4, L"Тип проезда: " + RideTypeToString(record.rideType));
+        LogMessage(4, L"Тип проезда: " + RideTypeToString(record.rideType));
     }
     if (auto v = get(L"RegStart"))
     {
         out.command = ToInt(*v);
-        Log(4, L"Управление проездом: " + StartStop(out.command));
+        LogMessage(4, L"Управление проездом: " + StartStop(out.command));
     }
     if (auto v = get(L"roadBaseID", 2))
     {
         out.databaseId = *v;
-        Log(4, L"ID базы: " + *v);
+        LogMessage(4, L"ID базы: " + *v);
     }
     if (auto v = get(L"seansID"))
     {
         out.rideId.guid = *v;
-        Log(4, L"ID сеанса: " + *v);
+        LogMessage(4, L"ID сеанса: " + *v);
     }
     if (auto v = get(L"seansFragID"))
     {
         out.rideId.fragmentId = *v;
-        Log(4, L"ID фрагмента: " + *v);
+        LogMessage(4, L"ID фрагмента: " + *v);
     }
     if (auto v = read.Get(L"registrationStart/chief"))
     {
         record.shiftChief = *v;
-        Log(4, L"Начальник смены: " + *v);
+        LogMessage(4, L"Начальник смены: " + *v);
     }
     if (auto v = read.Get(L"registrationStart/dfxPath"))
     {
         record.dfxFile.SetFolder(*v);
-        Log(4, L"Папка DFX: " + *v);
+        LogMessage(4, L"Папка DFX: " + *v);
     }
     if (auto v = read.Get(L"registrationStart/dfxFilename"))
     {
         record.dfxFile.SetName(*v);
-        Log(4, L"Файл DFX: " + *v);
+        LogMessage(4, L"Файл DFX: " + *v);
     }
 
     section.start->coord = record.startPoint;
@@ -207,14 +207,14 @@ void ReadJsonStart(const VMultiData& tree, VControlMessageData& out, VDetectOpti
     VReader read(tree);
     auto fail = [&](const std::wstring& text)
     {
-        Log(1, text);
+        LogMessage(1, text);
         out.complete = false;
     };
 
     record.rideType = 4;
     if (auto v = read.Get(L"strikon/ride"))
         record.rideType = RideKind(*v);
-    Log(4, L"Тип проезда: " + RideTypeToString(record.rideType));
+    LogMessage(4, L"Тип проезда: " + RideTypeToString(record.rideType));
 
     if (auto v = read.Get(L"strikon/start"))
     {
@@ -222,7 +222,7 @@ void ReadJsonStart(const VMultiData& tree, VControlMessageData& out, VDetectOpti
         settings.StartFromButton = f;
         settings.SensorCoord = !f;
         settings.ExtraChrouteKeepGoing = !f;
-        Log(4, L"Старт от кнопки: " + YesNo(f));
+        LogMessage(4, L"Старт от кнопки: " + YesNo(f));
     }
     else
         fail(L"В управляющей посылке не найдено описание точки старта");
@@ -232,7 +232,7 @@ void ReadJsonStart(const VMultiData& tree, VControlMessageData& out, VDetectOpti
     if (tree.Contains(L"strikon/bindpk/" + MULTIDATA_XML_REC_COUNT))
     {
         const int64_t n = tree.GetInt(L"strikon/bindpk/" + MULTIDATA_XML_REC_COUNT, 0);
-        Log(4, L"buttonCount " + std::to_wstring(n));
+        LogMessage(4, L"buttonCount " + std::to_wstring(n));
         for (int64_t i = 0; i < n; ++i)
         {
             const std::wstring key = L"strikon/bindpk#" + std::to_wstring(i) + L"/button";
@@ -240,7 +240,7 @@ void ReadJsonStart(const VMultiData& tree, VControlMessageData& out, VDetectOpti
             for (int k = 0; k < 5; ++k)
                 if (value == std::to_wstring(k))
                     *buttons[k] = true;
-            Log(4, L"Кнопка привязки координат [" + std::to_wstring(i + 1) + L"/" +
+            LogMessage(4, L"Кнопка привязки координат [" + std::to_wstring(i + 1) + L"/" +
                        std::to_wstring(n) + L"]: " + value);
         }
     }
@@ -249,7 +249,7 @@ void ReadJsonStart(const VMultiData& tree, VControlMessageData& out, VDetectOpti
     {
         for (int k = 0; k < 5; ++k)
             *buttons[k] = *v == std::to_wstring(k);
-        Log(4, L"Кнопка привязки координат: " + *v);
+        LogMessage(4, L"Кнопка привязки координат: " + *v);
     }
 
     if (auto v = read.Get(L"strikon/repway"))
@@ -258,19 +258,19 @@ void ReadJsonStart(const VMultiData& tree, VControlMessageData& out, VDetectOpti
         if (static_cast<uint32_t>(button) > 4)
         {
             settings.ImmediateChroute = true;
-            Log(4, L"Съезд без кнопки [strikon/repway=" + *v + L"]");
+            LogMessage(4, L"Съезд без кнопки [strikon/repway=" + *v + L"]");
         }
         else
         {
             settings.ImmediateChroute = false;
             settings.ChrouteButton = button;
-            Log(4, L"Кнопка точки съезда: " + std::to_wstring(button));
+            LogMessage(4, L"Кнопка точки съезда: " + std::to_wstring(button));
         }
     }
     else
     {
         settings.ImmediateChroute = true;
-        Log(4, L"Съезд без кнопки [отсутствует параметр strikon/repway]");
+        LogMessage(4, L"Съезд без кнопки [отсутствует параметр strikon/repway]");
     }
 
     if (auto v = read.Get(L"strikon/Instr"))
@@ -281,12 +281,12 @@ void ReadJsonStart(const VMultiData& tree, VControlMessageData& out, VDetectOpti
             options.SetValue(INSTRUCTION, L"ЦП-617");
         else if (*v == L"1")
             options.SetValue(INSTRUCTION, L"ЦДИ-436/р");
-        Log(4, L"Инструкция: " + options.GetOption(INSTRUCTION)->GetValue());
+        LogMessage(4, L"Инструкция: " + options.GetOption(INSTRUCTION)->GetValue());
     }
     else
     {
         options.SetValue(INSTRUCTION, L"ЦДИ-436/р");
-        Log(2, L"В управляющей посылке не указана инструкция (по умолчанию 436)");
+        LogMessage(2, L"В управляющей посылке не указана инструкция (по умолчанию 436)");
     }
     SetPassport(options, read.Get(L"strikon/zeroLiner"));
 
@@ -350,17 +350,17 @@ void ReadJson(const VMultiData& tree, VControlMessageData& out, VDetectOptions& 
     if (auto v = read.Get(L"common/guid"))
     {
         out.rideId.guid = *v;
-        Log(4, L"GUID: " + *v);
+        LogMessage(4, L"GUID: " + *v);
     }
     else
     {
-        Log(1, L"В управляющей посылке не указан GUID");
+        LogMessage(1, L"В управляющей посылке не указан GUID");
         out.complete = false;
     }
     if (auto v = read.Get(L"common/regStatus"))
     {
         const int32_t command = ToInt(*v);
-        Log(4, L"Управление проездом: " + StartStop(command));
+        LogMessage(4, L"Управление проездом: " + StartStop(command));
         lastJsonCommand = command;
         out.command = command;
         if (out.complete && command != 0)
@@ -368,7 +368,7 @@ void ReadJson(const VMultiData& tree, VControlMessageData& out, VDetectOptions& 
     }
     else
     {
-        Log(1, L"В управляющей посылке не найдена команда старт/стоп");
+        LogMessage(1, L"В управляющей посылке не найдена команда старт/стоп");
         lastJsonCommand = -1;
         out.complete = false;
     }

@@ -5,12 +5,30 @@
 #
 # One static library per folder: every *.cpp of the folder, of its
 # platform/ subfolder and of each of FOLDERS is a source (less the EXCLUDE
-# files, relative to the folder); every tests/*.cpp and tests/<f>/*.cpp for
-# each f of TEST_FOLDERS (FOLDERS when not given) goes into one test program
-# <name>_tests, registered with ctest under the label <name>. LAUNCHER runs
+# files, relative to the folder). The tests are tests/*.cpp and
+# tests/<f>/*.cpp for each f of TEST_FOLDERS (FOLDERS when not given),
+# registered with ctest under the label <name>. LAUNCHER runs
 # before the environment (xvfb-run for the programs that open windows);
 # WHOLE registers the program as one ctest test instead of one per case, for
-# programs whose start is dear (a display server each).
+# programs whose start is dear (a display server each). Without WHOLE, each
+# test folder is a program of its own (see below).
+
+# vtest_pch(<target> [<from>]): with LAVESTA_PCH, the test program compiles
+# GoogleTest, GoogleMock and the standard headers that most tests include
+# once, as a precompiled header, instead of once per test file; with <from>,
+# it takes that program's header (same flags) instead of making its own.
+function(vtest_pch target)
+  if(LAVESTA_PCH AND ARGC GREATER 1)
+    target_precompile_headers(${target} REUSE_FROM ${ARGV1})
+  elseif(LAVESTA_PCH)
+    target_precompile_headers(${target} PRIVATE
+      <gtest/gtest.h> <gmock/gmock.h>
+      <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+      <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional>
+      <set> <sstream> <string> <thread> <tuple> <unordered_map> <utility> <vector>)
+  endif()
+endfunction()
+
 function(vlib name)
   cmake_parse_arguments(V "WHOLE" "" "PUBLIC;PRIVATE;TEST_LIBS;TEST_ENV;FOLDERS;TEST_FOLDERS;EXCLUDE;LAUNCHER" ${ARGN})
   set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/platform/*.cpp)
@@ -25,40 +43,83 @@ function(vlib name)
     set(V_TEST_FOLDERS ${V_FOLDERS})
   endif()
   add_library(${name} STATIC ${srcs})
+  if(LAVESTA_UNITY)
+    # Batches of eight keep a change's rebuild small and the file-local
+    # names of one batch few enough to stay apart.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   set_property(GLOBAL APPEND PROPERTY LAVESTA_LIBS ${name})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${V_PUBLIC} Threads::Threads PRIVATE ${V_PRIVATE})
 
   if(LAVESTA_TESTS)
-    set(tglobs ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
-    foreach(f ${V_TEST_FOLDERS})
-      list(APPEND tglobs ${CMAKE_CURRENT_SOURCE_DIR}/tests/${f}/*.cpp)
-    endforeach()
-    file(GLOB tsrcs CONFIGURE_DEPENDS ${tglobs})
-    if(tsrcs)
-      add_executable(${name}_tests ${tsrcs})
-      target_link_libraries(${name}_tests PRIVATE ${name} ${V_TEST_LIBS}
+    # One test program per test folder (<name>_<folder>_tests) and one for
+    # the files directly in tests/ (<name>_tests); <name>_tests builds them
+    # all. Smaller programs start faster, and every test is a process of
+    # its own. A WHOLE library keeps one program.
+    set(programs)
+    file(GLOB top CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    if(V_WHOLE)
+      foreach(f ${V_TEST_FOLDERS})
+        file(GLOB more CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${f}/*.cpp)
+        list(APPEND top ${more})
+      endforeach()
+    endif()
+    if(NOT V_WHOLE)
+      foreach(f ${V_TEST_FOLDERS})
+        file(GLOB fsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${f}/*.cpp)
+        if(fsrcs)
+          set(${name}_${f}_tests_srcs ${fsrcs})
+          list(APPEND programs ${name}_${f}_tests)
+        endif()
+      endforeach()
+    endif()
+    # Last: the folder programs make the precompiled header, the aggregate
+    # takes it from them.
+    if(top)
+      set(${name}_tests_srcs ${top})
+      list(APPEND programs ${name}_tests)
+    endif()
+    set(env TZ=Europe/Moscow LANG=C.UTF-8 LC_ALL=C.UTF-8 ${V_TEST_ENV})
+    # The environment goes through env(1) as the tests' launcher: a list
+    # given as the ENVIRONMENT property loses its separators on the way
+    # through test discovery, and only its first variable would be set.
+    set(launcher /usr/bin/env ${env})
+    if(V_LAUNCHER)
+      set(launcher ${V_LAUNCHER} ${launcher})
+    endif()
+    set(first "")
+    foreach(prog ${programs})
+      add_executable(${prog} ${${prog}_srcs})
+      target_link_libraries(${prog} PRIVATE ${name} ${V_TEST_LIBS}
                             GTest::gtest GTest::gmock GTest::gtest_main)
-      target_compile_definitions(${name}_tests PRIVATE
+      target_compile_definitions(${prog} PRIVATE
         TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
         SOURCE_ROOT="${CMAKE_SOURCE_DIR}")
-      set(env TZ=Europe/Moscow LANG=C.UTF-8 LC_ALL=C.UTF-8 ${V_TEST_ENV})
-      # The environment goes through env(1) as the tests' launcher: a list
-      # given as the ENVIRONMENT property loses its separators on the way
-      # through test discovery, and only its first variable would be set.
-      set(launcher /usr/bin/env ${env})
-      if(V_LAUNCHER)
-        set(launcher ${V_LAUNCHER} ${launcher})
-      endif()
-      set_target_properties(${name}_tests PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
-      if(V_WHOLE)
-        add_test(NAME ${name}_tests COMMAND ${name}_tests)
-        set_tests_properties(${name}_tests PROPERTIES LABELS ${name})
+      if(first)
+        vtest_pch(${prog} ${first})
       else()
-        gtest_discover_tests(${name}_tests
+        vtest_pch(${prog})
+        set(first ${prog})
+      endif()
+      set_target_properties(${prog} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
+      if(V_WHOLE)
+        add_test(NAME ${prog} COMMAND ${prog})
+        set_tests_properties(${prog} PROPERTIES LABELS ${name})
+      else()
+        gtest_discover_tests(${prog}
           PROPERTIES LABELS ${name}
           DISCOVERY_TIMEOUT 60)
       endif()
+    endforeach()
+    if(programs AND NOT TARGET ${name}_tests)
+      add_custom_target(${name}_tests DEPENDS ${programs})
+    elseif(programs)
+      foreach(prog ${programs})
+        if(NOT prog STREQUAL ${name}_tests)
+          add_dependencies(${name}_tests ${prog})
+        endif()
+      endforeach()
     endif()
   endif()
 endfunction()

@@ -13,11 +13,15 @@
 # programs whose start is dear (a display server each). Without WHOLE, each
 # test folder is a program of its own (see below).
 
-# vtest_pch(<target> [<from>]): with LAVESTA_PCH, the test program compiles
+# vtest_build(<target> [<from>]): the build options of a test program. With
+# LAVESTA_TESTS_O0 it is compiled without optimisation. With LAVESTA_PCH, it compiles
 # GoogleTest, GoogleMock and the standard headers that most tests include
 # once, as a precompiled header, instead of once per test file; with <from>,
 # it takes that program's header (same flags) instead of making its own.
-function(vtest_pch target)
+function(vtest_build target)
+  if(LAVESTA_TESTS_O0)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
   if(LAVESTA_PCH AND ARGC GREATER 1)
     target_precompile_headers(${target} REUSE_FROM ${ARGV1})
   elseif(LAVESTA_PCH)
@@ -97,9 +101,9 @@ function(vlib name)
         TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
         SOURCE_ROOT="${CMAKE_SOURCE_DIR}")
       if(first)
-        vtest_pch(${prog} ${first})
+        vtest_build(${prog} ${first})
       else()
-        vtest_pch(${prog})
+        vtest_build(${prog})
         set(first ${prog})
       endif()
       set_target_properties(${prog} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")

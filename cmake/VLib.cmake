@@ -48,9 +48,11 @@ function(vlib name)
   endif()
   add_library(${name} STATIC ${srcs})
   if(LAVESTA_UNITY)
-    # Batches of eight keep a change's rebuild small and the file-local
-    # names of one batch few enough to stay apart.
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # Batches of eight keep a change's rebuild small. Which files share a
+    # batch shifts as files are added, so file-local names must differ
+    # across the whole library: LAVESTA_UNITY_BATCH=0 (one batch for each
+    # library) shows every clash at once.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${LAVESTA_UNITY_BATCH})
   endif()
   set_property(GLOBAL APPEND PROPERTY LAVESTA_LIBS ${name})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})

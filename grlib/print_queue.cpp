@@ -27,7 +27,10 @@ void LogPrintError(const std::wstring& reason)
 // Splitting the bytes of three colours needs byte shuffles that the baseline
 // instruction set lacks, so on x86-64 an AVX2 copy is made as well and the
 // loader picks the one the processor can run.
-#if defined(__x86_64__) && defined(__GNUC__)
+// Not under ThreadSanitizer: the clones' resolver runs while the program is
+// being relocated, before the sanitizer's runtime exists, and its
+// instrumented entry crashes the start.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
 #define LAVESTA_GREY_ROW_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define LAVESTA_GREY_ROW_CLONES

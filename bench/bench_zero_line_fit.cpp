@@ -1,7 +1,8 @@
 // The zero-line fit over a synthetic 100-km ride: 100 curves of 300 m to
-// 2 km with one to three circular parts (4 to 8 nodes), profiles every
-// 0.25 m with noise (400,000 frames in all), each detected and optimised
-// with steps 10 and 1.
+// 2 km (lengths spread evenly on a log scale, mean about 900 m) with one to
+// three circular parts (4 to 8 nodes) and 50 m of straight at each end,
+// profiles every 0.25 m with noise (about 400,000 frames in all), each
+// detected and optimised with steps 10 and 1.
 //
 // The baseline of the same run is, per curve, the number of objective
 // evaluations times the time of one fit-error pass over its extended
@@ -13,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -39,14 +41,15 @@ double ZeroLineValue(double radius)
     return 50000.0 / radius / 1.4017381553125878;
 }
 
-// The profile of one curve of the given length with straights of 150 m at
-// each end; parts circular parts, transitions of 60 to 120 m.
-VNodeSequence MakeCurve(double start, double length, int parts, BenchNoise& rnd)
+// The profile of one curve of the given length with straights of the given
+// length at each end; parts circular parts, transitions of 60 to 120 m but
+// never longer than the circular parts.
+VNodeSequence MakeCurve(double start, double length, int parts, double straight, BenchNoise& rnd)
 {
     VNodeSequence shape;
-    const double begin = start + 150;
+    const double begin = start + straight;
     const double end = begin + length;
-    const double transition = 60 + 30 * (rnd() + 1);
+    const double transition = std::min(60 + 30 * (rnd() + 1), length / (2 * parts + 1));
     shape.push_back({begin, 0});
     const double inner = (length - transition * (parts + 1)) / parts;
     double x = begin + transition;
@@ -61,7 +64,7 @@ VNodeSequence MakeCurve(double start, double length, int parts, BenchNoise& rnd)
 
     VNodeSequence profile;
     size_t piece = 1;
-    for (double p = start; p <= end + 150; p += SPACING)
+    for (double p = start; p <= end + straight; p += SPACING)
     {
         while (piece < shape.size() - 1 && p > shape[piece].x)
             ++piece;
@@ -77,17 +80,25 @@ VNodeSequence MakeCurve(double start, double length, int parts, BenchNoise& rnd)
     return profile;
 }
 
-std::vector<VNodeSequence> MakeRide()
+struct BenchCurve
+{
+    VNodeSequence profile;
+    size_t nodes = 0; // generating nodes
+};
+
+std::vector<BenchCurve> MakeRide()
 {
     BenchNoise rnd;
-    std::vector<VNodeSequence> curves;
+    std::vector<BenchCurve> curves;
     double x = 0;
     for (int i = 0; i < 100; ++i)
     {
-        const double length = 300 + 1700 * (rnd() + 1) / 2;
+        // Spread evenly on a log scale, in an order unrelated to the parts.
+        const double u = ((i * 37) % 100 + 0.5) / 100;
+        const double length = 300 * std::pow(2000.0 / 300.0, u);
         const int parts = 1 + i % 3;
-        curves.push_back(MakeCurve(x, length, parts, rnd));
-        x = curves.back().back().x;
+        curves.push_back({MakeCurve(x, length, parts, 50, rnd), static_cast<size_t>(2 * parts + 2)});
+        x = curves.back().profile.back().x;
     }
     return curves;
 }
@@ -99,19 +110,27 @@ double Seconds(std::chrono::steady_clock::duration d)
 
 void BM_ZeroLineFitRide(benchmark::State& state)
 {
-    const std::vector<VNodeSequence> ride = MakeRide();
+    const std::vector<BenchCurve> ride = MakeRide();
     size_t frames = 0;
-    for (const VNodeSequence& c : ride)
-        frames += c.size();
+    double metres = 0;
+    for (const BenchCurve& c : ride)
+    {
+        frames += c.profile.size();
+        metres += c.profile.back().x - c.profile.front().x;
+    }
     double evaluations = 0, hits = 0, baseline = 0, optimizing = 0, detecting = 0;
+    double asGenerated = 0;
     for (auto _ : state)
     {
-        evaluations = hits = baseline = optimizing = detecting = 0;
-        for (const VNodeSequence& profile : ride)
+        evaluations = hits = baseline = optimizing = detecting = asGenerated = 0;
+        for (const BenchCurve& curve : ride)
         {
+            const VNodeSequence& profile = curve.profile;
             const auto d0 = std::chrono::steady_clock::now();
             const VNodeSequence nodes = DetectZeroLineNodes(profile);
             detecting += Seconds(std::chrono::steady_clock::now() - d0);
+            if (nodes.size() == curve.nodes)
+                ++asGenerated;
             const auto t0 = std::chrono::steady_clock::now();
             VZeroLineOptimizer optimizer(profile, nodes, VZeroLineBounds(), VZeroLineFitSettings(),
                                          false);
@@ -132,6 +151,9 @@ void BM_ZeroLineFitRide(benchmark::State& state)
         }
     }
     state.counters["frames"] = static_cast<double>(frames);
+    state.counters["km"] = metres / 1000;
+    // Curves whose detected node count is the generating one.
+    state.counters["curves_as_generated"] = asGenerated;
     state.counters["evaluations"] = evaluations;
     state.counters["memo_hits"] = hits;
     state.counters["detect_s"] = detecting;
@@ -146,7 +168,7 @@ BENCHMARK(BM_ZeroLineFitRide)->Unit(benchmark::kSecond)->Iterations(1);
 void BM_ZeroLineFitOneKmSixNodes(benchmark::State& state)
 {
     BenchNoise rnd;
-    const VNodeSequence profile = MakeCurve(0, 1000, 2, rnd);
+    const VNodeSequence profile = MakeCurve(0, 1000, 2, 150, rnd);
     const VNodeSequence nodes = DetectZeroLineNodes(profile);
     size_t evaluations = 0;
     for (auto _ : state)

@@ -231,6 +231,12 @@ void VFileLog::SetLevel(int newLevel)
     records.SetLevel(newLevel);
 }
 
+void LogUnprocessedData(const char* className, bool holdsItems)
+{
+    if (holdsItems)
+        VLogMessage(1) << className << L": Необработанные данные...";
+}
+
 void WriteLogNoThrow(const wchar_t* text, int level) noexcept
 {
     try

@@ -169,3 +169,7 @@ private:
 // Writes one record to the program's log from a place that must not throw
 // (destructors): a log that cannot be written loses the line.
 void WriteLogNoThrow(const wchar_t* text, int level) noexcept;
+
+// The level-1 warning "<class>: Необработанные данные..." of a chain
+// processor destroyed while it still holds items it never passed on.
+void LogUnprocessedData(const char* className, bool holdsItems);

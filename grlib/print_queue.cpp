@@ -40,7 +40,8 @@ void GreyRow(const uint8_t* __restrict in, uint8_t* __restrict out, uint64_t wid
 {
     for (uint64_t col = 0; col < width; ++col)
     {
-        const uint32_t v = 299u * in[3 * col] + 587u * in[3 * col + 1] + 114u * in[3 * col + 2] + 500u;
+        const uint32_t v =
+            299u * in[3 * col] + 587u * in[3 * col + 1] + 114u * in[3 * col + 2] + 500u;
         const uint8_t y = static_cast<uint8_t>(((v >> 3) * 33555u) >> 22);
         out[3 * col] = y;
         out[3 * col + 1] = y;
@@ -60,8 +61,7 @@ VPrintQueue::VPrintQueue(const std::wstring& title, std::shared_ptr<VPrintSink> 
 {
     if (!this->sink)
         ThrowNullPointer(__FILE__, __LINE__);
-    VDetectOptions& options =
-        VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance());
+    VDetectOptions& options = CheckedDetectOptions();
     colour = !options.GetOption(L"FORCE_GREYSCALE_PRINTING")->IsYes();
 }
 
@@ -76,7 +76,8 @@ void VPrintQueue::Put(const VRawData& page)
     bool printed = false;
     try
     {
-        printed = colour ? sink->Print(title, page, reason) : sink->Print(title, ToGrey(page), reason);
+        printed =
+            colour ? sink->Print(title, page, reason) : sink->Print(title, ToGrey(page), reason);
     }
     catch (const std::exception& e)
     {

@@ -38,7 +38,7 @@ std::wstring Format(int32_t v)
     return std::to_wstring(v);
 }
 
-std::wstring Trim(const std::wstring& text)
+std::wstring TrimBlanks(const std::wstring& text)
 {
     const auto first = text.find_first_not_of(L" \t");
     if (first == std::wstring::npos)
@@ -114,7 +114,7 @@ std::vector<std::wstring> VRtConfig::GetControlMessageSenders() const
     std::wstring part;
     while (std::getline(stream, part, L';'))
     {
-        part = Trim(part);
+        part = TrimBlanks(part);
         if (!part.empty())
             out.push_back(part);
     }

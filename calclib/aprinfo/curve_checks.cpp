@@ -13,9 +13,6 @@
 namespace
 {
 
-// A plan value divided by this gives the alignment value.
-constexpr double ALIGNMENT_SCALE = 1.4017381553125878;
-constexpr float DEFAULT_GAUGE = 1520.0f;
 // Metres of gauge transition per mm of gauge change, on each side.
 constexpr int32_t GAUGE_TRANSITION = 5;
 constexpr int32_t DEFAULT_THREAD = 1;

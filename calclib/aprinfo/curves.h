@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+// A plan value divided by this gives the alignment value.
+constexpr double ALIGNMENT_SCALE = 1.4017381553125878;
+// The gauge, mm, where no gauge record or curve sets another.
+constexpr float DEFAULT_GAUGE = 1520.0f;
+
 // Curvature value at coord.
 class VAprinfoCrvLabel : public VAprinfoBasicLabel
 {

@@ -3,6 +3,7 @@
 #include "baselib/text.h"
 #include "baselib/version.h"
 #include "calclib/dataset/data_set.h"
+#include "calclib/dataset/header_fields.h"
 
 #include <cmath>
 #include <cstdio>
@@ -11,66 +12,20 @@
 
 namespace
 {
-// File offsets of the header fields (the copy starts at file offset 68).
-constexpr size_t FRAME_COUNT = 68;
-constexpr size_t RIDE_DATE = 72;
-constexpr size_t ROAD_NUMBER = 88;
-constexpr size_t DIRECTION_NUMBER = 92;
-constexpr size_t SHORT_WAY_NAME = 96;
-constexpr size_t MOVE_DIRECTION = 100;
-constexpr size_t VPS_TEXT = 101;
-constexpr size_t SOURCE_TEXT = 125;
-constexpr size_t STRETCH_TEXT = 385;
-constexpr size_t DIRECTION_NAME = 641;
-constexpr size_t CREATION_TIME = 897;
-constexpr size_t WAY_RANGE = 929;
-constexpr size_t SECOND_ID = 949;
-constexpr size_t WAY_NAME = 953;
-constexpr size_t START_LATITUDE_FLOAT = 985;
-constexpr size_t START_LONGITUDE_FLOAT = 989;
-constexpr size_t START_LATITUDE = 993;
-constexpr size_t START_LONGITUDE = 1001;
-constexpr size_t DIRECTION_CODE = 1009;
-constexpr size_t SECOND_ID_TEXT = 1025;
-constexpr size_t ROAD_CODE = 1041;
-constexpr size_t DIR_TYPE_SET = 1057;
-constexpr size_t DIR_TYPE = 1058;
-constexpr size_t TRAIL_TYPE = 1059;
-static_assert(FRAME_COUNT == O5F_HEADER_RECORD_OFFSET);
 static_assert(sizeof(VDateTime) == 16);
-
-uint8_t* Field(std::array<uint8_t, DATA_SET_HEADER_SIZE>& header, size_t offset)
-{
-    return header.data() + (offset - O5F_HEADER_RECORD_OFFSET);
-}
-const uint8_t* Field(const std::array<uint8_t, DATA_SET_HEADER_SIZE>& header, size_t offset)
-{
-    return header.data() + (offset - O5F_HEADER_RECORD_OFFSET);
-}
-
-template <class T> void Put(std::array<uint8_t, DATA_SET_HEADER_SIZE>& header, size_t offset, T v)
-{
-    std::memcpy(Field(header, offset), &v, sizeof(T));
-}
-template <class T> T Get(const std::array<uint8_t, DATA_SET_HEADER_SIZE>& header, size_t offset)
-{
-    T v;
-    std::memcpy(&v, Field(header, offset), sizeof(T));
-    return v;
-}
 
 // The UTF-8 form of the text in a field of the given width: at most
 // width - 1 bytes, never ending inside a character, the rest of the field
 // zeroed (so the text is NUL-terminated).
-void PutText(std::array<uint8_t, DATA_SET_HEADER_SIZE>& header, size_t offset, size_t width,
-             const std::wstring& text)
+void PutHeaderText(std::array<uint8_t, DATA_SET_HEADER_SIZE>& header, size_t offset, size_t width,
+                   const std::wstring& text)
 {
     const std::string utf8 = ToUtf8(text);
     size_t n = std::min(utf8.size(), width - 1);
     if (n < utf8.size())
         while (n > 0 && (static_cast<uint8_t>(utf8[n]) & 0xC0) == 0x80)
             --n;
-    uint8_t* field = Field(header, offset);
+    uint8_t* field = header_field::Field(header, offset);
     std::memset(field, 0, width);
     std::memcpy(field, utf8.data(), n);
 }
@@ -118,22 +73,22 @@ std::wstring Degrees(double radians)
 
 void VDataSet::SetMoveDirection(int8_t direction)
 {
-    Put<int8_t>(header, MOVE_DIRECTION, direction);
+    header_field::Put<int8_t>(header, header_field::MOVE_DIRECTION, direction);
 }
 
 void VDataSet::SetRideDate(const VDateTime& time)
 {
-    Put<VDateTime>(header, RIDE_DATE, time);
+    header_field::Put<VDateTime>(header, header_field::RIDE_DATE, time);
 }
 
 void VDataSet::SetVps(const std::wstring& text)
 {
-    PutText(header, VPS_TEXT, 16, text);
+    PutHeaderText(header, header_field::VPS_TEXT, 16, text);
 }
 
 void VDataSet::SetSource(const std::wstring& text)
 {
-    PutText(header, SOURCE_TEXT, 256, text);
+    PutHeaderText(header, header_field::SOURCE_TEXT, 256, text);
 }
 
 bool VDataSet::SetWayInfo(const std::wstring& dirCode, const std::wstring& wayName,
@@ -141,39 +96,39 @@ bool VDataSet::SetWayInfo(const std::wstring& dirCode, const std::wstring& wayNa
 {
     if (dirCode.empty() || wayName.empty())
         return false;
-    Put<int32_t>(header, DIRECTION_NUMBER, 0);
-    Put<int32_t>(header, SECOND_ID, 0);
-    std::memset(Field(header, SECOND_ID_TEXT), 0, 16);
-    PutText(header, DIRECTION_CODE, 16, dirCode);
-    PutText(header, SHORT_WAY_NAME, 4, wayName);
-    PutText(header, WAY_NAME, 32, wayName);
+    header_field::Put<int32_t>(header, header_field::DIRECTION_NUMBER, 0);
+    header_field::Put<int32_t>(header, header_field::SECOND_ID, 0);
+    std::memset(header_field::Field(header, header_field::SECOND_ID_TEXT), 0, 16);
+    PutHeaderText(header, header_field::DIRECTION_CODE, 16, dirCode);
+    PutHeaderText(header, header_field::SHORT_WAY_NAME, 4, wayName);
+    PutHeaderText(header, header_field::WAY_NAME, 32, wayName);
     if (!dirName.empty())
-        PutText(header, DIRECTION_NAME, 256, dirName);
+        PutHeaderText(header, header_field::DIRECTION_NAME, 256, dirName);
     if (!stretch.empty())
-        PutText(header, STRETCH_TEXT, 256, stretch);
+        PutHeaderText(header, header_field::STRETCH_TEXT, 256, stretch);
     return true;
 }
 
 void VDataSet::SetRoadCode(const std::wstring& text)
 {
-    Put<int32_t>(header, ROAD_NUMBER, 0);
-    PutText(header, ROAD_CODE, 16, text);
+    header_field::Put<int32_t>(header, header_field::ROAD_NUMBER, 0);
+    PutHeaderText(header, header_field::ROAD_CODE, 16, text);
 }
 
 void VDataSet::SetDirType(int8_t value)
 {
-    Put<uint8_t>(header, DIR_TYPE_SET, 1);
-    Put<int8_t>(header, DIR_TYPE, value);
+    header_field::Put<uint8_t>(header, header_field::DIR_TYPE_SET, 1);
+    header_field::Put<int8_t>(header, header_field::DIR_TYPE, value);
 }
 
 void VDataSet::SetTrailType(int8_t value)
 {
-    Put<int8_t>(header, TRAIL_TYPE, value);
+    header_field::Put<int8_t>(header, header_field::TRAIL_TYPE, value);
 }
 
 void VDataSet::SetWayCoordRange(const VWaySection& range)
 {
-    Put<VWaySection>(header, WAY_RANGE, range);
+    header_field::Put<VWaySection>(header, header_field::WAY_RANGE, range);
 }
 
 void VDataSet::SetCarInfo(const std::wstring& vps, const std::wstring& vpsNumber,
@@ -218,10 +173,12 @@ bool VDataSet::CheckStartGeoPosition(std::wstring& text)
     const int longitudeSource = FindStartValue(gpsLongitude, GetParameter(53), forward, longitude);
     if (latitudeSource && longitudeSource)
     {
-        Put<float>(header, START_LATITUDE_FLOAT, static_cast<float>(latitude));
-        Put<float>(header, START_LONGITUDE_FLOAT, static_cast<float>(longitude));
-        Put<double>(header, START_LATITUDE, latitude);
-        Put<double>(header, START_LONGITUDE, longitude);
+        header_field::Put<float>(header, header_field::START_LATITUDE_FLOAT,
+                                 static_cast<float>(latitude));
+        header_field::Put<float>(header, header_field::START_LONGITUDE_FLOAT,
+                                 static_cast<float>(longitude));
+        header_field::Put<double>(header, header_field::START_LATITUDE, latitude);
+        header_field::Put<double>(header, header_field::START_LONGITUDE, longitude);
         text = L"Источник данных географических к-т начала поездки: широта - " +
                SourceName(latitudeSource) + L" (" + Degrees(latitude) + L"); долгота - " +
                SourceName(longitudeSource) + L" (" + Degrees(longitude) + L")";
@@ -238,20 +195,20 @@ bool VDataSet::CheckStartGeoPosition(std::wstring& text)
 
 int VDataSet::GetMoveDirection() const
 {
-    return Get<int8_t>(header, MOVE_DIRECTION);
+    return header_field::Get<int8_t>(header, header_field::MOVE_DIRECTION);
 }
 
 double VDataSet::GetStartLongitude() const
 {
-    const double value = Get<double>(header, START_LONGITUDE);
+    const double value = header_field::Get<double>(header, header_field::START_LONGITUDE);
     if (value != 0)
         return value;
-    return Get<float>(header, START_LONGITUDE_FLOAT);
+    return header_field::Get<float>(header, header_field::START_LONGITUDE_FLOAT);
 }
 
 VDateTime VDataSet::GetRideDate() const
 {
-    return Get<VDateTime>(header, RIDE_DATE);
+    return header_field::Get<VDateTime>(header, header_field::RIDE_DATE);
 }
 
 bool VDataSet::CreateFile(const VFileName& name)
@@ -265,7 +222,7 @@ bool VDataSet::CreateFile(const VFileName& name)
     }
     VDateTime now;
     now.SetCurrentTime();
-    Put<VDateTime>(header, CREATION_TIME, now);
+    header_field::Put<VDateTime>(header, header_field::CREATION_TIME, now);
     message.clear();
     return true;
 }

@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr uint64_t TIME_SIZE = 16;
+constexpr uint64_t HISTORY_TIME_SIZE = 16;
 
 void PutU32(std::vector<uint8_t>& out, uint32_t v)
 {
@@ -67,12 +67,12 @@ bool VOperationRecord::Read(const uint8_t* bytes, uint64_t length, uint64_t& off
 {
     uint64_t at = offset;
     auto has = [&](uint64_t n) { return at <= length && n <= length - at; };
-    if (!has(TIME_SIZE + 8))
+    if (!has(HISTORY_TIME_SIZE + 8))
         return false;
     const VDateTime newTime = GetTime(bytes + at);
-    const int32_t newCode = int32_t(GetU32(bytes + at + TIME_SIZE));
-    const uint64_t n = GetU32(bytes + at + TIME_SIZE + 4);
-    at += TIME_SIZE + 8;
+    const int32_t newCode = int32_t(GetU32(bytes + at + HISTORY_TIME_SIZE));
+    const uint64_t n = GetU32(bytes + at + HISTORY_TIME_SIZE + 4);
+    at += HISTORY_TIME_SIZE + 8;
     if (!has(n))
         return false;
     std::string raw(reinterpret_cast<const char*>(bytes + at), n);

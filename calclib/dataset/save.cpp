@@ -10,6 +10,7 @@
 #include "baselib/text.h"
 #include "calclib/dataset/data_set.h"
 #include "calclib/dataset/data_type_registry.h"
+#include "calclib/dataset/header_fields.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,19 +19,7 @@
 
 namespace
 {
-// File offsets of the header fields the save refreshes.
-constexpr size_t FRAME_COUNT = 68;
-constexpr size_t SAVE_TIME = 913;
-constexpr size_t DIR_TYPE_SET = 1057;
-constexpr size_t DIR_TYPE = 1058;
-
-const wchar_t* const WRITE_FAILED = L"Не удалось записать в файл параметр: ";
-
-template <class T>
-void Put(std::array<uint8_t, DATA_SET_HEADER_SIZE>& header, size_t fileOffset, const T& v)
-{
-    std::memcpy(header.data() + (fileOffset - O5F_HEADER_RECORD_OFFSET), &v, sizeof(T));
-}
+const wchar_t* const WRITE_PARAMETER_FAILED = L"Не удалось записать в файл параметр: ";
 
 // The name a new file is written under: hidden, in the same folder, so that
 // the rename that gives it its path never crosses a file system.
@@ -207,10 +196,11 @@ bool VDataSet::WriteChanged()
 
     // 3. The header.
     SetWayCoordRange(GetWayCoordRange());
-    Put<int32_t>(header, FRAME_COUNT, static_cast<int32_t>(absCoord.GetCount()));
+    header_field::Put<int32_t>(header, header_field::FRAME_COUNT,
+                               static_cast<int32_t>(absCoord.GetCount()));
     VDateTime now;
     now.SetCurrentTime();
-    Put<VDateTime>(header, SAVE_TIME, now);
+    header_field::Put<VDateTime>(header, header_field::SAVE_TIME, now);
     WriteHeader();
 
     // 4. The a-priori information the file refers to.
@@ -219,8 +209,9 @@ bool VDataSet::WriteChanged()
         storedAprinfo = aprinfo;
         if (aprinfo.dirType >= 0)
         {
-            Put<uint8_t>(header, DIR_TYPE_SET, 1);
-            Put<int8_t>(header, DIR_TYPE, static_cast<int8_t>(aprinfo.dirType));
+            header_field::Put<uint8_t>(header, header_field::DIR_TYPE_SET, 1);
+            header_field::Put<int8_t>(header, header_field::DIR_TYPE,
+                                      static_cast<int8_t>(aprinfo.dirType));
             WriteHeader();
         }
     }
@@ -231,7 +222,7 @@ bool VDataSet::WriteChanged()
     bool ok = true;
     auto fail = [&](const std::wstring& name)
     {
-        VLogMessage(1) << WRITE_FAILED << name;
+        VLogMessage(1) << WRITE_PARAMETER_FAILED << name;
         ok = false;
     };
     auto row = [&](int32_t code, auto&& write)

@@ -11,6 +11,9 @@ class VButtonFlags
 {
 public:
     static constexpr int Count = 15;
+    // The marks the operator sets at a rail joint of the left and right rail.
+    static constexpr int LeftJointMark = 13;
+    static constexpr int RightJointMark = 14;
 
     VButtonFlags() { Clear(); }
 

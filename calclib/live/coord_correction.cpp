@@ -21,11 +21,6 @@ void VWayMarkerList::Unload()
 
 namespace
 {
-const VDetectOptions& DetectOptions()
-{
-    return VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance());
-}
-
 // The resistant fit needs a point in each third: at least three, and not four.
 bool CanFit(size_t n)
 {
@@ -119,7 +114,7 @@ void VCoordCorrection::Bind(const VCoordMarker& d)
 
     const double h = d.abscoord - k->abscoord;
     points.push_back({d.abscoord, h});
-    const VDetectOptions& options = DetectOptions();
+    const VDetectOptions& options = CheckedDetectOptions();
     if (options.GetOption(L"NO_ALL_MARKERS")->IsYes() && points.size() > maximum)
         points.pop_front();
 

@@ -3,20 +3,14 @@
 #include "baselib/date_time.h"
 #include "baselib/log.h"
 #include "baselib/singleton.h"
-#include "calclib/options/debug_values.h"
 #include "calclib/live/getters.h"
+#include "calclib/options/debug_values.h"
 #include "calclib/situation/situation.h"
 
 #include <cmath>
 
 namespace
 {
-void LogUnprocessed(const char* className, bool holdsItems)
-{
-    if (holdsItems)
-        VLogMessage(1) << className << L": Необработанные данные...";
-}
-
 void LogErrorShare(const wchar_t* text, uint64_t errors, uint64_t frames)
 {
     if (errors != 0)
@@ -28,7 +22,7 @@ void LogErrorShare(const wchar_t* text, uint64_t errors, uint64_t frames)
 
 VTrashFilter::~VTrashFilter()
 {
-    LogUnprocessed("VTrashFilter", !output.empty());
+    LogUnprocessedData("VTrashFilter", !output.empty());
 }
 
 void VTrashFilter::Put(const VRtParameterPtr& frame)
@@ -45,7 +39,7 @@ void VTrashFilter::Put(const VRtParameterPtr& frame)
 
 VInvalidCoordFilter::~VInvalidCoordFilter()
 {
-    LogUnprocessed("VInvalidCoordFilter", !output.empty());
+    LogUnprocessedData("VInvalidCoordFilter", !output.empty());
 }
 
 void VInvalidCoordFilter::Put(const VRtParameterPtr& frame)
@@ -97,7 +91,7 @@ void VVerifyTime::Put(const VRtParameterPtr& frame)
 
 VGPSTimeInterpolation::~VGPSTimeInterpolation()
 {
-    LogUnprocessed("VGPSTimeInterpolation", !output.empty());
+    LogUnprocessedData("VGPSTimeInterpolation", !output.empty());
 }
 
 void VGPSTimeInterpolation::Put(const VRtParameterPtr& frame)

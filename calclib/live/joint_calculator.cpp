@@ -10,14 +10,6 @@
 
 namespace
 {
-constexpr int LEFT_JOINT_MARK = 13;
-constexpr int RIGHT_JOINT_MARK = 14;
-
-void LogUnprocessed(const char* className, bool holdsItems)
-{
-    if (holdsItems)
-        VLogMessage(1) << className << L": Необработанные данные...";
-}
 
 // The value channels among the joint channels (indices 2 to 11).
 template <class Frame> auto& ValueChannel(Frame& f, size_t channel)
@@ -49,7 +41,7 @@ template <class Frame> auto& ValueChannel(Frame& f, size_t channel)
 
 int MarkFlag(size_t channel)
 {
-    return channel == 0 ? LEFT_JOINT_MARK : RIGHT_JOINT_MARK;
+    return channel == 0 ? VButtonFlags::LeftJointMark : VButtonFlags::RightJointMark;
 }
 
 // Swaps the joint of one channel between two frames: the mark, or only the
@@ -122,7 +114,7 @@ double VJointOffsetStatistics::Spread() const
 
 VJointCalculator::~VJointCalculator()
 {
-    LogUnprocessed("VJointCalculator", !pending.empty() || !output.empty());
+    LogUnprocessedData("VJointCalculator", !pending.empty() || !output.empty());
     VLogMessage(4) << L"Фазировка стыков:";
     for (const VJointOffsetStatistics& s : statistics)
         VLogMessage(4) << s.count << L" " << s.Mean() << L" " << s.Spread();
@@ -215,7 +207,7 @@ void VJointCalculator::ProcessGroup()
 
 VJointValidator::~VJointValidator()
 {
-    LogUnprocessed("VJointValidator", !output.empty());
+    LogUnprocessedData("VJointValidator", !output.empty());
 }
 
 void VJointValidator::Put(const VRtParameterPtr& frame)
@@ -223,8 +215,9 @@ void VJointValidator::Put(const VRtParameterPtr& frame)
     output.push_back(frame);
     VRtParameter& f = *frame;
     const int indications = (f.zazorLeft.value >= 0) + (f.magZazorLeft.value > 0) +
-                            f.buttonFlags.Get(LEFT_JOINT_MARK) + (f.zazorRight.value >= 0) +
-                            (f.magZazorRight.value > 0) + f.buttonFlags.Get(RIGHT_JOINT_MARK) +
+                            f.buttonFlags.Get(VButtonFlags::LeftJointMark) +
+                            (f.zazorRight.value >= 0) + (f.magZazorRight.value > 0) +
+                            f.buttonFlags.Get(VButtonFlags::RightJointMark) +
                             (f.ppr.pprZazorLeft.value >= 0) + (f.ppr.pprZazorRight.value >= 0);
     if (indications < 2)
         for (VRtFloatChannel* c :
@@ -236,7 +229,7 @@ void VJointValidator::Put(const VRtParameterPtr& frame)
 
 VJointDetector::~VJointDetector()
 {
-    LogUnprocessed("VJointDetector", !output.empty());
+    LogUnprocessedData("VJointDetector", !output.empty());
 }
 
 void VJointDetector::Put(const VRtParameterPtr& frame)

@@ -11,14 +11,6 @@
 
 namespace
 {
-constexpr int LEFT_JOINT_MARK = 13;
-constexpr int RIGHT_JOINT_MARK = 14;
-
-void LogUnprocessed(const char* className, bool holdsItems)
-{
-    if (holdsItems)
-        VLogMessage(1) << className << L": Необработанные данные...";
-}
 
 // The channels of one side.
 struct Side
@@ -29,9 +21,9 @@ struct Side
     int mark;
 };
 constexpr Side LEFT{&VRtParameter::zazorLeft, &VRtParameter::magZazorLeft,
-                    &VRtParameter::railLenLeft, LEFT_JOINT_MARK};
+                    &VRtParameter::railLenLeft, VButtonFlags::LeftJointMark};
 constexpr Side RIGHT{&VRtParameter::zazorRight, &VRtParameter::magZazorRight,
-                     &VRtParameter::railLenRight, RIGHT_JOINT_MARK};
+                     &VRtParameter::railLenRight, VButtonFlags::RightJointMark};
 
 template <const Side& S> bool HasOptical(const VRtParameter& f)
 {
@@ -95,10 +87,11 @@ double ButtstrapDistance()
     return BUTTSTRAP_CORRECTION_DISTANCE::Instance().value;
 }
 
-const VJointItemKind ZAZOR_LEFT{"VZazorCalculatorLeft", HasMagnetic<LEFT>,  HasOptical<LEFT>,
-                                GapIdle<LEFT>,          SwapMagnetic<LEFT>, ZazorDistance};
-const VJointItemKind ZAZOR_RIGHT{"VZazorCalculatorRight", HasMagnetic<RIGHT>,  HasOptical<RIGHT>,
-                                 GapIdle<RIGHT>,          SwapMagnetic<RIGHT>, ZazorDistance};
+const VJointItemKind ZAZOR_LEFT_ITEMS{"VZazorCalculatorLeft", HasMagnetic<LEFT>,  HasOptical<LEFT>,
+                                      GapIdle<LEFT>,          SwapMagnetic<LEFT>, ZazorDistance};
+const VJointItemKind ZAZOR_RIGHT_ITEMS{"VZazorCalculatorRight", HasMagnetic<RIGHT>,
+                                       HasOptical<RIGHT>,       GapIdle<RIGHT>,
+                                       SwapMagnetic<RIGHT>,     ZazorDistance};
 const VJointItemKind RAIL_LEFT{"VRailCalculatorLeft", HasRailLength<LEFT>,  HasGap<LEFT>,
                                RailIdle<LEFT>,        SwapRailLength<LEFT>, RailDistance};
 const VJointItemKind RAIL_RIGHT{"VRailCalculatorRight", HasRailLength<RIGHT>,  HasGap<RIGHT>,
@@ -116,7 +109,7 @@ const VJointItemKind BUTTSTRAP_RIGHT{"VButtstrapCalculatorRight",
 
 VJointItemCalculator::~VJointItemCalculator()
 {
-    LogUnprocessed(kind.className, !pending.empty() || !output.empty());
+    LogUnprocessedData(kind.className, !pending.empty() || !output.empty());
 }
 
 void VJointItemCalculator::Put(const VRtParameterPtr& frame)
@@ -153,8 +146,8 @@ void VJointItemCalculator::Flush()
     pending.clear();
 }
 
-VZazorCalculatorLeft::VZazorCalculatorLeft() : VJointItemCalculator(ZAZOR_LEFT) {}
-VZazorCalculatorRight::VZazorCalculatorRight() : VJointItemCalculator(ZAZOR_RIGHT) {}
+VZazorCalculatorLeft::VZazorCalculatorLeft() : VJointItemCalculator(ZAZOR_LEFT_ITEMS) {}
+VZazorCalculatorRight::VZazorCalculatorRight() : VJointItemCalculator(ZAZOR_RIGHT_ITEMS) {}
 VRailCalculatorLeft::VRailCalculatorLeft() : VJointItemCalculator(RAIL_LEFT) {}
 VRailCalculatorRight::VRailCalculatorRight() : VJointItemCalculator(RAIL_RIGHT) {}
 VButtstrapCalculatorLeft::VButtstrapCalculatorLeft() : VJointItemCalculator(BUTTSTRAP_LEFT) {}
@@ -164,7 +157,7 @@ VButtstrapCalculatorRight::VButtstrapCalculatorRight() : VJointItemCalculator(BU
 
 VZazorValidator::~VZazorValidator()
 {
-    LogUnprocessed("VZazorValidator", !output.empty());
+    LogUnprocessedData("VZazorValidator", !output.empty());
 }
 
 void VZazorValidator::Put(const VRtParameterPtr& frame)

@@ -16,21 +16,16 @@ constexpr uint64_t LST_ANP_NORMA_KEY = Fnv1aHash(L"LST_ANP_NORMA");
 constexpr uint64_t LST_ANP_NORMA_07 = Fnv1aHash(L"0.7");
 constexpr uint64_t LST_ANP_NORMA_09 = Fnv1aHash(L"0.9");
 
-const VDetectOptions& NormDetectOptions()
-{
-    return VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance());
-}
-
 bool NormInstruction617()
 {
-    return NormDetectOptions().IsInstruction617();
+    return CheckedDetectOptions().IsInstruction617();
 }
 
 // The option allows "0.7" and "0.9"; those two are known by their hash so
 // that the per-point lookups never parse text.
 double LstAnpNorma()
 {
-    const VOptionPtr option = NormDetectOptions().GetOption(LST_ANP_NORMA_KEY);
+    const VOptionPtr option = CheckedDetectOptions().GetOption(LST_ANP_NORMA_KEY);
     if (option->Is(LST_ANP_NORMA_07))
         return 0.7;
     if (option->Is(LST_ANP_NORMA_09))

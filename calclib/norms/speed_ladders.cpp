@@ -8,11 +8,6 @@
 
 namespace
 {
-const VDetectOptions& LadderDetectOptions()
-{
-    return VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance());
-}
-
 // The rung lies on the given side of the speeds in a category both set.
 bool RungPassesSpeeds(const VSpeeds& rung, const VSpeeds& speeds, int direction)
 {
@@ -103,11 +98,11 @@ std::span<const VSpeeds> WearSpeedLadder(bool instruction436p)
 VSpeeds RoundSpeedsToCategory(const VSpeeds& speeds)
 {
     return RoundSpeedsToLadder(speeds,
-                               SpeedCategoryLadder(LadderDetectOptions().IsInstruction617()), -1);
+                               SpeedCategoryLadder(CheckedDetectOptions().IsInstruction617()), -1);
 }
 
 VSpeeds RoundSpeedsToCategory2(const VSpeeds& speeds)
 {
-    return RoundSpeedsToLadder(speeds, WearSpeedLadder(LadderDetectOptions().IsInstruction436p()),
+    return RoundSpeedsToLadder(speeds, WearSpeedLadder(CheckedDetectOptions().IsInstruction436p()),
                                -1);
 }

@@ -449,20 +449,22 @@ double GetGraphScaleMain(const VDetectOptions& options)
     return Scale(options, 20, 20, 40);
 }
 
+VDetectOptions& CheckedDetectOptions()
+{
+    return VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance());
+}
+
 double GetGraphScale()
 {
-    return GetGraphScale(
-        VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance()));
+    return GetGraphScale(CheckedDetectOptions());
 }
 
 double GetGraphScaleExtra()
 {
-    return GetGraphScaleExtra(
-        VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance()));
+    return GetGraphScaleExtra(CheckedDetectOptions());
 }
 
 double GetGraphScaleMain()
 {
-    return GetGraphScaleMain(
-        VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance()));
+    return GetGraphScaleMain(CheckedDetectOptions());
 }

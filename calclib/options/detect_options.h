@@ -59,6 +59,9 @@ public:
 
 // Vertical scales of the tapes from SCALE: of the given group, or of the
 // process-wide one (which throws until it is initialised).
+// The process's detection options; throws when they were never loaded.
+VDetectOptions& CheckedDetectOptions();
+
 double GetGraphScale();
 double GetGraphScaleExtra();
 double GetGraphScaleMain();

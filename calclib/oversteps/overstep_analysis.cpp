@@ -19,42 +19,42 @@ namespace
 {
 // Offsets of the fixed record. Texts are UTF-16 units ended by a zero unit
 // inside their field.
-constexpr size_t kOvrAbsCoord = 0;           // double, rounded
-constexpr size_t kOvrStart = 8;              // double, rounded
-constexpr size_t kOvrEnd = 16;               // double, rounded
-constexpr size_t kOvrKm = 24;                // int64; the low 32 bits are read
-constexpr size_t kOvrMetre = 32;             // double
-constexpr size_t kOvrValue = 40;             // double
-constexpr size_t kOvrLength = 48;            // double
-constexpr size_t kOvrDegree = 56;            // uint64
-constexpr size_t kOvrDescription = 64;       // text, 512
-constexpr size_t kOvrComment = 576;          // text, 512, comments joined by tabs
-constexpr size_t kOvrShortName = 1088;       // text, 64
-constexpr size_t kOvrSetSpeeds = 1152;       // 48: packed (v2, v3); v0, v1: 3 + 3 int64
-constexpr size_t kOvrRestricted = 1200;      // int64 1 or 0, written only
-constexpr size_t kOvrAmount = 1208;          // int64; low 32 bits read
-constexpr size_t kOvrPenalty = 1216;         // int64; low 32 bits read
-constexpr size_t kOvrCloseToUpper = 1224;    // int64, non-zero
-constexpr size_t kOvrExcluded = 1232;        // byte
-constexpr size_t kOvrInstruction = 1233;     // int16, instruction code
-constexpr size_t kOvrEdited = 1235;          // byte
-constexpr size_t kOvrGroup = 1236;           // int8
-constexpr size_t kOvrExclReason = 1248;      // text, 512, only when excluded
-constexpr size_t kOvrVersion = 1760;         // int64
+constexpr size_t kOvrAbsCoord = 0;             // double, rounded
+constexpr size_t kOvrStart = 8;                // double, rounded
+constexpr size_t kOvrEnd = 16;                 // double, rounded
+constexpr size_t kOvrKm = 24;                  // int64; the low 32 bits are read
+constexpr size_t kOvrMetre = 32;               // double
+constexpr size_t kOvrValue = 40;               // double
+constexpr size_t kOvrLength = 48;              // double
+constexpr size_t kOvrDegree = 56;              // uint64
+constexpr size_t kOvrDescription = 64;         // text, 512
+constexpr size_t kOvrComment = 576;            // text, 512, comments joined by tabs
+constexpr size_t kOvrShortName = 1088;         // text, 64
+constexpr size_t kOvrSetSpeeds = 1152;         // 48: packed (v2, v3); v0, v1: 3 + 3 int64
+constexpr size_t kOvrRestricted = 1200;        // int64 1 or 0, written only
+constexpr size_t kOvrAmount = 1208;            // int64; low 32 bits read
+constexpr size_t kOvrPenalty = 1216;           // int64; low 32 bits read
+constexpr size_t kOvrCloseToUpper = 1224;      // int64, non-zero
+constexpr size_t kOvrExcluded = 1232;          // byte
+constexpr size_t kOvrInstruction = 1233;       // int16, instruction code
+constexpr size_t kOvrEdited = 1235;            // byte
+constexpr size_t kOvrGroup = 1236;             // int8
+constexpr size_t kOvrExclReason = 1248;        // text, 512, only when excluded
+constexpr size_t kOvrVersion = 1760;           // int64
 constexpr size_t kOvrRestrictionSpeeds = 1768; // 48: packed (v2, v3); v1: categories 4, 7
-constexpr size_t kOvrTempSpeeds = 1816;      // 48: packed (v3)
-constexpr size_t kOvrType = 1864;            // uint32; 0: from the short name
-constexpr size_t kOvrStartDpp = 1868;        // int32
-constexpr size_t kOvrDpp = 1872;             // int32
-constexpr size_t kOvrEndDpp = 1876;          // int32
-constexpr size_t kOvrNorma = 1880;           // double
-constexpr size_t kOvrCloseToUnsafe = 1888;   // byte
-constexpr size_t kOvrOnSwitch = 1889;        // byte
-constexpr size_t kOvrRadius = 1896;          // float
-constexpr size_t kOvrLevel = 1900;           // float
-constexpr size_t kOvrPrefix = 1904;          // text, 64
-constexpr size_t kOvrSide = 1968;            // int32
-constexpr size_t kOvrTime = 1972;            // double
+constexpr size_t kOvrTempSpeeds = 1816;        // 48: packed (v3)
+constexpr size_t kOvrType = 1864;              // uint32; 0: from the short name
+constexpr size_t kOvrStartDpp = 1868;          // int32
+constexpr size_t kOvrDpp = 1872;               // int32
+constexpr size_t kOvrEndDpp = 1876;            // int32
+constexpr size_t kOvrNorma = 1880;             // double
+constexpr size_t kOvrCloseToUnsafe = 1888;     // byte
+constexpr size_t kOvrOnSwitch = 1889;          // byte
+constexpr size_t kOvrRadius = 1896;            // float
+constexpr size_t kOvrLevel = 1900;             // float
+constexpr size_t kOvrPrefix = 1904;            // text, 64
+constexpr size_t kOvrSide = 1968;              // int32
+constexpr size_t kOvrTime = 1972;              // double
 
 constexpr size_t kOvrLongText = 512;
 constexpr size_t kOvrShortText = 64;
@@ -129,8 +129,7 @@ VSpeeds GetOvrSpeeds(const VOverstepBinaryRecord& r, size_t offset)
 int32_t GetOvrOldSpeed(const VOverstepBinaryRecord& r, size_t offset)
 {
     const int64_t v = GetOvr<int64_t>(r, offset);
-    return v < 0 || v > std::numeric_limits<int32_t>::max() ? UNSET_SPEED
-                                                             : static_cast<int32_t>(v);
+    return v < 0 || v > std::numeric_limits<int32_t>::max() ? UNSET_SPEED : static_cast<int32_t>(v);
 }
 
 // The parts between tabs; runs of tabs are one separator.
@@ -207,8 +206,7 @@ uint64_t HashOverstepDescription(const std::wstring& description)
     return Fnv1aHash(description);
 }
 
-VOverstepAnalysis::VOverstepAnalysis(const VBasicOverstep& source)
-    : VBasicOverstep(source)
+VOverstepAnalysis::VOverstepAnalysis(const VBasicOverstep& source) : VBasicOverstep(source)
 {
     amount = static_cast<int32_t>(source.GetAmount());
     penalty = source.GetPenalty();
@@ -231,113 +229,111 @@ VOverstepAnalysis::VOverstepAnalysis(const VOverstepAnalysis& other)
 
 void VOverstepAnalysis::Save(VMultiData& tree, uint64_t index, const std::wstring& prefix) const
 {
-    using namespace ovrkey;
     auto key = [&](const wchar_t* name) { return MakeRecordKey(prefix, index, name); };
-    tree.SetDouble(key(ABS_COORD), GetAbsCoord());
-    tree.SetDouble(key(START), GetStart());
-    tree.SetDouble(key(END), GetEnd());
-    tree.SetInt(key(KM), GetWayCoord().km);
-    tree.SetDouble(key(METRE), GetWayCoord().m);
-    tree.SetDouble(key(VALUE), GetValue());
-    tree.SetDouble(key(LENGTH), GetLength());
-    tree.SetInt(key(DEGREE), static_cast<int64_t>(GetDegree()));
-    tree.SetInt(key(GROUP), GetGroup());
-    tree.SetInt(key(TYPE), static_cast<int64_t>(GetType()));
-    tree.SetSpeeds(key(SET_SPEEDS), spdPrk);
-    tree.SetSpeeds(key(RESTRICTION_SPEEDS), spdRestriction);
-    tree.SetSpeeds(key(TEMP_SPEEDS), spdTemp);
-    tree.SetInt(key(AMOUNT), static_cast<int64_t>(GetAmount()));
-    tree.SetInt(key(PENALTY), GetPenalty());
-    tree.SetBool(key(CLOSE_TO_UPPER), closeToUpper);
-    tree.SetInt(key(INSTRUCTION), InstructionCodeFromIndex(instruction));
-    tree.SetBool(key(EXCLUDED), isExcluded);
+    tree.SetDouble(key(ovrkey::ABS_COORD), GetAbsCoord());
+    tree.SetDouble(key(ovrkey::START), GetStart());
+    tree.SetDouble(key(ovrkey::END), GetEnd());
+    tree.SetInt(key(ovrkey::KM), GetWayCoord().km);
+    tree.SetDouble(key(ovrkey::METRE), GetWayCoord().m);
+    tree.SetDouble(key(ovrkey::VALUE), GetValue());
+    tree.SetDouble(key(ovrkey::LENGTH), GetLength());
+    tree.SetInt(key(ovrkey::DEGREE), static_cast<int64_t>(GetDegree()));
+    tree.SetInt(key(ovrkey::GROUP), GetGroup());
+    tree.SetInt(key(ovrkey::TYPE), static_cast<int64_t>(GetType()));
+    tree.SetSpeeds(key(ovrkey::SET_SPEEDS), spdPrk);
+    tree.SetSpeeds(key(ovrkey::RESTRICTION_SPEEDS), spdRestriction);
+    tree.SetSpeeds(key(ovrkey::TEMP_SPEEDS), spdTemp);
+    tree.SetInt(key(ovrkey::AMOUNT), static_cast<int64_t>(GetAmount()));
+    tree.SetInt(key(ovrkey::PENALTY), GetPenalty());
+    tree.SetBool(key(ovrkey::CLOSE_TO_UPPER), closeToUpper);
+    tree.SetInt(key(ovrkey::INSTRUCTION), InstructionCodeFromIndex(instruction));
+    tree.SetBool(key(ovrkey::EXCLUDED), isExcluded);
     if (isExcluded)
-        tree.SetString(key(EXCL_REASON), exclReason);
-    tree.SetBool(key(EDITED), isEdited);
-    tree.SetString(key(DESCRIPTION), GetDescription());
-    tree.SetString(key(COMMENT), GetComment());
-    tree.SetString(key(PREFIX), GetPrefixText());
-    tree.SetInt(key(DPP), static_cast<uint32_t>(dpp));
-    tree.SetInt(key(START_DPP), static_cast<uint32_t>(start_dpp));
-    tree.SetInt(key(END_DPP), static_cast<uint32_t>(end_dpp));
-    tree.SetDouble(key(NORMA), norma);
-    tree.SetBool(key(CLOSE_TO_UNSAFE), close_to_unsafe);
-    tree.SetBool(key(ON_SWITCH), on_switch);
-    tree.SetDouble(key(LEVEL), bpd_level);
-    tree.SetDouble(key(RADIUS), bpd_radius);
-    tree.SetInt(key(SIDE), side);
-    tree.SetDouble(key(TIME), time);
-    tree.SetDouble(key(LATITUDE), latitude);
-    tree.SetDouble(key(LONGITUDE), longitude);
-    tree.SetDouble(key(ALTITUDE), altitude);
-    tree.SetDouble(key(START_LATITUDE), start_latitude);
-    tree.SetDouble(key(START_LONGITUDE), start_longitude);
-    tree.SetDouble(key(START_ALTITUDE), start_altitude);
-    tree.SetDouble(key(END_LATITUDE), end_latitude);
-    tree.SetDouble(key(END_LONGITUDE), end_longitude);
-    tree.SetDouble(key(END_ALTITUDE), end_altitude);
-    tree.SetInt(key(HASH), static_cast<int64_t>(hash));
-    tree.SetInt(key(NUMBER_IN_ROW), number_in_row);
-    tree.SetInt(key(CORRECTION_KIND), correction_kind);
-    tree.SetInt(key(CORRECTION_REASON), correction_reason);
-    tree.SetInt(key(CORRECTION_POINT), correction_point);
+        tree.SetString(key(ovrkey::EXCL_REASON), exclReason);
+    tree.SetBool(key(ovrkey::EDITED), isEdited);
+    tree.SetString(key(ovrkey::DESCRIPTION), GetDescription());
+    tree.SetString(key(ovrkey::COMMENT), GetComment());
+    tree.SetString(key(ovrkey::PREFIX), GetPrefixText());
+    tree.SetInt(key(ovrkey::DPP), static_cast<uint32_t>(dpp));
+    tree.SetInt(key(ovrkey::START_DPP), static_cast<uint32_t>(start_dpp));
+    tree.SetInt(key(ovrkey::END_DPP), static_cast<uint32_t>(end_dpp));
+    tree.SetDouble(key(ovrkey::NORMA), norma);
+    tree.SetBool(key(ovrkey::CLOSE_TO_UNSAFE), close_to_unsafe);
+    tree.SetBool(key(ovrkey::ON_SWITCH), on_switch);
+    tree.SetDouble(key(ovrkey::LEVEL), bpd_level);
+    tree.SetDouble(key(ovrkey::RADIUS), bpd_radius);
+    tree.SetInt(key(ovrkey::SIDE), side);
+    tree.SetDouble(key(ovrkey::TIME), time);
+    tree.SetDouble(key(ovrkey::LATITUDE), latitude);
+    tree.SetDouble(key(ovrkey::LONGITUDE), longitude);
+    tree.SetDouble(key(ovrkey::ALTITUDE), altitude);
+    tree.SetDouble(key(ovrkey::START_LATITUDE), start_latitude);
+    tree.SetDouble(key(ovrkey::START_LONGITUDE), start_longitude);
+    tree.SetDouble(key(ovrkey::START_ALTITUDE), start_altitude);
+    tree.SetDouble(key(ovrkey::END_LATITUDE), end_latitude);
+    tree.SetDouble(key(ovrkey::END_LONGITUDE), end_longitude);
+    tree.SetDouble(key(ovrkey::END_ALTITUDE), end_altitude);
+    tree.SetInt(key(ovrkey::HASH), static_cast<int64_t>(hash));
+    tree.SetInt(key(ovrkey::NUMBER_IN_ROW), number_in_row);
+    tree.SetInt(key(ovrkey::CORRECTION_KIND), correction_kind);
+    tree.SetInt(key(ovrkey::CORRECTION_REASON), correction_reason);
+    tree.SetInt(key(ovrkey::CORRECTION_POINT), correction_point);
 }
 
 void VOverstepAnalysis::Load(const VMultiData& tree, uint64_t index, const std::wstring& prefix)
 {
-    using namespace ovrkey;
     auto key = [&](const wchar_t* name) { return MakeRecordKey(prefix, index, name); };
     auto int32 = [&](const wchar_t* name)
     { return static_cast<int32_t>(tree.GetInt(key(name), 0)); };
-    absCoord = tree.GetDouble(key(ABS_COORD), 0);
-    start = tree.GetDouble(key(START), 0);
-    end = tree.GetDouble(key(END), 0);
-    wayCoord.km = int32(KM);
-    wayCoord.m = static_cast<float>(tree.GetDouble(key(METRE), 0));
-    value = tree.GetDouble(key(VALUE), 0);
-    length = tree.GetDouble(key(LENGTH), 0);
-    degree = static_cast<uint64_t>(tree.GetInt(key(DEGREE), 0));
-    group = int32(GROUP);
-    type = static_cast<uint32_t>(tree.GetInt(key(TYPE), 0));
-    spdPrk = tree.GetSpeeds(key(SET_SPEEDS));
-    spdRestriction = tree.GetSpeeds(key(RESTRICTION_SPEEDS));
-    spdTemp = tree.GetSpeeds(key(TEMP_SPEEDS));
-    amount = int32(AMOUNT);
-    penalty = int32(PENALTY);
-    closeToUpper = tree.GetBool(key(CLOSE_TO_UPPER), false);
-    instruction = InstructionIndexFromCode(int32(INSTRUCTION));
-    if (tree.GetBool(key(EXCLUDED), false))
-        Exclude(tree.GetString(key(EXCL_REASON), std::wstring()));
-    isEdited = tree.GetBool(key(EDITED), false);
-    description = tree.GetString(key(DESCRIPTION), std::wstring());
-    SetCommentText(tree.GetString(key(COMMENT), std::wstring()));
-    SetPrefixText(tree.GetString(key(PREFIX), std::wstring()));
-    dpp = int32(DPP);
-    start_dpp = int32(START_DPP);
-    end_dpp = int32(END_DPP);
-    norma = tree.GetDouble(key(NORMA), 0);
-    close_to_unsafe = tree.GetBool(key(CLOSE_TO_UNSAFE), false);
-    on_switch = tree.GetBool(key(ON_SWITCH), false);
-    bpd_level = tree.GetDouble(key(LEVEL), 0);
-    bpd_radius = tree.GetDouble(key(RADIUS), 0);
-    side = int32(SIDE);
-    time = tree.GetDouble(key(TIME), 0);
-    latitude = tree.GetDouble(key(LATITUDE), 0);
-    longitude = tree.GetDouble(key(LONGITUDE), 0);
-    altitude = tree.GetDouble(key(ALTITUDE), 0);
-    start_latitude = tree.GetDouble(key(START_LATITUDE), 0);
-    start_longitude = tree.GetDouble(key(START_LONGITUDE), 0);
-    start_altitude = tree.GetDouble(key(START_ALTITUDE), 0);
-    end_latitude = tree.GetDouble(key(END_LATITUDE), 0);
-    end_longitude = tree.GetDouble(key(END_LONGITUDE), 0);
-    end_altitude = tree.GetDouble(key(END_ALTITUDE), 0);
-    hash = static_cast<uint64_t>(tree.GetInt(key(HASH), 0));
+    absCoord = tree.GetDouble(key(ovrkey::ABS_COORD), 0);
+    start = tree.GetDouble(key(ovrkey::START), 0);
+    end = tree.GetDouble(key(ovrkey::END), 0);
+    wayCoord.km = int32(ovrkey::KM);
+    wayCoord.m = static_cast<float>(tree.GetDouble(key(ovrkey::METRE), 0));
+    value = tree.GetDouble(key(ovrkey::VALUE), 0);
+    length = tree.GetDouble(key(ovrkey::LENGTH), 0);
+    degree = static_cast<uint64_t>(tree.GetInt(key(ovrkey::DEGREE), 0));
+    group = int32(ovrkey::GROUP);
+    type = static_cast<uint32_t>(tree.GetInt(key(ovrkey::TYPE), 0));
+    spdPrk = tree.GetSpeeds(key(ovrkey::SET_SPEEDS));
+    spdRestriction = tree.GetSpeeds(key(ovrkey::RESTRICTION_SPEEDS));
+    spdTemp = tree.GetSpeeds(key(ovrkey::TEMP_SPEEDS));
+    amount = int32(ovrkey::AMOUNT);
+    penalty = int32(ovrkey::PENALTY);
+    closeToUpper = tree.GetBool(key(ovrkey::CLOSE_TO_UPPER), false);
+    instruction = InstructionIndexFromCode(int32(ovrkey::INSTRUCTION));
+    if (tree.GetBool(key(ovrkey::EXCLUDED), false))
+        Exclude(tree.GetString(key(ovrkey::EXCL_REASON), std::wstring()));
+    isEdited = tree.GetBool(key(ovrkey::EDITED), false);
+    description = tree.GetString(key(ovrkey::DESCRIPTION), std::wstring());
+    SetCommentText(tree.GetString(key(ovrkey::COMMENT), std::wstring()));
+    SetPrefixText(tree.GetString(key(ovrkey::PREFIX), std::wstring()));
+    dpp = int32(ovrkey::DPP);
+    start_dpp = int32(ovrkey::START_DPP);
+    end_dpp = int32(ovrkey::END_DPP);
+    norma = tree.GetDouble(key(ovrkey::NORMA), 0);
+    close_to_unsafe = tree.GetBool(key(ovrkey::CLOSE_TO_UNSAFE), false);
+    on_switch = tree.GetBool(key(ovrkey::ON_SWITCH), false);
+    bpd_level = tree.GetDouble(key(ovrkey::LEVEL), 0);
+    bpd_radius = tree.GetDouble(key(ovrkey::RADIUS), 0);
+    side = int32(ovrkey::SIDE);
+    time = tree.GetDouble(key(ovrkey::TIME), 0);
+    latitude = tree.GetDouble(key(ovrkey::LATITUDE), 0);
+    longitude = tree.GetDouble(key(ovrkey::LONGITUDE), 0);
+    altitude = tree.GetDouble(key(ovrkey::ALTITUDE), 0);
+    start_latitude = tree.GetDouble(key(ovrkey::START_LATITUDE), 0);
+    start_longitude = tree.GetDouble(key(ovrkey::START_LONGITUDE), 0);
+    start_altitude = tree.GetDouble(key(ovrkey::START_ALTITUDE), 0);
+    end_latitude = tree.GetDouble(key(ovrkey::END_LATITUDE), 0);
+    end_longitude = tree.GetDouble(key(ovrkey::END_LONGITUDE), 0);
+    end_altitude = tree.GetDouble(key(ovrkey::END_ALTITUDE), 0);
+    hash = static_cast<uint64_t>(tree.GetInt(key(ovrkey::HASH), 0));
     if (hash == 0)
         hash = HashOverstepDescription(VBasicOverstep::GetDescription());
-    number_in_row = int32(NUMBER_IN_ROW);
-    correction_kind = int32(CORRECTION_KIND);
-    correction_reason = int32(CORRECTION_REASON);
-    correction_point = int32(CORRECTION_POINT);
+    number_in_row = int32(ovrkey::NUMBER_IN_ROW);
+    correction_kind = int32(ovrkey::CORRECTION_KIND);
+    correction_reason = int32(ovrkey::CORRECTION_REASON);
+    correction_point = int32(ovrkey::CORRECTION_POINT);
 }
 
 void VOverstepAnalysis::ToBinaryRecord(VOverstepBinaryRecord& r) const

@@ -12,14 +12,9 @@
 
 namespace
 {
-const VDetectOptions& DetectOptions()
-{
-    return VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance());
-}
-
 bool OptionIsYes(const wchar_t* name)
 {
-    return DetectOptions().GetOption(name)->IsYes();
+    return CheckedDetectOptions().GetOption(name)->IsYes();
 }
 
 // Radius of a passport curvature (20 m chord versine on the car's chord).
@@ -308,7 +303,7 @@ int32_t VSituation::SleeperType(double x) const
     if (!aprinfo.IsInsideDirection(x))
         return -1;
     int32_t type = aprinfo.GetSpalaType(x);
-    if (type == 3 && !DetectOptions().IsInstruction617())
+    if (type == 3 && !CheckedDetectOptions().IsInstruction617())
         return 0;
     return type;
 }
@@ -316,7 +311,7 @@ int32_t VSituation::SleeperType(double x) const
 bool VSituation::IsNormWidth1520(double x) const
 {
     int32_t type = aprinfo.GetSpalaType(x);
-    bool sleepers = type == 1 || (type == 3 && DetectOptions().IsInstruction617());
+    bool sleepers = type == 1 || (type == 3 && CheckedDetectOptions().IsInstruction617());
     return sleepers && widthNorm.GetValue(x) == 1520;
 }
 
@@ -327,7 +322,7 @@ int32_t VSituation::GetSpalaType(double x) const
 
 bool VSituation::IsPrjRestrictedCurve(double x) const
 {
-    const VDetectOptions& options = DetectOptions();
+    const VDetectOptions& options = CheckedDetectOptions();
     if (options.IsInstruction436p() || options.GetOption(L"ENABLE_PRJ")->IsNo())
         return false;
     double radius = GetPassportRadius(x);

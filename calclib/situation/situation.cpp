@@ -87,8 +87,7 @@ void VSituation::Load(const VAprinfo& information)
     wearNorm = WearNorm(widths);
     VLogMessage(4) << L"Источник кривых: " << information.crvPassport.dataSource;
 
-    const VDetectOptions& options =
-        VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance());
+    const VDetectOptions& options = CheckedDetectOptions();
     if (options.IsInstruction436p())
     {
         zeroLinePlan = VZeroLine(planCurves, std::make_shared<VZeroLineTraitsPlan>(true));

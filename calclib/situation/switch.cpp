@@ -13,8 +13,7 @@ namespace
 {
 const VOption& SideCorrectionOption(VOptionPtr& holder)
 {
-    holder = VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance())
-                 .GetOption(L"SWITCH_SIDE_CORRECTION");
+    holder = CheckedDetectOptions().GetOption(L"SWITCH_SIDE_CORRECTION");
     return *holder;
 }
 

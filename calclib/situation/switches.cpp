@@ -63,9 +63,7 @@ size_t VSituation::SearchStart(double l) const
 void VSituation::CorrectSwitch(const VSwitchCorrection& correction)
 {
     const double threshold =
-        VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance())
-            .GetOption(L"MAX_SWITCH_CORRECTION_DISTANCE")
-            ->GetDouble();
+        CheckedDetectOptions().GetOption(L"MAX_SWITCH_CORRECTION_DISTANCE")->GetDouble();
     const int32_t point = correction.point;
     const double c = correction.coord;
     auto& items = switches.items;

@@ -14,11 +14,6 @@
 
 namespace
 {
-int32_t Sign(double x)
-{
-    return x < 0 ? -1 : (x > 0 ? 1 : 0);
-}
-
 // Overlap texts of the checks go to message and the log; they set no error.
 void CheckOverlaps(VAprinfo& apr, VAprinfoCurveSet& set)
 {
@@ -101,7 +96,7 @@ VAprinfoCurveSet VAprinfo::LoadStationModelCurves(VIBDatabase& db, VIBTransactio
         plan.Clear();
         plan.isThere = true;
         plan.id = GetFieldInt(h.GetField(r, 0));
-        plan.orientation = Sign(double(GetFieldInt(h.GetField(r, 1))));
+        plan.orientation = SignOf(double(GetFieldInt(h.GetField(r, 1))));
         plan.angle = GetFieldDouble(h.GetField(r, 2));
         VAprinfoLevelCurve level;
         level.Clear();
@@ -241,7 +236,7 @@ VAprinfoCurveSet VAprinfo::LoadZlineCurves(VIBDatabase& db, VIBTransaction& tran
         if (!plan.open)
         {
             plan.Open(start, id);
-            plan.curve.orientation = Sign(double(side));
+            plan.curve.orientation = SignOf(double(side));
         }
         const float value = static_cast<float>(double(side) * 50000.0 / radius);
         plan.curve.label.emplace_back(start + entry, value);

@@ -11,3 +11,9 @@
 
 // The list step of the passport curves.
 void LoadPassportCurvesStep(VAprinfoLoadContext& context);
+
+// -1, 0 or 1: the orientation of a curve from its signed value.
+inline int32_t SignOf(double x)
+{
+    return x < 0 ? -1 : (x > 0 ? 1 : 0);
+}

@@ -10,19 +10,11 @@
 
 namespace
 {
-// A plan value divided by this gives the alignment value.
-constexpr double ALIGNMENT_SCALE = 1.4017381553125878;
-constexpr float DEFAULT_GAUGE = 1520.0f;
 // A transition closing a curve without elements that is longer than this
 // gives the curve an element of its own.
 constexpr double SHORT_CURVE = 10.0;
 // Inner level runs this short between ramps are ramps themselves.
 constexpr double SHORT_LEVEL_RUN = 5.0;
-
-int32_t Sign(double x)
-{
-    return x < 0 ? -1 : (x > 0 ? 1 : 0);
-}
 
 // The versine as a plan value: small values are taken as they are, larger
 // ones are radii.
@@ -174,7 +166,7 @@ struct VPlanTraits
     double e = 0;
 
     const VAprinfoWidthRecord& Width(size_t i) const { return widths->GetItem(i); }
-    void Orient(VAprinfoPlanCurve& c, double value) const { c.orientation = Sign(value); }
+    void Orient(VAprinfoPlanCurve& c, double value) const { c.orientation = SignOf(value); }
     void StartRun(size_t i)
     {
         h = Width(i).width_begin + Width(i).width_end;

@@ -108,7 +108,8 @@ void VXMLReportBuilder::ProcessParameter(wxXmlNode* element)
         const std::wstring parameterName = nameText.ToStdWstring();
         std::wstring value = boost::algorithm::trim_copy(valueText.ToStdWstring());
         wxString list;
-        if (element->GetAttribute("subst_list", &list))
+        const bool fromList = element->GetAttribute("subst_list", &list);
+        if (fromList)
         {
             const VSubstList map = ParseSubstList(list.ToStdWstring());
             auto it = map.find(value);
@@ -123,10 +124,10 @@ void VXMLReportBuilder::ProcessParameter(wxXmlNode* element)
         {
             for (wxXmlNode* child = parent->GetChildren(); child; child = child->GetNext())
                 if (child->GetType() == wxXML_ELEMENT_NODE)
-                    SubstituteParameter(child, parameterName, value);
+                    SubstituteIn(child, parameterName, value, fromList);
         }
         else
-            SubstituteParameter(element, parameterName, value);
+            SubstituteIn(element, parameterName, value, fromList);
 
         auto is = [&](const wchar_t* special)
         { return boost::algorithm::iequals(parameterName, special, std::locale()); };

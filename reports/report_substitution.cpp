@@ -3,10 +3,12 @@
 #include "reports/xml_report_builder.h"
 
 #include "baselib/exception.h"
+#include "dblib/ib_data_handler.h"
 
 #include <boost/algorithm/string/predicate.hpp>
 
 #include <locale>
+#include <optional>
 
 namespace
 {
@@ -21,13 +23,13 @@ std::wstring ReportUpper(const std::wstring& text)
 
 // Every occurrence of the (upper-case) placeholder in text replaced by value,
 // left to right, the search going on behind each occurrence in the text as
-// it was. False, text unchanged, when there is none.
-bool ReportReplace(std::wstring& text, const std::wstring& placeholderUpper,
-                   const std::wstring& value)
+// it was; upper is the text in upper case. False, text unchanged, when there
+// is none.
+bool ReportReplaceIn(std::wstring& text, const std::wstring& upper,
+                     const std::wstring& placeholderUpper, const std::wstring& value)
 {
     if (placeholderUpper.empty() || text.size() < placeholderUpper.size())
         return false;
-    const std::wstring upper = ReportUpper(text);
     size_t at = upper.find(placeholderUpper);
     if (at == std::wstring::npos)
         return false;
@@ -46,6 +48,14 @@ bool ReportReplace(std::wstring& text, const std::wstring& placeholderUpper,
     return true;
 }
 
+bool ReportReplace(std::wstring& text, const std::wstring& placeholderUpper,
+                   const std::wstring& value)
+{
+    if (placeholderUpper.empty() || text.size() < placeholderUpper.size())
+        return false;
+    return ReportReplaceIn(text, ReportUpper(text), placeholderUpper, value);
+}
+
 bool ReportContains(const std::wstring& text, const std::wstring& placeholderUpper)
 {
     return !placeholderUpper.empty() &&
@@ -60,15 +70,15 @@ bool ReportHoldsSql(const wxXmlNode* node)
     return boost::algorithm::iequals(name, L"QUERY", std::locale()) ||
            boost::algorithm::iequals(name, L"graph", std::locale());
 }
-} // namespace
 
-void VXMLReportBuilder::SubstituteParameter(wxXmlNode* node, const std::wstring& parameterName,
-                                            const std::wstring& value)
+
+// Every text a placeholder may stand in, in pre-order over the subtree and
+// without recursion: the attribute values of elements (with whether the
+// attribute is a statement) and the content of text and processing-
+// instruction nodes. CDATA, comments and names are never visited.
+template <class Visit>
+void VisitReportTexts(wxXmlNode* node, Visit&& visit)
 {
-    if (!node)
-        ThrowNullPointer(__FILE__, __LINE__);
-    const std::wstring placeholder = ReportUpper(L"%" + parameterName + L"%");
-    // Pre-order over the subtree, without recursion.
     for (wxXmlNode* n = node; n;)
     {
         switch (n->GetType())
@@ -77,30 +87,15 @@ void VXMLReportBuilder::SubstituteParameter(wxXmlNode* node, const std::wstring&
         {
             const bool sqlHolder = ReportHoldsSql(n);
             for (wxXmlAttribute* a = n->GetAttributes(); a; a = a->GetNext())
-            {
-                std::wstring text = a->GetValue().ToStdWstring();
-                if (sqlHolder && boost::algorithm::iequals(a->GetName().ToStdWstring(), L"sql",
-                                                           std::locale()))
-                {
-                    // The statement keeps its placeholder; the value goes
-                    // with the element, to be bound when the query runs.
-                    if (ReportContains(text, placeholder))
-                        sqlValues[n].emplace(parameterName, value);
-                    continue;
-                }
-                if (ReportReplace(text, placeholder, value))
-                    a->SetValue(text);
-            }
+                visit(n, a,
+                      sqlHolder && boost::algorithm::iequals(a->GetName().ToStdWstring(), L"sql",
+                                                             std::locale()));
             break;
         }
         case wxXML_TEXT_NODE:
         case wxXML_PI_NODE:
-        {
-            std::wstring text = n->GetContent().ToStdWstring();
-            if (ReportReplace(text, placeholder, value))
-                n->SetContent(text);
+            visit(n, nullptr, false);
             break;
-        }
         default:
             break;
         }
@@ -115,6 +110,101 @@ void VXMLReportBuilder::SubstituteParameter(wxXmlNode* node, const std::wstring&
             break;
         n = n->GetNext();
     }
+}
+
+std::wstring ReportTextOf(const wxXmlNode* n, const wxXmlAttribute* a)
+{
+    return (a ? a->GetValue() : n->GetContent()).ToStdWstring();
+}
+
+void ReportStore(wxXmlNode* n, wxXmlAttribute* a, const std::wstring& text)
+{
+    if (a)
+        a->SetValue(text);
+    else
+        n->SetContent(text);
+}
+} // namespace
+
+void VXMLReportBuilder::SubstituteParameter(wxXmlNode* node, const std::wstring& parameterName,
+                                            const std::wstring& value)
+{
+    SubstituteIn(node, parameterName, value, false);
+}
+
+void VXMLReportBuilder::SubstituteIn(wxXmlNode* node, const std::wstring& parameterName,
+                                     const std::wstring& value, bool pasteInSql)
+{
+    if (!node)
+        ThrowNullPointer(__FILE__, __LINE__);
+    const std::wstring placeholder = ReportUpper(L"%" + parameterName + L"%");
+    VisitReportTexts(node,
+                     [&](wxXmlNode* n, wxXmlAttribute* a, bool sql)
+                     {
+                         std::wstring text = ReportTextOf(n, a);
+                         if (sql && !pasteInSql)
+                         {
+                             // The statement keeps its placeholder; the value
+                             // goes with the element, to be bound when the
+                             // query runs.
+                             if (ReportContains(text, placeholder))
+                                 sqlValues[n].emplace(parameterName, value);
+                         }
+                         else if (ReportReplace(text, placeholder, value))
+                             ReportStore(n, a, text);
+                     });
+}
+
+void VXMLReportBuilder::SubstituteField(wxXmlNode* node, const std::wstring& fieldName,
+                                        const VIBField& field)
+{
+    if (!node)
+        ThrowNullPointer(__FILE__, __LINE__);
+    const std::wstring placeholder = ReportUpper(L"%" + fieldName + L"%");
+    const std::wstring systemName = L"#" + fieldName;
+    const std::wstring systemPlaceholder = ReportUpper(L"%" + systemName + L"%");
+    // Each column text is formed once, at the first text that needs it.
+    std::optional<std::wstring> valueText;
+    std::optional<std::wstring> systemText;
+    auto formatted = [&](std::optional<std::wstring>& text, const std::locale& locale)
+        -> const std::wstring&
+    {
+        if (!text)
+            text = GetFieldWString(field, locale);
+        return *text;
+    };
+    VisitReportTexts(
+        node,
+        [&](wxXmlNode* n, wxXmlAttribute* a, bool sql)
+        {
+            std::wstring text = ReportTextOf(n, a);
+            if (sql)
+            {
+                // Row values are bound like parameter values; "%#" ones under
+                // the name with its "#".
+                if (ReportContains(text, placeholder))
+                    sqlValues[n].emplace(fieldName, formatted(valueText, valueLocale));
+                if (systemMarks && ReportContains(text, systemPlaceholder))
+                    sqlValues[n].emplace(systemName, formatted(systemText, systemLocale));
+                return;
+            }
+            // The plain pass cannot touch a "%#" placeholder: its "%" is
+            // followed by "#".
+            std::wstring upper = ReportUpper(text);
+            bool changed = false;
+            if (upper.find(placeholder) != std::wstring::npos)
+            {
+                changed = ReportReplaceIn(text, upper, placeholder,
+                                          formatted(valueText, valueLocale));
+                if (systemMarks)
+                    upper = ReportUpper(text);
+            }
+            if (systemMarks && upper.find(systemPlaceholder) != std::wstring::npos)
+                changed |= ReportReplaceIn(text, upper, systemPlaceholder,
+                                           formatted(systemText, systemLocale));
+            if (changed)
+                ReportStore(n, a, text);
+        });
 }
 
 const VSubstList& VXMLReportBuilder::GetSqlValues(const wxXmlNode* element) const

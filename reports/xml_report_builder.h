@@ -5,7 +5,9 @@
 // goes, whose "parameter" elements are the values a user may edit before a
 // build, and whose PARAMETER, QUERY and CHART elements a build replaces by
 // values, query rows and charts. A template meant for HTML output is an XSLT
-// style sheet that carries the report element among its own elements.
+// style sheet that carries the report element among its own elements:
+// inside an XSLT element (a named xsl:template that nothing calls, say),
+// since the XSLT library refuses a top-level element in no namespace.
 //
 // Placeholders are a name between two "%" (or "%#", a name and "%" for query
 // columns in the user's formats), matched without regard to case. Values are
@@ -34,6 +36,7 @@
 
 class SHA1;
 class VIBDatabase;
+class VIBField;
 class VIBTransaction;
 class VPreview;
 class VProgressInterface;
@@ -93,6 +96,11 @@ public:
     // --- Substitution (report_substitution.cpp)
     void SubstituteParameter(wxXmlNode* node, const std::wstring& parameterName,
                              const std::wstring& value);
+    // One column of the current query row: "%name%" gets the column's text
+    // in valueLocale and, when the template holds "%#" anywhere,
+    // "%#name%" its text in systemLocale (the user's formats). In a
+    // statement both are recorded (the second under "#name") instead.
+    void SubstituteField(wxXmlNode* node, const std::wstring& fieldName, const VIBField& field);
     // The placeholders of an element's "sql" value that met a value, by
     // name (the first value of a name kept); empty for any other element.
     const VSubstList& GetSqlValues(const wxXmlNode* element) const;
@@ -136,8 +144,10 @@ public:
 
 private:
     wxXmlNode* ParameterAt(uint64_t index, const char* file, int line) const;
+    // pasteInSql: the value is the template's own text (a substitution
+    // list's result) and goes into statements as text too.
     void SubstituteIn(wxXmlNode* node, const std::wstring& parameterName,
-                      const std::wstring& value, bool inSql);
+                      const std::wstring& value, bool pasteInSql);
 
     std::locale valueLocale;
     std::locale systemLocale;

@@ -328,6 +328,15 @@ TEST(ReportNodes, ParameterCases)
     Processed(b, "<e><QUERY sql=\"select %km%\"/><PARAMETER name=\"KM\" value=\"1' or '1\"/></e>");
     const wxXmlNode* query = VXMLReportBuilder::FindNode(b.GetTemplateDocument().GetRoot(), "QUERY");
     EXPECT_EQ(b.GetSqlValues(query), (VSubstList{{L"KM", L"1' or '1"}}));
+    // A substitution list's result is the template's own text: pasted.
+    VXMLReportBuilder lb(false);
+    EXPECT_NE(Processed(lb, "<e><QUERY sql=\"where k = %s%\"/>"
+                            "<PARAMETER name=\"s\" value=\"b\" subst_list=\"a=1;b=k + 2\"/></e>")
+                  .find("<QUERY sql=\"where k = k + 2\"/>"),
+              std::string::npos);
+    EXPECT_TRUE(lb.GetSqlValues(VXMLReportBuilder::FindNode(lb.GetTemplateDocument().GetRoot(),
+                                                            "QUERY"))
+                    .empty());
 
     const std::pair<const char*, const char*> failing[] = {
         {"<PARAMETER name=\"s\" value=\"x\" subst_list=\"a=b=c\"/>",
@@ -493,6 +502,20 @@ TEST(ReportXslt, TransformsLikeTheLibrary)
     EXPECT_NE(Thrown([&] { VXMLReportBuilder::TransformXslt("<a", report); })
                   .find("Не удалось сформировать html-документ."),
               std::string::npos);
+
+    // A report element standing directly in the style sheet, in no
+    // namespace, is no valid style sheet: refused, and the log says why.
+    std::string direct = report;
+    direct.replace(direct.find("<xsl:template name=\"data\">"), 26, "");
+    direct.replace(direct.find("</report></xsl:template>"), 24, "</report>");
+    const size_t mark = VLog::Instance().GetRecordCount();
+    EXPECT_NE(Thrown([&] { VXMLReportBuilder::TransformXslt(direct, direct); })
+                  .find("Не удалось сформировать html-документ."),
+              std::string::npos);
+    std::string lines;
+    for (size_t i = mark; i < VLog::Instance().GetRecordCount(); ++i)
+        lines += ToUtf8(VLog::Instance().GetRecord(i).GetText()) + "\n";
+    EXPECT_NE(lines.find("report with null namespace"), std::string::npos) << lines;
 }
 
 TEST(ReportXslt, StylesheetCannotWriteOrReadFiles)

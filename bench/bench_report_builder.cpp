@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <locale>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,7 @@ const wxXmlDocument& Document()
         {
             wxXmlNode* n = new wxXmlNode(wxXML_ELEMENT_NODE, "row");
             for (int a = 0; a < ATTRIBUTES; ++a)
-                n->AddAttribute("a" + std::to_string(a), ValueOf(e, a));
+                n->AddAttribute(wxString::Format("a%d", a), ValueOf(e, a));
             n->AddChild(new wxXmlNode(wxXML_TEXT_NODE, "", ValueOf(e, ATTRIBUTES)));
             if (last)
                 root->InsertChildAfter(n, last);
@@ -73,13 +74,16 @@ const std::vector<std::wstring>& Texts()
 void BM_SubstitutePass(benchmark::State& state)
 {
     VXMLReportBuilder builder(false);
+    std::optional<wxXmlDocument> doc;
     for (auto _ : state)
     {
+        // Copying and freeing the document is not the work measured.
         state.PauseTiming();
-        wxXmlDocument doc(Document());
+        doc.reset();
+        doc.emplace(Document());
         state.ResumeTiming();
-        builder.SubstituteParameter(doc.GetRoot(), L"NAME", L"подставлено");
-        benchmark::DoNotOptimize(doc.GetRoot());
+        builder.SubstituteParameter(doc->GetRoot(), L"NAME", L"подставлено");
+        benchmark::DoNotOptimize(doc->GetRoot());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * ELEMENTS);
 }
@@ -91,10 +95,11 @@ void BM_VectorReplace(benchmark::State& state)
     const auto& ctype = std::use_facet<std::ctype<wchar_t>>(std::locale());
     const std::wstring placeholder = L"%NAME%";
     const std::wstring value = L"подставлено";
+    std::vector<std::wstring> texts;
     for (auto _ : state)
     {
         state.PauseTiming();
-        std::vector<std::wstring> texts = Texts();
+        texts = Texts();
         state.ResumeTiming();
         for (std::wstring& text : texts)
         {
@@ -123,13 +128,16 @@ void BM_VectorReplace(benchmark::State& state)
 void BM_Checksum(benchmark::State& state)
 {
     VXMLReportBuilder builder(true);
+    std::optional<wxXmlDocument> doc;
     for (auto _ : state)
     {
+        // Copying and freeing the document is not the work measured.
         state.PauseTiming();
-        wxXmlDocument doc(Document());
+        doc.reset();
+        doc.emplace(Document());
         state.ResumeTiming();
-        builder.AppendChecksum(doc);
-        benchmark::DoNotOptimize(doc.GetRoot());
+        builder.AppendChecksum(*doc);
+        benchmark::DoNotOptimize(doc->GetRoot());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * ELEMENTS);
 }

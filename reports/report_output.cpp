@@ -14,6 +14,7 @@
 #include <boost/algorithm/string/split.hpp>
 
 #include <cwchar>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -68,9 +69,11 @@ bool ReportIsEmpty(const wxXmlNode* element)
 // the text is made: the checksum walks every value of the report).
 void ReportFeed(const wxString& text, SHA1& digest)
 {
-    const std::wstring& wide = text.ToStdWstring();
-    for (wchar_t wc : wide)
+    static_assert(std::is_same_v<wxStringCharType, wchar_t>, "wide wxString storage expected");
+    const wchar_t* const begin = text.wx_str();
+    for (const wchar_t* p = begin, *end = begin + text.length(); p != end; ++p)
     {
+        const wchar_t wc = *p;
         uint32_t c = static_cast<uint32_t>(wc);
         if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
             c = 0xFFFD;

@@ -37,7 +37,7 @@
 class SHA1;
 class VIBDatabase;
 class VIBField;
-class VIBTransaction;
+struct VIBTransaction;
 class VPreview;
 class VProgressInterface;
 

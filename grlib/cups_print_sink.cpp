@@ -95,6 +95,13 @@ VCupsPrintSink::VCupsPrintSink(std::chrono::milliseconds timeout, std::string se
 
 std::string VCupsPrintSink::MakeDocument(const VRawData& page, const VPrintMedia& media)
 {
+    std::vector<uint32_t> pixels;
+    return MakeDocument(page, media, pixels);
+}
+
+std::string VCupsPrintSink::MakeDocument(const VRawData& page, const VPrintMedia& media,
+                                         std::vector<uint32_t>& pixels)
+{
     if (!page.HasData() || page.GetWidth() == 0 || page.GetHeight() == 0)
         ThrowFault("Empty page", __FILE__, __LINE__);
     // Landscape: the medium turned a quarter to the left, so its right margin
@@ -112,26 +119,17 @@ std::string VCupsPrintSink::MakeDocument(const VRawData& page, const VPrintMedia
 
     const int w = static_cast<int>(page.GetWidth());
     const int h = static_cast<int>(page.GetHeight());
-    std::unique_ptr<cairo_surface_t, GrlibPdfSurfaceRelease> image(
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
-    V_CHECK_CAIRO(cairo_surface_status(image.get()));
-    cairo_surface_flush(image.get());
-    unsigned char* data = cairo_image_surface_get_data(image.get());
-    const int stride = cairo_image_surface_get_stride(image.get());
+    // Rows of cairo's RGB24 are whole 32-bit pixels, so the stride is w.
+    if (cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, w) != w * 4)
+        ThrowFault("Page too wide", __FILE__, __LINE__);
+    pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
     const uint8_t* in = page.GetData();
-    for (int row = 0; row < h; ++row)
-    {
-        // Native-endian 32-bit pixels: blue, green, red, unused on this platform.
-        unsigned char* out = data + static_cast<ptrdiff_t>(row) * stride;
-        for (int col = 0; col < w; ++col, in += 3, out += 4)
-        {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-            out[3] = 0xFF;
-        }
-    }
-    cairo_surface_mark_dirty(image.get());
+    uint32_t* out = pixels.data();
+    for (size_t i = 0, n = pixels.size(); i < n; ++i, in += 3)
+        out[i] = 0xFF000000u | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | uint32_t(in[2]);
+    std::unique_ptr<cairo_surface_t, GrlibPdfSurfaceRelease> image(cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_RGB24, w, h, w * 4));
+    V_CHECK_CAIRO(cairo_surface_status(image.get()));
 
     std::string document;
     {
@@ -221,7 +219,7 @@ bool VCupsPrintSink::Print(const std::wstring& title, const VRawData& page, std:
         reason = timeoutText;
         return false;
     }
-    const std::string document = MakeDocument(page, media);
+    const std::string document = MakeDocument(page, media, pixels);
 
     const std::string name = ToUtf8(title);
     int optionCount = 0;

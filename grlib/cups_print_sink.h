@@ -15,7 +15,9 @@
 #include "grlib/print_sink.h"
 
 #include <chrono>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // The size and margins of a medium in hundredths of a millimetre, portrait
 // (width the shorter side), as the scheduler reports them.
@@ -37,10 +39,18 @@ public:
     bool Print(const std::wstring& title, const VRawData& page, std::wstring& reason) override;
 
     // The one-page PDF document of a page on a medium. Throws "%1% %2%:%3%"
-    // with cairo's status text when it cannot be made.
+    // with cairo's status text when it cannot be made. `pixels` holds the
+    // page in cairo's pixel format while the document is made; handing the
+    // same buffer to every page saves touching fresh memory for each (the
+    // kernel's page faults on a fresh 35 MB cost more than cairo's work).
+    static std::string MakeDocument(const VRawData& page, const VPrintMedia& media,
+                                    std::vector<uint32_t>& pixels);
     static std::string MakeDocument(const VRawData& page, const VPrintMedia& media);
 
 private:
     std::chrono::milliseconds timeout;
     std::string server;
+    // The last page's pixels, kept for the next; only the feeding thread
+    // (the caller of Print) touches it.
+    std::vector<uint32_t> pixels;
 };

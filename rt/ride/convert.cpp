@@ -301,8 +301,8 @@ private:
             Produced(dataSet.opMarks, 14);
     }
 
-    // The records are kept in the folder until the overstep records can be
-    // read back: a ride with oversteps is reported as not converted whole.
+    // Every whole record of "oversteps" becomes a stored overstep of the
+    // data set's list; a partial record at the end is ignored.
     void ReadOversteps()
     {
         LogParameterLoad(L"oversteps");
@@ -314,13 +314,14 @@ private:
                            << L") - число записей 0";
             return;
         }
-        if (file.GetCount() > 0)
+        for (uint64_t i = 0; i < file.GetCount(); ++i)
         {
-            VLogMessage(1) << L"Превышения из файла " << path.GetFullPath()
-                           << L" не перенесены в файл поездки (" << file.GetCount()
-                           << L" записей)";
-            unconverted.push_back(path.GetFullPath());
+            auto overstep = std::make_shared<VOverstepAnalysis>();
+            overstep->FromBinaryRecord(file[i]);
+            dataSet.ovrs3.Add(overstep);
         }
+        if (dataSet.ovrs3.GetCount() > 0)
+            Produced(dataSet.ovrs3, 13);
     }
 
     void Gaps(const wchar_t* name, int32_t code, const VParameterCorruptPtr& bits)

@@ -843,6 +843,21 @@ void VRtRideSection::WriteOverstepRecord(const VRideOverstepRecord& record)
     WriteValue(L"oversteps", record.data(), record.size());
 }
 
+void VRtRideSection::WriteOverstep(const VBasicOverstepPtr& overstep)
+{
+    if (!IsOpen())
+    {
+        VLogMessage(2) << L"Попытка пост-записи кадра отступления";
+        return;
+    }
+    if (overstep->IsOfType(53) || overstep->IsOfType(55) || overstep->IsOfType(54))
+        VLogMessage(4) << overstep->GetBaseType() << L"@" << overstep->GetWayCoord().km << L"km"
+                       << overstep->GetWayCoord().m << L"m";
+    VRideOverstepRecord record;
+    VOverstepAnalysis(*overstep).ToBinaryRecord(record);
+    WriteOverstepRecord(record);
+}
+
 void VRtRideSection::Flush()
 {
     if (state)
@@ -944,6 +959,13 @@ void VRtRideStore::WriteOverstepRecord(const VRideOverstepRecord& record)
     for (VRtRideSection& section : sections)
         if (section.IsOpen())
             section.WriteOverstepRecord(record);
+}
+
+void VRtRideStore::WriteOverstep(const VBasicOverstepPtr& overstep)
+{
+    for (VRtRideSection& section : sections)
+        if (section.IsOpen())
+            section.WriteOverstep(overstep);
 }
 
 void VRtRideStore::FinalizeAll()

@@ -27,6 +27,7 @@
 
 #include "baselib/date_time.h"
 #include "baselib/file_name.h"
+#include "calclib/oversteps/overstep_analysis.h"
 
 #include <array>
 #include <cstdint>
@@ -38,9 +39,9 @@ class VAprinfo;
 class VRtParameter;
 class VRtRideId;
 
-// Bytes of one record of "oversteps".
-constexpr size_t RIDE_OVERSTEP_RECORD_SIZE = 2048;
-using VRideOverstepRecord = std::array<uint8_t, RIDE_OVERSTEP_RECORD_SIZE>;
+// Bytes of one record of "oversteps": the fixed record of a stored overstep.
+constexpr size_t RIDE_OVERSTEP_RECORD_SIZE = OVERSTEP_BINARY_RECORD_SIZE;
+using VRideOverstepRecord = VOverstepBinaryRecord;
 
 // Frames written into a section between two flushes of its outputs.
 constexpr int32_t RIDE_FLUSH_FRAMES = 100;
@@ -80,6 +81,10 @@ public:
     void WriteFrame(const VRtParameter& frame);
     // Appends one ready record to "oversteps".
     void WriteOverstepRecord(const VRideOverstepRecord& record);
+    // Appends the overstep's fixed record (made with the detection options,
+    // which must be loaded) to "oversteps"; the group kinds W10, K60 and
+    // K100 are also logged at debug level with their place.
+    void WriteOverstep(const VBasicOverstepPtr& overstep);
     // Writes the data and the marker "flag_finalized", closes and drops
     // every output.
     void Finalize();
@@ -128,6 +133,8 @@ public:
     void WriteFrame(const VRtParameter& frame);
     // Appends one ready overstep record to every open section.
     void WriteOverstepRecord(const VRideOverstepRecord& record);
+    // Appends the overstep to every open section.
+    void WriteOverstep(const VBasicOverstepPtr& overstep);
     void FinalizeAll();
     // Every open section rewrites its "ids".
     void SaveRideId(const VRtRideId& rideId);

@@ -416,7 +416,7 @@ TEST(DataSetLoad, RowsWaitingForOtherWorkFailWithTheirText)
     RideFile ride(10);
     const std::wstring course = L"Не удалось загрузить скорректированный курс";
     const std::vector<std::pair<int32_t, std::wstring>> cases = {
-        {13, NotLoadedText(13, NotLoaded)},
+        {13, NotLoadedText(13, NoBlock)},
         {19, NotLoadedText(19, NotLoaded)},
         {20, NotLoadedText(20, NotLoaded)},
         {22, NotLoadedText(22, NoBlock)},

@@ -654,8 +654,9 @@ TEST_F(RideConvertTest, TrackTextsCannotLeaveTheTargetFolder)
     EXPECT_EQ(std::distance(fs::directory_iterator(target), fs::directory_iterator()), 1);
 }
 
-// What cannot be written yet keeps the folder: a false answer naming it.
-TEST_F(RideConvertTest, UnwritableDataAnswersFalse)
+// The overstep records of the folder become the file's overstep list; a
+// partial record at the end of "oversteps" is ignored.
+TEST_F(RideConvertTest, OverstepRecordsBecomeTheStoredList)
 {
     RecordRide(
         1, L"",
@@ -664,17 +665,40 @@ TEST_F(RideConvertTest, UnwritableDataAnswersFalse)
             apr.dirCode = L"1";
             apr.wayName = L"2";
         },
-        [](VRtRideStore& store) { store.WriteOverstepRecord(VRideOverstepRecord{}); });
-    EXPECT_FALSE(Convert());
-    EXPECT_NE(message.find(GetRideFilePath(0, L"oversteps").GetFullPath()), std::wstring::npos)
-        << ToUtf8(message);
-    // Everything else is in the file.
-    EXPECT_TRUE(Reopen()->Load(29));
+        [](VRtRideStore& store)
+        {
+            for (double x : {130.0, 110.0, 120.0})
+            {
+                auto o = std::make_shared<VBasicOverstep>(5, x);
+                o->SetDegree(2);
+                store.WriteOverstep(o);
+            }
+        });
+    {
+        std::ofstream tail(RideFile(0, "oversteps"), std::ios::binary | std::ios::app);
+        tail << std::string(100, 'x');
+    }
+    ASSERT_TRUE(Convert()) << ToUtf8(message);
+    auto ds = Reopen();
+    ASSERT_TRUE(ds->Load(13));
+    ASSERT_EQ(ds->ovrs3.GetCount(), 3u);
+    std::vector<double> coords;
+    for (const auto& o : ds->ovrs3.GetRecords())
+        coords.push_back(o->GetAbsCoord());
+    EXPECT_EQ(coords, (std::vector<double>{110, 120, 130}));
+    EXPECT_EQ(ds->ovrs3.GetRecords()[0]->GetDegree(), 2u);
+}
 
+// What cannot be written keeps the folder: a false answer naming it.
+TEST_F(RideConvertTest, UnwritableDataAnswersFalse)
+{
+    RecordRide(1, L"",
+               [](VAprinfo& apr)
+               {
+                   apr.dirCode = L"1";
+                   apr.wayName = L"2";
+               });
     // Side tracks: the save lists them and nothing takes the file's name.
-    for (const auto& entry : fs::directory_iterator(target))
-        fs::remove_all(entry.path());
-    fs::remove(RideFile(0, "oversteps"));
     std::vector<int32_t> sideway(FRAMES, 0);
     std::fill(sideway.begin() + 100, sideway.begin() + 200, 1);
     WriteRecords<int32_t>(RideFile(0, "sideway"), sideway);

@@ -9,6 +9,8 @@
 #include "baselib/platform/file_system.h"
 #include "calclib/aprinfo/aprinfo.h"
 #include "calclib/live/parameter.h"
+#include "calclib/options/detect_options.h"
+#include "baselib/singleton.h"
 #include "calclib/tests/test_profile.h"
 
 #include <gtest/gtest.h>
@@ -389,6 +391,43 @@ TEST_F(RideStoreTest, OverstepRecordsAppendUnchangedAndUnknownOutputsAreReported
     rttest::LogMark log;
     section.WriteValue(L"nothing", "x", 1);
     EXPECT_EQ(log.Since(), (rttest::LogLines{{1, L"Отсутствует буфер временного хранения для параметра nothing"}}));
+}
+
+TEST_F(RideStoreTest, OverstepsGoToEveryOpenSectionAsTheirFixedRecords)
+{
+    VDetectOptions& options = VSingleton<VDetectOptions>::Instance();
+    options.SetDefaults();
+    options.SetInitialized(true);
+    VRtRideStore store;
+    Open(store);
+    Open(store);
+    auto k60 = std::make_shared<VBasicOverstep>(55, 1012.4);
+    k60->wayCoord = VWayCoord(5, 12.5f);
+    k60->value = 7;
+    auto pit = std::make_shared<VBasicOverstep>(5, 1020);
+    pit->AddComment(L"ис");
+    rttest::LogMark log;
+    store.WriteOverstep(k60);
+    store.WriteOverstep(pit);
+    // One debug line per section for the group kind, none for the pit.
+    EXPECT_EQ(log.Since(), (rttest::LogLines{{4, L"55@5km12.50m"}, {4, L"55@5km12.50m"},}));
+    store.FinalizeAll();
+
+    std::string expected;
+    for (const auto& o : {k60, pit})
+    {
+        VRideOverstepRecord record;
+        VOverstepAnalysis(*o).ToBinaryRecord(record);
+        expected.append(reinterpret_cast<const char*>(record.data()), record.size());
+    }
+    EXPECT_EQ(ReadBytes(RideFile(0, "oversteps")), expected);
+    EXPECT_EQ(ReadBytes(RideFile(1, "oversteps")), expected);
+
+    // A finalised section writes nothing more.
+    VRtRideSection closed(7);
+    rttest::LogMark warn;
+    closed.WriteOverstep(pit);
+    EXPECT_EQ(warn.Since(), (rttest::LogLines{{2, L"Попытка пост-записи кадра отступления"}}));
 }
 
 TEST_F(RideStoreTest, ExistingFolderIsMovedAsideNeverTruncated)

@@ -176,7 +176,7 @@ TEST(OverstepList, KeyTreeThroughARealFile)
     }
 
     VDataSet ds;
-    ASSERT_TRUE(ds.OpenFile(ride.Name(), 1));
+    ASSERT_TRUE(ds.OpenFile(ride.Name(), 1)) << ToNarrow(ds.message);
     ASSERT_TRUE(ds.Load(13));
     const auto& records = ds.ovrs3.GetRecords();
     ASSERT_EQ(records.size(), 2u);

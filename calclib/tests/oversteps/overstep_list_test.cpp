@@ -3,6 +3,7 @@
 #include "calclib/options/multi_data.h"
 #include "calclib/oversteps/overstep_analysis.h"
 #include "calclib/tests/dataset/file_fixture.h"
+#include "calclib/tests/situation/fixture.h"
 #include "o5flib/data_block.h"
 
 #include <gtest/gtest.h>
@@ -152,7 +153,6 @@ TEST(OverstepList, RepeatsAndOrder)
 TEST(OverstepList, KeyTreeThroughARealFile)
 {
     ProgramOptions();
-    RideFile ride;
     auto a = Stored(110.6, 0, 0);
     a->type = 5;
     a->SetDegree(2);
@@ -168,12 +168,17 @@ TEST(OverstepList, KeyTreeThroughARealFile)
     VOverstepList written;
     written.Add(a);
     written.Add(b);
+    // The data set opens a file only with its a-priori block.
+    RideFile ride(50, 60.0f, [&](VBaseDataFile& f)
     {
-        VBaseDataFile file;
-        file.Open(ride.WPath(), 2);
-        ASSERT_TRUE(written.Save(file, kOverstepBlock));
+        VMultiData keys;
+        EXPECT_TRUE(sitfix::MakeAprinfo().WriteKeys(keys));
+        VDataBlock block;
+        EXPECT_TRUE(keys.Save(block, 10, 0));
+        EXPECT_TRUE(block.Save(f));
+        EXPECT_TRUE(written.Save(f, kOverstepBlock));
         EXPECT_EQ(written.GetStatus(), L"");
-    }
+    });
 
     VDataSet ds;
     ASSERT_TRUE(ds.OpenFile(ride.Name(), 1)) << ToNarrow(ds.message);

@@ -1,13 +1,11 @@
-// The curve calculations that the curve marking and the copy of a curve list
-// run on single curves and on what depends on a curve list: default level
-// marks, completion and check of a marked curve, the model part of a model
-// curve, optimisation and values, the copy of a list between two
-// coordinates and the level deviation from the marks.
+// The curve calculations that the curve marking runs on single curves and
+// on what depends on a curve list: default level marks, completion and
+// check of a marked curve, the model part of a model curve, optimisation and
+// values, and the level deviation from the marks.
 //
 // The geometry behind them arrives with the curve calculations; until then
 // every operation that judges or computes answers false and leaves its
 // target as it is, so that no curve is accepted and nothing is invented.
-// The copy of a list needs no geometry and works now.
 #pragma once
 
 #include <cstdint>
@@ -33,13 +31,6 @@ void OptimizeCurve(VCurve& curve, VDataSet& dataSet, bool passport);
 void CalculateCurve(VCurve& curve, VDataSet& dataSet);
 // Recomputes the model part of a model curve.
 void UpdateModelCurve(VCurve& curve, VDataSet& dataSet);
-
-// Replaces the curves of target by those of source, their frames moved from
-// the source coordinate to the target coordinate (the frame of the same
-// coordinate, the nearest end outside the ride). The same coordinate object
-// on both sides copies the frames as they are. The current curve is none.
-void CopyCurveList(VCurveList& target, const VCurveList& source, const VAbsCoordData& from,
-                   const VAbsCoordData& to);
 
 // The level deviation from the level marks into target; false, target left
 // as it is, while the calculation is missing.

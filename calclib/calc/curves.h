@@ -8,9 +8,12 @@
 // block reader and writer answer false and leave the status as it is.
 #pragma once
 
+#include "calclib/aprinfo/speeds.h"
+#include "calclib/calc/zero_line_traits.h"
 #include "calclib/dataset/index_list.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class VDataSet;
@@ -23,27 +26,101 @@ struct VCurveMark
     double value = 0;
 };
 
+using VCurveMarks = std::vector<VCurveMark>;
+
+// One curve marked on the data of a data set. A mark sequence is valid when
+// it is empty or holds an even number of marks, at least 4, on strictly
+// increasing frames: marks 2k..2k+1 bound a transition, 2k+1..2k+2 a
+// circular part, so n marks describe n/2 - 1 circular parts. Plan values
+// are curvatures (radius = 50000 / value), level values elevations; the
+// sign is the side of the curve.
 class VCurve
 {
 public:
-    explicit VCurve(bool model = false) : model(model) {}
+    // Status 0, no comment, speeds 100/80 (and 60 for category 3), the
+    // instruction of the detection options (0 while they are not loaded),
+    // plan traits unflagged.
+    explicit VCurve(bool model = false);
+    // A copy carries everything but the histories, and flagged plan traits.
+    VCurve(const VCurve& other);
+    // Keeps this record's instruction, histories and traits.
+    VCurve& operator=(const VCurve& other);
+    // Moving relocates the record whole, histories and traits included (the
+    // list moves its records so).
+    VCurve(VCurve&&) noexcept = default;
+    VCurve& operator=(VCurve&&) noexcept = default;
 
     // Inserts in frame order unless a mark already stands on the frame.
     void AddPlanMark(uint64_t frame, double value);
     void AddLevelMark(uint64_t frame, double value);
 
-    const std::vector<VCurveMark>& GetPlanMarks() const { return planMarks; }
-    const std::vector<VCurveMark>& GetLevelMarks() const { return levelMarks; }
+    const VCurveMarks& GetPlanMarks() const { return planMarks; }
+    const VCurveMarks& GetLevelMarks() const { return levelMarks; }
+    VCurveMarks& GetPlanMarks() { return planMarks; }
+    VCurveMarks& GetLevelMarks() { return levelMarks; }
     bool IsModel() const { return model; }
     void SetModel(bool value) { model = value; }
+    int32_t GetStatus() const { return status; }
+    void SetStatus(int32_t value) { status = value; }
+    const std::wstring& GetComment() const { return comment; }
+    void SetComment(const std::wstring& value) { comment = value; }
+    const VSpeeds& GetSpeeds() const { return speeds; }
+    void SetSpeeds(const VSpeeds& value) { speeds = value; }
+    int32_t GetInstruction() const { return instruction; }
+    std::vector<VCurveMarks>& GetPlanHistory() { return planHistory; }
+    std::vector<VCurveMarks>& GetLevelHistory() { return levelHistory; }
+    const VZeroLineTraitsPlan& GetPlanTraits() const { return planTraits; }
+    const VZeroLineTraitsLevel& GetLevelTraits() const { return levelTraits; }
+
+    // Valid sequence and, with checkSides, no -1 next to +1.
+    bool IsPlanMarkupValid(bool checkSides) const;
+    bool IsLevelMarkupValid(bool checkSides) const;
+    // Both sequences valid, of one non-zero count, and every inner level 0
+    // or of the plan's side (zero counting as positive) and at most 150.
+    bool IsValid(bool checkSides) const;
+
+    // -1 before the first mark, +1 after the last, else 0 (0 without marks).
+    int32_t ComparePlanPosition(uint64_t frame) const;
+    int32_t CompareLevelPosition(uint64_t frame) const;
+
+    // The mark line at a frame, interpolated by coordinate; 0 unless the
+    // coordinates are loaded, the frame lies within them and there are at
+    // least 4 marks.
+    double GetPlanValue(uint64_t frame, const VAbsCoordData& coords) const;
+    double GetLevelValue(uint64_t frame, const VAbsCoordData& coords) const;
+    // The radius of the larger curvature of the plan piece at the frame;
+    // 50000 where GetPlanValue would give 0 for want of data.
+    double GetRadius(uint64_t frame, const VAbsCoordData& coords) const;
+    // The sign of the sum of the plan values.
+    int32_t GetSide() const;
+
+    // The plan mark that bounds circular part `element`: which 0 start of
+    // the element, 1 start of its circular part, 2 its end, 3 end of the
+    // element. With 4 or 5 marks, or element -1, the whole curve.
+    size_t GetElementMarkIndex(int32_t element, int32_t which) const;
+
+    // How far plan mark x may move: at least the minimal piece length from
+    // its neighbours; the end marks over the free frames beyond them. The
+    // curve must belong to the data set's list of its kind.
+    uint64_t GetPlanMarkMinIndex(VDataSet& dataSet, size_t x) const;
+    uint64_t GetPlanMarkMaxIndex(VDataSet& dataSet, size_t x) const;
+    uint64_t GetLevelMarkMaxIndex(VDataSet& dataSet, size_t x) const;
 
     // First plan mark, else first level mark.
     bool operator<(const VCurve& other) const;
 
 private:
-    std::vector<VCurveMark> planMarks;
-    std::vector<VCurveMark> levelMarks;
+    int32_t status = 0;
+    std::wstring comment;
+    VSpeeds speeds;
     bool model = false;
+    int32_t instruction = 0;
+    VCurveMarks planMarks;
+    VCurveMarks levelMarks;
+    std::vector<VCurveMarks> planHistory;
+    std::vector<VCurveMarks> levelHistory;
+    VZeroLineTraitsPlan planTraits{false};
+    VZeroLineTraitsLevel levelTraits;
 };
 
 class VCurveList : public VIndexList<VCurve>
@@ -51,8 +128,15 @@ class VCurveList : public VIndexList<VCurve>
 public:
     // The first curve whose level-mark span holds the frame, the last one
     // found tried first; a curve without level marks holds every frame.
-    // -1 when none.
+    // -1 when none; a miss keeps the last one found.
     int64_t FindCurve(uint64_t frame) const;
+    // The same over the plan marks, with a cache of its own.
+    int64_t FindPlanCurve(uint64_t frame) const;
+    // Side, level and radius of the curve found there; 0 outside every
+    // curve (the radius too).
+    int32_t GetSide(uint64_t frame) const;
+    double GetLevel(uint64_t frame, const VAbsCoordData& coords) const;
+    double GetRadius(uint64_t frame, const VAbsCoordData& coords) const;
     int64_t GetCurrentIndex() const { return currentIndex; }
     void SetCurrentIndex(int64_t index) { currentIndex = index; }
     // False within the plan-mark span of the current curve; otherwise
@@ -60,17 +144,30 @@ public:
     bool IsInPlanSpan(uint64_t frame) const;
 
     // The permitted range of the current curve's marks: from the last mark
-    // of the previous curve (0 for the first) to the first mark of the next
-    // (lastFrame for the last curve). Requires a current curve.
+    // of the previous curve (0 for the first, or a neighbour without marks)
+    // to the first mark of the next (lastFrame for the last curve). Without
+    // a current curve in the list, 0 and lastFrame.
     uint64_t GetLevelMarkMin() const;
     uint64_t GetLevelMarkMax(uint64_t lastFrame) const;
     uint64_t GetPlanMarkMin() const;
     uint64_t GetPlanMarkMax(uint64_t lastFrame) const;
 
+    // Removes curve i. The current curve stays the same curve: -1 when it
+    // was erased, one lower when it came after. The caches are dropped.
+    void Erase(size_t i);
     // Curves gone, no current curve.
     void Clear();
     void SaveBackup() { backup = items; }
-    void RestoreBackup() { items = backup; }
+    void RestoreBackup();
+    // No current curve when the list is empty or the current curve's plan
+    // and level marks pass their checks with sides; a current index beyond
+    // the list stays.
+    void CloseCurrentIfValid();
+    // This list rebuilt from source, its marks moved from the source's
+    // coordinates to these (a curve with a mark that does not map is
+    // dropped); loaded, empty status, no current curve.
+    void CopyFrom(const VCurveList& source, const VAbsCoordData& sourceCoords,
+                  const VAbsCoordData& coords);
 
     // Reads the list from the block of the type in the data set's file.
     // False, with the reason as status, when the coordinate is not loaded,
@@ -85,7 +182,10 @@ private:
     uint64_t MinMark(bool plan) const;
     uint64_t MaxMark(bool plan, uint64_t lastFrame) const;
 
+    void DropCaches() { lastFound = lastPlanFound = -1; }
+
     int64_t currentIndex = -1;
     mutable int64_t lastFound = -1;
+    mutable int64_t lastPlanFound = -1;
     std::vector<VCurve> backup;
 };

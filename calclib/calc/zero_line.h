@@ -39,12 +39,25 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 class VDataSet;
+class VSpeeds;
+
+// One candidate line of a curve and its score (the fit's objective value).
+struct VZeroLineCandidate
+{
+    std::vector<point_t> nodes;
+    double score = 0;
+};
+
+// Candidates by source: 1 automatic marking, 2 main repository, 3
+// additional repository.
+using VZeroLineCandidates = std::map<int32_t, VZeroLineCandidate>;
 
 class VZeroLine
 {
@@ -137,6 +150,65 @@ public:
     // of zero points: each piece runs from a zero point over one curve to
     // the first zero point after it.
     std::vector<VPointSequence> SplitIntoCurves() const;
+
+    // --- Marking a curve from its measured profiles
+    //
+    // Up to three candidate lines are fitted, each on a thread of its own:
+    // from nodes detected in the start profile (always), and from the
+    // line's main and additional repositories (with mainRepository; the
+    // additional one only without skipRadius). The candidate of the
+    // smallest score is set into the line with the marks of markSource and
+    // copied to output; without any, output is empty and the line unchanged.
+    // Every thread is joined before this returns or throws; a task that
+    // fails is logged at level 1 and gives no candidate. The detection
+    // options must be loaded.
+    void MarkCurve(VPointSequence& output, const VPointSequence& startProfile,
+                   const VPointSequence& fitProfile, const VPointSequence& sideProfile,
+                   const VPointSequence& markSource, const VPointSequence& curvatureProfile,
+                   double minTransitionLength, double minCircularLength, const VSpeeds& speeds,
+                   bool skipRadius, bool mainRepository);
+    // The tasks of MarkCurve, run and joined; candidates without nodes left
+    // out.
+    VZeroLineCandidates RunCandidateTasks(const VPointSequence& startProfile,
+                                          const VPointSequence& fitProfile,
+                                          const VPointSequence& sideProfile,
+                                          const VPointSequence& curvatureProfile,
+                                          double minTransitionLength, double minCircularLength,
+                                          const VSpeeds& speeds, bool skipRadius,
+                                          bool mainRepository) const;
+    VZeroLineCandidate BuildAutoCandidate(const VPointSequence& startProfile,
+                                          const VPointSequence& fitProfile,
+                                          const VPointSequence& sideProfile,
+                                          const VPointSequence& curvatureProfile,
+                                          double minTransitionLength, double minCircularLength,
+                                          const VSpeeds& speeds, bool skipRadius) const;
+    VZeroLineCandidate BuildRepositoryCandidate(const VPointSequence& startProfile,
+                                                const VPointSequence& fitProfile,
+                                                const VPointSequence& sideProfile,
+                                                const VPointSequence& curvatureProfile,
+                                                const VSpeeds& speeds, bool skipRadius,
+                                                bool additional) const;
+    // The repository points of the side whose sequences lie in the start
+    // profile's range, sorted; empty (with a debug line) unless at least 4
+    // that start and end at 0.
+    VPointSequence SelectRepositoryPoints(const VPointSequence& startProfile, int32_t side,
+                                          bool additional) const;
+    // The closed range between the profile's first and last coordinates.
+    static VInterval GetWorkRange(const VPointSequence& fitProfile);
+    // Moves sorted repository nodes onto the start profile: kept when
+    // inside its range, shifted by the smaller end difference when shorter,
+    // mapped linearly onto it when longer (kept when all share one
+    // coordinate).
+    static void AlignToProfile(VPointSequence& nodes, const VPointSequence& startProfile);
+    // Detected nodes, those of the opposite side cleared.
+    static VPointSequence MakeStartNodes(const VPointSequence& startProfile, int32_t side);
+    // Applies the passport priority, logs the candidates and sets the best.
+    void ChooseCandidate(VPointSequence& output, VZeroLineCandidates candidates,
+                         const VPointSequence& markSource, bool skipRadius);
+    // PASSPORT_PRIORITY as the factor on the repository candidate's score.
+    static double GetPassportPriorityFactor();
+    // "aвторазметка", "основной репозиторий", "дополнительный репозиторий".
+    static const std::wstring& GetCandidateName(int32_t key);
 
     // --- Files
 

@@ -230,7 +230,8 @@ void VDataSet::CopyCurves(int32_t code)
         VLogMessage(2) << L"Исходная разметка отсутствует";
     VCurveList& target = GetCurveList(code);
     const bool model = code == 23;
-    CopyCurveList(target, source, absCoord, absCoord);
+    target.CloseCurrentIfValid();
+    target.CopyFrom(source, absCoord, absCoord);
     for (VCurve& curve : target.GetItems())
     {
         curve.SetModel(model);

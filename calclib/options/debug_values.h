@@ -107,3 +107,12 @@ V_DECLARE_DEBUG_VALUE(ZERO_LINE_LEVEL_DIFF_AREA_PASSPORT, double, 200.0, DEBUG_F
 // minutes; above 140 km/h and otherwise).
 V_DECLARE_DEBUG_VALUE(ZERO_LINE_MIN_ANGLE_HIGH_SPEEDS, double, 20.0, DEBUG_FILE_NAME);
 V_DECLARE_DEBUG_VALUE(ZERO_LINE_MIN_ANGLE_LOW_SPEEDS, double, 40.0, DEBUG_FILE_NAME);
+// Curve thresholds of the live curve detector and zero-line creator, which
+// choose between the two (curvature units).
+V_DECLARE_DEBUG_VALUE(CURVE_DETECTION_RANGE_HIGH, double, 2.0, DEBUG_FILE_NAME);
+V_DECLARE_DEBUG_VALUE(CURVE_DETECTION_RANGE_LOW, double, 2.0, DEBUG_FILE_NAME);
+// Smallest level of a circular part that counts as an elevation (mm).
+V_DECLARE_DEBUG_VALUE(MIN_LEVEL, double, 5.0, DEBUG_FILE_NAME);
+// Shortest circular part and transition left when a curve mark is moved (m).
+V_DECLARE_DEBUG_VALUE(MIN_LENGTH_CIRC, double, 5.0, DEBUG_FILE_NAME);
+V_DECLARE_DEBUG_VALUE(MIN_LENGTH_TRANS, double, 5.0, DEBUG_FILE_NAME);

@@ -32,6 +32,7 @@
 #include "calclib/situation/switch.h"
 #include "calclib/aprinfo/speeds.h"
 #include "calclib/calc/zero_line.h"
+#include "calclib/live/parameter_ptr.h"
 
 #include <cstdint>
 #include <deque>
@@ -278,6 +279,16 @@ public:
     std::pair<double, std::wstring> GetPoint(size_t index) const;
     std::pair<bool, size_t> FindZeroLineSection(double x) const;
     bool IsOutsideZeroLineSections(double x) const;
+    // Refit the level (plan) zero line over the frames of one detected curve
+    // (in ride order, either direction) for side s; mainRepository lets the
+    // passport lines compete. Nothing changes when no frame has the side (any
+    // side) mark, and the level line also not when the level stays below
+    // MIN_LEVEL on all but 99 frames and the passport has no level of the
+    // side there. The detection options must be loaded.
+    void BuildLevelZeroLine(const std::deque<VRtParameterPtr>& frames, int32_t side,
+                            bool mainRepository);
+    void BuildPlanZeroLine(const std::deque<VRtParameterPtr>& frames, int32_t side,
+                           bool mainRepository);
     // The level and plan zero lines in the ride's zero-line file form
     // (VZeroLine::Dump).
     void SaveZeroLineLevel(const std::wstring& path) const;

@@ -101,6 +101,11 @@ TEST(CurveMarking, CopyCurvesCopiesTheOtherListAndMarksItChanged)
 {
     ProgramOptions();
     VDataSet ds;
+    // The copy maps the marks through the ride's coordinates.
+    ds.absCoord.Create(1000, 0, 0.0);
+    for (uint64_t i = 0; i < 1000; ++i)
+        ds.absCoord.GetItem(i) = static_cast<double>(i);
+    ds.absCoord.SetLoaded(true);
     ds.curveMarks.GetItems() = {PlanCurve(500, 600), PlanCurve(200, 300)};
     ds.curveMarks.SetLoaded(true);
     ds.CopyCurves(23);
@@ -138,35 +143,4 @@ TEST(CurveMarking, CopyCurvesWithABadCodeLogsTheEmptySourceThenRaises)
                         std::make_pair(2, std::wstring(L"Исходная разметка отсутствует"))),
               lines.end());
     EXPECT_TRUE(ds.changedTypes.empty());
-}
-
-TEST(CurveMarking, CopyBetweenCoordinatesMovesTheFrames)
-{
-    VAbsCoordData from, to;
-    from.Create(10, 0, 0);
-    to.Create(10, 0, 0);
-    for (size_t i = 0; i < 10; ++i)
-    {
-        from.GetValues()[i] = 100.0 + static_cast<double>(i);
-        to.GetValues()[i] = 98.0 + static_cast<double>(i);
-    }
-    VCurveList source, target;
-    VCurve c(true);
-    c.AddPlanMark(1, 5);
-    c.AddLevelMark(3, 7);
-    c.AddLevelMark(9, 8);
-    source.AddItem(c);
-    target.AddItem(PlanCurve(0, 1));
-    target.SetCurrentIndex(0);
-
-    CopyCurveList(target, source, from, to);
-    ASSERT_EQ(target.GetCount(), 1u);
-    const VCurve& moved = target.GetItem(0);
-    EXPECT_TRUE(moved.IsModel());
-    EXPECT_EQ(moved.GetPlanMarks().front().index, 3u);
-    EXPECT_EQ(moved.GetPlanMarks().front().value, 5);
-    ASSERT_EQ(moved.GetLevelMarks().size(), 2u);
-    EXPECT_EQ(moved.GetLevelMarks()[0].index, 5u);
-    EXPECT_EQ(moved.GetLevelMarks()[1].index, 9u) << "past the ride: its last frame";
-    EXPECT_EQ(target.GetCurrentIndex(), -1);
 }

@@ -1,5 +1,5 @@
 // The markers a recorded ride shows (km posts, RFID tags, curve ends found
-// by a scripted curve search, positions) and the data set's rows that build
+// by the curve search or a scripted one, positions) and the data set's rows that build
 // and fit them.
 #include "calclib/tests/dataset/file_fixture.h"
 #include "calclib/tests/live/test_kit.h"
@@ -227,12 +227,21 @@ TEST_F(DataSetMarkers, ScriptedCurvesAboveTheMinimumAngleAndLength)
     Have(30);
     Have(26);
 
-    // Without a registered search the row cannot run.
-    VMarkerList waiting;
-    std::wstring reason;
-    EXPECT_FALSE(waiting.BuildFromDataSet(ds, &reason));
-    EXPECT_EQ(reason, L"Загрузка не производилась");
-    EXPECT_FALSE(waiting.IsLoaded());
+    // With nothing registered the curve search itself runs over CURV: a
+    // curvature beyond 1 over [100, 200] (right) and [3100, 3200] (left).
+    for (uint64_t i = 100; i <= 200; ++i)
+        curv.GetItem(i) = 3.0f;
+    for (uint64_t i = 3100; i <= 3200; ++i)
+        curv.GetItem(i) = -3.0f;
+    VMarkerList searched;
+    ASSERT_TRUE(searched.BuildFromDataSet(ds));
+    const int64_t turned = CurveMarkerId(0.02f);
+    EXPECT_EQ(Kinds(searched), (std::vector<std::pair<int32_t, int64_t>>{
+                                   {2, turned}, {3, turned}, {2, -turned}, {3, -turned}}));
+    EXPECT_EQ(searched.markers[0].index, 100);
+    EXPECT_EQ(searched.markers[1].index, 200);
+    EXPECT_EQ(searched.markers[2].index, 3100);
+    EXPECT_EQ(searched.markers[3].index, 3200);
 
     Script({{100, 200, 100, 2.0},
             {1100, 1200, 100, 2.0},
@@ -268,7 +277,8 @@ TEST(DataSetMarkerRows, WayMarkersAndTheirDeviationFromAFile)
         EXPECT_TRUE(ds.wayMarkers.markers.IsLoaded());
         EXPECT_EQ(ds.wayMarkers.markers.GetCount(), 0u);
     }
-    // Curvature and heading, and no curve search yet.
+    // Curvature and heading: the curve search runs and finds no curve in a
+    // straight.
     dsfix::RideFile ride(20, 60.0f,
                          [](VBaseDataFile& f)
                          {
@@ -277,9 +287,9 @@ TEST(DataSetMarkerRows, WayMarkersAndTheirDeviationFromAFile)
                          });
     VDataSet ds;
     ds.OpenFile(ride.Name(), 1); // no a-priori block: false, the file open
-    EXPECT_FALSE(ds.Load(147));
-    EXPECT_EQ(ds.message, dsfix::NotLoadedText(147, dsfix::NotLoaded));
-    EXPECT_FALSE(ds.wayMarkers.markers.IsLoaded());
+    EXPECT_TRUE(ds.Load(147)) << ds.message;
+    EXPECT_TRUE(ds.wayMarkers.markers.IsLoaded());
+    EXPECT_EQ(ds.wayMarkers.markers.GetCount(), 0u);
 }
 
 TEST_F(DataSetMarkers, DeviationFitsOneLineOverAllPoints)

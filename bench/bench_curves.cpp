@@ -9,7 +9,8 @@
 // BM_MarkCurve: MarkCurve of a 1-km curve with both repositories, against
 // its three candidates built one by one in the same run: the counter
 // "ratio" divides the marking time by the larger of the slowest candidate
-// and their sum over min(3, cores).
+// and their sum over min(3, cores). "threads_ms" is the three builds on
+// three plain threads, the most a loaded machine allows.
 #include "baselib/search.h"
 #include "baselib/singleton.h"
 #include "calclib/aprinfo/speeds.h"
@@ -161,7 +162,7 @@ void BM_MarkCurve(benchmark::State& state)
     line.AddToMainRepository({{110, 0}, {240, 58}, {560, 58}, {640, 92}, {960, 92}, {1090, 0}});
     line.AddToAdditionalRepository({{120, 0}, {260, 75}, {930, 75}, {1080, 0}});
     const VSpeeds speeds(120, 80);
-    double marking = 0, slowest = 0, sum = 0;
+    double marking = 0, slowest = 0, sum = 0, parallel = 0;
     size_t chosen = 0;
     for (auto _ : state)
     {
@@ -172,6 +173,18 @@ void BM_MarkCurve(benchmark::State& state)
         const auto t2 = std::chrono::steady_clock::now();
         line.BuildRepositoryCandidate(profile, profile, sides, profile, speeds, false, true);
         const auto t3 = std::chrono::steady_clock::now();
+        // The same three builds on three threads of their own, without the
+        // marking around them: what the machine allows for the parallel part.
+        {
+            std::thread a([&] { line.BuildAutoCandidate(profile, profile, sides, profile, 10, 10, speeds, false); });
+            std::thread b([&] { line.BuildRepositoryCandidate(profile, profile, sides, profile, speeds, false, false); });
+            std::thread c([&] { line.BuildRepositoryCandidate(profile, profile, sides, profile, speeds, false, true); });
+            a.join();
+            b.join();
+            c.join();
+        }
+        const auto t3b = std::chrono::steady_clock::now();
+        parallel += CurvesSeconds(t3b - t3);
         VZeroLine marked = line;
         Points out;
         marked.MarkCurve(out, profile, profile, sides, marks, profile, 10, 10, speeds, false, true);
@@ -181,7 +194,7 @@ void BM_MarkCurve(benchmark::State& state)
                      c = CurvesSeconds(t3 - t2);
         slowest += std::max({a, b, c});
         sum += a + b + c;
-        marking += CurvesSeconds(t4 - t3);
+        marking += CurvesSeconds(t4 - t3b);
     }
     const double n = static_cast<double>(state.iterations());
     const double cores = std::min(3.0, static_cast<double>(std::max(1u, std::thread::hardware_concurrency())));
@@ -191,6 +204,8 @@ void BM_MarkCurve(benchmark::State& state)
     state.counters["slowest_ms"] = slowest / n * 1e3;
     state.counters["sum_ms"] = sum / n * 1e3;
     state.counters["ratio"] = marking / bound;
+    state.counters["threads_ms"] = parallel / n * 1e3;
+    state.counters["ratio_to_threads"] = marking / parallel;
     state.counters["pass_at_250_s"] = 14.4;
 }
 BENCHMARK(BM_MarkCurve)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -14,6 +14,17 @@ double GaussianDensity(double x, double mean, double sigma)
            (sigma * std::sqrt(2 * std::numbers::pi));
 }
 
+double AddCompensated(double& sum, double& correction, double x)
+{
+    const double t = sum + x;
+    if (std::fabs(sum) >= std::fabs(x))
+        correction += (sum - t) + x;
+    else
+        correction += (x - t) + sum;
+    sum = t;
+    return sum + correction;
+}
+
 double VRunningStats::Put(double x)
 {
     double n = static_cast<double>(count);

@@ -11,6 +11,11 @@
 
 double GaussianDensity(double x, double mean, double sigma);
 
+// One step of compensated (Neumaier) summation: adds x to the running sum
+// and the rounding error of that addition to the running correction, both
+// starting at 0. Returns sum + correction, the compensated total so far.
+double AddCompensated(double& sum, double& correction, double x);
+
 // Mean and population variance (divided by the count) in one pass.
 class VRunningStats
 {

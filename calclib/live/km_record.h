@@ -7,6 +7,7 @@
 
 #include "calclib/aprinfo/km_record.h"
 #include "calclib/oversteps/overstep_lists.h"
+#include "calclib/oversteps/overstep_types.h"
 #include "calclib/live/parameter_ptr.h"
 #include "calclib/aprinfo/speeds.h"
 
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
 
 class VSituation;
 
@@ -65,6 +67,28 @@ public:
     uint64_t GetOverstepCount() const { return oversteps.size(); }
     // std::out_of_range at or past the count.
     const VBasicOverstepPtr& GetOverstep(uint64_t index) const { return oversteps.at(index); }
+
+    // --- Queries over the oversteps and frames (calclib/oversteps/km_queries.cpp)
+    // Some overstep, excluded or not, is the service overstep of a km with
+    // too many corrupt frames (HasGrkFailure) or without set speeds.
+    bool HasGrkFailure() const;
+    bool HasMissingSetSpeeds() const;
+    // Neither service overstep, and some overstep that is not excluded has a
+    // restriction and a base type of the set.
+    bool HasRestrictionInTypes(const VOverstepTypeSet& types) const;
+    // Per category the lowest restriction speed of those oversteps (an unset
+    // speed counting as no limit); empty with a service overstep or none.
+    VSpeeds GetRestrictionSpeedsInTypes(const VOverstepTypeSet& types) const;
+    // The positions [first, last) in frames of the run from the first to the
+    // last frame whose km and division index at its absolute coordinate is
+    // the record's own (kmIndex): the frames of the neighbouring kms at both
+    // ends are left out. Without an own frame both are frames.size().
+    std::pair<size_t, size_t> GetOwnFrameRange(const VSituation& situation) const;
+    // |wayPassed of the last frame - wayPassed of the first|; 0 without frames.
+    double GetFrameSpan() const;
+    std::wstring GetPchNum() const { return pchNum; }
+    std::wstring GetPchuNum() const { return pchuNum; }
+    std::wstring GetAdminSectionPostfix() const { return adminSectionPostfix; }
 };
 
 using VRTKmDataPtr = boost::shared_ptr<VRTKmData>;

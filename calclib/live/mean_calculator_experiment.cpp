@@ -1,5 +1,7 @@
 #include "calclib/live/mean_calculator.h"
 
+#include "baselib/statistics.h"
+
 #include "calclib/options/debug_values.h"
 #include "calclib/live/mean_sources.h"
 #include "calclib/situation/situation.h"
@@ -142,20 +144,14 @@ void VMeanCalculatorExperiment::ComputeKind(Kind kind, double x, double nominal,
     for (size_t k = 0; k < sources.count; ++k)
     {
         VAccumulator& a = sums[firstOutput + k];
-        // Neumaier's compensated summation.
-        const double d = added.sum[k] - removed.sum[k];
-        const double t = a.sum + d;
-        if (std::fabs(a.sum) >= std::fabs(d))
-            a.compensation += (a.sum - t) + d;
-        else
-            a.compensation += (d - t) + a.sum;
-        a.sum = t;
+        const double total =
+            AddCompensated(a.sum, a.compensation, added.sum[k] - removed.sum[k]);
         a.marked += added.marked[k] - removed.marked[k];
         a.nan += added.nan[k] - removed.nan[k];
         a.plusInf += added.plusInf[k] - removed.plusInf[k];
         a.minusInf += added.minusInf[k] - removed.minusInf[k];
 
-        double mean = (a.sum + a.compensation) / n;
+        double mean = total / n;
         if (a.nan > 0 || (a.plusInf > 0 && a.minusInf > 0))
             mean = std::numeric_limits<double>::quiet_NaN();
         else if (a.plusInf > 0)

@@ -8,6 +8,7 @@
 #include "baselib/text.h"
 #include "calclib/options/debug_values.h"
 #include "calclib/options/detect_options.h"
+#include "calclib/oversteps/overstep_functions.h"
 #include "calclib/situation/situation.h"
 
 #include <boost/format.hpp>
@@ -406,8 +407,7 @@ std::wstring VBasicOverstep::GetSetSpeedText(VTrainCategory category) const
 
 std::wstring VBasicOverstep::GetSetSpeedsText() const
 {
-    return IsOverstepInstruction436p() ? GetSetSpeeds().ToShortString()
-                                       : GetSetSpeeds().ToString();
+    return SpeedsToText(GetSetSpeeds());
 }
 
 std::wstring VBasicOverstep::GetRestrictionSpeedText(VTrainCategory category) const
@@ -424,7 +424,7 @@ std::wstring VBasicOverstep::GetRestrictionText() const
     if (!HasRestriction() || IsExcluded())
         return std::wstring();
     const VSpeeds reduction = VSpeeds::GetReduction(GetSetSpeeds(), GetRestrictionSpeeds());
-    return IsOverstepInstruction436p() ? reduction.ToShortString() : reduction.ToString();
+    return SpeedsToText(reduction);
 }
 
 std::wstring VBasicOverstep::GetTimeText() const

@@ -73,6 +73,49 @@ TEST(JointCalculator, MarksMoveAsFlags)
     EXPECT_NEAR(calc.GetStatistics()[9].Mean(), 1.0, 1e-9);
 }
 
+TEST(JointCalculator, AnyFrameFlaggedByAMarkOrAValueOfZeroOrMore)
+{
+    using Channel = VRtFloatChannel VRtParameter::*;
+    const Channel channels[] = {&VRtParameter::zazorLeft,    &VRtParameter::zazorRight,
+                                &VRtParameter::magZazorLeft, &VRtParameter::magZazorRight};
+    using PprChannel = VRtFloatChannel VRtPprBlock::*;
+    const PprChannel pprChannels[] = {&VRtPprBlock::pprZazorLeft,    &VRtPprBlock::pprZazorRight,
+                                      &VRtPprBlock::pprStepVertLeft, &VRtPprBlock::pprStepVertRight,
+                                      &VRtPprBlock::pprStepHorLeft,  &VRtPprBlock::pprStepHorRight};
+    // All ten values negative, both marks clear.
+    auto bare = [&]
+    {
+        auto f = Bare(10);
+        for (Channel c : channels)
+            Measure((*f).*c, -0.5f);
+        for (PprChannel c : pprChannels)
+            Measure(f->ppr.*c, -0.5f);
+        return f;
+    };
+    EXPECT_FALSE(IsAnyFrameFlagged(*bare()));
+    for (Channel c : channels)
+    {
+        auto f = bare();
+        ((*f).*c).value = 0;
+        EXPECT_TRUE(IsAnyFrameFlagged(*f));
+    }
+    for (PprChannel c : pprChannels)
+    {
+        auto f = bare();
+        (f->ppr.*c).value = 0;
+        EXPECT_TRUE(IsAnyFrameFlagged(*f));
+    }
+    for (int mark : {13, 14})
+    {
+        auto f = bare();
+        f->buttonFlags.Set(mark, true);
+        EXPECT_TRUE(IsAnyFrameFlagged(*f)) << mark;
+    }
+    auto nan = bare();
+    nan->zazorLeft.value = std::nanf("");
+    EXPECT_FALSE(IsAnyFrameFlagged(*nan));
+}
+
 TEST(JointCalculator, GroupsEndAtARepeatedChannelOrBeyondTheBuffer)
 {
     {

@@ -1,0 +1,41 @@
+#include "calclib/oversteps/overstep_functions.h"
+
+#include "baselib/geometry.h"
+#include "baselib/singleton.h"
+#include "calclib/options/calc_options.h"
+#include "calclib/options/detect_options.h"
+#include "calclib/oversteps/basic_overstep.h"
+
+#include <algorithm>
+#include <cmath>
+
+bool IsCoordInAnyOverstep(const std::deque<VBasicOverstepPtr>& oversteps, double x)
+{
+    for (const VBasicOverstepPtr& o : oversteps)
+    {
+        if (!o)
+            continue;
+        const double a = o->GetStart();
+        const double b = o->GetEnd();
+        if (std::min(a, b) <= x && x <= std::max(a, b))
+            return true;
+    }
+    return false;
+}
+
+bool IsSignificantCurve(double angle, double length, bool lowerAngle)
+{
+    const VCalcOptions& options =
+        VSingleton<VCalcOptions>::CheckInitialized(VSingleton<VCalcOptions>::Instance());
+    const double minutes = std::trunc(0.5 * options.GetMinCurveAngle(lowerAngle));
+    const double minLength = options.GetOption(L"MIN_CURVE_LENGTH")->GetDouble();
+    const double limit = minutes / 60.0 * M_PI / 180.0;
+    return std::fabs(angle) > limit && length > minLength;
+}
+
+std::wstring SpeedsToText(const VSpeeds& speeds)
+{
+    const VDetectOptions& options =
+        VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance());
+    return options.IsInstruction436p() ? speeds.ToShortString() : speeds.ToString();
+}

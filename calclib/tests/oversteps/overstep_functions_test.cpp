@@ -1,7 +1,6 @@
 #include "calclib/oversteps/overstep_combinations.h"
 #include "calclib/oversteps/overstep_functions.h"
 
-#include "baselib/geometry.h"
 #include "calclib/oversteps/basic_overstep.h"
 #include "calclib/tests/live/test_kit.h"
 
@@ -80,7 +79,9 @@ TEST(IsCoordInAnyOverstep, RoundedEndsIncluded)
 TEST(IsSignificantCurve, HalfTheMinimalAngleInWholeMinutes)
 {
     rtkit::Calc({{L"MIN_CURVE_ANGLE", L"31"}, {L"MIN_CURVE_LENGTH", L"25"}});
-    const double minute = VAngle(0, 1, 0).Value();
+    // An angle of whole minutes as the limit is converted.
+    auto minutes = [](double m) { return m / 60 * M_PI / 180; };
+    const double minute = minutes(1);
     struct Case
     {
         double angle;
@@ -90,11 +91,12 @@ TEST(IsSignificantCurve, HalfTheMinimalAngleInWholeMinutes)
     };
     const Case cases[] = {
         // (31 + 10) / 2 = 20.5, truncated to 20 minutes.
-        {20 * minute, 30, false, false},
-        {20 * minute * (1 + 1e-12), 30, false, true},
+        {minutes(20), 30, false, false},
+        {std::nextafter(minutes(20), 1.0), 30, false, true},
         {-20.1 * minute, 30, false, true},
+        {15 * minute, 30, false, false},
         // (31 - 10) / 2 = 10.5, truncated to 10 minutes.
-        {10 * minute, 30, true, false},
+        {-minutes(10), 30, true, false},
         {10.01 * minute, 30, true, true},
         {-10.01 * minute, 30, true, true},
         // The length is compared strictly as well.

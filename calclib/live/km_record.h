@@ -6,8 +6,8 @@
 #pragma once
 
 #include "calclib/aprinfo/km_record.h"
+#include "calclib/dataset/parameter_vocabulary.h"
 #include "calclib/oversteps/overstep_lists.h"
-#include "calclib/oversteps/overstep_types.h"
 #include "calclib/live/parameter_ptr.h"
 #include "calclib/aprinfo/speeds.h"
 

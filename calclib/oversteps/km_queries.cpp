@@ -20,7 +20,7 @@ bool KmHoldsType(const std::deque<VBasicOverstepPtr>& oversteps, uint32_t type)
 // Not excluded, restricting, of a base type of the set.
 bool IsKmRestriction(const VBasicOverstepPtr& o, const VOverstepTypeSet& types)
 {
-    return o && !o->IsExcluded() && o->HasRestriction() && types.count(o->GetBaseType()) > 0;
+    return o && !o->IsExcluded() && o->HasRestriction() && types.count(static_cast<int32_t>(o->GetBaseType())) > 0;
 }
 } // namespace
 

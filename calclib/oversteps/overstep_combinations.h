@@ -5,16 +5,18 @@
 #pragma once
 
 #include "calclib/oversteps/overstep_lists.h"
-#include "calclib/oversteps/overstep_types.h"
+#include "calclib/dataset/parameter_vocabulary.h"
 
 #include <cstdint>
 
 // Alignment ("Р", "Рнр", "Рст"), twist ("П") and pit ("Пр.лв", "Пр.пр")
-// types. The codes with modifier bits are listed as well; since the base type
-// of an overstep never carries them, only the plain codes match.
-extern const VOverstepTypeSet RichTypes;
-extern const VOverstepTypeSet DistortionTypes;
-extern const VOverstepTypeSet PitTypes;
+// types, the classification sets of the parameter model under the names the
+// combination and group rules use. The codes with modifier bits are listed
+// as well; since the base type of an overstep never carries them, only the
+// plain codes match.
+inline const VOverstepTypeSet& RichTypes = AlignmentOverstepTypes;
+inline const VOverstepTypeSet& DistortionTypes = TwistOverstepTypes;
+inline const VOverstepTypeSet& PitTypes = PitOverstepTypes;
 
 // Whether a and b, one an alignment overstep and the other a twist (either
 // way round), form a combination. "ЦП-617": both of degree 3 and

@@ -35,7 +35,6 @@ bool IsSignificantCurve(double angle, double length, bool lowerAngle)
 
 std::wstring SpeedsToText(const VSpeeds& speeds)
 {
-    const VDetectOptions& options =
-        VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance());
+    const VDetectOptions& options = CheckedDetectOptions();
     return options.IsInstruction436p() ? speeds.ToShortString() : speeds.ToString();
 }

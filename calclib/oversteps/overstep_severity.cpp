@@ -1,7 +1,6 @@
 #include "calclib/oversteps/overstep_severity.h"
 
 #include "baselib/exception.h"
-#include "baselib/singleton.h"
 #include "calclib/options/detect_options.h"
 #include "calclib/oversteps/basic_overstep.h"
 
@@ -54,8 +53,7 @@ bool IsLessSevereByDegree(const VBasicOverstep& a, const VBasicOverstep& b)
 
 bool CompareOverstepSeverity(const VBasicOverstep& a, const VBasicOverstep& b)
 {
-    const VDetectOptions& options =
-        VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance());
+    const VDetectOptions& options = CheckedDetectOptions();
     return options.IsInstruction436p() ? IsLessSevere436p(a, b) : IsLessSevereByDegree(a, b);
 }
 

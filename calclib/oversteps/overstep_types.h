@@ -12,15 +12,10 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_set>
 
 constexpr uint32_t OVERSTEP_MODIFIER_BRIDGE = 0x1000000;    // "м "
 constexpr uint32_t OVERSTEP_MODIFIER_INSULATED = 0x2000000; // "ис "
 constexpr uint32_t OVERSTEP_MODIFIER_FREIGHT60 = 0x4000000; // "гр "
-
-// A set of type codes that a rule tests the base type of an overstep
-// against; a code listed with modifier bits never matches a base type.
-using VOverstepTypeSet = std::unordered_set<uint32_t>;
 
 // The low 16 bits of a type code.
 constexpr uint16_t GetOverstepBaseType(uint32_t typeCode)

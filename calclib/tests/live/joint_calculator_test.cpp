@@ -105,7 +105,7 @@ TEST(JointCalculator, AnyFrameFlaggedByAMarkOrAValueOfZeroOrMore)
         (f->ppr.*c).value = 0;
         EXPECT_TRUE(IsAnyFrameFlagged(*f));
     }
-    for (int mark : {13, 14})
+    for (int mark : {VButtonFlags::LeftJointMark, VButtonFlags::RightJointMark})
     {
         auto f = bare();
         f->buttonFlags.Set(mark, true);

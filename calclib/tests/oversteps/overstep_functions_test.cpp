@@ -200,3 +200,13 @@ TEST(OverstepCombinations, NeedTheDetectionOptions)
     EXPECT_FALSE(IsRichAndPitPair(Around(13, 100), Around(11, 110)));
     rtkit::Detect();
 }
+
+// The sets are shared with the parameter model; a change there changes which
+// oversteps combine.
+TEST(OverstepCombinations, TypeSets)
+{
+    EXPECT_EQ(RichTypes, (VOverstepTypeSet{13, 14, 0x100000d, 0x100000e, 92}));
+    EXPECT_EQ(DistortionTypes, (VOverstepTypeSet{11, 0x100000b, 0x400000b, 0x500000b}));
+    EXPECT_EQ(PitTypes, (VOverstepTypeSet{5, 6, 0x1000005, 0x1000006, 0x2000005, 0x2000006,
+                                          0x3000005, 0x3000006}));
+}

@@ -6,13 +6,7 @@
 #include "baselib/text.h"
 #include "calclib/options/calc_options.h"
 
-#include <boost/asio/connect.hpp>
-#include <boost/asio/read.hpp>
-#include <boost/asio/write.hpp>
-
 #include <bit>
-#include <chrono>
-#include <memory>
 #include <stdexcept>
 
 namespace
@@ -24,18 +18,6 @@ const char* const SEND_FAILED = "Не удалось отправить запр
 const char* const RECEIVE_FAILED = "Не удалось получить данные от сервера ППР";
 const char* const EMPTY_SERIES = "Нет данных ППР";
 
-uint32_t ReadLittleEndian32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-void WriteLittleEndian(uint8_t* p, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        p[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 template <class T> std::deque<T> ToSeries(const std::vector<uint8_t>& block)
 {
     std::deque<T> series;
@@ -46,14 +28,11 @@ template <class T> std::deque<T> ToSeries(const std::vector<uint8_t>& block)
 }
 } // namespace
 
-VPprDataClient::VPprDataClient() : socket(io) {}
+VPprDataClient::VPprDataClient() : link(std::chrono::seconds(1)) {}
 
 VPprDataClient::~VPprDataClient()
 {
-    io.stop();
-    boost::system::error_code ec;
-    socket.close(ec);
-    if (ec)
+    if (const auto ec = link.Close())
         VLogMessage(1) << ec.message();
 }
 
@@ -68,77 +47,31 @@ void VPprDataClient::Connect()
         ThrowFault(MISSING_PORT, __FILE__, __LINE__);
     try
     {
-        Close();
-        boost::asio::ip::tcp::resolver resolver(io);
-        const auto endpoints = resolver.resolve(ToNarrow(address), ToNarrow(port));
-        boost::asio::connect(socket, endpoints);
+        link.Connect(ToNarrow(address), ToNarrow(port));
     }
     catch (const std::exception&)
     {
-        Close();
+        link.Close();
         ThrowFault(CONNECT_FAILED, __FILE__, __LINE__);
     }
 }
 
 bool VPprDataClient::IsConnected() const
 {
-    return socket.is_open();
-}
-
-void VPprDataClient::Close() noexcept
-{
-    boost::system::error_code ec;
-    socket.close(ec);
-}
-
-size_t VPprDataClient::Transfer(uint8_t* data, size_t size, bool write)
-{
-    // The handler may run after a wait gave up (when the closing socket
-    // aborts it), so what it writes outlives this call.
-    struct Outcome
-    {
-        bool done = false;
-        size_t moved = 0;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    auto handler = [outcome](const boost::system::error_code&, size_t moved)
-    {
-        outcome->done = true;
-        outcome->moved = moved;
-    };
-    if (write)
-        boost::asio::async_write(socket, boost::asio::buffer(data, size), handler);
-    else
-        boost::asio::async_read(socket, boost::asio::buffer(data, size), handler);
-
-    io.restart();
-    io.run_for(std::chrono::seconds(timeLimit));
-    io.restart();
-    if (!outcome->done)
-    {
-        // Abandon the operation: closing aborts it, and running the context
-        // once more completes it before the buffer goes away.
-        Close();
-        io.run();
-        io.restart();
-    }
-    return outcome->moved;
+    return link.IsOpen();
 }
 
 void VPprDataClient::SendRequest(uint16_t kind, uint32_t fileCode, uint16_t frame)
 {
-    uint8_t request[8];
-    WriteLittleEndian(request, fileCode, 4);
-    WriteLittleEndian(request + 4, frame, 2);
-    WriteLittleEndian(request + 6, kind, 2);
-    if (Transfer(request, sizeof request, true) < sizeof request)
+    auto request = MakePprRequest(fileCode, frame, kind);
+    if (link.Transfer(request.data(), request.size(), true).moved < request.size())
         ThrowFault(SEND_FAILED, __FILE__, __LINE__);
 }
 
 uint32_t VPprDataClient::ReceiveCount()
 {
     uint8_t count[4];
-    if (Transfer(count, sizeof count, false) < sizeof count)
+    if (link.Transfer(count, sizeof count, false).moved < sizeof count)
         ThrowFault(RECEIVE_FAILED, __FILE__, __LINE__);
     return ReadLittleEndian32(count);
 }
@@ -153,7 +86,7 @@ std::vector<uint8_t> VPprDataClient::RequestBlock(uint16_t kind, uint32_t fileCo
     if (count > MAX_SERIES_BYTES)
         ThrowFault(RECEIVE_FAILED, __FILE__, __LINE__);
     std::vector<uint8_t> block(count, 0);
-    if (Transfer(block.data(), block.size(), false) < block.size())
+    if (link.Transfer(block.data(), block.size(), false).moved < block.size())
         ThrowFault(RECEIVE_FAILED, __FILE__, __LINE__);
     return block;
 }
@@ -168,7 +101,7 @@ std::deque<int32_t> VPprDataClient::RequestIntSeries(uint16_t kind, uint32_t fil
     }
     catch (const std::exception& e)
     {
-        Close();
+        link.Close();
         VLogMessage(1) << e.what();
         return {};
     }
@@ -184,7 +117,7 @@ std::deque<float> VPprDataClient::RequestFloatSeries(uint16_t kind, uint32_t fil
     }
     catch (const std::exception& e)
     {
-        Close();
+        link.Close();
         VLogMessage(1) << e.what();
         return {};
     }

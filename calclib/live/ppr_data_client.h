@@ -17,8 +17,7 @@
 // the client's own waits.
 #pragma once
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
+#include "calclib/live/timed_link.h"
 
 #include <cstdint>
 #include <deque>
@@ -29,7 +28,7 @@ class VPprDataClient
 public:
     // The largest series answer taken (64 MiB); a larger count is refused
     // before anything is allocated.
-    static constexpr uint32_t MAX_SERIES_BYTES = 64u * 1024u * 1024u;
+    static constexpr uint32_t MAX_SERIES_BYTES = VTimedLink::MAX_ANSWER_BYTES;
 
     VPprDataClient();
     ~VPprDataClient();
@@ -52,19 +51,16 @@ public:
     std::deque<int32_t> RequestIntSeries(uint16_t kind, uint32_t fileCode);
     std::deque<float> RequestFloatSeries(uint16_t kind, uint32_t fileCode);
 
-    int64_t GetTimeLimit() const { return timeLimit; }
+    int64_t GetTimeLimit() const
+    {
+        return std::chrono::duration_cast<std::chrono::seconds>(link.GetTimeLimit()).count();
+    }
     // For tests of the waits; whole seconds.
-    void SetTimeLimit(int64_t seconds) { timeLimit = seconds; }
+    void SetTimeLimit(int64_t seconds) { link.SetTimeLimit(std::chrono::seconds(seconds)); }
 
 private:
     // The series' bytes; throws on any failure.
     std::vector<uint8_t> RequestBlock(uint16_t kind, uint32_t fileCode);
-    // Moves exactly 'size' bytes (written when 'write') within the time
-    // limit; returns how many moved.
-    size_t Transfer(uint8_t* data, size_t size, bool write);
-    void Close() noexcept;
 
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::socket socket;
-    int64_t timeLimit = 1;
+    VTimedLink link;
 };

@@ -110,3 +110,8 @@ double VOption::GetDouble() const
 {
     return ParseNumber<double>(*this);
 }
+
+int32_t VOption::GetInt() const
+{
+    return ParseNumber<int32_t>(*this);
+}

@@ -77,6 +77,9 @@ public:
     // <description>" otherwise.
     float GetFloat() const;
     double GetDouble() const;
+    // The whole value as a decimal 32-bit integer (sign and digits only);
+    // the same error otherwise.
+    int32_t GetInt() const;
 
 private:
     int32_t kind;

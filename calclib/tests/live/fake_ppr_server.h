@@ -3,8 +3,8 @@
 // calculation options pointed at it.
 #pragma once
 
-#include "calclib/tests/options/options_test_util.h"
 #include "calclib/tests/live/test_kit.h"
+#include "calclib/tests/options/options_test_util.h"
 
 #include "baselib/singleton.h"
 #include "calclib/options/calc_options.h"
@@ -33,10 +33,21 @@ struct Request
     uint32_t kind = 0;
 };
 
+// One camera request: the value, the two text fields in hex ("-" when all
+// zero) and whether bytes 40..1023 were all zero.
+struct CameraRequest
+{
+    int32_t value = 0;
+    std::string first, second;
+    int restZero = 0;
+};
+
 class Server
 {
 public:
-    explicit Server(const std::string& script)
+    // With camera, the server reads the 1024-byte requests of the rail-gap
+    // camera servers.
+    explicit Server(const std::string& script, bool camera = false)
     {
         const std::string scriptPath = dir.File("script.json");
         logPath = dir.File("requests.log");
@@ -51,6 +62,8 @@ public:
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         const std::string program = TEST_DATA_DIR "/fake_ppr_server.py";
         std::vector<std::string> args = {"python3", program, scriptPath, logPath};
+        if (camera)
+            args.push_back("--camera");
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
@@ -97,6 +110,16 @@ public:
         std::ifstream in(logPath);
         Request r;
         while (in >> r.fileCode >> r.frame >> r.kind)
+            requests.push_back(r);
+        return requests;
+    }
+
+    std::vector<CameraRequest> CameraRequests() const
+    {
+        std::vector<CameraRequest> requests;
+        std::ifstream in(logPath);
+        CameraRequest r;
+        while (in >> r.value >> r.first >> r.second >> r.restZero)
             requests.push_back(r);
         return requests;
     }

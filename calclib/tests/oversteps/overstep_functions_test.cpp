@@ -23,9 +23,11 @@ VBasicOverstepPtr Around(uint32_t type, double x, double half = 0.5, uint64_t de
 }
 
 // The synthetic way with the speeds replaced: 100/80 on [0, 1000], none on
-// (1000, 2000), 160/90 on [2000, 3000].
+// (1000, 2000), 160/90 on [2000, 3000]. A situation is made only with the
+// detection options loaded.
 void SituationForCombinations()
 {
+    rtkit::Detect();
     VAprinfo a = sitfix::MakeAprinfo();
     a.speedList.Clear();
     a.speedList.Add(sitfix::Speed(0, 1000, VSpeeds(100, 80)));

@@ -3,22 +3,22 @@
 #include <algorithm>
 #include <cstdio>
 
-void VImageBytes::Read(char* buffer, uint64_t n)
+void VReceivedImageSource::Read(char* buffer, uint64_t n)
 {
-    const uint64_t count = std::min(n, size);
-    stream.clear();
-    stream.seekg(0);
-    stream.read(buffer, static_cast<std::streamsize>(count));
-    stream.clear();
-    stream.seekg(0);
+    const uint64_t count = std::min(n, imageSize);
+    image.clear();
+    image.seekg(0);
+    image.read(buffer, static_cast<std::streamsize>(count));
+    image.clear();
+    image.seekg(0);
 }
 
-void VImageBytes::Replace(const std::string& bytes)
+void VReceivedImageSource::ReplaceImage(const std::string& bytes)
 {
-    stream.str(bytes);
-    stream.clear();
-    stream.seekg(0);
-    size = bytes.size();
+    image.str(bytes);
+    image.clear();
+    image.seekg(0);
+    imageSize = bytes.size();
 }
 
 std::wstring FormatImageTimestamp(uint32_t fileCode)

@@ -44,19 +44,23 @@ public:
     virtual void SetIndex(int64_t index) = 0;
 };
 
-// The picture bytes that the network sources hold: the last picture
-// received, replaced whole by the next one.
-class VImageBytes
+// A source that holds the last picture it received, replaced whole by the
+// next one; it hands that picture through and takes nothing from the
+// operator's OK.
+class VReceivedImageSource : public VImageSource
 {
 public:
-    uint64_t GetSize() const { return size; }
-    void Read(char* buffer, uint64_t n);
-    std::istream& GetStream() { return stream; }
-    void Replace(const std::string& bytes);
+    uint64_t GetSize() override { return imageSize; }
+    void Read(char* buffer, uint64_t n) override;
+    std::istream& GetStream() override { return image; }
+    void Accept() override {}
+
+protected:
+    void ReplaceImage(const std::string& bytes);
 
 private:
-    std::stringstream stream{std::ios::in | std::ios::out | std::ios::binary};
-    uint64_t size = 0;
+    std::stringstream image{std::ios::in | std::ios::out | std::ios::binary};
+    uint64_t imageSize = 0;
 };
 
 // "%4i_%02i_%02i_%02i_%02i" of a PPR file code: year in bits 31-20 (blank

@@ -83,7 +83,7 @@ void VImageSourcePPR::Fetch(uint32_t fileCode, uint32_t frame, const wchar_t* no
     {
         std::string bytes;
         if (link.Exchange(request.data(), request.size(), bytes))
-            image.Replace(bytes);
+            ReplaceImage(bytes);
         else
             VLogMessage(1) << notFound << FormatImageTimestamp(fileCode) << L".lsf[" << frame
                            << L"])";

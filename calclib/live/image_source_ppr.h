@@ -22,7 +22,7 @@
 class VBasicOverstep;
 class VDataSet;
 
-class VImageSourcePPR : public VImageSource
+class VImageSourcePPR : public VReceivedImageSource
 {
 public:
     static constexpr std::chrono::milliseconds DEFAULT_TIME_LIMIT{5000};
@@ -41,9 +41,6 @@ public:
                     std::chrono::milliseconds timeLimit = DEFAULT_TIME_LIMIT);
     ~VImageSourcePPR() override;
 
-    uint64_t GetSize() override { return image.GetSize(); }
-    void Read(char* buffer, uint64_t n) override { image.Read(buffer, n); }
-    std::istream& GetStream() override { return image.GetStream(); }
     std::wstring GetName() override;
     std::wstring GetCoordText() override;
     std::wstring GetDppText() override;
@@ -55,7 +52,6 @@ public:
     bool IsHorizontal() override { return false; }
     void Previous() override;
     void Next() override;
-    void Accept() override {}
     int64_t GetIndex() override { return record ? -1 : index; }
     void SetIndex(int64_t value) override;
 
@@ -73,7 +69,6 @@ private:
 
     VTimedLink link;
     uint16_t kind;
-    VImageBytes image;
     std::shared_ptr<VDataSet> dataSet;
     std::shared_ptr<VBasicOverstep> record;
     int64_t index = -1;

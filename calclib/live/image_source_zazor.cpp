@@ -95,7 +95,7 @@ void VImageSourceZazorRT::FetchImage()
     const auto request = MakeCameraRequest(firstText, secondText, value);
     std::string bytes;
     if (link.Exchange(request.data(), request.size(), bytes))
-        image.Replace(bytes);
+        ReplaceImage(bytes);
     else
         VLogMessage(1) << L"Запрошенный кадр не обнаружен (" << value << L")";
 }

@@ -38,7 +38,7 @@ VCameraOptionNames CameraOptionNames(int cameraSide, int orientation);
 std::array<uint8_t, 1024> MakeCameraRequest(const std::wstring& first, const std::wstring& second,
                                             int value);
 
-class VImageSourceZazorRT : public VImageSource
+class VImageSourceZazorRT : public VReceivedImageSource
 {
 public:
     static constexpr std::chrono::milliseconds DEFAULT_TIME_LIMIT{5000};
@@ -53,9 +53,6 @@ public:
                         std::chrono::milliseconds timeLimit = DEFAULT_TIME_LIMIT);
     ~VImageSourceZazorRT() override;
 
-    uint64_t GetSize() override { return image.GetSize(); }
-    void Read(char* buffer, uint64_t n) override { image.Read(buffer, n); }
-    std::istream& GetStream() override { return image.GetStream(); }
     std::wstring GetName() override;
     std::wstring GetCoordText() override;
     std::wstring GetDppText() override;
@@ -67,7 +64,6 @@ public:
     bool IsHorizontal() override { return horizontal; }
     void Previous() override;
     void Next() override;
-    void Accept() override {}
     int64_t GetIndex() override { return -1; }
     void SetIndex(int64_t) override {}
 
@@ -80,7 +76,6 @@ public:
 
 private:
     VTimedLink link;
-    VImageBytes image;
     std::wstring firstText, secondText;
     int dppValue;
     int cameraSide;

@@ -13,6 +13,7 @@
 #include "baselib/version.h"
 #include "calclib/aprinfo/aprinfo.h"
 #include "calclib/dataset/data_set.h"
+#include "calclib/dataset/mime_types.h"
 #include "calclib/options/detect_options.h"
 #include "calclib/options/options.h"
 #include "calclib/dataset/parameter_corrupt.h"
@@ -433,7 +434,7 @@ private:
                 continue;
             }
             VPicture picture;
-            if (!picture.LoadFromFile(page.path, L"image/png", static_cast<uint32_t>(page.b), page.a,
+            if (!picture.LoadFromFile(page.path, MIME_TYPE_PNG, static_cast<uint32_t>(page.b), page.a,
                                       now, kind))
             {
                 VLogMessage(1) << L"Не удалось загрузить изображение из файла " << page.path;

@@ -11,6 +11,7 @@
 #include <wx/dialog.h>
 #include <wx/dirdlg.h>
 #include <wx/evtloop.h>
+#include <wx/filedlg.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
@@ -88,6 +89,13 @@ int VDialogScript::Enter(wxDialog* dialog)
     {
         d.message = dir->GetMessage().ToStdWstring();
         d.style = dir->GetWindowStyle();
+    }
+    else if (auto* file = dynamic_cast<wxFileDialogBase*>(dialog))
+    {
+        // The native file dialog keeps its title as its message.
+        d.message = file->GetMessage().ToStdWstring();
+        d.style = file->GetWindowStyle();
+        d.fileName = file->GetFilename().ToStdWstring();
     }
     shown.push_back(d);
     if (answers.empty())

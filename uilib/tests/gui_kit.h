@@ -24,6 +24,8 @@ struct VShownDialog
     std::wstring caption;
     std::wstring message;
     long style = 0;
+    // The file name a file dialog proposes.
+    std::wstring fileName;
 };
 
 // While it lives, every modal dialog is recorded and answered with the next

@@ -11,6 +11,7 @@
 #include "baselib/version.h"
 #include "calclib/aprinfo/aprinfo.h"
 #include "calclib/dataset/data_set.h"
+#include "calclib/dataset/mime_types.h"
 #include "calclib/options/detect_options.h"
 #include "calclib/options/rt_debug_values.h"
 #include "calclib/live/parameter.h"
@@ -511,6 +512,7 @@ TEST_F(RideConvertTest, TapePagesBecomeTheTrackMeasurePictures)
         EXPECT_EQ(items[k].kind, pages[k].kind);
         EXPECT_EQ(items[k].number, pages[k].a);
         EXPECT_EQ(items[k].frame, static_cast<uint32_t>(pages[k].b));
+        EXPECT_EQ(items[k].mimeType, MIME_TYPE_PNG);
         EXPECT_EQ(items[k].mimeType, L"image/png");
         EXPECT_EQ(std::string(items[k].data.begin(), items[k].data.end()),
                   ridetest::ReadBytes(graph / pages[k].file));

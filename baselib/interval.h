@@ -60,3 +60,17 @@ struct VOptionalIntRange
     {
     }
 };
+
+// A minimum and a maximum, each with a present flag. The default covers every
+// double: both present, from the lowest to the highest double.
+struct VOptionalRange
+{
+    double min = std::numeric_limits<double>::lowest();
+    bool minSet = true;
+    double max = std::numeric_limits<double>::max();
+    bool maxSet = true;
+
+    VOptionalRange() = default;
+    // Both present.
+    VOptionalRange(double min, double max) : min(min), max(max) {}
+};

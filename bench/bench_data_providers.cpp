@@ -9,7 +9,6 @@
 #include "rate_reporter.h"
 
 #include "calclib/aprinfo/aprinfo.h"
-#include "grlib/aprinfo_providers.h"
 #include "grlib/live_providers.h"
 #include "grlib/point_providers.h"
 
@@ -26,21 +25,34 @@ constexpr int64_t kBenchOrderedPoints = 1000000;
 constexpr int64_t kBenchKmPoints = 10000;
 constexpr int64_t kBenchEvents = 2000;
 
-// Level crossings every 0.25 m: an ordered provider of a million points.
-const VAprinfoCrossingData& BenchCrossings()
+// Kms of 1000 m with two pickets each: the marks of an ordered provider of
+// a million points.
+const VCoordinatesData& BenchMarks()
 {
-    static const VAprinfoCrossingData provider = [] {
+    static const VCoordinatesData provider = [] {
         VAprinfo aprinfo;
-        aprinfo.crossingList.Reserve(kBenchOrderedPoints);
-        for (int64_t i = 0; i < kBenchOrderedPoints; ++i)
+        const int32_t kms = static_cast<int32_t>(kBenchOrderedPoints / 3 + 1);
+        aprinfo.kmList.Reserve(kms);
+        for (int32_t k = 0; k < kms; ++k)
         {
-            VAprinfoCrossing c;
-            c.coord = static_cast<double>(i) * 0.25;
-            aprinfo.crossingList.Add(c);
+            VAprinfoKmRecord km;
+            km.km = k + 1;
+            km.base = k * 1000.0;
+            km.end = km.base + 1000;
+            km.len = 1000;
+            for (int32_t p = 0; p < 2; ++p)
+            {
+                VAprinfoPkRecord pk;
+                pk.km = km.km;
+                pk.pk = p + 1;
+                pk.base = km.base + p * 500;
+                pk.end = pk.base + 500;
+                pk.len = 500;
+                km.pk.push_back(pk);
+            }
+            aprinfo.kmList.Add(std::move(km));
         }
-        VAprinfoCrossingData p;
-        p.Fill(aprinfo, 0, 1e300);
-        return p;
+        return VCoordinatesData(aprinfo, VOptionalRange());
     }();
     return provider;
 }
@@ -49,7 +61,7 @@ const VAprinfoCrossingData& BenchCrossings()
 std::vector<double> BenchWindows()
 {
     std::mt19937_64 random(7);
-    std::uniform_real_distribution<double> left(0, kBenchOrderedPoints * 0.25 - 200);
+    std::uniform_real_distribution<double> left(0, kBenchOrderedPoints / 3 * 1000.0 - 200);
     std::vector<double> windows(4096);
     for (double& w : windows)
         w = left(random);
@@ -58,7 +70,7 @@ std::vector<double> BenchWindows()
 
 void BM_ProviderVisibleRange(benchmark::State& state)
 {
-    const VDataProvider& p = BenchCrossings();
+    const VDataProvider& p = BenchMarks();
     const std::vector<double> windows = BenchWindows();
     size_t i = 0;
     for (auto _ : state)
@@ -72,9 +84,10 @@ BENCHMARK(BM_ProviderVisibleRange);
 
 void BM_VectorBounds(benchmark::State& state)
 {
-    std::vector<double> xs(kBenchOrderedPoints);
-    for (int64_t i = 0; i < kBenchOrderedPoints; ++i)
-        xs[i] = static_cast<double>(i) * 0.25;
+    const VDataProvider& marks = BenchMarks();
+    std::vector<double> xs(marks.GetCount());
+    for (uint64_t i = 0; i < xs.size(); ++i)
+        xs[i] = marks.GetX(i);
     const std::vector<double> windows = BenchWindows();
     size_t i = 0;
     for (auto _ : state)

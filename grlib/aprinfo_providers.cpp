@@ -12,7 +12,7 @@ template <class T, class List> std::vector<T> AprinfoRecordsOf(const List& list)
 
 const VAprinfoIndexRecord& VAprinfoSectionData::At(uint64_t index) const
 {
-    CheckIndex(className, index);
+    CheckProviderIndex(className, index, records.size());
     return records[index];
 }
 
@@ -65,13 +65,13 @@ void VAprinfoCrossingData::Fill(const VAprinfo& aprinfo, double from, double to)
 
 double VAprinfoCrossingData::GetX(uint64_t index) const
 {
-    CheckIndex("VAprinfoCrossingData", index);
+    CheckProviderIndex("VAprinfoCrossingData", index, crossings.size());
     return crossings[index].coord;
 }
 
 double VAprinfoCrossingData::GetY(uint64_t index) const
 {
-    CheckIndex("VAprinfoCrossingData", index);
+    CheckProviderIndex("VAprinfoCrossingData", index, crossings.size());
     return 0.0;
 }
 

@@ -27,11 +27,10 @@ std::vector<uint64_t> VDataProvider::GetVisibleRange(double, double, double, dou
     return {0, n - 1};
 }
 
-void CheckProviderIndex(const char* className, uint64_t index, uint64_t count)
+void ThrowProviderIndex(const char* className, uint64_t index, uint64_t count)
 {
-    if (index >= count)
-        throw std::out_of_range(std::string(className) + ": index " + std::to_string(index) +
-                                " out of range (count " + std::to_string(count) + ")");
+    throw std::out_of_range(std::string(className) + ": index " + std::to_string(index) +
+                            " out of range (count " + std::to_string(count) + ")");
 }
 
 namespace

@@ -46,9 +46,16 @@ public:
     virtual const std::wstring& GetText(uint64_t index) const = 0;
 };
 
-// std::out_of_range "<className>: index <i> out of range (count <n>)" for an
-// index at or beyond the count.
-void CheckProviderIndex(const char* className, uint64_t index, uint64_t count);
+// Raises std::out_of_range "<className>: index <i> out of range (count <n>)".
+[[noreturn]] void ThrowProviderIndex(const char* className, uint64_t index, uint64_t count);
+
+// ThrowProviderIndex for an index at or beyond the count. Inline: the
+// searches check every index they visit.
+inline void CheckProviderIndex(const char* className, uint64_t index, uint64_t count)
+{
+    if (index >= count)
+        ThrowProviderIndex(className, index, count);
+}
 
 class VDataProvider : public VEventHandler, public VActiveObject
 {
@@ -103,12 +110,6 @@ public:
     virtual void SetRangeY(const VOptionalRange& value) { range_y = value; }
 
 protected:
-    // CheckProviderIndex against GetCount.
-    void CheckIndex(const char* className, uint64_t index) const
-    {
-        CheckProviderIndex(className, index, GetCount());
-    }
-
     int64_t current_index = -1;
     std::vector<uint64_t> selection;
     std::shared_ptr<void> attachment;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <boost/format.hpp>
 #include <cmath>
+#include <vector>
 
 const std::set<uint32_t>& GetServiceEventTypes()
 {
@@ -77,12 +78,48 @@ void VRTEventInfoData::AddOverstep(const std::shared_ptr<VBasicOverstep>& overst
 
 void VRTEventInfoData::Sort()
 {
-    std::stable_sort(events.begin(), events.end(),
-                     [](const VRTEventInfo& a, const VRTEventInfo& b) {
-                         if (a.x != b.x)
-                             return a.x < b.x;
-                         return a.kind < b.kind;
-                     });
+    // The keys are sorted, not the events: an event carries seven texts, and
+    // a merge sort would move each of them once per pass. The index makes
+    // equal keys keep their order; a NaN X goes last, so that the order
+    // stays strict.
+    struct EventSortKey
+    {
+        bool nan;
+        double x;
+        uint64_t kind;
+        size_t index;
+    };
+    std::vector<EventSortKey> keys;
+    keys.reserve(events.size());
+    for (size_t i = 0; i < events.size(); ++i)
+        keys.push_back({std::isnan(events[i].x), events[i].x, events[i].kind, i});
+    std::sort(keys.begin(), keys.end(), [](const EventSortKey& a, const EventSortKey& b) {
+        if (a.nan != b.nan)
+            return b.nan;
+        if (!a.nan && a.x != b.x)
+            return a.x < b.x;
+        if (a.kind != b.kind)
+            return a.kind < b.kind;
+        return a.index < b.index;
+    });
+    // Position i takes the event at keys[i].index: follow each cycle of the
+    // permutation once, moving every event once.
+    std::vector<bool> placed(events.size(), false);
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        if (placed[i] || keys[i].index == i)
+            continue;
+        VRTEventInfo held = std::move(events[i]);
+        size_t j = i;
+        while (keys[j].index != i)
+        {
+            events[j] = std::move(events[keys[j].index]);
+            placed[j] = true;
+            j = keys[j].index;
+        }
+        events[j] = std::move(held);
+        placed[j] = true;
+    }
 }
 
 void VRTEventInfoData::RemoveDrawn()
@@ -92,13 +129,13 @@ void VRTEventInfoData::RemoveDrawn()
 
 const VRTEventInfo& VRTEventInfoData::At(uint64_t index) const
 {
-    CheckIndex("VRTEventInfoData", index);
+    CheckProviderIndex("VRTEventInfoData", index, events.size());
     return events[index];
 }
 
 void VRTEventInfoData::MarkDrawn(uint64_t index)
 {
-    CheckIndex("VRTEventInfoData", index);
+    CheckProviderIndex("VRTEventInfoData", index, events.size());
     events[index].drawn = true;
 }
 
@@ -136,7 +173,7 @@ void VRTOverstepData::AddOverstep(const std::shared_ptr<VBasicOverstep>& overste
 
 const VBasicOverstep& VRTOverstepData::At(uint64_t index) const
 {
-    CheckIndex("VRTOverstepData", index);
+    CheckProviderIndex("VRTOverstepData", index, oversteps.size());
     return *oversteps[index];
 }
 
@@ -207,7 +244,7 @@ void VSwitchListData::AddSwitch(const VSituationSwitch& s)
 
 const VSituationSwitch& VSwitchListData::At(uint64_t index) const
 {
-    CheckIndex(className, index);
+    CheckProviderIndex(className, index, switches.size());
     return switches[index];
 }
 

@@ -42,16 +42,6 @@ void VVectorData::AddPoint(const VPoint& point)
     max_y = std::max(max_y, point.value);
 }
 
-void VVectorData::AddPoint(double x, double y, uint64_t flags)
-{
-    VDataPoint& p = points.emplace_back();
-    p.x = x;
-    p.y = y;
-    p.flags = flags;
-    min_y = std::min(min_y, y);
-    max_y = std::max(max_y, y);
-}
-
 void VVectorData::Reserve(uint64_t count)
 {
     if (count > points.max_size())
@@ -66,19 +56,19 @@ void VVectorData::Clear()
 
 double VVectorData::GetX(uint64_t index) const
 {
-    CheckIndex("VVectorData", index);
+    CheckProviderIndex("VVectorData", index, points.size());
     return points[index].x;
 }
 
 double VVectorData::GetY(uint64_t index) const
 {
-    CheckIndex("VVectorData", index);
+    CheckProviderIndex("VVectorData", index, points.size());
     return points[index].y;
 }
 
 uint64_t VVectorData::GetFlags(uint64_t index) const
 {
-    CheckIndex("VVectorData", index);
+    CheckProviderIndex("VVectorData", index, points.size());
     return points[index].flags;
 }
 
@@ -116,7 +106,7 @@ void VDequeData::AddPoint(double x, double size_x, double y, double size_y,
 
 const VDataPoint& VDequeData::At(uint64_t index) const
 {
-    CheckIndex("VDequeData", index);
+    CheckProviderIndex("VDequeData", index, points.size());
     return points[index];
 }
 
@@ -217,31 +207,31 @@ VCoordinatesData::VCoordinatesData(const VAprinfo& aprinfo, const VOptionalRange
 
 double VCoordinatesData::GetX(uint64_t index) const
 {
-    CheckIndex("VCoordinatesData", index);
+    CheckProviderIndex("VCoordinatesData", index, xs.size());
     return xs[index];
 }
 
 double VCoordinatesData::GetY(uint64_t index) const
 {
-    CheckIndex("VCoordinatesData", index);
+    CheckProviderIndex("VCoordinatesData", index, xs.size());
     return 0.0;
 }
 
 double VCoordinatesData::GetSizeX(uint64_t index) const
 {
-    CheckIndex("VCoordinatesData", index);
+    CheckProviderIndex("VCoordinatesData", index, xs.size());
     return extents[index];
 }
 
 uint64_t VCoordinatesData::GetFlags(uint64_t index) const
 {
-    CheckIndex("VCoordinatesData", index);
+    CheckProviderIndex("VCoordinatesData", index, xs.size());
     return kinds[index];
 }
 
 std::wstring VCoordinatesData::GetLabel(uint64_t index) const
 {
-    CheckIndex("VCoordinatesData", index);
+    CheckProviderIndex("VCoordinatesData", index, xs.size());
     return labels[index];
 }
 

@@ -25,7 +25,18 @@ class VVectorData : public VDataProvider
 public:
     // x = coordinate, y = value, flags = the corrupt flag (0 or 1).
     void AddPoint(const VPoint& point);
-    void AddPoint(double x, double y, uint64_t flags);
+    // Inline: a page adds the 10,000 points of a km one by one.
+    void AddPoint(double x, double y, uint64_t flags)
+    {
+        VDataPoint& p = points.emplace_back();
+        p.x = x;
+        p.y = y;
+        p.flags = flags;
+        if (y < min_y)
+            min_y = y;
+        if (y > max_y)
+            max_y = y;
+    }
     // Room for count points; beyond the largest vector std::length_error,
     // the points unchanged.
     void Reserve(uint64_t count);

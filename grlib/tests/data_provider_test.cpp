@@ -20,17 +20,17 @@ public:
     uint64_t GetCount() const override { return points.size(); }
     double GetX(uint64_t i) const override
     {
-        CheckIndex("VProvTestOrdered", i);
+        CheckProviderIndex("VProvTestOrdered", i, points.size());
         return points[i].x;
     }
     double GetY(uint64_t i) const override
     {
-        CheckIndex("VProvTestOrdered", i);
+        CheckProviderIndex("VProvTestOrdered", i, points.size());
         return points[i].y;
     }
     double GetSizeX(uint64_t i) const override
     {
-        CheckIndex("VProvTestOrdered", i);
+        CheckProviderIndex("VProvTestOrdered", i, points.size());
         return points[i].size_x;
     }
 

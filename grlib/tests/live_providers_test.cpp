@@ -10,6 +10,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -71,6 +73,27 @@ TEST(EventProvider, SortPutsEndsBeforePointEventsBeforeBeginningsAtOneX)
     EXPECT_EQ(events.GetFlags(4), VRTEventInfo::BEGIN);
     EXPECT_EQ(events.GetMinX(), 10);
     EXPECT_EQ(events.GetMaxX(), 20);
+
+    // A longer shuffle against a stable sort of the same records; a NaN X
+    // goes last instead of breaking the order.
+    std::vector<VRTEventInfo> reference;
+    VRTEventInfoData many;
+    for (int i = 0; i < 60; ++i)
+    {
+        const double x = i == 17 ? std::nan("") : static_cast<double>((i * 7) % 5);
+        many.AddEvent(x, std::to_wstring(i), L"", static_cast<uint64_t>((i * 5) % 3));
+        reference.push_back(many.GetEvent(i));
+    }
+    many.Sort();
+    std::stable_sort(reference.begin(), reference.end(), [](const VRTEventInfo& a, const VRTEventInfo& b) {
+        if (std::isnan(a.x) != std::isnan(b.x))
+            return std::isnan(b.x);
+        return a.x != b.x ? a.x < b.x : a.kind < b.kind;
+    });
+    ASSERT_EQ(many.GetCount(), reference.size());
+    for (size_t i = 0; i < reference.size(); ++i)
+        EXPECT_EQ(many.GetMetreText(i), reference[i].metre_text) << i;
+    EXPECT_EQ(many.GetMetreText(59), L"17");
 }
 
 TEST(EventProvider, AddedEventsAreServiceEventsWithTwoTexts)

@@ -25,11 +25,14 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 #include <cairo.h>
+#include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/mstream.h>
 #include <wx/sizer.h>
+#include <wx/utils.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -37,6 +40,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// Last: its macros (None, Status) would spoil the headers above.
+#include <X11/Xlib.h>
 
 namespace
 {
@@ -71,7 +77,8 @@ std::string EncodeJpeg(const wxImage& picture, int quality)
 }
 
 // An image server on 127.0.0.1 answering every 8-byte request with the
-// JPEG, over one connection at a time, until the program ends.
+// JPEG, each connection on a thread of its own (a source of an earlier run
+// may still hold its connection), until the program ends.
 class VLoopbackImageServer
 {
 public:
@@ -80,51 +87,54 @@ public:
                    boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0))
     {
         port = acceptor.local_endpoint().port();
-        worker = std::thread([this] { Serve(); });
-        worker.detach();
+        std::thread([this] { Accept(); }).detach();
     }
     unsigned short port = 0;
 
 private:
-    void Serve()
+    void Accept()
     {
         for (;;)
         {
-            boost::asio::ip::tcp::socket peer(io);
+            auto peer = std::make_shared<boost::asio::ip::tcp::socket>(io);
             boost::system::error_code ec;
-            acceptor.accept(peer, ec);
+            acceptor.accept(*peer, ec);
             if (ec)
                 return;
-            uint8_t request[8];
-            while (boost::asio::read(peer, boost::asio::buffer(request), ec) == 8 && !ec)
-            {
-                const uint32_t n = static_cast<uint32_t>(theJpeg.size());
-                const uint8_t count[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16),
-                                          uint8_t(n >> 24)};
-                boost::asio::write(peer, boost::asio::buffer(count), ec);
-                boost::asio::write(peer, boost::asio::buffer(theJpeg), ec);
-                if (ec)
-                    break;
-            }
+            std::thread([peer] { Serve(*peer); }).detach();
+        }
+    }
+    static void Serve(boost::asio::ip::tcp::socket& peer)
+    {
+        boost::system::error_code ec;
+        uint8_t request[8];
+        while (boost::asio::read(peer, boost::asio::buffer(request), ec) == 8 && !ec)
+        {
+            const uint32_t n = static_cast<uint32_t>(theJpeg.size());
+            const uint8_t count[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16),
+                                      uint8_t(n >> 24)};
+            boost::asio::write(peer, boost::asio::buffer(count), ec);
+            boost::asio::write(peer, boost::asio::buffer(theJpeg), ec);
+            if (ec)
+                break;
         }
     }
     boost::asio::io_context io;
     boost::asio::ip::tcp::acceptor acceptor;
-    std::thread worker;
 };
 
-void BM_DecodeFromMemory(benchmark::State& state)
+// Decodes the JPEG from memory as the viewer does; the time it took.
+double DecodeJpegMs()
 {
-    for (auto _ : state)
-    {
-        wxMemoryInputStream in(theJpeg.data(), theJpeg.size());
-        wxImage picture;
-        if (!picture.LoadFile(in, wxBITMAP_TYPE_JPEG))
-            state.SkipWithError("the JPEG does not decode");
-        benchmark::DoNotOptimize(picture.GetData());
-    }
+    const auto start = std::chrono::steady_clock::now();
+    wxMemoryInputStream in(theJpeg.data(), theJpeg.size());
+    wxImage picture;
+    if (!picture.LoadFile(in, wxBITMAP_TYPE_JPEG))
+        return -1;
+    benchmark::DoNotOptimize(picture.GetData());
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
 }
-BENCHMARK(BM_DecodeFromMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_FetchToDisplay(benchmark::State& state)
 {
@@ -146,6 +156,7 @@ void BM_FetchToDisplay(benchmark::State& state)
     dialog->Show();
     wxTheApp->ProcessPendingEvents();
     bool forward = true;
+    double decodeMs = 0;
     for (auto _ : state)
     {
         // Request, decode, canvas, paint: what the operator's step costs.
@@ -157,7 +168,16 @@ void BM_FetchToDisplay(benchmark::State& state)
         dialog->ShowFrame();
         if (source->GetSize() != theJpeg.size() || !dialog->GetPanel()->GetImage().IsOk())
             state.SkipWithError("the picture did not arrive");
+        // The reference, decoding alone, measured between the steps: the
+        // machine's load then weighs on both alike.
+        state.PauseTiming();
+        const double ms = DecodeJpegMs();
+        if (ms < 0)
+            state.SkipWithError("the JPEG does not decode");
+        decodeMs += ms;
+        state.ResumeTiming();
     }
+    state.counters["decode_ms"] = decodeMs / double(std::max<int64_t>(1, state.iterations()));
     dialog->Destroy();
     wxTheApp->ProcessPendingEvents();
 }
@@ -179,7 +199,18 @@ void BM_PanelPaint(benchmark::State& state)
     thePaint.panel->SetOffset(wxPoint(-300, -300));
     thePaint.panel->Fit();
     for (auto _ : state)
-        thePaint.panel->Paint();
+    {
+        // What the paint handler does, onto the window on the X server; the
+        // context's end flushes the drawing.
+        {
+            wxClientDC dc(thePaint.panel);
+            thePaint.panel->Draw(dc);
+        }
+        // Until the X server has drawn it too.
+        const wxDisplayInfo display = wxGetDisplayInfo();
+        if (display.type == wxDisplayX11)
+            XSync(static_cast<Display*>(display.dpy), False);
+    }
 }
 BENCHMARK(BM_PanelPaint)
     ->Arg(1)
@@ -238,9 +269,14 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
             if (!run.error_occurred && run.iterations > 0 && run.run_type == Run::RT_Iteration)
-                theMsPerRun[run.run_name.function_name +
-                            (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
-                    run.real_accumulated_time * 1e3 / double(run.iterations);
+            {
+                const std::string name = run.run_name.function_name +
+                                         (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
+                theMsPerRun[name] = run.real_accumulated_time * 1e3 / double(run.iterations);
+                const auto decode = run.counters.find("decode_ms");
+                if (decode != run.counters.end())
+                    theMsPerRun[name + ":decode"] = decode->second.value;
+            }
     }
 };
 } // namespace
@@ -257,7 +293,7 @@ int main(int argc, char** argv)
     }
     wxImage::AddHandler(new wxJPEGHandler);
     wxImage::AddHandler(new wxPNGHandler);
-    const wxImage camera = MakeTrackPicture(1600, 1200);
+    const wxImage camera = MakeTrackPicture(2048, 1536);
     theJpeg = EncodeJpeg(camera, 92);
     thePaintPicture = MakeTrackPicture(2048, 2048);
 
@@ -272,9 +308,10 @@ int main(int argc, char** argv)
 
     VMsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double decode = theMsPerRun["BM_DecodeFromMemory"];
+    const double decode = theMsPerRun["BM_FetchToDisplay:decode"];
     const double fetch = theMsPerRun["BM_FetchToDisplay"];
-    std::printf("JPEG %zu bytes (1600 x 1200)\n", theJpeg.size());
+    std::printf("JPEG %zu bytes (%i x %i)\n", theJpeg.size(), camera.GetWidth(),
+                camera.GetHeight());
     if (decode > 0 && fetch > 0)
         std::printf("fetch to display %.1f ms, decoding alone %.1f ms: ratio %.2f "
                     "(target <= 1.5, under 200 ms)\n",

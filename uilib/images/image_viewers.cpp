@@ -12,6 +12,8 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include <cstring>
+
 namespace
 {
 // Where a side shows when it has no picture.
@@ -105,18 +107,41 @@ wxImage DecodeSourcePicture(VImageSource& source)
 wxImage MakeCaptionedCanvas(const wxImage& picture, const std::vector<std::wstring>& lines)
 {
     const int band = 5 + 25 * static_cast<int>(lines.size());
-    wxBitmap canvas(picture.GetWidth(), picture.GetHeight() + band, 24);
+    const int width = picture.GetWidth();
+    // Only the band goes through a drawing context; the picture is copied
+    // below it as pixels (drawing the whole canvas costs three conversions
+    // of the full picture between image and bitmap, more than its decoding).
+    wxBitmap bandBitmap(width, band, 24);
     {
-        wxMemoryDC dc(canvas);
+        wxMemoryDC dc(bandBitmap);
         dc.SetBackground(*wxWHITE_BRUSH);
         dc.Clear();
         dc.SetFont(*wxNORMAL_FONT);
         dc.SetTextForeground(*wxBLACK);
         for (size_t k = 0; k < lines.size(); ++k)
             dc.DrawText(wxString(lines[k]), 30, 5 + 25 * static_cast<int>(k));
-        dc.DrawBitmap(wxBitmap(picture), 0, band, false);
     }
-    return canvas.ConvertToImage();
+    wxImage canvas(width, picture.GetHeight() + band, false);
+    // White under what the picture does not cover (its masked pixels).
+    std::memset(canvas.GetData(), 255, size_t(width) * size_t(canvas.GetHeight()) * 3);
+    canvas.Paste(bandBitmap.ConvertToImage(), 0, 0);
+    if (!picture.HasAlpha())
+    {
+        canvas.Paste(picture, 0, band);
+        return canvas;
+    }
+    // A translucent picture is laid over the white canvas, as drawing it would.
+    wxImage flat = picture.Copy();
+    unsigned char* rgb = flat.GetData();
+    const unsigned char* alpha = flat.GetAlpha();
+    const size_t pixels = size_t(flat.GetWidth()) * size_t(flat.GetHeight());
+    for (size_t i = 0; i < pixels; ++i)
+        for (int c = 0; c < 3; ++c)
+            rgb[3 * i + c] = static_cast<unsigned char>(
+                (rgb[3 * i + c] * alpha[i] + 255 * (255 - alpha[i]) + 127) / 255);
+    flat.ClearAlpha();
+    canvas.Paste(flat, 0, band);
+    return canvas;
 }
 
 // --- VImageViewDialog

@@ -400,6 +400,20 @@ TEST(ImageViewDialog, CanvasCarriesTheCaptionsAboveTheWholePicture)
         }
         dialog->Destroy();
     }
+
+    // A translucent picture lies over the white canvas: clear pixels white,
+    // half-clear ones halfway, opaque ones as they are.
+    wxImage translucent(3, 1);
+    translucent.SetRGB(wxRect(0, 0, 3, 1), 0, 0, 0);
+    translucent.SetAlpha();
+    const unsigned char alphas[] = {0, 128, 255};
+    for (int x = 0; x < 3; ++x)
+        translucent.SetAlpha(x, 0, alphas[x]);
+    const wxImage canvas = MakeCaptionedCanvas(translucent, {});
+    ASSERT_EQ(canvas.GetSize(), wxSize(3, 6));
+    EXPECT_EQ(canvas.GetRed(0, 5), 255);
+    EXPECT_NEAR(canvas.GetRed(1, 5), 127, 1);
+    EXPECT_EQ(canvas.GetRed(2, 5), 0);
 }
 
 TEST(ImageViewDialog, ExportProposesTheNameAndWritesThePicture)

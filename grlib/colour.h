@@ -11,6 +11,9 @@
 using VColour = uint32_t;
 using VColourList = std::vector<VColour>;
 
+constexpr VColour BLACK_COLOUR = 0x000000FF;
+constexpr VColour GREY_COLOUR = 0x808080FF;
+
 inline uint8_t GetRed(VColour c) { return static_cast<uint8_t>(c >> 24); }
 inline uint8_t GetGreen(VColour c) { return static_cast<uint8_t>(c >> 16); }
 inline uint8_t GetBlue(VColour c) { return static_cast<uint8_t>(c >> 8); }

@@ -98,3 +98,77 @@ uint32_t PixelAt(cairo_surface_t* image, int x, int y)
     std::memcpy(&word, data + static_cast<ptrdiff_t>(y) * stride + x * 4, 4);
     return word & 0xFFFFFFu;
 }
+
+VChartCanvas::VChartCanvas(double width, double height, double unitsPerCm)
+    : device(std::make_shared<VDrawingDevice>(unitsPerCm, unitsPerCm)),
+      area(std::make_shared<VArea>())
+{
+    area->SetPosition(MARGIN, MARGIN);
+    area->SetSize(width, height);
+    axes = std::make_shared<VAxes>(area, device);
+    axes->SetScaleX(10.0);
+    axes->SetScaleY(1.0);
+    axes->SetMargin(100.0);
+    surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width + 2 * MARGIN),
+                                         static_cast<int>(height + 2 * MARGIN));
+    cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    PrepareContext(cr);
+}
+
+VChartCanvas::~VChartCanvas()
+{
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+void VChartCanvas::Paint(VElement& element)
+{
+    element.BeginPaint(cr);
+    element.Paint(cr);
+    element.EndPaint(cr);
+    V_CHECK_CAIRO(cairo_status(cr));
+}
+
+uint32_t VChartCanvas::At(double x, double y) const
+{
+    return PixelAt(surface, static_cast<int>(x + MARGIN), static_cast<int>(y + MARGIN));
+}
+
+int VChartCanvas::CountInk() const
+{
+    int count = 0;
+    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (PixelAt(surface, x, y) != 0xFFFFFFu)
+                ++count;
+    return count;
+}
+
+void VChartCanvas::Unrotate(double& x, double& y)
+{
+    const double ux = x;
+    x = y;
+    y = -ux;
+}
+
+VTextRecording::VTextRecording() : recorder(std::make_shared<VTextRecorder>())
+{
+    SetTextSeam(recorder);
+}
+
+VTextRecording::~VTextRecording()
+{
+    SetTextSeam(nullptr);
+}
+
+std::vector<VTextRecorder::Call> VTextRecording::Shown() const
+{
+    std::vector<VTextRecorder::Call> shown;
+    for (auto& call : recorder->GetCalls())
+        if (!call.measured)
+            shown.push_back(call);
+    return shown;
+}

@@ -4,6 +4,7 @@
 #include "grlib/cairo_draw.h"
 #include "grlib/drawing.h"
 #include "grlib/element.h"
+#include "grlib/axes.h"
 
 #include <cairo.h>
 
@@ -120,3 +121,47 @@ int RunCommand(const std::string& command, std::string* out = nullptr);
 
 // The pixel (red, green, blue) of an RGB24 or ARGB32 image surface.
 uint32_t PixelAt(cairo_surface_t* image, int x, int y);
+
+// A white RGB24 image with one area placed 20 units from its top-left
+// corner and axes over it. The device has 10 units per centimetre, so a
+// millimetre is one unit; X scale 10 and Y scale 1 with the Y origin at the
+// bottom edge give X(v) = v and Y(v) = H - 10 v in area-local units.
+class VChartCanvas
+{
+public:
+    static constexpr double MARGIN = 20.0;
+
+    explicit VChartCanvas(double width = 200.0, double height = 100.0,
+                          double unitsPerCm = 10.0);
+    ~VChartCanvas();
+    VChartCanvas(const VChartCanvas&) = delete;
+    VChartCanvas& operator=(const VChartCanvas&) = delete;
+
+    // BeginPaint, Paint, EndPaint as a layer does; then the cairo status.
+    void Paint(VElement& element);
+    // The pixel at an area-local point (0xRRGGBB).
+    uint32_t At(double x, double y) const;
+    // How many pixels are not white.
+    int CountInk() const;
+    // The vertical texts' start in the unrotated area-local frame: a point
+    // recorded after a rotation by -pi/2 is (y, -x) there.
+    static void Unrotate(double& x, double& y);
+
+    std::shared_ptr<VDrawingDevice> device;
+    std::shared_ptr<VArea> area;
+    std::shared_ptr<VAxes> axes;
+    cairo_surface_t* surface;
+    cairo_t* cr;
+};
+
+// Installs a recording text seam for its lifetime.
+class VTextRecording
+{
+public:
+    VTextRecording();
+    ~VTextRecording();
+    // The texts shown (not measured), in order.
+    std::vector<VTextRecorder::Call> Shown() const;
+
+    std::shared_ptr<VTextRecorder> recorder;
+};

@@ -18,7 +18,12 @@
 # GoogleTest, GoogleMock and the standard headers that most tests include
 # once, as a precompiled header, instead of once per test file; with <from>,
 # it takes that program's header (same flags) instead of making its own.
+# With LAVESTA_TESTS_UNITY the program is one translation unit, so the
+# file-local names of its test files must differ.
 function(vtest_build target)
+  if(LAVESTA_TESTS_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+  endif()
   if(LAVESTA_TESTS_O0)
     target_compile_options(${target} PRIVATE -O0)
   endif()

@@ -2,24 +2,18 @@
 #include "baselib/wave.h"
 #include "log_capture.h"
 
+#include "baselib/tests/wave_kit.h"
+
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
 using Lines = std::vector<std::pair<int, std::wstring>>;
 
+using wavekit::Ext;
+using wavekit::Wave;
+
 namespace
 {
-VExtremumPtr Ext(double coordinate, double value, int kind)
-{
-    VPoint p(coordinate, value);
-    return boost::make_shared<VExtremum>(p, std::deque<VPoint>{p}, kind);
-}
-
-VWavePtr Wave(double from, double fromValue, double to, double toValue)
-{
-    return boost::make_shared<VWave>(VPoint(from, fromValue), VPoint(to, toValue),
-                                     std::deque<VPoint>{});
-}
 } // namespace
 
 TEST(LeftoverLog, ProcessorsReportWhatTheyStillHold)

@@ -1,5 +1,7 @@
 #include "baselib/log.h"
 
+#include "baselib/tests/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,12 +16,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 class LogTest : public ::testing::Test
 {
 protected:
@@ -41,7 +37,7 @@ TEST_F(LogTest, FileLinesAndViewerRecords)
     const fs::path file = dir / "lavesta_test.log";
     VLog log;
     log.Open(file.wstring(), 3);
-    EXPECT_EQ(ReadBytes(file), "\xEF\xBB\xBF");
+    EXPECT_EQ(ReadFileBytes(file), "\xEF\xBB\xBF");
 
     log.Write(VLogRecord(L"Начало работы", 1));
     log.Write(VLogRecord(L"a\n\nb", 2));
@@ -76,12 +72,12 @@ TEST_F(LogTest, FileLinesAndViewerRecords)
         "\xEF\xBB\xBF" + Stamp(first) + " [  1|error]  Начало работы\r\n" + Stamp(a) +
         " [  2| warn]  a\r\n" + Stamp(b) + " [  2| warn>  b\r\n" + Stamp(hidden) +
         " [  4|debug]  скрыто\r\n" + Stamp(seven) + " [  7|     ]  seven\r\n";
-    EXPECT_EQ(ReadBytes(file), expected);
+    EXPECT_EQ(ReadFileBytes(file), expected);
 
     // Reopening an existing file keeps its bytes.
     VLog again;
     again.Open(file.wstring(), 3);
-    EXPECT_EQ(ReadBytes(file), expected);
+    EXPECT_EQ(ReadFileBytes(file), expected);
 }
 
 TEST_F(LogTest, StampFormat)
@@ -156,7 +152,7 @@ TEST_F(LogTest, RemovedFileIsCreatedAgainWithoutBom)
     log.Open(file.wstring(), 3);
     fs::remove(file);
     log.Write(VLogRecord(L"x", 3));
-    const std::string bytes = ReadBytes(file);
+    const std::string bytes = ReadFileBytes(file);
     EXPECT_EQ(bytes.substr(23), " [  3| info]  x\r\n");
 }
 
@@ -223,7 +219,7 @@ TEST_F(LogTest, FileLogOfItsOwn)
     const fs::path file = dir / "export.log";
     VFileLog log(file.wstring());
     EXPECT_TRUE(fs::exists(file));
-    EXPECT_EQ(ReadBytes(file), "");
+    EXPECT_EQ(ReadFileBytes(file), "");
 
     log.AddMessage(L"debug entry");
     log.SetLevel(3);
@@ -231,7 +227,7 @@ TEST_F(LogTest, FileLogOfItsOwn)
     ASSERT_EQ(log.GetRecordCount(), 2u); // the debug entry is no longer shown
     const VLogRecord done = log.GetRecord(0);
     EXPECT_EQ(done.GetLevel(), 3);
-    const std::string bytes = ReadBytes(file);
+    const std::string bytes = ReadFileBytes(file);
     EXPECT_NE(bytes.find(" [  4|debug]  debug entry\r\n"), std::string::npos);
     EXPECT_NE(bytes.find(Stamp(done) + " [  3| info]  Выгрузка\r\n" + Stamp(done) +
                          " [  3| info>  завершена\r\n"),
@@ -266,7 +262,7 @@ TEST_F(LogTest, MemoryKeepsTheNewestRecordsAndTheFileEveryLine)
     log.SetLevel(3);
     EXPECT_EQ(texts(), (std::vector<std::wstring>{L"r8", L"r10", L"r11"}));
 
-    const std::string bytes = ReadBytes(file);
+    const std::string bytes = ReadFileBytes(file);
     for (int i = 0; i <= 12; ++i)
     {
         if (i != 11)

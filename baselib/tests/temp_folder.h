@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 class TempFolder
@@ -36,6 +37,13 @@ public:
 
     std::filesystem::path path;
 };
+
+// The whole file as bytes; empty when it cannot be read.
+inline std::string ReadFileBytes(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
 
 inline void WriteFile(const std::filesystem::path& path, const std::string& bytes)
 {

@@ -2,6 +2,8 @@
 #include "baselib/text.h"
 #include "baselib/utf8_writer.h"
 
+#include "baselib/tests/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,12 +18,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 class TempDir
 {
 public:
@@ -178,7 +174,7 @@ TEST(Cp1251, EveryByteAsTheIconvToolMapsIt)
         if (toolAccepts)
         {
             ++defined;
-            EXPECT_EQ(ToUtf8(Cp1251ToWide(byte)), ReadBytes(out)) << "byte " << b;
+            EXPECT_EQ(ToUtf8(Cp1251ToWide(byte)), ReadFileBytes(out)) << "byte " << b;
         }
         else
         {
@@ -224,15 +220,15 @@ TEST(Utf8Writer, CollectsUtf8AndSavesWithBomAndCrLf)
     const fs::path file = dir.path / "report.html";
     std::ofstream(file) << "old content";
     ASSERT_TRUE(w.SaveToFile(file.wstring()));
-    EXPECT_EQ(ReadBytes(file), "\xEF\xBB\xBF\xD0\x96\r\n\r\n");
+    EXPECT_EQ(ReadFileBytes(file), "\xEF\xBB\xBF\xD0\x96\r\n\r\n");
     // Nothing but the target is left in the folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
 
     // The collected text stays; appending adds it without a byte-order mark.
     ASSERT_TRUE(w.AppendToFile(file.wstring()));
-    EXPECT_EQ(ReadBytes(file), "\xEF\xBB\xBF\xD0\x96\r\n\r\n\xD0\x96\r\n\r\n");
+    EXPECT_EQ(ReadFileBytes(file), "\xEF\xBB\xBF\xD0\x96\r\n\r\n\xD0\x96\r\n\r\n");
     ASSERT_TRUE(w.AppendToFile((dir.path / "new.txt").wstring()));
-    EXPECT_EQ(ReadBytes(dir.path / "new.txt"), "\xD0\x96\r\n\r\n");
+    EXPECT_EQ(ReadFileBytes(dir.path / "new.txt"), "\xD0\x96\r\n\r\n");
 }
 
 TEST(Utf8Writer, FormatsValues)

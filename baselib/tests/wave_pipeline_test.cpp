@@ -4,7 +4,11 @@
 #include "chain_kit.h"
 #include "log_capture.h"
 
+#include "baselib/tests/wave_kit.h"
+
 #include <gtest/gtest.h>
+
+using wavekit::Span;
 
 namespace
 {
@@ -78,16 +82,6 @@ std::vector<VPoint> Polyline(const std::vector<std::pair<double, double>>& verti
     return out;
 }
 
-struct Span
-{
-    double from, to;
-    bool operator==(const Span&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Span& s)
-{
-    return os << s.from << "->" << s.to;
-}
 } // namespace
 
 TEST(WavePipeline, FindsTheHandWorkedWaves)

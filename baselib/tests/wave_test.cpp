@@ -1,28 +1,17 @@
 #include "baselib/wave.h"
 #include "chain_kit.h"
 
+#include "baselib/tests/wave_kit.h"
+
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
+using wavekit::Ext;
+using wavekit::Span;
+using wavekit::Wave;
+
 namespace
 {
-VExtremumPtr Ext(double coordinate, double value, int kind)
-{
-    VPoint p(coordinate, value);
-    return boost::make_shared<VExtremum>(p, std::deque<VPoint>{p}, kind);
-}
-
-struct Span
-{
-    double from, to;
-    bool operator==(const Span&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Span& s)
-{
-    return os << s.from << "->" << s.to;
-}
-
 std::vector<Span> Spans(const std::vector<VWavePtr>& waves)
 {
     std::vector<Span> out;
@@ -46,11 +35,6 @@ std::vector<std::vector<Span>> WavesPerExtremum(VFindWave& finder,
     return out;
 }
 
-VWavePtr Wave(double from, double fromValue, double to, double toValue)
-{
-    return boost::make_shared<VWave>(VPoint(from, fromValue), VPoint(to, toValue),
-                                     std::deque<VPoint>{});
-}
 } // namespace
 
 TEST(VFindWave, PairsOppositeExtremaNearestFirst)

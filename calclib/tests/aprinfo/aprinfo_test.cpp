@@ -1,5 +1,6 @@
 #include "calclib/aprinfo/aprinfo.h"
 #include "calclib/tests/test_profile.h"
+#include "calclib/tests/aprinfo/samples.h"
 
 #include <gtest/gtest.h>
 
@@ -8,19 +9,13 @@
 #include <string>
 #include <vector>
 
+using aprsample::Section;
+
 namespace
 {
 
 // The tuning files are looked for in a fresh profile, so the defaults hold.
 const std::filesystem::path& profile = testprofile::Profile();
-
-template <class T> T Section(double base, double end)
-{
-    T r;
-    r.base = base;
-    r.end = end;
-    return r;
-}
 
 VAprinfoKmRecord Km(int32_t km, double base)
 {

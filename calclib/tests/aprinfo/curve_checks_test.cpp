@@ -1,9 +1,12 @@
 #include "calclib/aprinfo/aprinfo.h"
+#include "calclib/tests/aprinfo/samples.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+using aprsample::Coded;
 
 namespace
 {
@@ -33,15 +36,6 @@ VAprinfoPlanCurve PlanCurve(std::vector<std::pair<double, float>> labels, std::v
         c.radius.push_back(part);
     }
     return c;
-}
-
-VAprinfoIndexRecord Coded(double base, double end, int32_t value)
-{
-    VAprinfoIndexRecord r;
-    r.base = base;
-    r.end = end;
-    r.value = value;
-    return r;
 }
 
 template <class T> std::vector<std::pair<double, double>> Ranges(const VAprinfoParameter<T>& list)

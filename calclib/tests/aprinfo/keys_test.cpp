@@ -12,7 +12,7 @@
 
 namespace
 {
-VMultiData Keys(const VAprinfo& a)
+VMultiData WrittenKeys(const VAprinfo& a)
 {
     VMultiData data;
     EXPECT_TRUE(a.WriteKeys(data));
@@ -30,12 +30,12 @@ VAprinfo Read(const VMultiData& data)
 TEST(AprinfoKeys, RichContainerSurvivesWriteAndRead)
 {
     const VAprinfo a = aprkeysfix::MakeRichAprinfo();
-    const VMultiData stored = Keys(a);
+    const VMultiData stored = WrittenKeys(a);
     VAprinfo b = Read(stored);
     EXPECT_TRUE(b.isLoaded);
     // Everything but the loaded flag comes back: the tree written from the
     // read container equals the first one.
-    VMultiData again = Keys(b);
+    VMultiData again = WrittenKeys(b);
     again.SetBool(L"isLoaded", a.isLoaded);
     EXPECT_EQ(again, stored);
 

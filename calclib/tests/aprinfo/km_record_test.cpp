@@ -20,7 +20,7 @@ VAprinfoKmRecord Km(double base, double end, float start_m, float len, int32_t k
     return r;
 }
 
-struct Pk
+struct PkSpec
 {
     int32_t pk;
     float len;
@@ -29,7 +29,7 @@ struct Pk
     double end;
 };
 
-void ExpectPickets(const VAprinfoKmRecord& km, const std::vector<Pk>& expected)
+void ExpectPickets(const VAprinfoKmRecord& km, const std::vector<PkSpec>& expected)
 {
     ASSERT_EQ(km.pk.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
@@ -52,7 +52,7 @@ TEST(FillPickets, StandardKmLeavesMetreZeroOut)
 {
     VAprinfoKmRecord km = Km(1000, 2000, 0, 1000);
     km.FillPickets();
-    std::vector<Pk> up;
+    std::vector<PkSpec> up;
     for (int c = 1; c <= 9; ++c)
         up.push_back({c, 100, float((c - 1) * 100 + 1), 1000.0 + (c - 1) * 100, 1000.0 + c * 100});
     up.push_back({10, 99, 901, 1900, 1999});
@@ -61,7 +61,7 @@ TEST(FillPickets, StandardKmLeavesMetreZeroOut)
 
     VAprinfoKmRecord down = Km(1000, 2000, 0, -1000);
     down.FillPickets();
-    std::vector<Pk> dn = {{10, -99, 901, 1000, 1099}};
+    std::vector<PkSpec> dn = {{10, -99, 901, 1000, 1099}};
     for (int c = 9; c >= 1; --c)
     {
         double b = 1099.0 + (9 - c) * 100;

@@ -1,5 +1,6 @@
 #include "calclib/aprinfo/aprinfo.h"
 #include "calclib/live/coord_marker.h"
+#include "calclib/tests/aprinfo/samples.h"
 
 #include <gtest/gtest.h>
 
@@ -7,17 +8,10 @@
 #include <numbers>
 #include <vector>
 
+using aprsample::Coded;
+
 namespace
 {
-
-VAprinfoIndexRecord Coded(double base, double end, int32_t value)
-{
-    VAprinfoIndexRecord r;
-    r.base = base;
-    r.end = end;
-    r.value = value;
-    return r;
-}
 
 VAprinfoPntRecord Point(double base, double end, const std::wstring& name, bool station)
 {

@@ -1,10 +1,13 @@
 #include "calclib/aprinfo/parameter.h"
 #include "calclib/aprinfo/predicates.h"
+#include "calclib/tests/aprinfo/samples.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <vector>
+
+using aprsample::Coded;
 
 namespace
 {
@@ -21,15 +24,6 @@ VAprinfoParameter<T> Sections(std::initializer_list<std::pair<double, double>> r
         list.Add(r);
     }
     return list;
-}
-
-VAprinfoIndexRecord Coded(double base, double end, int32_t value)
-{
-    VAprinfoIndexRecord r;
-    r.base = base;
-    r.end = end;
-    r.value = value;
-    return r;
 }
 
 } // namespace

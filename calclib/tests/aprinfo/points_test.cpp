@@ -1,6 +1,7 @@
 #include "baselib/exception.h"
 #include "baselib/log.h"
 #include "calclib/aprinfo/aprinfo.h"
+#include "calclib/tests/aprinfo/samples.h"
 
 #include <gtest/gtest.h>
 
@@ -10,23 +11,11 @@
 #include <tuple>
 #include <vector>
 
+using aprsample::Section;
+using aprsample::Coded;
+
 namespace
 {
-
-template <class T> T Section(double base, double end)
-{
-    T r;
-    r.base = base;
-    r.end = end;
-    return r;
-}
-
-VAprinfoIndexRecord Coded(double base, double end, int32_t value)
-{
-    auto r = Section<VAprinfoIndexRecord>(base, end);
-    r.value = value;
-    return r;
-}
 
 VAprinfoPlanCurve PassportCurve(std::vector<double> labels, std::vector<double> radii)
 {

@@ -32,6 +32,14 @@ template <class T> T Section(double base, double end)
     return r;
 }
 
+// A section record with its code.
+inline VAprinfoIndexRecord Coded(double base, double end, int32_t value)
+{
+    auto r = Section<VAprinfoIndexRecord>(base, end);
+    r.value = value;
+    return r;
+}
+
 template <class T> T Object(double base, double end)
 {
     T r = Section<T>(base, end);

@@ -1,5 +1,7 @@
 #include "calclib/calc/zero_line.h"
 
+#include "calclib/tests/calc/point_pairs.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -208,23 +210,15 @@ TEST(ZeroLineFunction, MarkOfAPointBeyondTheLineRaises)
 
 namespace
 {
-std::vector<point_t> Points(const VZeroLine& line)
+std::vector<point_t> LinePoints(const VZeroLine& line)
 {
     return std::vector<point_t>(line.GetPoints().begin(), line.GetPoints().end());
 }
 
 std::vector<point_t> Inner(const VZeroLine& line)
 {
-    auto p = Points(line);
+    auto p = LinePoints(line);
     return std::vector<point_t>(p.begin() + 1, p.end() - 1);
-}
-
-std::vector<std::pair<double, double>> Pairs(const std::vector<point_t>& points)
-{
-    std::vector<std::pair<double, double>> pairs;
-    for (const point_t& p : points)
-        pairs.emplace_back(p.x, p.y);
-    return pairs;
 }
 } // namespace
 
@@ -234,21 +228,21 @@ TEST(ZeroLineBuilding, MergeCurvePullsOverlappingEndsAndKeepsOrder)
     line.MergeCurve({{100, 0}, {150, 5}});
     EXPECT_FALSE(line.IsBuilt()); // three points or fewer change nothing
     line.MergeCurve({{400, 0}, {100, 0}, {300, 5}, {200, 5}}); // sorted on the way in
-    EXPECT_EQ(Pairs(Inner(line)), Pairs(std::vector<point_t>{{100, 0}, {200, 5}, {300, 5}, {400, 0}}));
+    EXPECT_EQ(calctest::PointPairs(Inner(line)), calctest::PointPairs(std::vector<point_t>{{100, 0}, {200, 5}, {300, 5}, {400, 0}}));
     EXPECT_EQ(line.GetPoints().front().x, -std::numeric_limits<double>::max());
     EXPECT_EQ(line.GetPoints().back().x, std::numeric_limits<double>::max());
 
     // A curve that begins inside the end of the line: its first coordinate
     // and the line's last move towards each other.
     line.MergeCurve({{350, 0}, {500, -4}, {600, -4}, {700, 0}});
-    EXPECT_EQ(Pairs(Inner(line)), Pairs(std::vector<point_t>{{100, 0}, {200, 5}, {300, 5}, {375, 0}, {387.5, 0},
+    EXPECT_EQ(calctest::PointPairs(Inner(line)), calctest::PointPairs(std::vector<point_t>{{100, 0}, {200, 5}, {300, 5}, {375, 0}, {387.5, 0},
                                                  {500, -4}, {600, -4}, {700, 0}}));
 
     // Riding backwards: a curve that ends inside the beginning.
     VZeroLine back;
     back.MergeCurve({{500, 0}, {600, 3}, {700, 3}, {800, 0}});
     back.MergeCurve({{200, 0}, {300, -3}, {400, -3}, {600, 0}});
-    EXPECT_EQ(Pairs(Inner(back)), Pairs(std::vector<point_t>{{200, 0}, {300, -3}, {400, -3}, {525, 0}, {550, 0},
+    EXPECT_EQ(calctest::PointPairs(Inner(back)), calctest::PointPairs(std::vector<point_t>{{200, 0}, {300, -3}, {400, -3}, {525, 0}, {550, 0},
                                                  {600, 3}, {700, 3}, {800, 0}}));
 }
 
@@ -285,8 +279,8 @@ TEST(ZeroLineBuilding, SplitIntoCurvesAtTheFirstElementOfEachZeroRun)
         {{1, 0}, {2, 0}, {3, 5}, {4, 5}, {5, 0}, {6, 0}, {7, 0}, {8, 3}, {9, 3}, {10, 0}});
     const auto curves = line.SplitIntoCurves();
     ASSERT_EQ(curves.size(), 2u);
-    EXPECT_EQ(Pairs(curves[0]), Pairs(std::vector<point_t>{{1, 0}, {2, 0}, {3, 5}, {4, 5}, {5, 0}}));
-    EXPECT_EQ(Pairs(curves[1]), Pairs(std::vector<point_t>{{6, 0}, {7, 0}, {8, 3}, {9, 3}, {10, 0}}));
+    EXPECT_EQ(calctest::PointPairs(curves[0]), calctest::PointPairs(std::vector<point_t>{{1, 0}, {2, 0}, {3, 5}, {4, 5}, {5, 0}}));
+    EXPECT_EQ(calctest::PointPairs(curves[1]), calctest::PointPairs(std::vector<point_t>{{6, 0}, {7, 0}, {8, 3}, {9, 3}, {10, 0}}));
     EXPECT_TRUE(VZeroLine().SplitIntoCurves().empty());
     EXPECT_TRUE(VZeroLine(VZeroLine::VPointSequence{}).SplitIntoCurves().empty());
 }

@@ -6,6 +6,8 @@
 #include "calclib/options/detect_options.h"
 #include "calclib/tests/test_profile.h"
 
+#include "calclib/tests/calc/point_pairs.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -45,14 +47,6 @@ bool LogHas(size_t mark, int level, const std::wstring& part)
 double Scaled(double radius)
 {
     return 50000 / radius / SCALE;
-}
-
-std::vector<std::pair<double, double>> Pairs(const VNodeSequence& points)
-{
-    std::vector<std::pair<double, double>> pairs;
-    for (const point_t& p : points)
-        pairs.emplace_back(p.x, p.y);
-    return pairs;
 }
 
 const VSpeeds LOW(120);
@@ -123,7 +117,7 @@ TEST(ZeroLineTraits, PlanRadiusModeShelvesAndRadiusPercentages)
     const VNodeSequence shelf{{0, 0}, {50, 20}, {60, 20}, {100, 40}, {300, 40}, {350, 0}};
     VNodeSequence nodes = shelf;
     EXPECT_TRUE(traits.SimplifyStep(nodes, {}, LOW, NO_PASSPORT, false));
-    EXPECT_EQ(Pairs(nodes), Pairs(VNodeSequence{{0, 0}, {100, 40}, {300, 40}, {350, 0}}));
+    EXPECT_EQ(calctest::PointPairs(nodes), calctest::PointPairs(VNodeSequence{{0, 0}, {100, 40}, {300, 40}, {350, 0}}));
     nodes = shelf;
     EXPECT_FALSE(traits.SimplifyStep(nodes, {}, LOW, PASSPORT, false));
     EXPECT_EQ(nodes.size(), shelf.size());
@@ -281,9 +275,9 @@ TEST(ZeroLineTraits, LevelShelvesAndTheFinalClear)
     const VNodeSequence shelves{{0, 0}, {50, 20}, {90, 20}, {140, 40}, {300, 40}, {350, 20}, {370, 20}, {420, 0}};
     VNodeSequence nodes = shelves;
     EXPECT_TRUE(traits.SimplifyStep(nodes, {}, LOW, NO_PASSPORT, true));
-    EXPECT_EQ(Pairs(nodes), Pairs(VNodeSequence{{0, 0}, {50, 20}, {90, 20}, {140, 40}, {300, 40}, {420, 0}}));
+    EXPECT_EQ(calctest::PointPairs(nodes), calctest::PointPairs(VNodeSequence{{0, 0}, {50, 20}, {90, 20}, {140, 40}, {300, 40}, {420, 0}}));
     EXPECT_TRUE(traits.SimplifyStep(nodes, {}, LOW, NO_PASSPORT, true));
-    EXPECT_EQ(Pairs(nodes), Pairs(VNodeSequence{{0, 0}, {140, 40}, {300, 40}, {420, 0}}));
+    EXPECT_EQ(calctest::PointPairs(nodes), calctest::PointPairs(VNodeSequence{{0, 0}, {140, 40}, {300, 40}, {420, 0}}));
     VNodeSequence one{{0, 0}, {50, 20}, {90, 20}, {140, 40}, {300, 40}, {350, 0}};
     EXPECT_FALSE(traits.SimplifyStep(one, {}, LOW, PASSPORT, true));
     Options(L"ZERO_LINE_CHECK_DIFF_LEVEL", L"Нет");
@@ -308,7 +302,7 @@ TEST(ZeroLineTraits, LevelZeroWeakElementsAgainstThePlanSideAndTrims)
         sides.push_back({double(x), (x >= 100 && x <= 200) ? -1.0 : 1.0});
     VNodeSequence nodes{{0, 0}, {100, 20}, {200, 20}, {300, 0}, {400, 30}, {500, 30}, {600, 0}};
     EXPECT_TRUE(traits.ZeroWeakElements(nodes, sides, LOW, false));
-    EXPECT_EQ(Pairs(nodes), Pairs(VNodeSequence{{300, 0}, {400, 30}, {500, 30}, {600, 0}}));
+    EXPECT_EQ(calctest::PointPairs(nodes), calctest::PointPairs(VNodeSequence{{300, 0}, {400, 30}, {500, 30}, {600, 0}}));
     EXPECT_FALSE(traits.ZeroWeakElements(nodes, sides, LOW, false)); // fewer than 5
     VNodeSequence agreeing{{300, 0}, {400, 30}, {500, 30}, {550, 20}, {600, 20}, {700, 0}};
     EXPECT_FALSE(traits.ZeroWeakElements(agreeing, sides, LOW, false));

@@ -4,6 +4,7 @@
 #include "calclib/dataset/data_set.h"
 #include "calclib/dataset/data_type_registry.h"
 #include "calclib/tests/options/options_test_util.h"
+#include "calclib/tests/dataset/file_fixture.h"
 #include "calclib/tests/dataset/parameter_test_util.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,7 @@
 
 namespace
 {
-const std::wstring NotLoaded = L"Загрузка не производилась";
-
-VDetectOptions& ProgramOptions()
+VDetectOptions& InitializedDetectOptions()
 {
     VDetectOptions& options = VSingleton<VDetectOptions>::Instance();
     options.SetInitialized(true);
@@ -45,7 +44,7 @@ TEST(DataSet, ANewDataSetHoldsNothing)
     VDataSet ds;
     for (int32_t code = 1; code <= 265; ++code)
         EXPECT_FALSE(ds.IsLoaded(code)) << code;
-    EXPECT_EQ(ds.message, NotLoaded);
+    EXPECT_EQ(ds.message, dsfix::NotLoaded);
     EXPECT_EQ(ds.parameters.size(), 84u);
     EXPECT_FALSE(ds.file.IsOpen());
     EXPECT_EQ(ds.header[DATA_SET_HEADER_WAY_RANGE], 20);
@@ -53,7 +52,7 @@ TEST(DataSet, ANewDataSetHoldsNothing)
     const VParameter& kurs = ds.GetParameter(26);
     EXPECT_FALSE(kurs.IsLoaded());
     EXPECT_EQ(kurs.GetCount(), 0u);
-    EXPECT_EQ(kurs.GetStatus(), NotLoaded);
+    EXPECT_EQ(kurs.GetStatus(), dsfix::NotLoaded);
 }
 
 TEST(DataSet, EveryAccessorCodeGivesItsMember)
@@ -165,7 +164,7 @@ TEST(DataSet, EveryAccessorCodeGivesItsMember)
 
 TEST(DataSet, AccessorErrorsCarryTheirTexts)
 {
-    ProgramOptions();
+    InitializedDetectOptions();
     VDataSet ds;
     const std::wstring prefix = L"Параметр ";
     const std::wstring as = L" не может быть возвращен как ";
@@ -201,13 +200,13 @@ TEST(DataSet, NotLoadedMessageNamesTheType)
 {
     EXPECT_EQ(VDataSet::MakeNotLoadedMessage(26, L""),
               L"Не загружен параметр: " + GetDataTypeName(26));
-    EXPECT_EQ(VDataSet::MakeNotLoadedMessage(26, NotLoaded),
-              L"Не загружен параметр: " + GetDataTypeName(26) + L" (" + NotLoaded + L")");
+    EXPECT_EQ(VDataSet::MakeNotLoadedMessage(26, dsfix::NotLoaded),
+              L"Не загружен параметр: " + GetDataTypeName(26) + L" (" + dsfix::NotLoaded + L")");
 }
 
 TEST(DataSet, WidthChoiceFollowsTheOptionAndTheSpeedSign)
 {
-    VDetectOptions& options = ProgramOptions();
+    VDetectOptions& options = InitializedDetectOptions();
     VDataSet ds;
     options.SetValue(L"WIDTH_SOURCE", L"авто");
     const std::pair<int, int32_t> automatic[] = {{1, 33}, {-1, 32}, {0, 31}};
@@ -228,7 +227,7 @@ TEST(DataSet, WidthChoiceFollowsTheOptionAndTheSpeedSign)
 
 TEST(DataSet, GapAndPictureChoices)
 {
-    VDetectOptions& options = ProgramOptions();
+    VDetectOptions& options = InitializedDetectOptions();
     VDataSet ds;
     const struct
     {
@@ -308,7 +307,7 @@ TEST(DataSet, AddHistoryMarksTheTypeChanged)
 
 TEST(DataSet, DataFileNames)
 {
-    VDetectOptions& options = ProgramOptions();
+    VDetectOptions& options = InitializedDetectOptions();
     VAprinfo aprinfo;
     aprinfo.dirCode = L"D";
     aprinfo.wayName = L"1";

@@ -19,7 +19,7 @@
 
 namespace
 {
-constexpr double Deg = std::numbers::pi / 180.0;
+constexpr double DegToRad = std::numbers::pi / 180.0;
 
 VDateTime Time(int year, int month, int day, int hour, int minute, int second)
 {
@@ -33,7 +33,7 @@ VDateTime Time(int year, int month, int day, int hour, int minute, int second)
     return VDateTime(tm);
 }
 
-VCoordMarker Marker(int32_t type, int64_t id, double x, double lat = 0, double lon = 0)
+VCoordMarker GpsMarker(int32_t type, int64_t id, double x, double lat = 0, double lon = 0)
 {
     return VCoordMarker(-1, x, id, type, lat, lon, VDateTime(), L"измерения");
 }
@@ -54,8 +54,8 @@ TEST(CoordMarkerIds, CurveAndGeoIds)
     EXPECT_EQ(CurveMarkerId(0.12345678), 1235);
     EXPECT_EQ(CurveMarkerId(-0.02), -200);
     // 55°45'30.9", 37°37'12.2"
-    const double lat = (55 + 45 / 60.0 + 30.9 / 3600) * Deg;
-    const double lon = (37 + 37 / 60.0 + 12.2 / 3600) * Deg;
+    const double lat = (55 + 45 / 60.0 + 30.9 / 3600) * DegToRad;
+    const double lon = (37 + 37 / 60.0 + 12.2 / 3600) * DegToRad;
     const int64_t id = GeoMarkerId(lat, lon);
     EXPECT_EQ(id >> 32, 200730);
     EXPECT_EQ(id & 0xffffffff, 135432);
@@ -69,7 +69,7 @@ TEST(CoordMarkerIds, CurveAndGeoIds)
 
 TEST(CoordMarkerIds, IsSamePerKind)
 {
-    const double lat = 55 * Deg, lon = 37 * Deg;
+    const double lat = 55 * DegToRad, lon = 37 * DegToRad;
     // 30 m of latitude is about 0.00000471 rad.
     const double lat25 = lat + 25.0 / 6367444.657;
     const double lat40 = lat + 40.0 / 6367444.657;
@@ -80,23 +80,23 @@ TEST(CoordMarkerIds, IsSamePerKind)
         bool same;
         const char* what;
     } cases[] = {
-        {Marker(1, 12, 0), Marker(1, 12, 5000), true, "km posts by number at any distance"},
-        {Marker(1, 12, 0), Marker(1, 13, 0), false, "another km"},
-        {Marker(5, 0x1a, 0), Marker(5, 0x1a, 900), true, "RFID by tag"},
-        {Marker(5, 0x1a, 0), Marker(5, 0x1b, 0), false, "another tag"},
-        {Marker(1, 12, 0), Marker(5, 12, 0), false, "another kind"},
-        {Marker(2, 10000, 0), Marker(2, 11000, 99), true, "relative difference 10, 99 m"},
-        {Marker(3, -10000, 0), Marker(3, -11000, -50), true, "curve end, both negative"},
-        {Marker(2, 10000, 0), Marker(2, 11000, 100), false, "100 m apart"},
-        {Marker(2, 10000, 0), Marker(2, 13000, 0), false, "relative difference 26"},
-        {Marker(2, 10000, 0), Marker(2, -10000, 0), false, "opposite signs"},
-        {Marker(2, 0, 0), Marker(2, 0, 0), false, "no turn"},
-        {Marker(8, geo, 0, lat, lon), Marker(8, geo, 0, lat25, lon), true, "GNSS 25 m"},
-        {Marker(8, geo, 0, lat, lon), Marker(8, geo, 0, lat40, lon), false, "GNSS 40 m"},
-        {Marker(6, geo, 0, lat, lon), Marker(6, geo + 1, 0, lat, lon), false, "another id"},
-        {Marker(7, geo, 0, lat, lon), Marker(7, geo, 0, lat, lon), true, "longitude kind"},
-        {Marker(4, 1, 0), Marker(4, 1, 0), false, "switches never"},
-        {Marker(9, 1, 0), Marker(9, 1, 0), false, "unknown kinds never"},
+        {GpsMarker(1, 12, 0), GpsMarker(1, 12, 5000), true, "km posts by number at any distance"},
+        {GpsMarker(1, 12, 0), GpsMarker(1, 13, 0), false, "another km"},
+        {GpsMarker(5, 0x1a, 0), GpsMarker(5, 0x1a, 900), true, "RFID by tag"},
+        {GpsMarker(5, 0x1a, 0), GpsMarker(5, 0x1b, 0), false, "another tag"},
+        {GpsMarker(1, 12, 0), GpsMarker(5, 12, 0), false, "another kind"},
+        {GpsMarker(2, 10000, 0), GpsMarker(2, 11000, 99), true, "relative difference 10, 99 m"},
+        {GpsMarker(3, -10000, 0), GpsMarker(3, -11000, -50), true, "curve end, both negative"},
+        {GpsMarker(2, 10000, 0), GpsMarker(2, 11000, 100), false, "100 m apart"},
+        {GpsMarker(2, 10000, 0), GpsMarker(2, 13000, 0), false, "relative difference 26"},
+        {GpsMarker(2, 10000, 0), GpsMarker(2, -10000, 0), false, "opposite signs"},
+        {GpsMarker(2, 0, 0), GpsMarker(2, 0, 0), false, "no turn"},
+        {GpsMarker(8, geo, 0, lat, lon), GpsMarker(8, geo, 0, lat25, lon), true, "GNSS 25 m"},
+        {GpsMarker(8, geo, 0, lat, lon), GpsMarker(8, geo, 0, lat40, lon), false, "GNSS 40 m"},
+        {GpsMarker(6, geo, 0, lat, lon), GpsMarker(6, geo + 1, 0, lat, lon), false, "another id"},
+        {GpsMarker(7, geo, 0, lat, lon), GpsMarker(7, geo, 0, lat, lon), true, "longitude kind"},
+        {GpsMarker(4, 1, 0), GpsMarker(4, 1, 0), false, "switches never"},
+        {GpsMarker(9, 1, 0), GpsMarker(9, 1, 0), false, "unknown kinds never"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(VCoordMarker::IsSame(c.known, c.detected), c.same) << c.what;
@@ -105,16 +105,16 @@ TEST(CoordMarkerIds, IsSamePerKind)
 TEST_F(CoordMarkers, AddRefusesDisabledKindsAndRepeats)
 {
     VMarkerList list;
-    EXPECT_FALSE(list.Add(Marker(4, 1, 0)));
-    EXPECT_TRUE(list.Add(Marker(1, 12, 0)));
-    EXPECT_FALSE(list.Add(Marker(1, 12, 700))) << "the same km post";
-    EXPECT_TRUE(list.Add(Marker(5, 7, 10)));
-    EXPECT_TRUE(list.Add(Marker(8, 3, 10)));
+    EXPECT_FALSE(list.Add(GpsMarker(4, 1, 0)));
+    EXPECT_TRUE(list.Add(GpsMarker(1, 12, 0)));
+    EXPECT_FALSE(list.Add(GpsMarker(1, 12, 700))) << "the same km post";
+    EXPECT_TRUE(list.Add(GpsMarker(5, 7, 10)));
+    EXPECT_TRUE(list.Add(GpsMarker(8, 3, 10)));
     EXPECT_EQ(list.GetCount(), 3u);
 
     rtkit::Detect({{L"COORDINATES_CORRECTION_RFID", L"Нет"}});
-    EXPECT_FALSE(list.Add(Marker(5, 8, 10)));
-    EXPECT_FALSE(list.Add(Marker(8, 4, 10))) << "GNSS off by default";
+    EXPECT_FALSE(list.Add(GpsMarker(5, 8, 10)));
+    EXPECT_FALSE(list.Add(GpsMarker(8, 4, 10))) << "GNSS off by default";
     EXPECT_EQ(list.GetCount(), 3u);
     EXPECT_FALSE(list.IsLoaded()) << "adding does not load";
 }
@@ -160,11 +160,11 @@ TEST_F(CoordMarkers, PassportFromTheAprioriRecords)
     } expected[] = {
         {1, 1, 0, -1},
         {5, 0x1a, 300, -1},
-        {8, GeoMarkerId(56 * Deg, 38 * Deg), 700, 1},
+        {8, GeoMarkerId(56 * DegToRad, 38 * DegToRad), 700, 1},
         {1, 2, 1000, -1},
-        {2, CurveMarkerId(10 * Deg), 1000, -1},
-        {8, GeoMarkerId(55.5 * Deg, 37.25 * Deg), 1200, 0},
-        {3, CurveMarkerId(10 * Deg), 1300, -1},
+        {2, CurveMarkerId(10 * DegToRad), 1000, -1},
+        {8, GeoMarkerId(55.5 * DegToRad, 37.25 * DegToRad), 1200, 0},
+        {3, CurveMarkerId(10 * DegToRad), 1300, -1},
     };
     ASSERT_EQ(list.GetCount(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i)
@@ -176,8 +176,8 @@ TEST_F(CoordMarkers, PassportFromTheAprioriRecords)
         EXPECT_EQ(m.index, expected[i].index) << i;
         EXPECT_EQ(m.source, L"паспорт") << i;
     }
-    EXPECT_DOUBLE_EQ(list.markers[2].latitude, 56 * Deg);
-    EXPECT_DOUBLE_EQ(list.markers[2].longitude, 38 * Deg);
+    EXPECT_DOUBLE_EQ(list.markers[2].latitude, 56 * DegToRad);
+    EXPECT_DOUBLE_EQ(list.markers[2].longitude, 38 * DegToRad);
 }
 
 TEST_F(CoordMarkers, PassportSkipsLabelsWithoutAPosition)

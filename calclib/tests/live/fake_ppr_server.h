@@ -25,6 +25,10 @@ extern char** environ;
 
 namespace pprfake
 {
+// The time limit where the limit itself is not under test: a loaded machine
+// may hold the fake server back for longer than the client's default second.
+constexpr int64_t LOADED_MACHINE_LIMIT = 20;
+
 // One request as the server saw it.
 struct Request
 {

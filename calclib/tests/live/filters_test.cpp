@@ -12,24 +12,6 @@
 
 using namespace rtkit;
 
-namespace
-{
-uint32_t now = 0;
-uint32_t TestClock()
-{
-    return now;
-}
-
-struct ClockGuard
-{
-    explicit ClockGuard(uint32_t t)
-    {
-        now = t;
-        SetFrameClock(&TestClock);
-    }
-    ~ClockGuard() { SetFrameClock(nullptr); }
-};
-} // namespace
 
 class RtFilters : public ::testing::Test
 {
@@ -105,7 +87,7 @@ TEST_F(RtFilters, FiltersLogWhatTheyStillHoldAtDestruction)
 
 TEST_F(RtFilters, VerifyTimeCountsBadTimesAndLogsWholePercentages)
 {
-    ClockGuard clock(100000);
+    rtkit::FrameClockGuard clock(100000);
     {
         optest::LogMark mark;
         {
@@ -139,7 +121,7 @@ TEST_F(RtFilters, VerifyTimeCountsBadTimesAndLogsWholePercentages)
 
 TEST_F(RtFilters, VerifyTimeErrorKinds)
 {
-    ClockGuard clock(5000);
+    rtkit::FrameClockGuard clock(5000);
     optest::LogMark mark;
     {
         VVerifyTime verify;

@@ -839,29 +839,10 @@ TEST_F(RtGetters, WidthSourceText)
 
 // --- Frame time
 
-namespace
-{
-uint32_t testNow = 0;
-uint32_t TestClock()
-{
-    return testNow;
-}
-
-class ClockGuard
-{
-public:
-    explicit ClockGuard(uint32_t now)
-    {
-        testNow = now;
-        SetFrameClock(&TestClock);
-    }
-    ~ClockGuard() { SetFrameClock(nullptr); }
-};
-} // namespace
 
 TEST_F(RtGetters, FrameTimeBySource)
 {
-    ClockGuard clock(5000);
+    rtkit::FrameClockGuard clock(5000);
     VSingleton<VSituation>::Instance().SetStartClock(604000.0);
     struct Row
     {

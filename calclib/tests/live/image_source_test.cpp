@@ -76,7 +76,7 @@ private:
     VWayCoord coord{712, 345.6f};
 };
 
-size_t CountLines(const optest::LogMark& mark, const std::wstring& text)
+size_t CountErrorsWith(const optest::LogMark& mark, const std::wstring& text)
 {
     size_t n = 0;
     for (const auto& r : mark.Since())
@@ -237,7 +237,7 @@ TEST(ImageSourcePPR, RecordBindingFailuresAreLoggedAndThePictureStaysEmpty)
         VImageSourcePPR source(std::make_shared<ImgOverstep>(), 0, IMG_LOADED_LIMIT);
         EXPECT_LT(std::chrono::steady_clock::now() - start, IMG_LOADED_LIMIT / 2);
         EXPECT_EQ(source.GetSize(), 0u);
-        EXPECT_EQ(CountLines(mark, c.logged), 1u);
+        EXPECT_EQ(CountErrorsWith(mark, c.logged), 1u);
         EXPECT_EQ(mark.Since().size(), 1u);
     }
 }
@@ -253,7 +253,7 @@ TEST(ImageSourcePPR, SilentServerEndsTheFetchAfterTheTimeLimit)
     EXPECT_GE(spent, std::chrono::milliseconds(290));
     EXPECT_LT(spent, std::chrono::seconds(5));
     EXPECT_EQ(source.GetSize(), 0u);
-    EXPECT_EQ(CountLines(mark, L"read: "), 1u);
+    EXPECT_EQ(CountErrorsWith(mark, L"read: "), 1u);
 }
 
 TEST(ImageSourcePPR, MissingOptionsLogOneLineAndConnectNowhere)
@@ -384,13 +384,13 @@ TEST(ImageSourcePPR, FrameBindingStepsInsideTheRide)
         source.Next();
         EXPECT_EQ(source.GetIndex(), 1);
         EXPECT_EQ(ReadWhole(source), "second picture");
-        EXPECT_EQ(CountLines(mark, L"read: "), 1u);
+        EXPECT_EQ(CountErrorsWith(mark, L"read: "), 1u);
     }
     // The connection is gone now.
     {
         optest::LogMark mark;
         source.Next();
-        EXPECT_EQ(CountLines(mark, L"Нет соединения с сервером ППР"), 1u);
+        EXPECT_EQ(CountErrorsWith(mark, L"Нет соединения с сервером ППР"), 1u);
     }
     EXPECT_EQ(FileCodes(server), (std::vector<uint32_t>{1000, 1000, 1001}));
 }
@@ -410,7 +410,7 @@ TEST(ImageSourcePPR, FrameBindingAtTheEndsAndOutside)
         optest::LogMark mark;
         last.SetIndex(10);
         EXPECT_EQ(last.GetIndex(), 10);
-        EXPECT_EQ(CountLines(mark, L"Выход за пределы проезда"), 1u);
+        EXPECT_EQ(CountErrorsWith(mark, L"Выход за пределы проезда"), 1u);
         EXPECT_EQ(last.GetSize(), 100u);
         EXPECT_EQ(last.GetName(), L"Выход за пределы проезда");
     }
@@ -425,7 +425,7 @@ TEST(ImageSourcePPR, FrameBindingAtTheEndsAndOutside)
     outside.Next();
     outside.SetIndex(3);
     EXPECT_EQ(outside.GetIndex(), -1);
-    EXPECT_EQ(CountLines(mark, L"Выход за пределы проезда"), 3u);
+    EXPECT_EQ(CountErrorsWith(mark, L"Выход за пределы проезда"), 3u);
     EXPECT_EQ(server.Requests().size(), 2u);
 }
 
@@ -436,7 +436,7 @@ TEST(ImageSourcePPR, FewerPerFrameValuesThanFramesLogTheRangeErrorInsideTheFetch
     auto ds = TenFrames(5);
     optest::LogMark mark;
     VImageSourcePPR source(ds, 7, 0, IMG_LOADED_LIMIT);
-    EXPECT_EQ(CountLines(mark, L"invalid vector subscript"), 1u);
+    EXPECT_EQ(CountErrorsWith(mark, L"invalid vector subscript"), 1u);
     EXPECT_EQ(source.GetSize(), 0u);
     EXPECT_THROW(source.GetName(), std::out_of_range);
     EXPECT_TRUE(server.Requests().empty());
@@ -482,7 +482,7 @@ TEST(ImageSourceZazor, ShiftStepsAndTexts)
         // Nothing at 1008: logged, the picture stays.
         optest::LogMark mark;
         source.Next();
-        EXPECT_EQ(CountLines(mark, L"Запрошенный кадр не обнаружен (1008)"), 1u);
+        EXPECT_EQ(CountErrorsWith(mark, L"Запрошенный кадр не обнаружен (1008)"), 1u);
         EXPECT_EQ(ReadWhole(source), optest::ReadAll(first));
     }
     source.Previous();

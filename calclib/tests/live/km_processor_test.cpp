@@ -66,7 +66,7 @@ int32_t CurveSideAt(double x)
     return x >= 3300 && x <= 3600 ? 1 : 0;
 }
 
-VRtParameterPtr At(double x)
+VRtParameterPtr CurveFrameAt(double x)
 {
     VRtParameterPtr f = Frame(x);
     f->curveSide = CurveSideAt(x);
@@ -88,7 +88,7 @@ std::vector<VRTKmDataPtr> DrainAll(VRTKmProcessor& p)
 void Ride(VRTKmProcessor& p, double from, double to)
 {
     for (double x = from; x < to; x += 1)
-        p.Put(At(x));
+        p.Put(CurveFrameAt(x));
 }
 } // namespace
 
@@ -163,10 +163,10 @@ TEST_F(RtKmProcessor, ReadyOnlyWithThreeRecordsOpenedMoreThan2000MApart)
         // Records open at 0, 1000 and 2000: exactly 2000 m apart.
         for (double x = 0; x < 2500; x += 1)
         {
-            p.Put(At(x));
+            p.Put(CurveFrameAt(x));
             ASSERT_FALSE(p.Ready()) << x;
         }
-        p.Put(At(2500));
+        p.Put(CurveFrameAt(2500));
         EXPECT_TRUE(p.Ready());
         EXPECT_EQ(p.Front()->startCoord, 0);
         p.Pop();
@@ -176,10 +176,10 @@ TEST_F(RtKmProcessor, ReadyOnlyWithThreeRecordsOpenedMoreThan2000MApart)
     {
         VRTKmProcessor p;
         // Three records opened at 0, 1000 and 2000.5.
-        p.Put(At(0));
-        p.Put(At(1000));
+        p.Put(CurveFrameAt(0));
+        p.Put(CurveFrameAt(1000));
         EXPECT_FALSE(p.Ready());
-        p.Put(At(2000.5));
+        p.Put(CurveFrameAt(2000.5));
         EXPECT_TRUE(p.Ready());
     }
     {
@@ -203,13 +203,13 @@ TEST_F(RtKmProcessor, CurveFramesArePlacedWhenTheFirstStraightFrameArrives)
     Ride(p, 3300, 3601);
     EXPECT_EQ(record->frames.back()->absCoord, 3299);
     EXPECT_TRUE(record->hasStraightTrack);
-    p.Put(At(3601));
+    p.Put(CurveFrameAt(3601));
     EXPECT_EQ(record->frames.back()->absCoord, 3601);
     EXPECT_EQ(record->frames.size(), 402u);
     // A section ending inside a curve: placed at Flush.
     for (double x = 3602; x < 3650; x += 1)
     {
-        VRtParameterPtr f = At(x);
+        VRtParameterPtr f = CurveFrameAt(x);
         f->curveSide = -1;
         p.Put(f);
     }
@@ -238,10 +238,10 @@ TEST_F(RtKmProcessor, OverstepsWaitForARecordOfTheirKmSpanningMoreThan0M)
     EXPECT_EQ(p.GetPendingOverstepCount(), 1u);
     Ride(p, 0, 1000);
     EXPECT_EQ(p.GetPendingOverstepCount(), 1u);
-    p.Put(At(1000));
+    p.Put(CurveFrameAt(1000));
     // One frame of km 2: no span yet.
     EXPECT_EQ(p.GetPendingOverstepCount(), 1u);
-    p.Put(At(1001));
+    p.Put(CurveFrameAt(1001));
     EXPECT_EQ(p.GetPendingOverstepCount(), 0u);
     // A late overstep of the older record goes there by its index.
     const VBasicOverstepPtr late = Overstep(7, 500);
@@ -344,11 +344,11 @@ TEST_F(RtKmProcessor, KmRecordFields)
 TEST_F(RtKmProcessor, StraightTrackMarkIsSetByAStraightFrameOnly)
 {
     VRTKmData record(4, 3400, VSingleton<VSituation>::Instance());
-    record.AddFrame(At(3400));
+    record.AddFrame(CurveFrameAt(3400));
     EXPECT_FALSE(record.hasStraightTrack);
-    record.AddFrame(At(3700));
+    record.AddFrame(CurveFrameAt(3700));
     EXPECT_TRUE(record.hasStraightTrack);
-    record.AddFrame(At(3500));
+    record.AddFrame(CurveFrameAt(3500));
     EXPECT_TRUE(record.hasStraightTrack);
 }
 
@@ -356,7 +356,7 @@ TEST_F(RtKmProcessor, NanCoordinatesDoNotHoldFramesBack)
 {
     VRTKmProcessor p;
     Ride(p, 0, 20);
-    p.Put(At(std::nan("")));
+    p.Put(CurveFrameAt(std::nan("")));
     Ride(p, 20, 40);
     p.Flush();
     std::set<const VRtParameter*> placed;

@@ -19,14 +19,14 @@ using namespace rtkit;
 
 namespace
 {
-const double NaN = std::numeric_limits<double>::quiet_NaN();
+const double NaNCoordinate = std::numeric_limits<double>::quiet_NaN();
 
 double Radians(int degrees, int minutes, double seconds)
 {
     return (degrees + (minutes + seconds / 60.0) / 60.0) * sitfix::DEG;
 }
 
-VRtParameterPtr At(double x, double latitude = 0, double longitude = 0)
+VRtParameterPtr GpsFrameAt(double x, double latitude = 0, double longitude = 0)
 {
     auto f = boost::make_shared<VRtParameter>();
     f->absCoord = x;
@@ -85,7 +85,7 @@ TEST(MarkerDetector, AKmPostIsIdentifiedByGnssOrByCoordinateAsTheOptionsSay)
         {L"авто", L"Да", nearLat, nearLon, 5, byGnssLog},
         {L"Да", L"Да", 0.5, 0.5, std::nullopt, notFoundLog},
         {L"авто", L"Да", 0.5, 0.5, byCoordinate, notFoundLog},
-        {L"авто", L"Да", NaN, NaN, byCoordinate, notFoundLog},
+        {L"авто", L"Да", NaNCoordinate, NaNCoordinate, byCoordinate, notFoundLog},
         {L"Нет", L"Да", nearLat, nearLon, byCoordinate, byCoordinateLog},
         {L"Да", L"Нет", nearLat, nearLon, byCoordinate, byCoordinateLog},
         {L"авто", L"Нет", nearLat, nearLon, byCoordinate, byCoordinateLog},
@@ -97,7 +97,7 @@ TEST(MarkerDetector, AKmPostIsIdentifiedByGnssOrByCoordinateAsTheOptionsSay)
         Detect({{L"IDENTIFY_KM_BY_GPS", c.identify}, {L"USE_GPS", c.useGps}});
         Situation();
         VMarkerDetector detector;
-        auto f = At(2100, c.lat, c.lon);
+        auto f = GpsFrameAt(2100, c.lat, c.lon);
         f->buttonFlags.Set(6, true);
         optest::LogMark log;
         PutAndTake(detector, f);
@@ -119,22 +119,22 @@ TEST(MarkerDetector, AWholeArcMinuteChangeOfTheGnssPositionIsACrossing)
     const double lon = Radians(37, 10, 20.5);
     const int32_t lonSeconds = 37 * 3600 + 10 * 60 + 20;
     // The first frame of a chain never crosses, whatever came before.
-    auto first = At(0, Radians(55, 59, 30), lon);
+    auto first = GpsFrameAt(0, Radians(55, 59, 30), lon);
     PutAndTake(detector, first);
     EXPECT_TRUE(first->marks.empty());
     // 55°59' to 56°00': the minutes go from 59 to 0.
-    auto second = At(1, Radians(56, 0, 10), lon);
+    auto second = GpsFrameAt(1, Radians(56, 0, 10), lon);
     PutAndTake(detector, second);
     EXPECT_EQ(Mark(second, VCoordMarker::LATITUDE), lonSeconds);
     EXPECT_EQ(Mark(second, VCoordMarker::LONGITUDE), std::nullopt);
     EXPECT_EQ(Mark(second, VCoordMarker::GNSS), lonSeconds);
     // Within the same minute: nothing.
-    auto third = At(2, Radians(56, 0, 50), lon);
+    auto third = GpsFrameAt(2, Radians(56, 0, 50), lon);
     PutAndTake(detector, third);
     EXPECT_TRUE(third->marks.empty());
     // The longitude crossing alone.
     const double lon2 = Radians(37, 11, 0.5);
-    auto fourth = At(3, Radians(56, 0, 55), lon2);
+    auto fourth = GpsFrameAt(3, Radians(56, 0, 55), lon2);
     PutAndTake(detector, fourth);
     EXPECT_EQ(Mark(fourth, VCoordMarker::LATITUDE), std::nullopt);
     EXPECT_EQ(Mark(fourth, VCoordMarker::LONGITUDE), 37 * 3600 + 11 * 60);
@@ -149,15 +149,15 @@ TEST(MarkerDetector, ANonFinitePositionGivesNoMinuteAndNoCrossing)
     VMarkerDetector detector;
     const double lon = Radians(37, 10, 20.5);
     const double inf = std::numeric_limits<double>::infinity();
-    PutAndTake(detector, At(0, Radians(55, 59, 30), lon));
-    for (double bad : {NaN, inf, -inf})
+    PutAndTake(detector, GpsFrameAt(0, Radians(55, 59, 30), lon));
+    for (double bad : {NaNCoordinate, inf, -inf})
     {
-        auto f = At(1, bad, bad);
+        auto f = GpsFrameAt(1, bad, bad);
         PutAndTake(detector, f);
         EXPECT_TRUE(f->marks.empty()) << bad;
     }
     // The window kept the last finite minutes: still no crossing.
-    auto same = At(2, Radians(55, 59, 40), lon);
+    auto same = GpsFrameAt(2, Radians(55, 59, 40), lon);
     PutAndTake(detector, same);
     EXPECT_TRUE(same->marks.empty());
 }
@@ -171,8 +171,8 @@ TEST(MarkerDetector, MarkKindsAreStoredOnlyWhileTheirCorrectionIsOn)
         Detect({{L"COORDINATES_CORRECTION_GPS", on}, {L"COORDINATES_CORRECTION_RFID", on}});
         Situation();
         VMarkerDetector detector;
-        PutAndTake(detector, At(0, Radians(55, 59, 30), Radians(37, 59, 59)));
-        auto f = At(1, Radians(56, 0, 0), Radians(38, 0, 0));
+        PutAndTake(detector, GpsFrameAt(0, Radians(55, 59, 30), Radians(37, 59, 59)));
+        auto f = GpsFrameAt(1, Radians(56, 0, 0), Radians(38, 0, 0));
         f->rfidLabel = 0x80001234u;
         PutAndTake(detector, f);
         if (std::wstring(on) == L"Да")
@@ -195,7 +195,7 @@ TEST(MarkerDetector, AFrameWithoutPositionLabelOrButtonsPassesUnchanged)
     VMarkerDetector detector;
     for (double x : {0.0, 1.0, 2.0})
     {
-        auto f = At(x);
+        auto f = GpsFrameAt(x);
         PutAndTake(detector, f);
         EXPECT_TRUE(f->marks.empty());
     }
@@ -228,7 +228,7 @@ TEST(MarkerDetector, AKmPostByCoordinateTakesTheCorrectedCoordinate)
         ASSERT_DOUBLE_EQ(model.Correct(2100), 1300);
     }
     VMarkerDetector detector;
-    auto f = At(2100);
+    auto f = GpsFrameAt(2100);
     f->buttonFlags.Set(6, true);
     PutAndTake(detector, f);
     EXPECT_EQ(Mark(f, VCoordMarker::KM_POST), 5);

@@ -23,7 +23,7 @@ using namespace meanref;
 
 namespace
 {
-const std::filesystem::path& profile = testprofile::Profile();
+const std::filesystem::path& meanProfile = testprofile::Profile();
 
 void UseSituation(bool highSpeed)
 {
@@ -458,7 +458,7 @@ TEST(MeanCalculatorsBadInput, HalfWidthsOf80mOrMoreAreRefusedByTheExperiment)
 
 TEST(MeanCalculatorsChild, DISABLED_Oversized)
 {
-    std::ifstream in(profile / "expected");
+    std::ifstream in(meanProfile / "expected");
     std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (expected.empty())
         EXPECT_NO_THROW(VMeanCalculatorExperiment());

@@ -15,7 +15,7 @@
 
 namespace
 {
-const std::filesystem::path& profile = testprofile::Profile();
+const std::filesystem::path& parameterProfile = testprofile::Profile();
 
 const wchar_t* const STUCK_WIDTH = L"Параметр ШК (стандарт) помечен как сбойный: константа";
 
@@ -47,7 +47,7 @@ bool IsRailGapUnit(const std::string& name)
            name == "zvZazorRight";
 }
 
-size_t CountLines(const optest::LogMark& mark, const std::wstring& text)
+size_t CountLinesEqual(const optest::LogMark& mark, const std::wstring& text)
 {
     size_t n = 0;
     for (const auto& r : mark.Since())
@@ -114,7 +114,7 @@ namespace
 {
 int RunWithRtdebug(const char* test, const char* rtdebug)
 {
-    const auto root = testprofile::MakeTempFolder("profile");
+    const auto root = testprofile::MakeTempFolder("parameterProfile");
     const auto config = root / "Kolvet3" / "config";
     if (rtdebug)
         testprofile::WriteFile(config / ".rtdebug", rtdebug);
@@ -152,13 +152,13 @@ TEST(RtChannelStuckChild, DISABLED_Limit100)
         ch.Set(5.0f, false);
     EXPECT_EQ(ch.repeatCount, 100u);
     EXPECT_FALSE(ch.handCorrupt);
-    EXPECT_EQ(CountLines(mark, STUCK_WIDTH), 0u);
+    EXPECT_EQ(CountLinesEqual(mark, STUCK_WIDTH), 0u);
 
     ch.Set(5.0f, false); // the 102nd
     EXPECT_EQ(ch.repeatCount, 101u);
     EXPECT_TRUE(ch.handCorrupt);
     EXPECT_FALSE(ch.corrupt);
-    ASSERT_EQ(CountLines(mark, STUCK_WIDTH), 1u);
+    ASSERT_EQ(CountLinesEqual(mark, STUCK_WIDTH), 1u);
     for (const auto& r : mark.Since())
     {
         if (r.GetText() == STUCK_WIDTH)
@@ -169,7 +169,7 @@ TEST(RtChannelStuckChild, DISABLED_Limit100)
 
     ch.Set(5.0f, false); // the 103rd: marked, no second line
     EXPECT_TRUE(ch.handCorrupt);
-    EXPECT_EQ(CountLines(mark, STUCK_WIDTH), 1u);
+    EXPECT_EQ(CountLinesEqual(mark, STUCK_WIDTH), 1u);
 
     ch.Set(5.5f, false);
     EXPECT_EQ(ch.repeatCount, 0u);
@@ -191,7 +191,7 @@ TEST(RtChannelStuckChild, DISABLED_Limit0)
     // The first repetition marks: here the decoded value equals the initial.
     p.width.Set(0, false);
     EXPECT_TRUE(p.width.handCorrupt);
-    EXPECT_EQ(CountLines(mark, STUCK_WIDTH), 1u);
+    EXPECT_EQ(CountLinesEqual(mark, STUCK_WIDTH), 1u);
     p.width.Set(1530, false);
     EXPECT_FALSE(p.width.handCorrupt);
 

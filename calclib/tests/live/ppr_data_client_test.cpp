@@ -10,10 +10,6 @@ using pprfake::Server;
 
 namespace
 {
-// The time limit where the limit itself is not under test: a loaded machine
-// may hold the fake server back for longer than the default second.
-constexpr int64_t LOADED_MACHINE_LIMIT = 20;
-
 std::string Sequence(const std::vector<std::string>& answers)
 {
     std::string s = "{\"sequence\": [";
@@ -95,7 +91,7 @@ TEST(PprDataClient, SeriesOfFloatsAndIntsWithTheRequestOnTheWire)
         {pprfake::Floats({1.5, -2.25, 0}), pprfake::Ints({7, -8, 2000000000}), "{\"raw\": 10}"}));
     server.Use();
     VPprDataClient client;
-    client.SetTimeLimit(LOADED_MACHINE_LIMIT);
+    client.SetTimeLimit(pprfake::LOADED_MACHINE_LIMIT);
     client.Connect();
     ASSERT_TRUE(client.IsConnected());
 
@@ -123,7 +119,7 @@ TEST(PprDataClient, BlockLargerThanOnePacketArrivesWhole)
     Server server(Sequence({pprfake::Floats(values)}));
     server.Use();
     VPprDataClient client;
-    client.SetTimeLimit(LOADED_MACHINE_LIMIT);
+    client.SetTimeLimit(pprfake::LOADED_MACHINE_LIMIT);
     client.Connect();
     const auto series = client.RequestFloatSeries(1024, 1);
     ASSERT_EQ(series.size(), values.size());
@@ -156,7 +152,7 @@ TEST(PprDataClient, FailedAnswersCloseTheConnectionAndGiveAnEmptySeries)
     {
         SCOPED_TRACE(c.answer);
         VPprDataClient client;
-        client.SetTimeLimit(LOADED_MACHINE_LIMIT);
+        client.SetTimeLimit(pprfake::LOADED_MACHINE_LIMIT);
         client.Connect();
         optest::LogMark mark;
         EXPECT_TRUE(client.RequestFloatSeries(1025, 3).empty());
@@ -180,13 +176,13 @@ TEST(PprDataClient, OversizedCountIsRefusedAtOnce)
     for (int i = 0; i < 2; ++i)
     {
         VPprDataClient client;
-        client.SetTimeLimit(LOADED_MACHINE_LIMIT);
+        client.SetTimeLimit(pprfake::LOADED_MACHINE_LIMIT);
         client.Connect();
         optest::LogMark mark;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_TRUE(client.RequestIntSeries(1030, 3).empty());
         EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                  LOADED_MACHINE_LIMIT / 2.0);
+                  pprfake::LOADED_MACHINE_LIMIT / 2.0);
         EXPECT_FALSE(client.IsConnected());
         EXPECT_TRUE(mark.Holds(L"Не удалось получить данные от сервера ППР", 1));
     }

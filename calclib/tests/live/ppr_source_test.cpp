@@ -13,10 +13,6 @@ using rtkit::Drain;
 
 namespace
 {
-// A loaded machine may hold the fake server back for longer than the
-// client's default second.
-constexpr int64_t LOADED_MACHINE_LIMIT = 20;
-
 const int INT_KINDS[] = {1030, 1031, 1032, 1033};
 
 // Every kind answers a series that names it: kind, kind + 1, kind + 2 (ints
@@ -60,7 +56,7 @@ TEST(ParameterSourcePPR, GroupsByFileCodeAndFillsEveryChannel)
     server.Use();
     VParameterSourcePPR source;
     ASSERT_TRUE(source.GetClient().IsConnected());
-    source.GetClient().SetTimeLimit(LOADED_MACHINE_LIMIT);
+    source.GetClient().SetTimeLimit(pprfake::LOADED_MACHINE_LIMIT);
 
     const std::vector<VRtParameterPtr> group = {PprFrame(10, 5, 100, 0), PprFrame(11, 5, 100, 1),
                                                 PprFrame(12, 5, 100, 5)};
@@ -143,7 +139,7 @@ TEST(ParameterSourcePPR, SidesSwapWhenDirectionAndSpeedDiffer)
     {
         SCOPED_TRACE(testing::Message() << c.coords.size() << " frames, speed " << c.speed);
         VParameterSourcePPR source;
-        source.GetClient().SetTimeLimit(LOADED_MACHINE_LIMIT);
+        source.GetClient().SetTimeLimit(pprfake::LOADED_MACHINE_LIMIT);
         std::vector<VRtParameterPtr> frames;
         for (double x : c.coords)
         {
@@ -189,7 +185,7 @@ TEST(ParameterSourcePPR, ServerFailingMidRideLosesNoFrame)
     server.Use();
     VParameterSourcePPR source;
     ASSERT_TRUE(source.GetClient().IsConnected());
-    source.GetClient().SetTimeLimit(LOADED_MACHINE_LIMIT);
+    source.GetClient().SetTimeLimit(pprfake::LOADED_MACHINE_LIMIT);
 
     std::vector<VRtParameterPtr> frames;
     std::vector<VRtParameterPtr> released;

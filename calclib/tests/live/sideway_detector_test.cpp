@@ -14,15 +14,15 @@ using namespace rtkit;
 
 namespace
 {
-const double NaN = std::numeric_limits<double>::quiet_NaN();
+const double NaNValue = std::numeric_limits<double>::quiet_NaN();
 
 struct Track
 {
     double turn = 6;       // degrees, out and back
     double curvature = 70; // peaks +curvature then -curvature
     bool mark = true;      // a switch mark (button flag 11) in the window
-    double courseNan = -1; // a NaN course at this coordinate
-    double curvNan = -1;   // a NaN curvature at this coordinate
+    double courseNan = -1; // a NaNValue course at this coordinate
+    double curvNan = -1;   // a NaNValue curvature at this coordinate
 };
 
 // Frames every metre over [0, length]: on [0, 100] an S-turn (course up by
@@ -42,9 +42,9 @@ std::vector<VRtParameterPtr> Crossover(const Track& t, double length = 200)
         f->kurs.Set(static_cast<float>(degrees * std::numbers::pi / 180), false);
         f->curv.Set(x == 20 ? t.curvature : x == 70 ? -t.curvature : 0, false);
         if (x == t.courseNan)
-            f->kurs.value = NaN;
+            f->kurs.value = NaNValue;
         if (x == t.curvNan)
-            f->curv.value = NaN;
+            f->curv.value = NaNValue;
         if (x == 30 && t.mark)
             f->buttonFlags.Set(11, true);
         frames.push_back(f);
@@ -114,7 +114,7 @@ TEST(SidewayDetector, NotASidewayWithoutAllFourConditions)
         {"a turn of 4 degrees", {.turn = 4}},
         {"straight track", {.curvature = 50}},
         {"no mark", {.mark = false}},
-        {"NaN curvature at the only negative peak", {.curvNan = 70}},
+        {"NaNValue curvature at the only negative peak", {.curvNan = 70}},
     };
     for (const Case& c : cases)
     {
@@ -147,10 +147,10 @@ TEST(SidewayDetector, NanValuesGiveADefinedAnswer)
     Detect();
     Calc();
     VSidewayDetector detector;
-    // A NaN course where the first window takes its middle, a NaN
+    // A NaNValue course where the first window takes its middle, a NaNValue
     // coordinate further on.
     auto frames = Crossover({.courseNan = 50}, 150);
-    frames[120]->absCoord = NaN;
+    frames[120]->absCoord = NaNValue;
     std::vector<VRtParameterPtr> out;
     EXPECT_NO_THROW(out = Feed(detector, frames));
     detector.Flush();

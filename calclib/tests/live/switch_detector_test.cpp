@@ -17,7 +17,7 @@ using namespace rtkit;
 
 namespace
 {
-VRtParameterPtr At(double x, std::initializer_list<int> flags = {})
+VRtParameterPtr FlaggedFrameAt(double x, std::initializer_list<int> flags = {})
 {
     auto f = boost::make_shared<VRtParameter>();
     f->absCoord = x;
@@ -64,7 +64,7 @@ TEST(SwitchDetector, TheFirstMatchingFlagGivesKindAndSide)
             name += std::to_string(flag) + " ";
         SCOPED_TRACE("flags " + name + "options " + std::to_string(c.options.size()));
         Detect(c.options);
-        VRtParameterPtr f = At(123.5);
+        VRtParameterPtr f = FlaggedFrameAt(123.5);
         for (int flag : c.flags)
             f->buttonFlags.Set(flag, true);
         const std::optional<VSwitchCorrection> p = VSwitchDetector::FindSwitchPoint(*f);
@@ -87,14 +87,14 @@ TEST(SwitchDetector, TheSwitchPointReachesTheSituationAndIsAttachedOrLogged)
     VSwitchDetector detector;
     optest::LogMark log;
     // A left sensor mark 4 m past the centre of switch 1 (at 300 m).
-    detector.Put(At(304, {7}));
+    detector.Put(FlaggedFrameAt(304, {7}));
     ASSERT_EQ(first.corrections.size(), 1u);
     EXPECT_EQ(first.corrections[0].point, 1);
     EXPECT_EQ(first.corrections[0].coord, 304);
     EXPECT_EQ(first.corrections[0].foundSide, -1);
     EXPECT_TRUE(log.Holds(L"304.00 - Положение стрелки 1", 4));
     // No a-priori switch near 5000 m.
-    detector.Put(At(5000, {4}));
+    detector.Put(FlaggedFrameAt(5000, {4}));
     EXPECT_TRUE(log.Holds(L"5000.00 - Положение стрелки (не найдена в БПД) x", 4));
     detector.Flush();
     Drain(detector);
@@ -107,16 +107,16 @@ TEST(SwitchDetector, FramesAreHeldUntilTheNewestLiesMoreThan60mFromTheOldest)
     Situation();
     VSwitchDetector detector;
     std::vector<VRtParameterPtr> frames;
-    frames.push_back(At(0, {4}));
+    frames.push_back(FlaggedFrameAt(0, {4}));
     for (double x = 1; x <= 60; x += 1)
-        frames.push_back(At(x));
+        frames.push_back(FlaggedFrameAt(x));
     for (const VRtParameterPtr& f : frames)
     {
         detector.Put(f);
         EXPECT_FALSE(detector.Ready()) << f->absCoord;
     }
     EXPECT_TRUE(detector.Empty());
-    detector.Put(At(60.5));
+    detector.Put(FlaggedFrameAt(60.5));
     auto out = Drain(detector);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0], frames[0]);
@@ -136,7 +136,7 @@ TEST(SwitchDetector, FramesLeftAtDestructionAreLogged)
     optest::LogMark log;
     {
         VSwitchDetector detector;
-        detector.Put(At(0));
+        detector.Put(FlaggedFrameAt(0));
     }
     EXPECT_TRUE(log.Holds(L"VSwitchDetector: Необработанные данные...", 1));
 }

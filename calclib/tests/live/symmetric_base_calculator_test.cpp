@@ -9,7 +9,7 @@
 
 namespace
 {
-template <class Calc> std::vector<VPoint> Drain(Calc& calc)
+template <class Calc> std::vector<VPoint> DrainPoints(Calc& calc)
 {
     std::vector<VPoint> out;
     while (!calc.Empty())
@@ -51,7 +51,7 @@ TEST(SymmetricBase, BaseZeroMovesEveryPointThroughAtOnce)
     for (int i = 0; i < 4; ++i)
     {
         calc.Put(VPoint(i, values[i]));
-        auto got = Drain(calc);
+        auto got = DrainPoints(calc);
         // From the third point on, each point evaluates the one before.
         ASSERT_EQ(got.size(), i >= 2 ? 1u : 0u) << i;
         if (!got.empty())
@@ -75,7 +75,7 @@ TEST(SymmetricBase, NothingComesOutUntilTheWindowsSpanTheBase)
     }
     // At 5.0 m the centre 2.5 m has more than 2 m on both sides.
     calc.Put(VPoint(5.0, 2.0));
-    auto out = Drain(calc);
+    auto out = DrainPoints(calc);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].coordinate, 2.5);
     // The smallest magnitude within 1 m: the 0 at 3.0 m.
@@ -96,7 +96,7 @@ TEST(SymmetricBase, SparsePointsAreEvaluatedTwice)
     // The centre at 5 m has 0 m and, after 0 m is dropped, still 1 m more
     // than 2 m behind it.
     calc.Put(VPoint(10, 20));
-    const auto out = Drain(calc);
+    const auto out = DrainPoints(calc);
     EXPECT_EQ(Coordinates(out), (std::vector<double>{5, 5}));
     for (const VPoint& p : out)
         EXPECT_DOUBLE_EQ(p.value, 10.0);
@@ -111,7 +111,7 @@ TEST(SymmetricBase, NanCoordinateNeverStopsTheWindows)
     {
         const double x = i == 15 ? std::numeric_limits<double>::quiet_NaN() : 0.5 * i;
         EXPECT_NO_THROW(calc.Put(VPoint(x, 1.0)));
-        for (const VPoint& p : Drain(calc))
+        for (const VPoint& p : DrainPoints(calc))
             out.push_back(p);
     }
     // Points after the NaN are still evaluated, and the windows stay small.

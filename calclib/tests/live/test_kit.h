@@ -12,6 +12,7 @@
 #include "calclib/oversteps/basic_overstep.h"
 #include "calclib/options/calc_options.h"
 #include "calclib/options/detect_options.h"
+#include "calclib/live/getters.h"
 #include "calclib/live/parameter_ptr.h"
 #include "calclib/situation/situation.h"
 
@@ -181,4 +182,25 @@ inline std::vector<VRtParameterPtr> Drain(VDataOut<VRtParameterPtr>& out)
     }
     return items;
 }
+// The frame clock set to a fixed time for the guard's life.
+class FrameClockGuard
+{
+public:
+    explicit FrameClockGuard(uint32_t now)
+    {
+        Now() = now;
+        SetFrameClock(&Read);
+    }
+    ~FrameClockGuard() { SetFrameClock(nullptr); }
+    FrameClockGuard(const FrameClockGuard&) = delete;
+    FrameClockGuard& operator=(const FrameClockGuard&) = delete;
+
+private:
+    static uint32_t& Now()
+    {
+        static uint32_t now = 0;
+        return now;
+    }
+    static uint32_t Read() { return Now(); }
+};
 } // namespace rtkit

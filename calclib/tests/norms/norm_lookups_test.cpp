@@ -17,7 +17,7 @@ using normfix::TopFreight;
 
 namespace
 {
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double NaNValue = std::numeric_limits<double>::quiet_NaN();
 
 using DegreeLookup = std::function<const VInterval&(int64_t degree)>;
 
@@ -162,7 +162,7 @@ TEST_F(NormLookups, LengthGatesAnswerWithoutTheOptions)
          EMPTY},
         {"twist at -1", []() -> const VInterval& { return FindGeometryNorm(2, Top(130), -1); },
          EMPTY},
-        {"twist at NaN", []() -> const VInterval& { return FindGeometryNorm(2, Top(130), NaN); },
+        {"twist at NaNValue", []() -> const VInterval& { return FindGeometryNorm(2, Top(130), NaNValue); },
          EMPTY},
         {"pit at 0", []() -> const VInterval& { return FindPitNorm(2, Top(130), 0); }, pit},
         {"pit at 6", []() -> const VInterval& { return FindPitNorm(2, Top(130), 6); }, pit},
@@ -229,7 +229,7 @@ TEST_F(NormLookups, Narrowing)
         {"ЦДИ-436/р", 1520, Top(230), 6.2, "4"},
         {"ЦДИ-436/р", 1530, TopFreight(110, 85), 14.5, "2,3"},
         {"ЦДИ-436/р", 1522, Top(120), 6, ""},
-        {"ЦДИ-436/р", NaN, Top(120), 6, ""},
+        {"ЦДИ-436/р", NaNValue, Top(120), 6, ""},
         {"ЦП-617", 1520, Top(120), 4, ""},
         {"ЦП-617", 1520, Top(120), 4.01, "2"},
         {"ЦП-617", 1540, TopFreight(110, 85), 10, ""},
@@ -284,7 +284,7 @@ TEST_F(NormLookups, Widening)
         {"ЦДИ-436/р", 1540, 1000, TopFreight(100, 80), 9, ""},
         {"ЦДИ-436/р", 1520, 1000, Top(251), 30, ""},
         {"ЦДИ-436/р", 1520, -1, Top(130), 30, ""},
-        {"ЦДИ-436/р", 1520, NaN, Top(130), 30, ""},
+        {"ЦДИ-436/р", 1520, NaNValue, Top(130), 30, ""},
         {"ЦП-617", 1540, 1000, Top(120), 6, ""},
         {"ЦП-617", 1540, 1000, Top(120), 6.5, "4"},
         {"ЦП-617", 1520, 1000, Top(251), 30, ""},
@@ -414,7 +414,7 @@ TEST_F(NormLookups, WearTapAndLimits)
         {Top(70), 300, 18},       {Top(70), 400, 20},        {Top(90), 400, 18},
         {Top(50), 300, NORM_MAX}, {Top(70), 350, 18},        {Top(70), 350.1, 20},
         {Top(250), 100, 4},       {Top(251), 100, NORM_MAX}, {Top(70), 0, NORM_MAX},
-        {Top(70), -10, NORM_MAX}, {Top(70), NaN, NORM_MAX},  {VSpeeds(), 300, NORM_MAX},
+        {Top(70), -10, NORM_MAX}, {Top(70), NaNValue, NORM_MAX},  {VSpeeds(), 300, NORM_MAX},
     };
     for (const auto& c : wear)
         EXPECT_EQ(FindWearNorm(c.speeds, c.radius), c.norm)
@@ -451,7 +451,7 @@ TEST_F(NormLookups, WearTapAndLimits)
         {"level", FindLevelLimitNorm, 16, -1},
         {"level", FindLevelLimitNorm, 16.5, 120},
         {"level", FindLevelLimitNorm, 30, 40},
-        {"level", FindLevelLimitNorm, NaN, -1},
+        {"level", FindLevelLimitNorm, NaNValue, -1},
         {"short alignment", FindRichShortLimitNorm, 26, 60},
         {"short alignment", FindRichShortLimitNorm, 49, 15},
         {"short alignment", FindRichShortLimitNorm, 49.5, 0},
@@ -477,7 +477,7 @@ TEST_F(NormLookups, UnbalancedAccelerationPsiAndGaps)
         {"0.7", 4, 1599.9, 0.7, 0.67, 0.9}, {"0.7", 4, 1600, 0.8, 0.77, 1.0},
         {"0.7", 4, 3000, 0.9, 0.87, 1.1},   {"0.7", 14, 500, 0.7, 0.65, 0.9},
         {"0.7", 3, -1, 0.7, 0.65, 0.9},     {"0.7", 3, 0, 0.3, 0.3, 0.5},
-        {"0.7", 8, 300, 1.5, 1.4, 1.7},     {"0.9", 6, NaN, 0.7, 0.65, 0.9},
+        {"0.7", 8, 300, 1.5, 1.4, 1.7},     {"0.9", 6, NaNValue, 0.7, 0.65, 0.9},
     };
     for (const auto& c : cases)
     {

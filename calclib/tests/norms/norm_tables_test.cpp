@@ -362,7 +362,7 @@ VInterval Interval(const std::string& s)
                      s.back() == ']');
 }
 
-SpeedRange Band(const std::string& s)
+SpeedRange SpeedBand(const std::string& s)
 {
     if (s == "none")
         return SpeedRange();
@@ -433,8 +433,8 @@ TEST(NormTables, GeometryRows)
             const auto& l = lines[i];
             const std::string where = Where(name, i);
             ASSERT_EQ(std::stoul(l[0]), i + 1) << where;
-            ExpectBand(table[i].top, Band(l[1]), where);
-            ExpectBand(table[i].freight, Band(l[2]), where);
+            ExpectBand(table[i].top, SpeedBand(l[1]), where);
+            ExpectBand(table[i].freight, SpeedBand(l[2]), where);
             EXPECT_EQ(table[i].degree, std::stoi(l[3])) << where;
             ExpectInterval(table[i].pit, Interval(l[4]), where + " pit");
             ExpectInterval(table[i].distortion, Interval(l[5]), where + " twist");
@@ -448,8 +448,8 @@ TEST(NormTables, GeometryRows)
     for (size_t i = 0; i < joint.size(); ++i)
     {
         const std::string where = Where("joint pit", i);
-        ExpectBand(joint[i].top, Band(lines[i][1]), where);
-        ExpectBand(joint[i].freight, Band(lines[i][2]), where);
+        ExpectBand(joint[i].top, SpeedBand(lines[i][1]), where);
+        ExpectBand(joint[i].freight, SpeedBand(lines[i][2]), where);
         EXPECT_EQ(joint[i].degree, std::stoi(lines[i][3])) << where;
         ExpectInterval(joint[i].pit, Interval(lines[i][4]), where);
     }
@@ -469,8 +469,8 @@ TEST(NormTables, NarrowRows)
                 ASSERT_LT(i, table.size()) << name;
                 const std::string where = Where(name, i);
                 EXPECT_EQ(table[i].gauge, Number(l[0])) << where;
-                ExpectBand(table[i].top, Band(l[1]), where);
-                ExpectBand(table[i].freight, Band(l[2]), where);
+                ExpectBand(table[i].top, SpeedBand(l[1]), where);
+                ExpectBand(table[i].freight, SpeedBand(l[2]), where);
                 EXPECT_EQ(table[i].degree, degree) << where;
                 ExpectInterval(table[i].narrow, Interval(cell), where);
                 ++i;
@@ -499,8 +499,8 @@ TEST(NormTables, WidenRows)
                 const std::string where = Where(name, i);
                 EXPECT_EQ(table[i].gauge, Number(l[0])) << where;
                 ExpectInterval(table[i].radius, Interval(l[1]), where + " radius");
-                ExpectBand(table[i].top, Band(l[2]), where);
-                ExpectBand(table[i].freight, Band(l[3]), where);
+                ExpectBand(table[i].top, SpeedBand(l[2]), where);
+                ExpectBand(table[i].freight, SpeedBand(l[3]), where);
                 EXPECT_EQ(table[i].degree, degree) << where;
                 ExpectInterval(table[i].widen, Interval(cell), where);
                 ++i;
@@ -528,8 +528,8 @@ TEST(NormTables, RichRows)
                 ASSERT_LT(i, table.size()) << name;
                 const std::string where = Where(name, i);
                 ExpectInterval(table[i].length, Interval(l[0]), where + " length");
-                ExpectBand(table[i].top, Band(l[1]), where);
-                ExpectBand(table[i].freight, Band(l[2]), where);
+                ExpectBand(table[i].top, SpeedBand(l[1]), where);
+                ExpectBand(table[i].freight, SpeedBand(l[2]), where);
                 EXPECT_EQ(table[i].degree, degree) << where;
                 ExpectInterval(table[i].rich, Interval(cell), where);
                 ++i;
@@ -559,7 +559,7 @@ TEST(NormTables, SpeedNormRows)
         ASSERT_EQ(lines.size(), t.rows) << t.name;
         for (size_t i = 0; i < t.rows; ++i)
         {
-            ExpectBand(t.table[i].top, Band(lines[i][0]), Where(t.name, i));
+            ExpectBand(t.table[i].top, SpeedBand(lines[i][0]), Where(t.name, i));
             ExpectInterval(t.table[i].norm, Interval(lines[i][1]), Where(t.name, i));
         }
     }
@@ -575,8 +575,8 @@ TEST(NormTables, WearTapLimitAndAnpRows)
     {
         const std::string where = Where("wear", i);
         ExpectInterval(wear[i].radius, Interval(lines[i][1]), where);
-        ExpectBand(wear[i].top, Band(lines[i][2]), where);
-        ExpectBand(wear[i].freight, Band(lines[i][3]), where);
+        ExpectBand(wear[i].top, SpeedBand(lines[i][2]), where);
+        ExpectBand(wear[i].freight, SpeedBand(lines[i][3]), where);
         EXPECT_EQ(wear[i].norm, Number(lines[i][4])) << where;
     }
 

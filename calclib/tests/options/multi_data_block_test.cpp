@@ -19,7 +19,7 @@
 
 namespace
 {
-const std::filesystem::path& profile = testprofile::Profile();
+const std::filesystem::path& blockProfile = testprofile::Profile();
 
 using Bytes = std::vector<uint8_t>;
 

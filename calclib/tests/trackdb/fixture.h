@@ -4,14 +4,19 @@
 // options, and the program log's lines.
 #pragma once
 
+#include "baselib/date_time.h"
 #include "dblib/ib_database.h"
 
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace trackdb
 {
+// The day the loading tests load for: 5 March 2024.
+inline const VDateTime Date2024 = VDateTime(std::tm{0, 0, 0, 5, 2, 124, 0, 0, 0, 0, nullptr});
+
 // A fresh folder removed with the object.
 class TempDir
 {

@@ -76,12 +76,6 @@ std::wstring Rows(const std::wstring& table, int id, int period, int unit, const
            std::to_wstring(period) + L", " + std::to_wstring(unit) + L", " + a + L", " + b + L")";
 }
 
-std::vector<std::wstring> With(std::vector<std::wstring> a, const std::vector<std::wstring>& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 TEST_F(AprinfoLoadAdmin, StatementsAsWrittenAndTheirFailure)
 {
     ExpectEachStepReportsItsFailedStatement({

@@ -19,15 +19,6 @@ namespace trackdb
 {
 namespace
 {
-std::tm MakeDate()
-{
-    std::tm tm{};
-    tm.tm_mday = 5;
-    tm.tm_mon = 2;
-    tm.tm_year = 124;
-    return tm;
-}
-const VDateTime Date2024 = VDateTime(MakeDate());
 const std::wstring Auto = L"автоматический выбор";
 const std::wstring Forsat = L"кривые ФОРСАТ";
 const std::wstring Di = L"кривые ДИ";

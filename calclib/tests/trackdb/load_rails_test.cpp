@@ -55,12 +55,6 @@ const std::vector<std::wstring> RepairTypes = {
     L"insert into enu_repair_type values (1, 'Капитальный ремонт')",
     L"insert into enu_repair_type values (2, 'Средний ремонт')"};
 
-std::vector<std::wstring> With(std::vector<std::wstring> a, const std::vector<std::wstring>& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 // Projects of 2019 over [1100, 1900] and [1050, 1400] and of 2021 over
 // [1500, 2200]: the newer one overlaps only the first.
 const std::vector<std::wstring> OverlappedProjects = {Project(1, 1, L"2019-04-01", 1100, 1900),

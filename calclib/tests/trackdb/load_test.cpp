@@ -16,7 +16,6 @@ namespace trackdb
 {
 namespace
 {
-const VDateTime Date2024 = VDateTime(std::tm{0, 0, 0, 5, 2, 124});
 const VWaySection Middle({3, 0}, {9, 0});
 const std::wstring NotFound = L"Направление/путь отсутствуют в базе";
 

@@ -23,7 +23,13 @@
 
 namespace trackdb
 {
-inline const VDateTime Date2024 = VDateTime(std::tm{0, 0, 0, 5, 2, 124, 0, 0, 0, 0, nullptr});
+// The first list followed by the second.
+inline std::vector<std::wstring> With(std::vector<std::wstring> a, const std::vector<std::wstring>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 inline const VWaySection Section({0, 100}, {4, 1000});
 
 // "km, metres" of an absolute coordinate of the test way (a whole thousand

@@ -11,7 +11,7 @@ namespace
 {
 const std::wstring MISSING = L"В управляющей посылке отсутствует необходимый параметр: ";
 
-std::wstring Xml(const std::wstring& children)
+std::wstring MessageXml(const std::wstring& children)
 {
     return L"<?xml version=\"1.0\" encoding=\"UTF-8\"?><registrationStart>" + children +
            L"</registrationStart>";
@@ -37,9 +37,9 @@ TEST(ParseControlMessage, Fixtures)
         bool valid;
         std::vector<std::wstring> errors;
     } cases[] = {
-        {"xml complete", Xml(XML_KEYS), true, {}},
+        {"xml complete", MessageXml(XML_KEYS), true, {}},
         {"xml without startCOORD_M and rideType",
-         Xml(L"<direction>1</direction><putNumber>1</putNumber><startCOORD_KM>1</startCOORD_KM>"
+         MessageXml(L"<direction>1</direction><putNumber>1</putNumber><startCOORD_KM>1</startCOORD_KM>"
              L"<startType>1</startType><kmChange>1</kmChange>"),
          false,
          {MISSING + L"startCOORD_M", MISSING + L"rideType"}},

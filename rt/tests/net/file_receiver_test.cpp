@@ -25,11 +25,6 @@ std::vector<VRtRawFrame> Ride(int version, size_t count, double step = 0.25, flo
     return frames;
 }
 
-void StopWithWatchdog(VRtReceiverASIO& r)
-{
-    auto done = std::async(std::launch::async, [&] { r.Stop(); });
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-}
 } // namespace
 
 TEST(FileReceiver, FastReplayQueuesTheRangeAndRaisesEndOfFile)

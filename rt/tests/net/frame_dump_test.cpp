@@ -5,6 +5,7 @@
 #include "calclib/options/rt_debug_values.h"
 #include "calclib/tests/test_profile.h"
 #include "rt/tests/net/frame_fixture.h"
+#include "rt/tests/net/receiver_test_util.h"
 #include "rt/net/frame_receiver.h"
 #include "rt/net/inm_dump.h"
 #include "rt/tests/rt_test_util.h"
@@ -15,12 +16,6 @@ using namespace rttest;
 
 namespace
 {
-size_t QueueSize(VRtReceiverASIO& r)
-{
-    std::lock_guard<std::mutex> lock(r.queueMutex);
-    return r.queue.size();
-}
-
 // The lines of "inm.csv" after its byte-order mark, each with its CR LF.
 std::vector<std::wstring> CsvLines(const std::filesystem::path& path)
 {

@@ -21,12 +21,6 @@ VRtStartRideData NetworkData()
 }
 
 // Stop must come back; 10 s stands for "never".
-void StopWithWatchdog(VRtReceiverASIO& r)
-{
-    auto done = std::async(std::launch::async, [&] { r.Stop(); });
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-}
-
 // A port on which nothing listens.
 uint16_t ClosedPort()
 {

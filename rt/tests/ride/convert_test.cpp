@@ -457,14 +457,6 @@ const unsigned char PNG[] = {
     0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99, 0x3d, 0x1d, 0x00, 0x00,
     0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
-template <class T> void WriteRecords(const fs::path& path, const std::vector<T>& values)
-{
-    std::string bytes(values.size() * sizeof(T), '\0');
-    if (!values.empty())
-        std::memcpy(bytes.data(), values.data(), bytes.size());
-    testprofile::WriteFile(path, bytes);
-}
-
 // Names and sizes of everything under the folder.
 std::map<std::string, uintmax_t> Listing(const fs::path& folder)
 {
@@ -534,8 +526,8 @@ TEST_F(RideConvertTest, DamagedFilesLoseOnlyTheirOwnData)
         more.write("\0\0\0\0\0\0\0\0", 8);
     }
     fs::resize_file(RideFile(0, "buttons"), 2 * 10);
-    WriteRecords<int32_t>(RideFile(0, "dpp"), std::vector<int32_t>(FRAMES, 0));
-    WriteRecords<uint32_t>(RideFile(0, "corrupt"), std::vector<uint32_t>(FRAMES + 3, 1));
+    ridetest::WriteRecords<int32_t>(RideFile(0, "dpp"), std::vector<int32_t>(FRAMES, 0));
+    ridetest::WriteRecords<uint32_t>(RideFile(0, "corrupt"), std::vector<uint32_t>(FRAMES + 3, 1));
     rttest::LogMark log;
     ASSERT_TRUE(Convert()) << ToUtf8(message);
     const auto lines = log.Since();
@@ -703,7 +695,7 @@ TEST_F(RideConvertTest, UnwritableDataAnswersFalse)
     // Side tracks: the save lists them and nothing takes the file's name.
     std::vector<int32_t> sideway(FRAMES, 0);
     std::fill(sideway.begin() + 100, sideway.begin() + 200, 1);
-    WriteRecords<int32_t>(RideFile(0, "sideway"), sideway);
+    ridetest::WriteRecords<int32_t>(RideFile(0, "sideway"), sideway);
     EXPECT_FALSE(Convert());
     EXPECT_TRUE(message.starts_with(L"Следующие параметры не были записаны:")) << ToUtf8(message);
     EXPECT_TRUE(fs::is_empty(target));
@@ -825,11 +817,11 @@ TEST(RideConvertChild, DISABLED_ConstantFilesUnderWriteZeros)
     options.SetDefaults();
     options.SetInitialized(true);
     RecordRide(1);
-    WriteRecords<float>(RideFile(0, "kren"), std::vector<float>(FRAMES, 0.0f));
+    ridetest::WriteRecords<float>(RideFile(0, "kren"), std::vector<float>(FRAMES, 0.0f));
     std::vector<float> oneNan(FRAMES, 0.0f);
     oneNan[500] = std::numeric_limits<float>::quiet_NaN();
-    WriteRecords<float>(RideFile(0, "tangage"), oneNan);
-    WriteRecords<uint8_t>(RideFile(0, "hadrware"), std::vector<uint8_t>(FRAMES, 1));
+    ridetest::WriteRecords<float>(RideFile(0, "tangage"), oneNan);
+    ridetest::WriteRecords<uint8_t>(RideFile(0, "hadrware"), std::vector<uint8_t>(FRAMES, 1));
     const fs::path target = TempRoot() / "target";
     fs::create_directories(target);
     VFileName file;

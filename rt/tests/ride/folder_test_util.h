@@ -9,10 +9,12 @@
 #include "calclib/tests/test_profile.h"
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace ridetest
 {
@@ -47,5 +49,14 @@ inline std::filesystem::path Folder(uint64_t index)
 inline std::filesystem::path RideFile(uint64_t index, const std::string& name)
 {
     return Folder(index) / (name + ".tmp");
+}
+// The values' bytes as a file, its folder made first.
+template <class T> void WriteRecords(const std::filesystem::path& path, const std::vector<T>& values)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::string bytes(values.size() * sizeof(T), '\0');
+    if (!values.empty())
+        std::memcpy(bytes.data(), values.data(), bytes.size());
+    testprofile::WriteFile(path, bytes);
 }
 } // namespace ridetest

@@ -37,15 +37,6 @@ void WriteDoubles(const fs::path& path, const std::vector<double>& values)
     testprofile::WriteFile(path, bytes);
 }
 
-template <class T> void WriteRecords(const fs::path& path, const std::vector<T>& values)
-{
-    fs::create_directories(path.parent_path());
-    std::string bytes(values.size() * sizeof(T), '\0');
-    if (!values.empty())
-        std::memcpy(bytes.data(), values.data(), bytes.size());
-    testprofile::WriteFile(path, bytes);
-}
-
 class RideFoldersTest : public ::testing::Test
 {
 protected:
@@ -219,7 +210,7 @@ TEST_F(RideFoldersTest, LoadFloatFileReversesAndNegatesOnlyTheGradient)
         {"gradient forward", 28, 1, {1, 2, 3}},
         {"level reversed", 29, -1, {3, 2, 1}},
     };
-    WriteRecords<float>(RideFile(0, "f"), {1, 2, 3, 4});
+    ridetest::WriteRecords<float>(RideFile(0, "f"), {1, 2, 3, 4});
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -246,7 +237,7 @@ TEST_F(RideFoldersTest, LoadFloatFileReversesAndNegatesOnlyTheGradient)
 // before, in data-set order, with the hand-rejection bit of its frame.
 TEST_F(RideFoldersTest, LoadZazorFileBuildsGapsWithTheirFlags)
 {
-    WriteRecords<float>(RideFile(0, "zazorLeft"), {-1, 4, 4, 0, 7, -1, 99});
+    ridetest::WriteRecords<float>(RideFile(0, "zazorLeft"), {-1, 4, 4, 0, 7, -1, 99});
     struct Case
     {
         int32_t direction;
@@ -298,8 +289,8 @@ TEST(RideFoldersChild, DISABLED_ConstantFilesUnderWriteZeros)
     LoadDoubleFile(ds, 0, 3, 1, L"nanFirst", 58, true);
     LoadDoubleFile(ds, 0, 3, 1, L"nanLast", 59, true);
     LoadDoubleFile(ds, 0, 0, 1, L"empty", 60, true);
-    WriteRecords<float>(RideFile(0, "zeros"), {0, 0, 0});
-    WriteRecords<float>(RideFile(0, "oneNan"), {0, std::numeric_limits<float>::quiet_NaN(), 0});
+    ridetest::WriteRecords<float>(RideFile(0, "zeros"), {0, 0, 0});
+    ridetest::WriteRecords<float>(RideFile(0, "oneNan"), {0, std::numeric_limits<float>::quiet_NaN(), 0});
     {
         rttest::LogMark log;
         LoadFloatFile(ds, 0, 3, 1, L"zeros", 29, true);
@@ -315,10 +306,10 @@ TEST(RideFoldersChild, DISABLED_ConstantFilesUnderWriteZeros)
         EXPECT_TRUE(ds->IsLoaded(30));
     }
     VMemoryMappedContainer<uint16_t> words;
-    WriteRecords<uint16_t>(RideFile(0, "words"), {3, 3, 3});
+    ridetest::WriteRecords<uint16_t>(RideFile(0, "words"), {3, 3, 3});
     ASSERT_TRUE(words.Open(GetRideFilePath(0, L"words")));
     EXPECT_EQ(words.IsConstant(), !writeZeros);
-    WriteRecords<uint32_t>(RideFile(0, "counts"), {3, 3, 4});
+    ridetest::WriteRecords<uint32_t>(RideFile(0, "counts"), {3, 3, 4});
     VMemoryMappedContainer<uint32_t> counts;
     ASSERT_TRUE(counts.Open(GetRideFilePath(0, L"counts")));
     EXPECT_FALSE(counts.IsConstant());

@@ -72,7 +72,7 @@ VAprinfo RichAprinfo()
     return info;
 }
 
-VRtParameter Frame(double raw, double abs, float speed)
+VRtParameter PositionFrame(double raw, double abs, float speed)
 {
     VRtParameter p;
     p.valid = true;
@@ -87,7 +87,7 @@ VRtParameter Frame(double raw, double abs, float speed)
 // that the records carry.
 VRtParameter PositionFrame()
 {
-    VRtParameter p = Frame(500.0, 11999.6, 61.5f);
+    VRtParameter p = PositionFrame(500.0, 11999.6, 61.5f);
     p.wayCoord = VWayCoord(12, 999.6f);
     p.corrected = true;
     p.dpp = 123456;
@@ -124,9 +124,9 @@ TEST(PositionAnalyser, DirectionsAndMirroring)
     {
         SCOPED_TRACE(k.curRaw);
         VPositionAnalyser a;
-        a.SetCurrentFrame(Frame(k.prevRaw, k.prevAbs, 0.0f));
+        a.SetCurrentFrame(PositionFrame(k.prevRaw, k.prevAbs, 0.0f));
         a.SaveCurrentFrame();
-        VRtParameter cur = Frame(k.curRaw, k.curAbs, k.speed);
+        VRtParameter cur = PositionFrame(k.curRaw, k.curAbs, k.speed);
         cur.pitLeft.value = 1.0f;
         cur.pitRight.value = 2.0f;
         a.SetCurrentFrame(cur);
@@ -190,7 +190,7 @@ TEST(PositionAnalyser, UpdateFillsFrameAndSituation)
 
     // Outside every record: the fixed answers.
     VPositionAnalyser off;
-    off.SetCurrentFrame(Frame(0, 50000.0, 0));
+    off.SetCurrentFrame(PositionFrame(0, 50000.0, 0));
     off.Update(RichAprinfo());
     EXPECT_EQ(off.GetSituation().pchNum, L"ПЧ-0");
     EXPECT_EQ(off.GetSituation().testrunSpeed, -1);
@@ -289,10 +289,10 @@ TEST(PositionAnalyser, SituationChangeNeedsTwoValidFramesOfOneSection)
     VAprinfo info = MakeAprinfo();
     info.SetChroutePoint(12000.0);
     VPositionAnalyser a;
-    a.SetCurrentFrame(Frame(0, 11990.0, 10));
+    a.SetCurrentFrame(PositionFrame(0, 11990.0, 10));
     a.Update(info);
     a.SaveCurrentFrame();
-    a.SetCurrentFrame(Frame(0, 12010.0, 10));
+    a.SetCurrentFrame(PositionFrame(0, 12010.0, 10));
     a.Update(info);
     EXPECT_TRUE(a.IsSituationChanged());
 }
@@ -338,10 +338,10 @@ struct Datagram
 
 // One UDP socket on a free port of every local address, reporting the
 // destination of each datagram.
-class Listener
+class DatagramListener
 {
 public:
-    Listener()
+    DatagramListener()
     {
         fd = socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in a{};
@@ -356,7 +356,7 @@ public:
         timeval tv{2, 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
     }
-    ~Listener() { close(fd); }
+    ~DatagramListener() { close(fd); }
     // The datagrams until none came for 200 ms (the first may take 2 s).
     std::vector<Datagram> Receive()
     {
@@ -398,7 +398,7 @@ TEST(CoordPackets, ToEveryReceiverInOrderPerPoint)
     for (int32_t format : {0, 1})
     {
         SCOPED_TRACE(format);
-        Listener listener;
+        DatagramListener listener;
         VRtConfig config;
         config.Recv1 = std::wstring(L"127.0.0.1");
         config.Recv2 = std::wstring(L"not-an-ip");
@@ -441,7 +441,7 @@ TEST(CoordPackets, ToEveryReceiverInOrderPerPoint)
 
 TEST(CoordPackets, SendErrorsAreLoggedOncePerReceiver)
 {
-    Listener listener;
+    DatagramListener listener;
     LogMark log;
     VRtCoordPacketSender sender;
     // An IPv6 receiver cannot be reached through the IPv4 socket.

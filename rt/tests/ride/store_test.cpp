@@ -73,7 +73,7 @@ void ClearMarks(VRtParameter& f)
     f.ForEachChannel([](const char*, auto& c) { c.corrupt = c.handCorrupt = false; });
 }
 
-VRtParameter MakeFrame(uint32_t i, int32_t curveSide = 0)
+VRtParameter StoreFrame(uint32_t i, int32_t curveSide = 0)
 {
     VRtParameter f;
     f.ForEachChannel([&](const char* name, auto& c) {
@@ -172,7 +172,7 @@ std::string Expected(uint32_t n)
     out << std::setprecision(17);
     std::vector<VRtParameter> frames;
     for (uint32_t i = 0; i < n; ++i)
-        frames.push_back(MakeFrame(i));
+        frames.push_back(StoreFrame(i));
     for (const auto& [name, fmt] : Formats())
     {
         out << name << ' ' << fmt;
@@ -220,7 +220,7 @@ TEST_F(RideStoreTest, FramesReachEveryFileInWholeFlushesAndDecodeIndependently)
     VRtRideStore store;
     Open(store);
     for (uint32_t i = 0; i < 250; ++i)
-        store.WriteFrame(MakeFrame(i));
+        store.WriteFrame(StoreFrame(i));
     // The writer thread writes what the two flushes handed it, and no more.
     ASSERT_TRUE(WaitForWrittenFrames(store.GetSection(0), 200));
     EXPECT_EQ(store.GetSection(0).GetWrittenFrames(), 200u);
@@ -292,7 +292,7 @@ TEST_F(RideStoreTest, FaultWordsFollowTheBitTable)
     Open(store);
     for (const Case& c : cases)
     {
-        VRtParameter f = MakeFrame(1);
+        VRtParameter f = StoreFrame(1);
         c.mark(f);
         store.WriteFrame(f);
     }
@@ -352,10 +352,10 @@ TEST_F(RideStoreTest, OlderOpenSectionClosesAtTheFirstStraightFrame)
     Open(store);
     Open(store);
     rttest::LogMark log;
-    store.WriteFrame(MakeFrame(10, 1));
-    store.WriteFrame(MakeFrame(11, -1));
-    store.WriteFrame(MakeFrame(12, 0));
-    store.WriteFrame(MakeFrame(13, 1));
+    store.WriteFrame(StoreFrame(10, 1));
+    store.WriteFrame(StoreFrame(11, -1));
+    store.WriteFrame(StoreFrame(12, 0));
+    store.WriteFrame(StoreFrame(13, 1));
     EXPECT_FALSE(store.GetSection(0).IsOpen());
     EXPECT_TRUE(store.GetSection(1).IsOpen());
     store.FinalizeAll();
@@ -367,7 +367,7 @@ TEST_F(RideStoreTest, OlderOpenSectionClosesAtTheFirstStraightFrame)
 
     VRtRideSection closed(7);
     rttest::LogMark warn;
-    closed.WriteFrame(MakeFrame(1));
+    closed.WriteFrame(StoreFrame(1));
     closed.WriteOverstepRecord(VRideOverstepRecord{});
     EXPECT_EQ(warn.Since(), (rttest::LogLines{{2, L"Попытка пост-записи кадра параметров"},
                                               {2, L"Попытка пост-записи кадра отступления"}}));
@@ -569,7 +569,7 @@ TEST_F(RideStoreTest, KilledWriterLeavesWholeFlushes)
         uint32_t done = 0;
         for (uint32_t i = 0; i < 2000000; ++i)
         {
-            store.WriteFrame(MakeFrame(i % 1000));
+            store.WriteFrame(StoreFrame(i % 1000));
             const auto written = static_cast<uint32_t>(store.GetSection(0).GetWrittenFrames());
             if (written != done)
             {
@@ -642,7 +642,7 @@ TEST(RideStoreChild, DISABLED_WriteFailuresAreLoggedAndListed)
         store.OpenSection(apr, L"", L"", L"", VFileName(L"/r.dfx"), VDateTime(), 0,
                           VRtRideId(L"m", L"g", L"f"));
         for (uint32_t i = 0; i < 300; ++i)
-            store.WriteFrame(MakeFrame(i));
+            store.WriteFrame(StoreFrame(i));
         store.FinalizeAll();
         failed = store.GetFailedOutputs();
     }

@@ -8,6 +8,8 @@
 #include "uilib/common/choosers.h"
 #include "uilib/tests/gui_kit.h"
 
+#include "baselib/tests/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/filedlg.h>
@@ -39,12 +41,6 @@ fs::path LogFolder()
 fs::path ConfigFolder()
 {
     return fs::path(ToNarrow(VFolders::Instance().GetConfigFolder().GetFullPath()));
-}
-
-std::string ReadBytes(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A file with its last write time the given age before now.
@@ -185,11 +181,11 @@ TEST(LogArchive, SelectsLogsByAgeAndEveryConfigurationFile)
         {
             ASSERT_TRUE(entries.count(name));
             const fs::path file = LogFolder() / name.substr(4);
-            EXPECT_EQ(entries.at(name).bytes, ReadBytes(file)) << name;
+            EXPECT_EQ(entries.at(name).bytes, ReadFileBytes(file)) << name;
         }
         ASSERT_TRUE(entries.count("log/Журнал заезда.log"));
         EXPECT_TRUE(entries.at("log/Журнал заезда.log").utf8Flag);
-        EXPECT_EQ(entries.at("config/calc.opt").bytes, ReadBytes(ConfigFolder() / "calc.opt"));
+        EXPECT_EQ(entries.at("config/calc.opt").bytes, ReadFileBytes(ConfigFolder() / "calc.opt"));
     }
 
     // Passwords leave only as "***"; the file itself is untouched.
@@ -198,7 +194,7 @@ TEST(LogArchive, SelectsLogsByAgeAndEveryConfigurationFile)
               "// FTP : Пароль FTP\r\nRAILS_FTP_PASSWORD=***\r\n"
               "// FTP : Логин\r\nRAILS_FTP_USER=oper\r\n"
               "  Ftp_Passwd =***\n");
-    EXPECT_EQ(ReadBytes(ConfigFolder() / "export.opt"), exportText);
+    EXPECT_EQ(ReadFileBytes(ConfigFolder() / "export.opt"), exportText);
 
     // An existing archive is replaced.
     const fs::path zip = folders.out / "архив 1.zip";
@@ -217,7 +213,7 @@ TEST(LogArchive, RunningLogGoesInAsItStands)
     VLog::Instance().Write(VLogRecord(L"запись перед архивом", 3));
     const fs::path zip = folders.out / "run.zip";
     ASSERT_TRUE(VLogViewer::ArchiveLogs(Utf8ToWide(zip.string()), 1));
-    const std::string bytes = ReadBytes(active);
+    const std::string bytes = ReadFileBytes(active);
     VLog::Instance().Open(L"", 3);
     const auto entries = ListZip(zip);
     ASSERT_TRUE(entries.count("log/run.log"));

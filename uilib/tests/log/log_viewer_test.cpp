@@ -86,7 +86,7 @@ bool MatchesDigitMask(const std::wstring& text, const std::wstring& mask)
     return true;
 }
 
-bool SameColour(const wxColour& a, const wxColour& b)
+bool SameRgb(const wxColour& a, const wxColour& b)
 {
     return a.IsOk() && b.IsOk() && a.GetRGB() == b.GetRGB();
 }
@@ -139,7 +139,7 @@ TEST(LogViewer, CellTextsAndLooksByLevel)
             continue;
         }
         ASSERT_NE(look, nullptr) << i;
-        EXPECT_TRUE(SameColour(look->GetTextColour(), palette.GetColour(r.role))) << i;
+        EXPECT_TRUE(SameRgb(look->GetTextColour(), palette.GetColour(r.role))) << i;
         EXPECT_FALSE(look->HasBackgroundColour()) << i;
         EXPECT_FALSE(look->HasFont()) << i;
     }

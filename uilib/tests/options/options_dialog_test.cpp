@@ -6,6 +6,8 @@
 #include "uilib/common/functions.h"
 #include "uilib/tests/gui_kit.h"
 
+#include "baselib/tests/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
@@ -24,12 +26,6 @@
 namespace
 {
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A group with every kind of option, a list option holding a value outside
 // its list and the car identifier.
@@ -60,7 +56,7 @@ struct VOptionsFixture
         group.Open(Utf8ToWide(file.string()));
         group.SetValue(L"NAME", L"живое");
         group.Save();
-        bytes = ReadBytes(file);
+        bytes = ReadFileBytes(file);
         dialog = new VOptionsDialog(nullptr, L"Настройка методов расчета", group);
         dialog->Show();
         uitest::Pump();
@@ -227,7 +223,7 @@ TEST(OptionsDialog, ApplyWritesTheLiveGroupAndItsFile)
         f.Set(L"NAME", wxVariant(wxString(std::wstring(L"вместе с ") + c.shown)));
         f.Set(L"VPS_FORSAT", wxVariant(c.shown));
         const std::wstring before = f.Live(L"VPS_FORSAT");
-        const std::string bytes = ReadBytes(f.file);
+        const std::string bytes = ReadFileBytes(f.file);
         uitest::VDialogScript refusal;
         if (!c.passes)
             refusal.Answer(wxID_OK);
@@ -245,7 +241,7 @@ TEST(OptionsDialog, ApplyWritesTheLiveGroupAndItsFile)
         EXPECT_EQ(refusal.shown[0].caption, L"Ошибка настройки");
         EXPECT_EQ(refusal.shown[0].style & (wxOK | wxICON_MASK), wxOK | wxICON_WARNING);
         EXPECT_EQ(f.Live(L"VPS_FORSAT"), before);
-        EXPECT_EQ(ReadBytes(f.file), bytes);
+        EXPECT_EQ(ReadFileBytes(f.file), bytes);
     }
     EXPECT_TRUE(dialogs.shown.empty());
 }
@@ -272,7 +268,7 @@ TEST(OptionsDialog, ExportImportAndDefaultsTouchOnlyTheWorkingCopy)
         EXPECT_EQ(fresh.GetOption(L"NAME")->GetValue(), L"выгружено");
     }
     EXPECT_EQ(f.Live(L"NAME"), L"живое");
-    EXPECT_EQ(ReadBytes(f.file), f.bytes);
+    EXPECT_EQ(ReadFileBytes(f.file), f.bytes);
 
     // An export path that cannot be written: the error shown, the dialog open.
     {
@@ -330,7 +326,7 @@ TEST(OptionsDialog, ExportImportAndDefaultsTouchOnlyTheWorkingCopy)
     ASSERT_TRUE(f.Click(wxID_CANCEL));
     EXPECT_FALSE(f.dialog->IsShown());
     f.Close();
-    EXPECT_EQ(ReadBytes(f.file), f.bytes);
+    EXPECT_EQ(ReadFileBytes(f.file), f.bytes);
     EXPECT_EQ(fs::last_write_time(f.file), stamp);
     EXPECT_EQ(f.Live(L"NAME"), L"живое");
     EXPECT_EQ(f.Live(L"MODE"), L"Да");
@@ -388,7 +384,7 @@ TEST(OptionsDialog, OptionFileThatCannotBeWrittenIsShownAndKept)
     EXPECT_EQ(dialogs.shown[0].message.substr(0, expected.size()), expected)
         << wxString(dialogs.shown[0].message);
     EXPECT_TRUE(f.dialog->IsShown());
-    EXPECT_EQ(ReadBytes(f.file), f.bytes);
+    EXPECT_EQ(ReadFileBytes(f.file), f.bytes);
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(f.dir))
         left.push_back(entry.path().filename().string());

@@ -22,9 +22,13 @@ TEST(EncodeBase64, PaddingCases)
 TEST(EncodeBase64, MatchesTheCoreutilsTool)
 {
     std::mt19937 random(20261212);
+    std::vector<std::string> inputs;
+    for (size_t size = 0; size <= 200; ++size)
+        inputs.push_back(RandomBytes(random, size));
+    const auto texts = RunToolOnEach("base64 -w0", inputs);
     for (size_t size = 0; size <= 200; ++size)
     {
-        const std::string bytes = RandomBytes(random, size);
-        EXPECT_EQ(EncodeBase64(bytes), RunToolOnBytes("base64 -w0", bytes)) << "size " << size;
+        ASSERT_TRUE(texts[size]) << "size " << size;
+        EXPECT_EQ(EncodeBase64(inputs[size]), *texts[size]) << "size " << size;
     }
 }

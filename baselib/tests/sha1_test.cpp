@@ -18,9 +18,9 @@ std::string Digest(const std::string& message, std::uint64_t* blocks = nullptr)
 }
 
 // sha1sum's 40 digits with the leading zeros of each 8-digit word dropped.
-std::string ToolDigestWithoutLeadingZeros(const std::string& message)
+std::string WithoutLeadingZeros(const std::string& toolOutput)
 {
-    const std::string hex = RunToolOnBytes("sha1sum", message).substr(0, 40);
+    const std::string hex = toolOutput.substr(0, 40);
     std::string text;
     for (size_t w = 0; w < 5; ++w)
     {
@@ -29,6 +29,11 @@ std::string ToolDigestWithoutLeadingZeros(const std::string& message)
         text += first == std::string::npos ? "0" : word.substr(first);
     }
     return text;
+}
+
+std::string ToolDigestWithoutLeadingZeros(const std::string& message)
+{
+    return WithoutLeadingZeros(RunToolOnBytes("sha1sum", message));
 }
 } // namespace
 
@@ -41,10 +46,14 @@ TEST(SHA1, StandardDigests)
 TEST(SHA1, MatchesTheCoreutilsToolWithoutLeadingZeros)
 {
     std::mt19937 random(1807);
+    std::vector<std::string> messages;
+    for (size_t size = 0; size <= 200; ++size)
+        messages.push_back(RandomBytes(random, size));
+    const auto digests = RunToolOnEach("sha1sum", messages);
     for (size_t size = 0; size <= 200; ++size)
     {
-        const std::string message = RandomBytes(random, size);
-        EXPECT_EQ(Digest(message), ToolDigestWithoutLeadingZeros(message)) << "size " << size;
+        ASSERT_TRUE(digests[size]) << "size " << size;
+        EXPECT_EQ(Digest(messages[size]), WithoutLeadingZeros(*digests[size])) << "size " << size;
     }
 }
 

@@ -2,6 +2,7 @@
 #include "baselib/text.h"
 #include "baselib/utf8_writer.h"
 
+#include "baselib/tests/peer_tool.h"
 #include "baselib/tests/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -160,21 +161,18 @@ TEST(DecodeText, Utf8OrCp1251)
 // must raise our conversion error.
 TEST(Cp1251, EveryByteAsTheIconvToolMapsIt)
 {
-    TempDir dir;
-    const fs::path in = dir.path / "byte";
-    const fs::path out = dir.path / "utf8";
+    std::vector<std::string> bytes;
+    for (int b = 1; b < 256; ++b)
+        bytes.emplace_back(1, static_cast<char>(b));
+    const auto converted = RunToolOnEach("iconv -f CP1251 -t UTF-8", bytes);
     int defined = 0;
     for (int b = 1; b < 256; ++b)
     {
-        std::ofstream(in, std::ios::binary).put(static_cast<char>(b));
-        const std::string command =
-            "iconv -f CP1251 -t UTF-8 '" + in.string() + "' > '" + out.string() + "' 2>/dev/null";
-        const bool toolAccepts = std::system(command.c_str()) == 0;
-        const std::string byte(1, static_cast<char>(b));
-        if (toolAccepts)
+        const std::string& byte = bytes[b - 1];
+        if (converted[b - 1])
         {
             ++defined;
-            EXPECT_EQ(ToUtf8(Cp1251ToWide(byte)), ReadFileBytes(out)) << "byte " << b;
+            EXPECT_EQ(ToUtf8(Cp1251ToWide(byte)), *converted[b - 1]) << "byte " << b;
         }
         else
         {

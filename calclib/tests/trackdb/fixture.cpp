@@ -1,6 +1,7 @@
 #include "calclib/tests/trackdb/fixture.h"
 
 #include "baselib/log.h"
+#include "baselib/sha1.h"
 #include "baselib/singleton.h"
 #include "calclib/options/detect_options.h"
 #include "calclib/trackdb/track_database.h"
@@ -8,13 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace trackdb
 {
@@ -57,13 +62,57 @@ EngineEnvironment* environment = []
     return e;
 }();
 
+// What a template is made from: the scripts, whether it is filled, and the
+// program that fills it (its size and time, which change when it is rebuilt).
+std::string TemplateKey(const std::string& scriptFolder, bool fill)
+{
+    SHA1 hash;
+    auto add = [&hash](const std::string& bytes)
+    {
+        for (char c : bytes)
+            hash.Update(static_cast<uint8_t>(c));
+    };
+    std::vector<fs::path> scripts;
+    for (const auto& e : fs::directory_iterator(scriptFolder))
+        if (e.path().extension() == ".sql")
+            scripts.push_back(e.path());
+    std::sort(scripts.begin(), scripts.end());
+    for (const fs::path& script : scripts)
+    {
+        std::ifstream in(script, std::ios::binary);
+        add(script.filename().string());
+        add(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    add(self.string() + std::to_string(fs::file_size(self)) + "/" +
+        std::to_string(fs::last_write_time(self).time_since_epoch().count()) + (fill ? "/filled" : "/empty"));
+    return hash.Final().substr(0, 16);
+}
+
+// Building a template takes seconds, and every test runs in a process of its
+// own: the first process builds it and leaves it beside the test program,
+// under a name that changes with what it is made from, for the others.
 std::string MakeTemplate(const char* name, bool fill)
 {
-    std::string path = (environment->templates / name).string();
     VTrackDbOptions options;
     options.fill = fill;
     options.scriptFolder = std::string(SOURCE_ROOT) + "/calclib/trackdb";
+    const fs::path cacheDir = fs::read_symlink("/proc/self/exe").parent_path() / "trackdb-templates";
+    const fs::path cached =
+        cacheDir / (fs::path(name).stem().string() + "-" + TemplateKey(options.scriptFolder, fill) + ".fdb");
+    if (fs::exists(cached))
+        return cached.string();
+    std::string path = (environment->templates / name).string();
     CreateTrackDatabase(path, options);
+    // Published by a rename, so that another process sees it whole or not at all.
+    std::error_code ec;
+    fs::create_directories(cacheDir, ec);
+    const fs::path part = cached.string() + "." + std::to_string(getpid());
+    fs::copy_file(path, part, fs::copy_options::overwrite_existing, ec);
+    if (!ec)
+        fs::rename(part, cached, ec);
+    if (ec)
+        fs::remove(part, ec);
     return path;
 }
 

@@ -1,6 +1,6 @@
 // Ground of the track-database tests: a lock folder of the process for the
-// embedded engine, the synthetic database and an empty one built once per
-// process as templates, fresh copies of them per test, the detection
+// embedded engine, the synthetic database and an empty one built once as
+// templates (kept beside the test program), fresh copies of them per test, the detection
 // options, and the program log's lines.
 #pragma once
 

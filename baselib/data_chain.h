@@ -95,8 +95,11 @@ public:
 
     VDataChain() = default;
 
-    // Appends a stage after the last one; stages stay for the chain's life.
+    // Appends a stage after the last one; stages stay until Clear.
     void Add(const Stage& stage) { stages.push_back(stage); }
+    // Releases every stage with what it still holds; the chain is then as
+    // new, passing items through unchanged until a stage is added.
+    void Clear() { stages.clear(); }
 
     void Put(const T& item) override
     {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <boost/weak_ptr.hpp>
 #include <stdexcept>
 
 namespace
@@ -196,4 +197,21 @@ TEST(VMultipleIn, NullPointerStopsAfterEarlierInputs)
     }
     EXPECT_EQ(a.items, (std::vector<int>{9}));
     EXPECT_TRUE(c.items.empty());
+}
+
+TEST(VDataChain, ClearReleasesStagesAndPassesItemsThroughAgain)
+{
+    VDataChain<int> chain;
+    auto hold = boost::make_shared<VHoldAll>();
+    boost::weak_ptr<VHoldAll> watch = hold;
+    chain.Add(hold);
+    chain.Add(boost::make_shared<VAdd>(10));
+    chain.Put(1);
+    hold.reset();
+    ASSERT_FALSE(watch.expired());
+    chain.Clear();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_TRUE(chain.Empty());
+    chain.Put(5);
+    EXPECT_EQ(PopAll(chain), (std::vector<int>{5}));
 }

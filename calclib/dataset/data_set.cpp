@@ -455,6 +455,14 @@ void VDataSet::AddHistory(int32_t code, const std::wstring& text)
     MarkChanged(21);
 }
 
+std::wstring SafeFileName(std::wstring name)
+{
+    for (wchar_t& c : name)
+        if (c == L'/' || c == L'\\' || c == L'\0')
+            c = L'_';
+    return name;
+}
+
 std::wstring MakeDataFileName(const VAprinfo& aprinfo, time_t startTime)
 {
     std::wstring name;

@@ -358,4 +358,7 @@ double GetLastValue(const VTemplateParameter<double>& parameter);
 // The ride's measurement file name without extension:
 // [VPS "_"] direction code "_" way name "_" start time in base 36.
 std::wstring MakeDataFileName(const VAprinfo& aprinfo, time_t startTime);
+// The name as one file name, never a path: texts of the track data and of
+// control messages end up in it, so every "/", "\\" and NUL becomes "_".
+std::wstring SafeFileName(std::wstring name);
 VFileName MakeDataFilePath(const std::wstring& folder, const VAprinfo& aprinfo, time_t startTime);

@@ -17,7 +17,7 @@ void Log(int level, const boost::wformat& text)
 }
 } // namespace
 
-VCoordCorrector::VCoordCorrector()
+VCoordCorrector::VCoordCorrector() : maxHeld(MAX_COORD_CORRECTOR_FRAMES::Instance().value)
 {
     const VAprinfo& aprinfo = CheckedSituation().GetAprinfo();
     std::lock_guard lock(VCoordCorrection::Mutex());
@@ -50,8 +50,11 @@ void VCoordCorrector::Put(const VRtParameterPtr& frame)
     input.push_back(frame);
     bool hasLine;
     {
+        // Reading the clock costs a local-time conversion: only frames with
+        // marks need it.
         VDateTime now;
-        now.SetCurrentTime();
+        if (!frame->marks.empty())
+            now.SetCurrentTime();
         std::lock_guard lock(VCoordCorrection::Mutex());
         VCoordCorrection& model = VCoordCorrection::Instance();
         // std::map: ascending kind order.
@@ -61,7 +64,21 @@ void VCoordCorrector::Put(const VRtParameterPtr& frame)
         hasLine = model.HasBindings();
     }
     if (hasLine)
+    {
         Flush();
+        return;
+    }
+    while (input.size() > maxHeld)
+    {
+        if (!warnedUncorrected)
+        {
+            VLogMessage(2) << L"Нет привязки координат на протяжении " << maxHeld
+                           << L" кадров: кадры передаются без коррекции";
+            warnedUncorrected = true;
+        }
+        output.push_back(input.front());
+        input.pop_front();
+    }
 }
 
 void VCoordCorrector::Flush()

@@ -3,10 +3,16 @@
 // VCoordCorrector feeds the marks that the marker and curve detectors wrote
 // into each frame to the process-wide correction model and replaces every
 // frame's absCoord by the corrected coordinate. Until the model has its first
-// line it holds every frame (Ready stays false, Empty answers for the output
-// queue only); from then on each Put releases everything held, the new frame
-// included, all corrected by the newest line. Flush releases what is held,
-// corrected when a line exists. Finish does nothing.
+// line it holds the frames (Ready is false while only held frames exist,
+// Empty answers for the output queue only); from then on each Put releases
+// everything held, the new frame included, all corrected by the newest line.
+// Flush releases what is held, corrected when a line exists. Finish does
+// nothing.
+//
+// A ride whose markers never give a line would otherwise hold a whole
+// section in memory and stall everything behind the corrector: at most
+// MAX_COORD_CORRECTOR_FRAMES frames are held, and past it the oldest leave
+// uncorrected, with one warning line per corrector (that is, per section).
 //
 // VCorrectionVerificator passes every frame on at once, unchanged, and
 // measures how well the corrected coordinate fits: the correlation of the
@@ -51,6 +57,8 @@ public:
 private:
     std::deque<VRtParameterPtr> input;
     std::deque<VRtParameterPtr> output;
+    uint64_t maxHeld;
+    bool warnedUncorrected = false;
 };
 
 class VCorrectionVerificator : public VDataProcessor<VRtParameterPtr, VRtParameterPtr>

@@ -21,6 +21,8 @@ V_DECLARE_DEBUG_VALUE(CORRUPT_EXPAND, double, 15.0, DEBUG_FILE_NAME);
 V_DECLARE_DEBUG_VALUE(CURVE_DETECTION_RANGE, double, 2.0, DEBUG_FILE_NAME);
 // Averaging window of the running means (m).
 V_DECLARE_DEBUG_VALUE(DEFAULT_MEAN_BASE, double, 30.0, DEBUG_FILE_NAME);
+// The live main chain marks crossovers and tells the operator of sidings.
+V_DECLARE_DEBUG_VALUE(DETECT_SIDEWAYS, bool, false, DEBUG_FILE_NAME);
 // Developer details in the main window and on the geometry tape.
 V_DECLARE_DEBUG_VALUE(DEVELOPER_MODE, bool, false, DEBUG_FILE_NAME);
 // Exclusive lower bound of the wear values gathered where no norm is met.
@@ -53,6 +55,9 @@ V_DECLARE_DEBUG_VALUE(MARKER_IDENTIFICATION_DISTANCE, double, 100.0, DEBUG_FILE_
 V_DECLARE_DEBUG_VALUE(MAX_DISTORTION_CONSTANT_LENGTH, double, 30.0, DEBUG_FILE_NAME);
 // Frames held while the satellite time stays unchanged.
 V_DECLARE_DEBUG_VALUE(MAX_GPS_TIME_BUFFER_SIZE, int32_t, 100, DEBUG_FILE_NAME);
+// Frames the coordinate corrector holds while it waits for its first
+// correction line (about 10 km); older frames leave uncorrected.
+V_DECLARE_DEBUG_VALUE(MAX_COORD_CORRECTOR_FRAMES, uint64_t, 40000, DEBUG_FILE_NAME);
 // Most track markers the coordinate correction works with.
 V_DECLARE_DEBUG_VALUE(MAX_MARKER_COUNT, uint64_t, 30, DEBUG_FILE_NAME);
 // Constant runs longer than this are stuck signals (pits, m).
@@ -89,6 +94,8 @@ V_DECLARE_DEBUG_VALUE(SSSP_LEVEL_EXPERIMENT, bool, false, DEBUG_FILE_NAME);
 V_DECLARE_DEBUG_VALUE(SPEED_CHANGE_ALGORITHM, int32_t, 1, DEBUG_FILE_NAME);
 // Half-width of the window in which a switch is looked for near a gap (m).
 V_DECLARE_DEBUG_VALUE(SWITCH_X_TOLERANCE, double, 5.0, DEBUG_FILE_NAME);
+// The live main chain recalculates the alignment symmetrically.
+V_DECLARE_DEBUG_VALUE(SYMMETRIC_RICH, bool, false, DEBUG_FILE_NAME);
 // Test-run conditions are met outright above their speed limits.
 V_DECLARE_DEBUG_VALUE(TEST_RUN_TOTAL_RESTRICT, bool, false, DEBUG_FILE_NAME);
 // Distance within which neighbouring oversteps are taken together (m).

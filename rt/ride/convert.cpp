@@ -81,16 +81,6 @@ bool ParseFolderIndex(const std::wstring& folder, uint64_t& index)
     return ParseDecimal<wchar_t>(std::wstring_view(name).substr(dot + 1), UINT64_MAX, index);
 }
 
-// The measurement file's name: texts of the track data and of control
-// messages become one name inside the target folder, never a path.
-std::wstring SafeFileName(std::wstring name)
-{
-    for (wchar_t& c : name)
-        if (c == L'/' || c == L'\\' || c == L'\0')
-            c = L'_';
-    return name;
-}
-
 std::wstring NowText()
 {
     const std::time_t now = std::time(nullptr);
@@ -630,15 +620,15 @@ std::wstring MakeRideFragmentJson(const VRideFragmentInfo& info)
 
 bool WriteFile(uint64_t index, VFileName& file, const std::wstring& targetFolder,
                const std::wstring& fallbackFolder, uint32_t& frameCount, std::wstring& message,
-               const VRideConvertNotifier& notify)
+               VNoticeInterface* notices)
 {
     return WriteFile(GetRideFolderPath(index), file, targetFolder, fallbackFolder, frameCount,
-                     message, notify);
+                     message, notices);
 }
 
 bool WriteFile(const std::wstring& rideFolder, VFileName& file, const std::wstring& targetFolder,
                const std::wstring& fallbackFolder, uint32_t& frameCount, std::wstring& message,
-               const VRideConvertNotifier& notify)
+               VNoticeInterface* notices)
 {
     message.clear();
     const VDetectOptions& options = VSingleton<VDetectOptions>::Instance();
@@ -738,16 +728,16 @@ bool WriteFile(const std::wstring& rideFolder, VFileName& file, const std::wstri
     VFileName temporary = TemporaryFor(file);
     if (!CreateAt(*dataSet, file, temporary))
     {
-        if (notify)
-            notify(L"Предупреждение",
-                   dataSet->message + L"\nФайл будет сохранен в папку " + fallbackFolder, false);
+        if (notices != nullptr)
+            notices->Notify(VNoticeKind::Warning, L"Предупреждение",
+                            dataSet->message + L"\nФайл будет сохранен в папку " + fallbackFolder);
         VLogMessage(1) << dataSet->message;
         file = VFileName(fallbackFolder, fileName);
         temporary = TemporaryFor(file);
         if (!CreateAt(*dataSet, file, temporary))
         {
-            if (notify)
-                notify(L"Ошибка", dataSet->message, true);
+            if (notices != nullptr)
+                notices->Notify(VNoticeKind::Error, L"Ошибка", dataSet->message);
             VLogMessage(1) << dataSet->message;
             return false;
         }

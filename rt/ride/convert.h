@@ -10,6 +10,7 @@
 #pragma once
 
 #include "baselib/file_name.h"
+#include "baselib/notice_interface.h"
 #include "calclib/dataset/index_list.h"
 
 #include <cstdint>
@@ -17,25 +18,22 @@
 #include <string>
 #include <vector>
 
-// Shows a message box to the operator: its caption, its text, and whether it
-// is an error (else a warning). The shell binds it to a window.
-using VRideConvertNotifier =
-    std::function<void(const std::wstring& caption, const std::wstring& text, bool error)>;
-
 // Converts the ride folder at that path (also one left by a process that
 // died) into a measurement file in targetFolder, or in fallbackFolder when
 // the file cannot be created there. file receives the file's name,
 // frameCount the frame count as soon as "absCoord" was read. True when the
 // file was written whole under its name; message then holds the fragment
 // JSON. On false, message holds the reason (empty when the file could not be
-// created in either folder: the notifier has shown it).
+// created in either folder: a notice has told it). A file that goes to the
+// fallback folder gives a warning notice, one created in neither an error
+// notice; notices may be null.
 bool WriteFile(const std::wstring& rideFolder, VFileName& file, const std::wstring& targetFolder,
                const std::wstring& fallbackFolder, uint32_t& frameCount, std::wstring& message,
-               const VRideConvertNotifier& notify);
+               VNoticeInterface* notices);
 // The same for the ride folder of this process with that section index.
 bool WriteFile(uint64_t index, VFileName& file, const std::wstring& targetFolder,
                const std::wstring& fallbackFolder, uint32_t& frameCount, std::wstring& message,
-               const VRideConvertNotifier& notify);
+               VNoticeInterface* notices);
 
 // The side-track runs of n frames whose flag value(i) is given in data-set
 // order: every maximal run of frames with value 1 becomes {first frame,

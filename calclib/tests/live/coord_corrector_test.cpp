@@ -171,3 +171,28 @@ TEST(Verificator, StepsAndASeededNoise)
     EXPECT_EQ(a.GetCorrelation(), b.GetCorrelation()) << "the same seed, the same noise";
     EXPECT_NE(a.GetCorrelation(), c.GetCorrelation());
 }
+
+// Before, a ride without a correction line held every frame until the
+// section ended.
+TEST_F(Corrector, WithoutALineTheOldestFramesLeaveUncorrectedPastTheLimit)
+{
+    VLogCapture log;
+    VCoordCorrector corrector;
+    std::vector<double> out;
+    for (int i = 0; i < 60000; ++i)
+    {
+        corrector.Put(rtkit::Bare(0.25 * i));
+        while (corrector.Ready())
+        {
+            out.push_back(corrector.Front()->absCoord);
+            corrector.Pop();
+        }
+    }
+    EXPECT_EQ(corrector.GetHeldCount(), 40000u);
+    ASSERT_EQ(out.size(), 20000u);
+    for (size_t k = 0; k < out.size(); k += 997)
+        EXPECT_EQ(out[k], 0.25 * k);
+    EXPECT_EQ(CountOf(log.At(2), L"Нет привязки координат на протяжении 40000 кадров"), 1u);
+    corrector.Flush();
+    EXPECT_EQ(Drain(corrector).size(), 40000u);
+}

@@ -133,6 +133,8 @@ TEST(TuningChild, DISABLED_Defaults)
     EXPECT_EQ(CORRUPT_EXPAND::Instance().value, 15.0);
     EXPECT_EQ(CURVE_DETECTION_RANGE::Instance().value, 2.0);
     EXPECT_EQ(DEFAULT_MEAN_BASE::Instance().value, 30.0);
+    EXPECT_EQ(DETECT_SIDEWAYS::Instance().value, false);
+    EXPECT_EQ(SYMMETRIC_RICH::Instance().value, false);
     EXPECT_EQ(DEVELOPER_MODE::Instance().value, false);
     EXPECT_EQ(DISPLAY_WEAR_RANGE::Instance().value, 15.0);
     EXPECT_EQ(DISTORTION_OVERSTEP_RANGE_EXPAND_VALUE::Instance().value, 5.0);
@@ -205,7 +207,8 @@ TEST(TuningCatalogue, EveryKeyIsReadFromItsFileOnce)
                            "ACCELERATION_LENGTH=11\nADJUST_INSULATED_JOINT_PIT_DEGREE=0\n"
                            "BASE_FONT_SIZE=0.5\nBASE_GLYPH_SIZE=0.75\n"
                            "BUTTSTRAP_CORRECTION_DISTANCE=6\nCORRUPT_EXPAND=16\n"
-                           "CURVE_DETECTION_RANGE=3\nDEFAULT_MEAN_BASE=31\nDEVELOPER_MODE=1\n"
+                           "CURVE_DETECTION_RANGE=3\nDEFAULT_MEAN_BASE=31\nDETECT_SIDEWAYS=1\n"
+                           "DEVELOPER_MODE=1\n"
                            "DISPLAY_WEAR_RANGE=16\nDISTORTION_OVERSTEP_RANGE_EXPAND_VALUE=6\n"
                            "ENABLE_ACCELERATIONS_VERTICAL_DETECTOR=1\nENABLE_CONTROL_CANTING=1\n"
                            "FORCE_CONTROL_SECTION_SKO=1\nINVERSE_X_AXIS=0\n"
@@ -221,7 +224,7 @@ TEST(TuningCatalogue, EveryKeyIsReadFromItsFileOnce)
                            "RAIL_LENGTH_CORRECTION_DISTANCE=6\nREVERSE_LEVEL_SOURCE=2\n"
                            "RICH_OVERSTEP_RANGE_EXPAND_VALUE=6\nSHOW_DIFF_WIDTH=0\n"
                            "SHOW_EXCLUDED_WIDENS=0\nSHOW_RAILS_TYPE=1\nSPEED_CHANGE_ALGORITHM=2\n"
-                           "SWITCH_X_TOLERANCE=6\nTEST_RUN_TOTAL_RESTRICT=1\n"
+                           "SWITCH_X_TOLERANCE=6\nSYMMETRIC_RICH=1\nTEST_RUN_TOTAL_RESTRICT=1\n"
                            "WAVE_SELECTOR_DISTANCE=5\nWEAR_RESTRICTION_BY_MAX_VALUE=1\n"
                            "WIDEN_WEAR_EXPERIMENTAL=1\nZAZOR_CORRECTION_DISTANCE=6\n"
                            "ZIPPED_MULTIDATA=0\nCONST_PARAM_ERROR=1\n");
@@ -244,6 +247,7 @@ TEST(TuningChild, DISABLED_FromFiles)
     EXPECT_EQ(CORRUPT_EXPAND::Instance().value, 16.0);
     EXPECT_EQ(CURVE_DETECTION_RANGE::Instance().value, 3.0);
     EXPECT_EQ(DEFAULT_MEAN_BASE::Instance().value, 31.0);
+    EXPECT_EQ(DETECT_SIDEWAYS::Instance().value, true);
     EXPECT_EQ(DEVELOPER_MODE::Instance().value, true);
     EXPECT_EQ(DISPLAY_WEAR_RANGE::Instance().value, 16.0);
     EXPECT_EQ(DISTORTION_OVERSTEP_RANGE_EXPAND_VALUE::Instance().value, 6.0);
@@ -275,6 +279,7 @@ TEST(TuningChild, DISABLED_FromFiles)
     EXPECT_EQ(SHOW_RAILS_TYPE::Instance().value, true);
     EXPECT_EQ(SPEED_CHANGE_ALGORITHM::Instance().value, 2);
     EXPECT_EQ(SWITCH_X_TOLERANCE::Instance().value, 6.0);
+    EXPECT_EQ(SYMMETRIC_RICH::Instance().value, true);
     EXPECT_EQ(TEST_RUN_TOTAL_RESTRICT::Instance().value, true);
     EXPECT_EQ(WAVE_SELECTOR_DISTANCE::Instance().value, 5.0);
     EXPECT_EQ(WEAR_RESTRICTION_BY_MAX_VALUE::Instance().value, true);

@@ -257,6 +257,18 @@ struct Notice
     bool error;
 };
 
+// Records the notices of a conversion.
+class VConvertNotices : public VNoticeInterface
+{
+public:
+    explicit VConvertNotices(std::vector<Notice>& notices) : notices(notices) {}
+    void Notify(VNoticeKind kind, const std::wstring& caption, const std::wstring& text) override
+    {
+        notices.push_back({caption, text, kind == VNoticeKind::Error});
+    }
+    std::vector<Notice>& notices;
+};
+
 // Writes section 0 through the ride store: FRAMES frames of a ride in that
 // direction; track changes the section's track data, more writes into the
 // store before it finalises.
@@ -301,9 +313,9 @@ protected:
     bool Convert(uint64_t index = 0)
     {
         notices.clear();
+        VConvertNotices recorder(notices);
         return WriteFile(index, file, ToWide(target.string()), ToWide(fallback.string()), count,
-                         message, [&](const std::wstring& caption, const std::wstring& text,
-                                      bool error) { notices.push_back({caption, text, error}); });
+                         message, &recorder);
     }
 
     std::shared_ptr<VDataSet> Reopen() const
@@ -610,10 +622,10 @@ TEST_F(RideConvertTest, UnwritableTargetFallsBackThenFailsCleanly)
     const fs::path notAFolder = target / "file";
     testprofile::WriteFile(notAFolder, "x");
     rttest::LogMark log;
+    VConvertNotices recorder(notices);
     ASSERT_TRUE(WriteFile(0, file, ToWide(notAFolder.string()), ToWide(fallback.string()), count,
                           message,
-                          [&](const std::wstring& c, const std::wstring& t, bool e)
-                          { notices.push_back({c, t, e}); }));
+                          &recorder));
     EXPECT_EQ(fs::path(ToUtf8(file.GetFullPath())).parent_path(), fallback);
     EXPECT_TRUE(fs::exists(ToUtf8(file.GetFullPath())));
     ASSERT_EQ(notices.size(), 1u);
@@ -626,8 +638,7 @@ TEST_F(RideConvertTest, UnwritableTargetFallsBackThenFailsCleanly)
     notices.clear();
     EXPECT_FALSE(WriteFile(0, file, ToWide(notAFolder.string()), ToWide(notAFolder.string()), count,
                            message,
-                           [&](const std::wstring& c, const std::wstring& t, bool e)
-                           { notices.push_back({c, t, e}); }));
+                           &recorder));
     EXPECT_TRUE(message.empty());
     ASSERT_EQ(notices.size(), 2u);
     EXPECT_EQ(notices[1].caption, L"Ошибка");

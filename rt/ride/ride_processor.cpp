@@ -1,0 +1,510 @@
+#include "rt/ride/ride_processor.h"
+
+#include "baselib/file_name.h"
+#include "baselib/log.h"
+#include "baselib/singleton.h"
+#include "calclib/dataset/data_set.h"
+#include "calclib/live/coord_corrector.h"
+#include "calclib/live/filters.h"
+#include "calclib/live/joint_calculator.h"
+#include "calclib/live/marker_detector.h"
+#include "calclib/live/mean_calculator.h"
+#include "calclib/live/ppr_source.h"
+#include "calclib/live/profile_calculator.h"
+#include "calclib/live/sideway_detector.h"
+#include "calclib/live/sideway_handler.h"
+#include "calclib/live/switch_detector.h"
+#include "calclib/live/zazor_calculators.h"
+#include "calclib/options/debug_values.h"
+#include "calclib/options/detect_options.h"
+#include "calclib/situation/situation.h"
+#include "rt/ride/start_ride_data.h"
+
+#include <boost/make_shared.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+
+namespace
+{
+using VRideStage = boost::shared_ptr<VDataProcessor<VRtParameterPtr, VRtParameterPtr>>;
+
+// One row of a stage table: the stage's name, whether the options switch it
+// on, and how it is made.
+struct VRideStageRow
+{
+    const wchar_t* name;
+    std::function<bool()> wanted;
+    std::function<VRideStage()> make;
+};
+
+bool RideOptionIs(const wchar_t* key, bool yes)
+{
+    const VOptionPtr option = CheckedDetectOptions().GetOption(key);
+    return yes ? option->IsYes() : option->IsNo();
+}
+
+bool RideOptionYes(const wchar_t* key)
+{
+    return RideOptionIs(key, true);
+}
+
+template <class T, class... Args> VRideStageRow RideStage(const wchar_t* name,
+                                                          std::function<bool()> wanted,
+                                                          Args... args)
+{
+    return {name, std::move(wanted), [=] { return VRideStage(boost::make_shared<T>(args...)); }};
+}
+
+std::wstring RideOptionText(const wchar_t* key)
+{
+    return CheckedDetectOptions().GetOption(key)->GetValue();
+}
+
+std::wstring JoinRidePath(const std::wstring& folder, const std::wstring& name)
+{
+    return folder + GetPathSeparator() + name;
+}
+} // namespace
+
+VRtRideProcessor::VRtRideProcessor(const std::wstring& root, const std::wstring& source,
+                                   VNoticeInterface* notices)
+    : rootFolder(root), sourceName(source), outputFolder(root), notices(notices),
+      storeFailures(notices)
+{
+}
+
+VRtRideProcessor::~VRtRideProcessor() = default;
+
+VDateTime VRtRideProcessor::Build(const VAprinfo& sectionAprinfo, const VRtStartRideData& ride,
+                                  uint64_t section)
+{
+    ++sectionNumber;
+
+    // The folder name is made valid: a direction code or way name never
+    // steers the path.
+    outputFolder =
+        JoinRidePath(rootFolder, MakeTimeStampedWayName(sectionAprinfo.dirCode, sectionAprinfo.wayName));
+    std::filesystem::create_directories(std::filesystem::path(outputFolder));
+
+    if (section >= ride.route.size())
+        throw std::out_of_range("invalid vector subscript");
+    const VRtRouteSection& route = ride.route[section];
+
+    aprinfo = sectionAprinfo;
+
+    const std::wstring road = route.way ? route.way->siteId : std::wstring();
+    const VDateTime opened = store.OpenSection(aprinfo, sourceName, ride.shiftChief, road,
+                                               ride.routeFile, ride.rideDate, ride.rideType,
+                                               route.rideId);
+    VLogMessage(4) << L"Для временных файлов используется папка " << store.GetLastFolder();
+
+    const std::wstring dataFileName = GetDataFileName(static_cast<uint64_t>(sectionNumber));
+    VSituation& situation = VSingleton<VSituation>::Instance();
+    situation = VSituation(aprinfo);
+    situation.SetInitialized();
+    situation.SetVps(RideOptionText(L"VPS"));
+    situation.SetVpsVendor(RideOptionText(L"VPS_VENDOR"));
+    situation.SetVpsModel(RideOptionText(L"VPS_MODEL"));
+    situation.SetRideKind(ride.rideType);
+    situation.SetOutputFolder(outputFolder);
+    situation.SetDataFileName(dataFileName);
+
+    parameterWriter = boost::make_shared<VParameterWriter>(store, &storeFailures);
+    kmCollector = boost::make_shared<VKmDataAggregator>();
+    zazorExtractor = boost::make_shared<VRtZazorExtractor>();
+
+    situation.WriteMarkers(JoinRidePath(outputFolder, dataFileName + L"_apr_markers.log"));
+    CheckedDetectOptions().Save(JoinRidePath(outputFolder, dataFileName + L"_options.log"));
+
+    AppendStages();
+    return opened;
+}
+
+void VRtRideProcessor::AppendStages()
+{
+    inputStageNames.clear();
+    mainStageNames.clear();
+
+    auto yes = [](const wchar_t* key) { return [key] { return RideOptionYes(key); }; };
+    auto no = [](const wchar_t* key) { return [key] { return RideOptionIs(key, false); }; };
+    auto always = [] { return true; };
+    // The gap stages stand in for the joint calculator only when it is off.
+    auto gap = [](std::initializer_list<const wchar_t*> keys)
+    {
+        std::vector<const wchar_t*> all(keys);
+        return [all]
+        {
+            if (RideOptionYes(L"JOINT_CALCULATOR"))
+                return false;
+            for (const wchar_t* key : all)
+                if (!RideOptionYes(key))
+                    return false;
+            return true;
+        };
+    };
+    auto validator = [](const wchar_t* zazor, const wchar_t* mag, const wchar_t* strap)
+    {
+        return [=]
+        {
+            return !RideOptionYes(L"JOINT_CALCULATOR") && RideOptionYes(zazor) &&
+                   (RideOptionYes(mag) || RideOptionYes(strap));
+        };
+    };
+    auto sideways = [] { return DETECT_SIDEWAYS::Instance().value; };
+
+    const std::vector<VRideStageRow> input = {
+        RideStage<VParameterSourcePPR>(L"VParameterSourcePPR", yes(L"REQUEST_PPR_DATA")),
+        RideStage<VJointCalculator>(L"VJointCalculator", yes(L"JOINT_CALCULATOR")),
+        RideStage<VJointValidator>(L"VJointValidator",
+                                   [] {
+                                       return RideOptionYes(L"JOINT_CALCULATOR") &&
+                                              RideOptionYes(L"ZAZOR_CORRUPT_DETECTION");
+                                   }),
+        RideStage<VZazorCalculatorLeft>(L"VZazorCalculatorLeft",
+                                        gap({L"USE_ZAZOR_LEFT", L"USE_MAG_ZAZOR_LEFT"})),
+        RideStage<VZazorCalculatorRight>(L"VZazorCalculatorRight",
+                                         gap({L"USE_ZAZOR_RIGHT", L"USE_MAG_ZAZOR_RIGHT"})),
+        RideStage<VRailCalculatorLeft>(L"VRailCalculatorLeft",
+                                       gap({L"USE_ZAZOR_LEFT", L"USE_RAIL_LENGTH_LEFT"})),
+        RideStage<VRailCalculatorRight>(L"VRailCalculatorRight",
+                                        gap({L"USE_ZAZOR_RIGHT", L"USE_RAIL_LENGTH_RIGHT"})),
+        RideStage<VButtstrapCalculatorLeft>(L"VButtstrapCalculatorLeft",
+                                            gap({L"USE_ZAZOR_LEFT", L"USE_BUTT_STRAP_LEFT"})),
+        RideStage<VButtstrapCalculatorRight>(L"VButtstrapCalculatorRight",
+                                             gap({L"USE_ZAZOR_RIGHT", L"USE_BUTT_STRAP_RIGHT"})),
+        RideStage<VZazorValidator>(
+            L"VZazorValidator", validator(L"USE_ZAZOR_LEFT", L"USE_MAG_ZAZOR_LEFT", L"USE_BUTT_STRAP_LEFT"),
+            -1),
+        RideStage<VZazorValidator>(
+            L"VZazorValidator",
+            validator(L"USE_ZAZOR_RIGHT", L"USE_MAG_ZAZOR_RIGHT", L"USE_BUTT_STRAP_RIGHT"), 1),
+    };
+
+    // The ride-store element stands in one of two places, never both.
+    const VRideStage writer = parameterWriter;
+    auto store = [writer] { return writer; };
+    VNoticeInterface* const sink = notices;
+    const std::vector<VRideStageRow> main = {
+        RideStage<VSidewayDetector>(L"VSidewayDetector", sideways),
+        {L"VSidewayHandler", sideways,
+         [sink] {
+             return VRideStage(boost::make_shared<VSidewayHandler<VDefaultSidewayHandler>>(
+                 VDefaultSidewayHandler(sink)));
+         }},
+        {L"VParameterWriter", no(L"SAVE_CORRECTED_COORDINATE"), store},
+        RideStage<VTrashFilter>(L"VTrashFilter", yes(L"USE_TRASH_FILTER")),
+        RideStage<VGPSTimeInterpolation>(L"VGPSTimeInterpolation", yes(L"GPS_TIME_INTERPOLATION")),
+        RideStage<VVerifyTime>(L"VVerifyTime", yes(L"VERIFY_TIME")),
+        RideStage<VProfileCalculator>(L"VProfileCalculator", yes(L"USE_GRADIENT")),
+        RideStage<VMeanCalculatorExperiment>(L"VMeanCalculatorExperiment",
+                                             yes(L"MEAN_CALC_EXPERIMENT")),
+        // Always one of the two mean calculators.
+        RideStage<VMeanCalculator>(L"VMeanCalculator",
+                                   [] { return !RideOptionYes(L"MEAN_CALC_EXPERIMENT"); }),
+        RideStage<VMarkerDetector>(L"VMarkerDetector", always),
+        RideStage<VCoordCorrector>(L"VCoordCorrector", yes(L"ENABLE_COORDINATES_CORRECTION")),
+        RideStage<VCorrectionVerificator>(L"VCorrectionVerificator",
+                                          yes(L"ENABLE_COORDINATES_CORRECTION")),
+        RideStage<VLevelWeightCalculator>(L"VLevelWeightCalculator", always, -1),
+        RideStage<VLevelWeightCalculator>(L"VLevelWeightCalculator", always, 1),
+        RideStage<VSwitchDetector>(L"VSwitchDetector", always),
+        RideStage<VJointDetector>(L"VJointDetector", always),
+        {L"VParameterWriter", yes(L"SAVE_CORRECTED_COORDINATE"), store},
+        RideStage<VInvalidCoordFilter>(L"VInvalidCoordFilter", no(L"SHOW_INVALID_COORD")),
+    };
+
+    for (const VRideStageRow& row : input)
+        if (row.wanted())
+        {
+            inputChain.Add(row.make());
+            inputStageNames.push_back(row.name);
+        }
+    for (const VRideStageRow& row : main)
+        if (row.wanted())
+        {
+            mainChain.Add(row.make());
+            mainStageNames.push_back(row.name);
+        }
+}
+
+std::wstring VRtRideProcessor::GetDataFileName(uint64_t section) const
+{
+    return SafeFileName(MakeDataFileName(aprinfo, GetSectionStartTime(section)));
+}
+
+time_t VRtRideProcessor::GetSectionStartTime(uint64_t section) const
+{
+    return static_cast<time_t>(store.GetSectionStartTime(section).GetTime());
+}
+
+void VRtRideProcessor::SaveRideId(const VRtRideId& rideId)
+{
+    store.SaveRideId(rideId);
+}
+
+void VRtRideProcessor::FinalizeStore()
+{
+    store.FinalizeAll();
+    storeFailures.Check(store);
+}
+
+std::vector<VDataIn<VRtParameterPtr>*> VRtRideProcessor::ChainFanOut()
+{
+    std::vector<VDataIn<VRtParameterPtr>*> inputs{&mainChain};
+    // Without an express detector nothing would read the express chain.
+    if (expressDetector)
+        inputs.push_back(&expressChain);
+    return inputs;
+}
+
+std::vector<VDataIn<VRtParameterPtr>*> VRtRideProcessor::FrameFanOut()
+{
+    std::vector<VDataIn<VRtParameterPtr>*> inputs;
+    for (const auto& detector : {geometryDetector, extraDetector, serviceDetector})
+        if (detector)
+            inputs.push_back(detector.get());
+    inputs.push_back(zazorExtractor.get());
+    inputs.push_back(static_cast<VDataIn<VRtParameterPtr>*>(&kmProcessor));
+    return inputs;
+}
+
+std::vector<VDataIn<VRTKmDataPtr>*> VRtRideProcessor::KmFanOut()
+{
+    std::vector<VDataIn<VRTKmDataPtr>*> inputs;
+    if (xlsxReport)
+        inputs.push_back(xlsxReport.get());
+    inputs.push_back(kmCollector.get());
+    // An empty slot when there is no ride-store element: the fan-out raises
+    // its null-pointer error when a record reaches it.
+    inputs.push_back(parameterWriter ? static_cast<VDataIn<VRTKmDataPtr>*>(parameterWriter.get())
+                                     : nullptr);
+    return inputs;
+}
+
+void VRtRideProcessor::ReportPointError(const std::wstring& text)
+{
+    VLogMessage(1) << text;
+    if (notices != nullptr)
+        notices->Notify(VNoticeKind::Error, L"Ошибка", text);
+}
+
+void VRtRideProcessor::ProcessPoint(const VRtParameter& frame)
+{
+    ClearResults();
+    try
+    {
+        const VRtParameterPtr copy = boost::make_shared<VRtParameter>(frame);
+        inputChain.Put(copy);
+        {
+            VMultipleIn<VRtParameterPtr> fanOut(ChainFanOut());
+            while (inputChain.Ready())
+            {
+                fanOut.Put(inputChain.Front());
+                inputChain.Pop();
+            }
+        }
+        {
+            VMultipleIn<VRtParameterPtr> fanOut(FrameFanOut());
+            while (mainChain.Ready())
+            {
+                fanOut.Put(mainChain.Front());
+                mainChain.Pop();
+            }
+        }
+        if (expressDetector)
+            while (expressChain.Ready())
+            {
+                expressDetector->Put(expressChain.Front());
+                expressChain.Pop();
+            }
+        DrainOutputs(false);
+    }
+    catch (const VException& e)
+    {
+        ReportPointError(e.GetText());
+    }
+    catch (const std::exception& e)
+    {
+        ReportPointError(ToWide(e.what()));
+    }
+}
+
+void VRtRideProcessor::DrainOutputs(bool flush)
+{
+    // The express detector is never flushed or finished here: what it holds
+    // carries over into the next section.
+    if (expressDetector)
+        while (expressDetector->Ready())
+        {
+            expressAggregator.Put(expressDetector->Front());
+            expressDetector->Pop();
+        }
+
+    VMultipleIn<VBasicOverstepPtr> overstepFanIn(
+        {&detectorAggregator, static_cast<VDataIn<VBasicOverstepPtr>*>(&kmProcessor)});
+    for (const auto& detector : {geometryDetector, extraDetector, serviceDetector})
+    {
+        if (!detector)
+            continue;
+        if (flush)
+            detector->Flush();
+        while (flush ? !detector->Empty() : detector->Ready())
+        {
+            overstepFanIn.Put(detector->Front());
+            detector->Pop();
+        }
+    }
+
+    VMultipleIn<VRTKmDataPtr> kmFanOut(KmFanOut());
+    for (;;)
+    {
+        if (flush)
+        {
+            kmProcessor.Flush();
+            if (kmProcessor.Empty())
+                break;
+        }
+        else if (!kmProcessor.Ready())
+            break;
+
+        // Without a rater the km processor's records go to the fan-out as
+        // they are.
+        VDataIn<VRTKmDataPtr>& next = kmRater ? static_cast<VDataIn<VRTKmDataPtr>&>(*kmRater)
+                                              : static_cast<VDataIn<VRTKmDataPtr>&>(kmFanOut);
+        if (flush)
+            kmProcessor.Flush();
+        while (flush ? !kmProcessor.Empty() : kmProcessor.Ready())
+        {
+            next.Put(kmProcessor.Front());
+            kmProcessor.Pop();
+        }
+        if (kmRater)
+        {
+            if (flush)
+                kmRater->Flush();
+            while (flush ? !kmRater->Empty() : kmRater->Ready())
+            {
+                kmFanOut.Put(kmRater->Front());
+                kmRater->Pop();
+            }
+        }
+    }
+}
+
+std::vector<VBasicOverstepPtr>& VRtRideProcessor::TakeOversteps()
+{
+    while (!detectorAggregator.Empty())
+    {
+        oversteps.push_back(detectorAggregator.Front());
+        detectorAggregator.Pop();
+    }
+    return oversteps;
+}
+
+std::vector<VBasicOverstepPtr>& VRtRideProcessor::TakeExpressOversteps()
+{
+    while (!expressAggregator.Empty())
+    {
+        expressOversteps.push_back(expressAggregator.Front());
+        expressAggregator.Pop();
+    }
+    return expressOversteps;
+}
+
+std::vector<VRTKmDataPtr>& VRtRideProcessor::TakeKmRecords()
+{
+    if (kmCollector)
+        while (!kmCollector->Empty())
+        {
+            kms.push_back(kmCollector->Front());
+            kmCollector->Pop();
+        }
+    return kms;
+}
+
+std::vector<VRtZazorInfo>& VRtRideProcessor::TakeZazors()
+{
+    if (zazorExtractor)
+    {
+        auto& records = zazorExtractor->Records();
+        zazors.insert(zazors.end(), records.begin(), records.end());
+        records.clear();
+    }
+    return zazors;
+}
+
+void VRtRideProcessor::ClearResults()
+{
+    oversteps.clear();
+    expressOversteps.clear();
+    kms.clear();
+    zazors.clear();
+}
+
+void VRtRideProcessor::FinishSection()
+{
+    {
+        VMultipleIn<VRtParameterPtr> fanOut(ChainFanOut());
+        inputChain.Flush();
+        while (!inputChain.Empty())
+        {
+            fanOut.Put(inputChain.Front());
+            inputChain.Pop();
+        }
+    }
+    {
+        VMultipleIn<VRtParameterPtr> fanOut(FrameFanOut());
+        mainChain.Flush();
+        while (!mainChain.Empty())
+        {
+            fanOut.Put(mainChain.Front());
+            mainChain.Pop();
+        }
+    }
+    if (expressDetector)
+    {
+        expressChain.Flush();
+        while (!expressChain.Empty())
+        {
+            expressDetector->Put(expressChain.Front());
+            expressChain.Pop();
+        }
+    }
+    for (const auto& detector : {geometryDetector, extraDetector, serviceDetector})
+        if (detector)
+            detector->Finish();
+    DrainOutputs(true);
+
+    inputChain.Clear();
+    mainChain.Clear();
+    expressChain.Clear();
+    inputStageNames.clear();
+    mainStageNames.clear();
+    geometryDetector.reset();
+    extraDetector.reset();
+    serviceDetector.reset();
+
+    CheckedSituation().WriteSwitches(JoinRidePath(
+        outputFolder, GetDataFileName(static_cast<uint64_t>(sectionNumber)) + L"_switches.csv"));
+}
+
+void VRtRideProcessor::SetDetectors(boost::shared_ptr<VFrameDetector> geometry,
+                                    boost::shared_ptr<VFrameDetector> extra,
+                                    boost::shared_ptr<VFrameDetector> service)
+{
+    geometryDetector = std::move(geometry);
+    extraDetector = std::move(extra);
+    serviceDetector = std::move(service);
+}
+
+void VRtRideProcessor::SetExpressDetector(std::unique_ptr<VFrameDetector> detector)
+{
+    expressDetector = std::move(detector);
+}
+
+void VRtRideProcessor::SetKmRater(std::unique_ptr<VKmStage> rater)
+{
+    kmRater = std::move(rater);
+}

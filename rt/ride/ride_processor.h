@@ -1,0 +1,170 @@
+// VRtRideProcessor: the one object through which the ride thread runs the
+// live processing of a ride.
+//
+// Structure. Frames enter the input chain; what leaves it goes to the main
+// chain and, when an express detector exists, to the express chain (which
+// has no stages and passes frames unchanged). What leaves the main chain goes
+// to the detector sets, the rail-gap extractor and the km processor, in that
+// order; the express chain feeds the express detector. The oversteps of the
+// detector sets go to the detector aggregator and then to the km processor;
+// the express detector's to the express aggregator. The km processor's
+// records go through the km rater (when there is one) to the XLSX report,
+// the km collector and last the ride-store element's km input. A detector
+// set, express detector, km rater or report that does not exist is left out
+// of its fan-out.
+//
+// Build(section) makes the section's output folder, opens the store section,
+// replaces the process-wide situation, makes the section's sinks, writes the
+// marker list and the options snapshot, and appends the chain stages in a
+// fixed order, each switched by an option or tuning value. ProcessPoint runs
+// one frame through everything; FinishSection flushes what is still held,
+// writes the switch list and empties the chains. The km processor, the km
+// rater, the express detector and the two aggregators live for the whole
+// ride and keep what they hold across sections.
+//
+// Results wait in four lists that the ride thread takes after each point
+// (TakeOversteps, TakeExpressOversteps, TakeKmRecords, TakeZazors: each
+// moves its source to the end of its list, oldest first); a list keeps its
+// items until ClearResults or the next ProcessPoint.
+//
+// Errors. Build and FinishSection catch nothing. ProcessPoint reports a
+// VException or standard exception of a stage as an error line and an error
+// notice "Ошибка", and the ride goes on with the next point; what the stages
+// already hold stays held. Any other exception leaves ProcessPoint.
+//
+// Ride thread only. Notices are posted through the notice interface and
+// never waited for.
+#pragma once
+
+#include "baselib/data_chain.h"
+#include "baselib/date_time.h"
+#include "baselib/notice_interface.h"
+#include "calclib/aprinfo/aprinfo.h"
+#include "calclib/live/collectors.h"
+#include "calclib/live/km_processor.h"
+#include "calclib/live/parameter_ptr.h"
+#include "calclib/live/zazor_extractor.h"
+#include "rt/ride/parameter_writer.h"
+#include "rt/ride/store.h"
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+class VRtParameter;
+class VRtStartRideData;
+class VRtRideId;
+
+using VFrameChain = VDataChain<VRtParameterPtr>;
+// A detector: frames in, oversteps out.
+using VFrameDetector = VDataProcessor<VRtParameterPtr, VBasicOverstepPtr>;
+// The km rater: km records in, rated km records out.
+using VKmStage = VDataProcessor<VRTKmDataPtr, VRTKmDataPtr>;
+
+class VRtRideProcessor
+{
+public:
+    // root: the folder under which each section's output folder is made;
+    // source: the data-source name handed to the ride store. notices: where
+    // the point errors, sidings and store failures go (may be null; it
+    // outlives the processor).
+    VRtRideProcessor(const std::wstring& root, const std::wstring& source,
+                     VNoticeInterface* notices = nullptr);
+    // Releases everything; flushes and finishes nothing.
+    ~VRtRideProcessor();
+    VRtRideProcessor(const VRtRideProcessor&) = delete;
+    VRtRideProcessor& operator=(const VRtRideProcessor&) = delete;
+
+    // Makes the next section; returns its opening time as the store recorded
+    // it. A section index not below the route's size raises
+    // std::out_of_range "invalid vector subscript" after the section number
+    // and the output folder have changed.
+    VDateTime Build(const VAprinfo& aprinfo, const VRtStartRideData& ride, uint64_t section);
+    // The measurement-file base name of that section, one file name.
+    std::wstring GetDataFileName(uint64_t section) const;
+    // The section's opening time in seconds since 1970 (local-time rules).
+    time_t GetSectionStartTime(uint64_t section) const;
+    void SaveRideId(const VRtRideId& rideId);
+    // Finalises every open store section, then reports failed outputs.
+    void FinalizeStore();
+
+    void ProcessPoint(const VRtParameter& frame);
+    // Moves what the detectors and the km stage have ready to their
+    // receivers; with flush, flushes them first.
+    void DrainOutputs(bool flush);
+    std::vector<VBasicOverstepPtr>& TakeOversteps();
+    std::vector<VBasicOverstepPtr>& TakeExpressOversteps();
+    std::vector<VRTKmDataPtr>& TakeKmRecords();
+    std::vector<VRtZazorInfo>& TakeZazors();
+    void ClearResults();
+    void FinishSection();
+
+    int64_t GetSectionNumber() const { return sectionNumber; }
+    const std::wstring& GetOutputFolder() const { return outputFolder; }
+    // The names of the stages the last build appended, in chain order.
+    const std::vector<std::wstring>& GetInputStageNames() const { return inputStageNames; }
+    const std::vector<std::wstring>& GetMainStageNames() const { return mainStageNames; }
+    VRtRideStore& GetStore() { return store; }
+    const VRTKmProcessor& GetKmProcessor() const { return kmProcessor; }
+    const VOverstepAggregator& GetDetectorAggregator() const { return detectorAggregator; }
+    const VOverstepAggregator& GetExpressAggregator() const { return expressAggregator; }
+    const boost::shared_ptr<VParameterWriter>& GetParameterWriter() const
+    {
+        return parameterWriter;
+    }
+    const boost::shared_ptr<VRtZazorExtractor>& GetZazorExtractor() const
+    {
+        return zazorExtractor;
+    }
+
+    // Test seam for the members whose classes the build does not make: the
+    // detector sets (each may be null), the express detector and the km
+    // rater.
+    void SetDetectors(boost::shared_ptr<VFrameDetector> geometry,
+                      boost::shared_ptr<VFrameDetector> extra,
+                      boost::shared_ptr<VFrameDetector> service);
+    void SetExpressDetector(std::unique_ptr<VFrameDetector> detector);
+    void SetKmRater(std::unique_ptr<VKmStage> rater);
+
+private:
+    void AppendStages();
+    std::vector<VDataIn<VRtParameterPtr>*> ChainFanOut();
+    std::vector<VDataIn<VRtParameterPtr>*> FrameFanOut();
+    std::vector<VDataIn<VRTKmDataPtr>*> KmFanOut();
+    void ReportPointError(const std::wstring& text);
+
+    // Declaration order as the ride's data: the destructor releases in
+    // reverse.
+    VAprinfo aprinfo;
+    std::wstring rootFolder;
+    std::wstring sourceName;
+    int64_t sectionNumber = -1;
+    std::wstring outputFolder;
+    VFrameChain inputChain;
+    VFrameChain mainChain;
+    VFrameChain expressChain;
+    std::unique_ptr<VFrameDetector> expressDetector;
+    boost::shared_ptr<VFrameDetector> geometryDetector;
+    boost::shared_ptr<VFrameDetector> serviceDetector;
+    boost::shared_ptr<VFrameDetector> extraDetector;
+    VOverstepAggregator detectorAggregator;
+    VOverstepAggregator expressAggregator;
+    boost::shared_ptr<VParameterWriter> parameterWriter;
+    boost::shared_ptr<VKmDataAggregator> kmCollector;
+    boost::shared_ptr<VRtZazorExtractor> zazorExtractor;
+    boost::shared_ptr<VDataIn<VRTKmDataPtr>> xlsxReport;
+    VRTKmProcessor kmProcessor;
+    std::unique_ptr<VKmStage> kmRater;
+    VRtRideStore store;
+    std::vector<VBasicOverstepPtr> oversteps;
+    std::vector<VBasicOverstepPtr> expressOversteps;
+    std::vector<VRTKmDataPtr> kms;
+    std::vector<VRtZazorInfo> zazors;
+
+    VNoticeInterface* notices;
+    VRideStoreFailureNotices storeFailures;
+    std::vector<std::wstring> inputStageNames;
+    std::vector<std::wstring> mainStageNames;
+};

@@ -1,0 +1,703 @@
+#include "rt/ride/ride_processor.h"
+#include "rt/ride/start_ride_data.h"
+
+#include "rt/tests/ride/folder_test_util.h"
+#include "rt/tests/rt_test_util.h"
+
+#include "baselib/singleton.h"
+#include "calclib/options/detect_options.h"
+#include "calclib/situation/situation.h"
+#include "calclib/tests/live/test_kit.h"
+#include "calclib/tests/test_profile.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <cctype>
+#include <set>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <tuple>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+class VRecordedRideNotices : public VNoticeInterface
+{
+public:
+    void Notify(VNoticeKind kind, const std::wstring& caption, const std::wstring& text) override
+    {
+        notices.emplace_back(kind, caption, text);
+    }
+    size_t Count(VNoticeKind kind) const
+    {
+        size_t n = 0;
+        for (const auto& notice : notices)
+            n += std::get<0>(notice) == kind ? 1 : 0;
+        return n;
+    }
+    std::vector<std::tuple<VNoticeKind, std::wstring, std::wstring>> notices;
+};
+
+// A detector that records what reaches it in a shared event list and makes
+// an overstep of each frame; its output stays held back (Ready false) until
+// Flush when holdBack is set. Throws at the chosen Put.
+class VFakeRideDetector : public VFrameDetector
+{
+public:
+    VFakeRideDetector(std::string name, std::vector<std::string>& events, bool holdBack = false)
+        : name(std::move(name)), events(events), released(!holdBack)
+    {
+    }
+    void Put(const VRtParameterPtr& frame) override
+    {
+        events.push_back(name);
+        ++puts;
+        if (puts == throwAt)
+            throw std::runtime_error("сбой детектора");
+        if (puts == throwOtherAt)
+            throw 42;
+        output.push_back(rtkit::Overstep(5, frame->absCoord));
+    }
+    bool Ready() const override { return released && !output.empty(); }
+    bool Empty() const override { return output.empty(); }
+    const VBasicOverstepPtr& Front() override { return output.front(); }
+    void Pop() override { output.pop_front(); }
+    void Flush() override
+    {
+        events.push_back(name + ".flush");
+        released = true;
+    }
+    void Finish() override { events.push_back(name + ".finish"); }
+
+    std::string name;
+    std::vector<std::string>& events;
+    bool released;
+    int puts = 0;
+    int throwAt = -1;
+    int throwOtherAt = -1;
+    std::deque<VBasicOverstepPtr> output;
+};
+
+// Passes km records on, counting them.
+class VFakeKmRater : public VQueuedProcessor<VRTKmDataPtr, VRTKmDataPtr>
+{
+public:
+    explicit VFakeKmRater(int& count) : count(count) {}
+    void Put(const VRTKmDataPtr& km) override
+    {
+        ++count;
+        output.push_back(km);
+    }
+    int& count;
+};
+
+// A route of one section of the synthetic way.
+VRtStartRideData RideOf(size_t sections = 1)
+{
+    VRtStartRideData ride;
+    ride.route.resize(sections);
+    ride.rideType = 2;
+    ride.shiftChief = L"Иванов";
+    return ride;
+}
+
+// The frame at x with the frame number i.
+VRtParameter RideFrame(uint32_t i, double x)
+{
+    VRtParameter f = *rtkit::Frame(x);
+    f.frameNumber = i;
+    f.correctedCoord = x;
+    return f;
+}
+
+std::string ReadRideText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Options under which a frame passes the input chain at once and the main
+// chain after a short delay (the mean window): for the tests of the flow.
+const rtkit::Settings FLOW_SETTINGS = {
+    {L"JOINT_CALCULATOR", L"Нет"},       {L"USE_ZAZOR_LEFT", L"Нет"},
+    {L"USE_ZAZOR_RIGHT", L"Нет"},        {L"ENABLE_COORDINATES_CORRECTION", L"Нет"},
+    {L"USE_TRASH_FILTER", L"Нет"},       {L"GPS_TIME_INTERPOLATION", L"Нет"},
+    {L"VERIFY_TIME", L"Нет"},            {L"USE_GRADIENT", L"Нет"},
+    {L"SHOW_INVALID_COORD", L"Да"},
+};
+
+class RideProcessorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testprofile::Profile();
+        ridetest::ClearTempRoot();
+        rtkit::Calc();
+        rtkit::Detect();
+        aprinfo = sitfix::MakeAprinfo();
+    }
+
+    std::unique_ptr<VRtRideProcessor> Make()
+    {
+        return std::make_unique<VRtRideProcessor>(root.Wide(), L"сеть", &notices);
+    }
+
+    TempFolder root;
+    VAprinfo aprinfo;
+    VRecordedRideNotices notices;
+    std::vector<std::string> events;
+};
+
+using RideStageNames = std::vector<std::wstring>;
+
+const RideStageNames DEFAULT_MAIN_STAGES = {L"VParameterWriter",       L"VTrashFilter",
+                            L"VGPSTimeInterpolation",  L"VVerifyTime",
+                            L"VProfileCalculator",     L"VMeanCalculatorExperiment",
+                            L"VMarkerDetector",        L"VCoordCorrector",
+                            L"VCorrectionVerificator", L"VLevelWeightCalculator",
+                            L"VLevelWeightCalculator", L"VSwitchDetector",
+                            L"VJointDetector",         L"VInvalidCoordFilter"};
+
+RideStageNames WithoutStage(RideStageNames names, const std::wstring& name)
+{
+    names.erase(std::find(names.begin(), names.end(), name));
+    return names;
+}
+} // namespace
+
+TEST_F(RideProcessorTest, StagesFollowTheOptions)
+{
+    const RideStageNames gaps = {L"VZazorCalculatorLeft",     L"VZazorCalculatorRight",
+                        L"VRailCalculatorLeft",      L"VRailCalculatorRight",
+                        L"VButtstrapCalculatorLeft", L"VButtstrapCalculatorRight",
+                        L"VZazorValidator",          L"VZazorValidator"};
+    RideStageNames corrected = WithoutStage(DEFAULT_MAIN_STAGES, L"VParameterWriter");
+    corrected.insert(corrected.end() - 1, L"VParameterWriter");
+    RideStageNames plainMean = DEFAULT_MAIN_STAGES;
+    plainMean[5] = L"VMeanCalculator";
+    struct Case
+    {
+        rtkit::Settings settings;
+        RideStageNames input;
+        RideStageNames main;
+    };
+    const std::vector<Case> cases = {
+        {{}, {L"VJointCalculator", L"VJointValidator"}, DEFAULT_MAIN_STAGES},
+        {{{L"ZAZOR_CORRUPT_DETECTION", L"Нет"}}, {L"VJointCalculator"}, DEFAULT_MAIN_STAGES},
+        {{{L"JOINT_CALCULATOR", L"Нет"}}, gaps, DEFAULT_MAIN_STAGES},
+        // The left validator stays, after the butt-strap calculators.
+        {{{L"JOINT_CALCULATOR", L"Нет"}, {L"USE_MAG_ZAZOR_LEFT", L"Нет"}},
+         WithoutStage(gaps, L"VZazorCalculatorLeft"),
+         DEFAULT_MAIN_STAGES},
+        {{{L"JOINT_CALCULATOR", L"Нет"}, {L"USE_ZAZOR_LEFT", L"Нет"}, {L"USE_ZAZOR_RIGHT", L"Нет"}},
+         {},
+         DEFAULT_MAIN_STAGES},
+        {{{L"SAVE_CORRECTED_COORDINATE", L"Да"}}, {L"VJointCalculator", L"VJointValidator"}, corrected},
+        {{{L"MEAN_CALC_EXPERIMENT", L"Нет"}}, {L"VJointCalculator", L"VJointValidator"}, plainMean},
+        {{{L"REQUEST_PPR_DATA", L"Да"}},
+         {L"VParameterSourcePPR", L"VJointCalculator", L"VJointValidator"},
+         DEFAULT_MAIN_STAGES},
+        {{{L"ENABLE_COORDINATES_CORRECTION", L"Нет"}, {L"SHOW_INVALID_COORD", L"Да"}},
+         {L"VJointCalculator", L"VJointValidator"},
+         WithoutStage(WithoutStage(WithoutStage(DEFAULT_MAIN_STAGES, L"VCoordCorrector"), L"VCorrectionVerificator"),
+                 L"VInvalidCoordFilter")},
+    };
+    for (size_t k = 0; k < cases.size(); ++k)
+    {
+        rtkit::Detect(cases[k].settings);
+        auto processor = Make();
+        processor->Build(aprinfo, RideOf(), 0);
+        EXPECT_EQ(processor->GetInputStageNames(), cases[k].input) << k;
+        EXPECT_EQ(processor->GetMainStageNames(), cases[k].main) << k;
+        processor->FinishSection();
+        processor->FinalizeStore();
+    }
+}
+
+// DETECT_SIDEWAYS is read once per process: a child with a ".debug" of its own.
+TEST_F(RideProcessorTest, DISABLED_SidewayStagesLeadTheMainChain)
+{
+    testprofile::WriteFile(testprofile::Profile() / ".debug", "DETECT_SIDEWAYS=1\n");
+    auto processor = Make();
+    processor->Build(aprinfo, RideOf(), 0);
+    RideStageNames main = {L"VSidewayDetector", L"VSidewayHandler"};
+    main.insert(main.end(), DEFAULT_MAIN_STAGES.begin(), DEFAULT_MAIN_STAGES.end());
+    EXPECT_EQ(processor->GetMainStageNames(), main);
+    processor->FinishSection();
+    processor->FinalizeStore();
+    testprofile::MarkChildRan();
+}
+
+TEST_F(RideProcessorTest, SidewayStagesInAProcessOfTheirOwn)
+{
+    const auto profile = testprofile::MakeTempFolder("rideproc_profile");
+    testprofile::WriteFile(profile / "Kolvet3" / "config" / ".debug", "DETECT_SIDEWAYS=1\n");
+    EXPECT_EQ(testprofile::RunChildTest(
+                  "RideProcessorTest.DISABLED_SidewayStagesLeadTheMainChain", profile),
+              0);
+    fs::remove_all(profile);
+}
+
+TEST_F(RideProcessorTest, BuildWritesTheSectionFilesAndSetsTheSituation)
+{
+    rtkit::Detect({{L"VPS", L"ВПС-7"}, {L"VPS_VENDOR", L"ЗИВЕРТОН"}, {L"VPS_MODEL", L"ЛУРС"}});
+    rttest::LogMark log;
+    auto processor = Make();
+    EXPECT_EQ(processor->GetSectionNumber(), -1);
+    EXPECT_EQ(processor->GetOutputFolder(), root.Wide());
+    aprinfo.wayName = L"12/3:4";
+    const VDateTime opened = processor->Build(aprinfo, RideOf(), 0);
+    EXPECT_EQ(processor->GetSectionNumber(), 0);
+    EXPECT_EQ(processor->GetSectionStartTime(0), opened.GetTime());
+
+    const fs::path folder(processor->GetOutputFolder());
+    EXPECT_EQ(folder.parent_path(), root.path);
+    // "YYYY.MM.DD hh.mm.ss 10801-12_3_4"
+    const std::string folderName = folder.filename().string();
+    ASSERT_EQ(folderName.size(), 32u) << folderName;
+    for (size_t k : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
+        EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(folderName[k]))) << folderName;
+    EXPECT_EQ(folderName.substr(19), " 10801-12_3_4");
+    const std::wstring name = processor->GetDataFileName(0);
+    const std::string narrow = ToNarrow(name);
+    const std::string options = ReadRideText(folder / (narrow + "_options.log"));
+    std::string text = CheckedDetectOptions().GetText();
+    std::string unix;
+    for (char c : options)
+        if (c != '\r')
+            unix += c;
+    EXPECT_EQ(unix, text);
+    EXPECT_TRUE(fs::exists(folder / (narrow + "_apr_markers.log")));
+
+    EXPECT_EQ(processor->GetStore().GetSectionCount(), 1u);
+    EXPECT_TRUE(log.Holds(L"Для временных файлов используется папка " +
+                              processor->GetStore().GetLastFolder(),
+                          4));
+
+    const VSituation& situation = CheckedSituation();
+    EXPECT_EQ(situation.GetWayName(), L"12/3:4");
+    EXPECT_EQ(situation.GetVps(), L"ВПС-7");
+    EXPECT_EQ(situation.GetVpsVendor(), L"ЗИВЕРТОН");
+    EXPECT_EQ(situation.GetVpsModel(), L"ЛУРС");
+    EXPECT_EQ(situation.GetRideKind(), 2);
+    EXPECT_EQ(situation.GetOutputFolder(), processor->GetOutputFolder());
+    EXPECT_EQ(situation.GetDataFileName(), name);
+
+    // A second section: new folder, store section, sinks and stages, while
+    // the aggregators keep what they hold.
+    processor->FinishSection();
+    processor->TakeOversteps();
+    processor->FinalizeStore();
+    const auto writer = processor->GetParameterWriter();
+    VAprinfo next = sitfix::MakeAprinfo();
+    next.wayName = L"3";
+    VRtStartRideData ride = RideOf(2);
+    processor->Build(next, ride, 1);
+    EXPECT_EQ(processor->GetSectionNumber(), 1);
+    EXPECT_NE(processor->GetOutputFolder(), folder.wstring());
+    EXPECT_TRUE(fs::is_directory(fs::path(processor->GetOutputFolder())));
+    EXPECT_EQ(processor->GetStore().GetSectionCount(), 2u);
+    EXPECT_NE(processor->GetParameterWriter(), writer);
+    EXPECT_EQ(processor->GetMainStageNames(), DEFAULT_MAIN_STAGES);
+    EXPECT_EQ(CheckedSituation().GetWayName(), L"3");
+    processor->FinishSection();
+    processor->FinalizeStore();
+}
+
+TEST_F(RideProcessorTest, AggregatorsAndKmProcessorKeepTheirItemsAcrossSections)
+{
+    rtkit::Detect(FLOW_SETTINGS);
+    auto processor = Make();
+    processor->Build(aprinfo, RideOf(2), 0);
+    std::vector<std::string> events;
+    processor->SetDetectors(boost::make_shared<VFakeRideDetector>("g", events), nullptr, nullptr);
+    for (uint32_t i = 0; i < 10; ++i)
+        processor->ProcessPoint(RideFrame(i, 100 + i));
+    processor->FinishSection();
+    const uint64_t pending = processor->GetKmProcessor().GetPendingOverstepCount();
+    processor->FinalizeStore();
+    processor->Build(aprinfo, RideOf(2), 1);
+    EXPECT_EQ(processor->TakeOversteps().size(), 10u);
+    EXPECT_EQ(processor->GetKmProcessor().GetPendingOverstepCount(), pending);
+    processor->FinishSection();
+    processor->FinalizeStore();
+}
+
+TEST_F(RideProcessorTest, SectionIndexBeyondTheRouteFails)
+{
+    auto processor = Make();
+    try
+    {
+        processor->Build(aprinfo, RideOf(1), 1);
+        FAIL() << "no error";
+    }
+    catch (const std::out_of_range& e)
+    {
+        EXPECT_STREQ(e.what(), "invalid vector subscript");
+    }
+    EXPECT_EQ(processor->GetSectionNumber(), 0);
+    EXPECT_TRUE(fs::is_directory(fs::path(processor->GetOutputFolder())));
+    EXPECT_NE(processor->GetOutputFolder(), root.Wide());
+    EXPECT_EQ(processor->GetStore().GetSectionCount(), 0u);
+    EXPECT_TRUE(processor->GetMainStageNames().empty());
+    EXPECT_TRUE(processor->GetParameterWriter() == nullptr);
+}
+
+TEST_F(RideProcessorTest, BuildErrorsReachTheCaller)
+{
+    {
+        // An options snapshot whose name is too long to be a file.
+        rtkit::Detect({{L"VPS", std::wstring(120, L'v')}, {L"APPEND_VPS_TO_FILENAME", L"Да"}});
+        aprinfo.wayName = std::wstring(150, L'w');
+        auto processor = Make();
+        try
+        {
+            processor->Build(aprinfo, RideOf(), 0);
+            FAIL() << "no error";
+        }
+        catch (const std::exception& e)
+        {
+            EXPECT_NE(std::string(e.what()).find("Не удалось записать файл конфигурации"),
+                      std::string::npos)
+                << e.what();
+        }
+        processor->FinalizeStore();
+    }
+    {
+        aprinfo = sitfix::MakeAprinfo();
+        rtkit::Detect();
+        VSingleton<VDetectOptions>::Instance().Release();
+        auto processor = Make();
+        try
+        {
+            processor->Build(aprinfo, RideOf(), 0);
+            FAIL() << "no error";
+        }
+        catch (const std::exception& e)
+        {
+            EXPECT_NE(std::string(e.what()).find("отсутствует в списке."), std::string::npos)
+                << e.what();
+        }
+        processor->FinalizeStore();
+        // The group registers its options again.
+        VSingleton<VDetectOptions>::Instance() = VDetectOptions();
+        rtkit::Detect();
+    }
+}
+
+TEST_F(RideProcessorTest, FramesFanOutToTheDetectorsInOrderAndTheExpressDetectorFirst)
+{
+    rtkit::Detect(FLOW_SETTINGS);
+    auto processor = Make();
+    processor->Build(aprinfo, RideOf(), 0);
+    processor->SetDetectors(boost::make_shared<VFakeRideDetector>("geometry", events),
+                            boost::make_shared<VFakeRideDetector>("extra", events),
+                            boost::make_shared<VFakeRideDetector>("service", events));
+    auto express = std::make_unique<VFakeRideDetector>("express", events);
+    processor->SetExpressDetector(std::move(express));
+
+    // The express chain has no stages: its detector sees the first frame at
+    // once, while the main chain's means hold it back.
+    processor->ProcessPoint(RideFrame(0, 100));
+    EXPECT_EQ(events, (std::vector<std::string>{"express"}));
+    EXPECT_EQ(processor->TakeExpressOversteps().size(), 1u);
+    size_t zazors = 0;
+    for (uint32_t i = 1; i < 500; ++i)
+    {
+        processor->ProcessPoint(RideFrame(i, 100 + 2.0 * i));
+        zazors += processor->TakeZazors().size();
+    }
+    std::vector<std::string> detectors;
+    for (const std::string& e : events)
+        if (e != "express")
+            detectors.push_back(e);
+    ASSERT_FALSE(detectors.empty());
+    ASSERT_EQ(detectors.size() % 3, 0u);
+    for (size_t k = 0; k < detectors.size(); k += 3)
+        ASSERT_EQ((std::vector<std::string>(detectors.begin() + k, detectors.begin() + k + 3)),
+                  (std::vector<std::string>{"geometry", "extra", "service"}))
+            << k;
+    // The rail-gap extractor is fed too: every test frame has both gaps.
+    EXPECT_EQ(zazors, 2 * detectors.size() / 3);
+    processor->FinishSection();
+    processor->ClearResults();
+    processor->FinalizeStore();
+}
+
+TEST_F(RideProcessorTest, DrainMovesReadyOutputAndSectionEndFlushesAllButTheExpressDetector)
+{
+    rtkit::Detect(FLOW_SETTINGS);
+    auto processor = Make();
+    processor->Build(aprinfo, RideOf(), 0);
+    auto geometry = boost::make_shared<VFakeRideDetector>("geometry", events, true);
+    auto extra = boost::make_shared<VFakeRideDetector>("extra", events, true);
+    processor->SetDetectors(geometry, extra, nullptr);
+    auto expressOwned = std::make_unique<VFakeRideDetector>("express", events, true);
+    VFakeRideDetector* express = expressOwned.get();
+    processor->SetExpressDetector(std::move(expressOwned));
+    for (uint32_t i = 0; i < 100; ++i)
+    {
+        processor->ProcessPoint(RideFrame(i, 100 + i));
+        // Held back: not Ready, so nothing moves without a flush.
+        EXPECT_TRUE(processor->TakeOversteps().empty());
+        EXPECT_TRUE(processor->TakeExpressOversteps().empty());
+    }
+    const int seen = geometry->puts;
+    events.clear();
+    processor->FinishSection();
+    std::vector<std::string> calls;
+    for (const std::string& e : events)
+        if (e.find('.') != std::string::npos)
+            calls.push_back(e);
+    // Finish first, then the drain flushes each set in turn.
+    EXPECT_EQ(calls, (std::vector<std::string>{"geometry.finish", "extra.finish", "geometry.flush",
+                                               "extra.flush"}));
+    EXPECT_EQ(geometry->puts, 100);
+    EXPECT_GT(geometry->puts, seen);
+    // The express detector got every frame but was neither flushed nor
+    // finished: its oversteps stay in it.
+    EXPECT_EQ(express->puts, 100);
+    EXPECT_EQ(express->output.size(), 100u);
+    const auto& oversteps = processor->TakeOversteps();
+    ASSERT_EQ(oversteps.size(), 200u);
+    // Geometry's oversteps, oldest first, then extra's.
+    for (size_t k = 0; k < 100; ++k)
+    {
+        EXPECT_EQ(oversteps[k]->GetExactAbsCoord(), 100.0 + k);
+        EXPECT_EQ(oversteps[100 + k]->GetExactAbsCoord(), 100.0 + k);
+    }
+    EXPECT_TRUE(processor->GetMainStageNames().empty());
+    processor->FinalizeStore();
+}
+
+TEST_F(RideProcessorTest, TakeListsKeepTheirItemsUntilTheNextPoint)
+{
+    rtkit::Detect(FLOW_SETTINGS);
+    auto processor = Make();
+    processor->Build(aprinfo, RideOf(), 0);
+    auto geometry = boost::make_shared<VFakeRideDetector>("geometry", events);
+    processor->SetDetectors(geometry, nullptr, nullptr);
+    uint32_t i = 0;
+    while (geometry->puts < 2)
+    {
+        processor->ProcessPoint(RideFrame(i, 100 + i));
+        ++i;
+    }
+    const auto& first = processor->TakeOversteps();
+    const size_t count = first.size();
+    ASSERT_GE(count, 1u);
+    // Taking again adds nothing and keeps the list.
+    EXPECT_EQ(processor->TakeOversteps().size(), count);
+    processor->ProcessPoint(RideFrame(i, 100 + i));
+    const auto& next = processor->TakeOversteps();
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0]->GetExactAbsCoord(), 100.0 + geometry->puts - 1);
+    processor->ClearResults();
+    EXPECT_TRUE(processor->TakeOversteps().empty());
+    processor->FinishSection();
+    processor->ClearResults();
+    processor->FinalizeStore();
+}
+
+TEST_F(RideProcessorTest, AStageErrorEndsOnlyItsPoint)
+{
+    rtkit::Detect(FLOW_SETTINGS);
+    auto processor = Make();
+    processor->Build(aprinfo, RideOf(), 0);
+    auto geometry = boost::make_shared<VFakeRideDetector>("geometry", events);
+    processor->SetDetectors(geometry, nullptr, nullptr);
+    uint32_t i = 0;
+    while (geometry->puts < 3)
+    {
+        if (geometry->puts == 2)
+            geometry->throwAt = 3;
+        processor->ProcessPoint(RideFrame(i, 100 + i));
+        ++i;
+    }
+    rttest::LogMark log;
+    ASSERT_EQ(notices.notices.size(), 1u);
+    EXPECT_EQ(notices.notices[0], std::make_tuple(VNoticeKind::Error, std::wstring(L"Ошибка"),
+                                                  std::wstring(L"сбой детектора")));
+    const int before = geometry->puts;
+    processor->ProcessPoint(RideFrame(i, 100 + i));
+    ++i;
+    EXPECT_GT(geometry->puts, before);
+    EXPECT_EQ(notices.notices.size(), 1u);
+
+    geometry->throwOtherAt = geometry->puts + 1;
+    EXPECT_THROW(
+        {
+            while (geometry->puts < geometry->throwOtherAt)
+            {
+                processor->ProcessPoint(RideFrame(i, 100 + i));
+                ++i;
+            }
+        },
+        int);
+    EXPECT_EQ(notices.notices.size(), 1u);
+    processor->FinishSection();
+    processor->ClearResults();
+    processor->FinalizeStore();
+}
+
+TEST_F(RideProcessorTest, AStageErrorIsLoggedOnce)
+{
+    rtkit::Detect(FLOW_SETTINGS);
+    auto processor = Make();
+    processor->Build(aprinfo, RideOf(), 0);
+    auto geometry = boost::make_shared<VFakeRideDetector>("geometry", events);
+    geometry->throwAt = 1;
+    processor->SetDetectors(geometry, nullptr, nullptr);
+    rttest::LogMark log;
+    uint32_t i = 0;
+    while (geometry->puts < 1)
+    {
+        processor->ProcessPoint(RideFrame(i, 100 + i));
+        ++i;
+    }
+    EXPECT_EQ(log.At(1), std::vector<std::wstring>{L"сбой детектора"});
+    processor->FinishSection();
+    processor->ClearResults();
+    processor->FinalizeStore();
+}
+
+TEST_F(RideProcessorTest, AWholeSectionReachesTheStoreAndTheSectionFiles)
+{
+    auto processor = Make();
+    processor->Build(aprinfo, RideOf(), 0);
+    constexpr uint32_t FRAMES = 5000;
+    size_t kms = 0;
+    for (uint32_t i = 0; i < FRAMES; ++i)
+    {
+        processor->ProcessPoint(RideFrame(i, 0.5 * i));
+        processor->TakeOversteps();
+        kms += processor->TakeKmRecords().size();
+        processor->TakeZazors();
+        processor->ClearResults();
+    }
+    processor->FinishSection();
+    kms += processor->TakeKmRecords().size();
+    EXPECT_GT(kms, 0u);
+    EXPECT_TRUE(processor->GetInputStageNames().empty());
+    EXPECT_TRUE(processor->GetMainStageNames().empty());
+    processor->FinalizeStore();
+    EXPECT_TRUE(notices.notices.empty());
+
+    const fs::path section = ridetest::Folder(0);
+    for (const std::wstring& wide : GetRideOutputNames())
+    {
+        const std::string name = ToNarrow(wide);
+        if (name == "rfid" || name == "oversteps")
+            continue;
+        const uintmax_t size = fs::file_size(section / (name + ".tmp"));
+        EXPECT_TRUE(size > 0 && size % FRAMES == 0) << name << " " << size;
+    }
+    EXPECT_EQ(fs::file_size(section / "absCoord.tmp"), FRAMES * sizeof(double));
+
+    const fs::path switches(processor->GetOutputFolder() + L"/" + processor->GetDataFileName(0) +
+                            L"_switches.csv");
+    const std::string header = "Номер, Тип, Координата по БПД (км:м), Координата (км:м), "
+                               "Коррекция (м)";
+    EXPECT_EQ(ReadRideText(switches).find(header), ReadRideText(switches).rfind(header));
+    EXPECT_NE(ReadRideText(switches).find(header), std::string::npos);
+    std::string text = ReadRideText(switches);
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.erase(0, 3);
+    EXPECT_TRUE(text.starts_with(header)) << text.substr(0, 80);
+}
+
+TEST_F(RideProcessorTest, CodesFromMessagesNeverLeaveTheOutputFolder)
+{
+    const fs::path base = root.path / "rides";
+    fs::create_directories(base);
+    aprinfo.dirCode = L"../../x";
+    aprinfo.wayName = L"a/b";
+    VRtRideProcessor processor(base.wstring(), L"сеть", &notices);
+    processor.Build(aprinfo, RideOf(), 0);
+    for (uint32_t i = 0; i < 50; ++i)
+        processor.ProcessPoint(RideFrame(i, 100 + i));
+    processor.FinishSection();
+    processor.FinalizeStore();
+    // One folder under the root, every file inside it.
+    std::vector<fs::path> top;
+    for (const auto& entry : fs::directory_iterator(base))
+        top.push_back(entry.path());
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(top[0], fs::path(processor.GetOutputFolder()));
+    std::vector<fs::path> outside;
+    for (const auto& entry : fs::directory_iterator(root.path))
+        if (entry.path() != base)
+            outside.push_back(entry.path());
+    EXPECT_TRUE(outside.empty());
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(top[0]))
+    {
+        ++files;
+        EXPECT_TRUE(entry.is_regular_file()) << entry.path();
+    }
+    EXPECT_EQ(files, 3u);
+    EXPECT_EQ(processor.GetDataFileName(0).find(L'/'), std::wstring::npos);
+}
+
+// Files may not grow past 2000 bytes in the child: outputs fail once a
+// section holds 300 frames; the operator gets one notice per section, and
+// frames keep flowing.
+TEST_F(RideProcessorTest, DISABLED_StoreFailuresReachTheOperatorOncePerSection)
+{
+    signal(SIGXFSZ, SIG_IGN);
+    rtkit::Detect(FLOW_SETTINGS);
+    // The section files of the build are written without the limit.
+    auto limitFiles = [](bool on)
+    {
+        const rlimit limit{on ? 2000 : RLIM_INFINITY, RLIM_INFINITY};
+        return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    };
+    auto processor = Make();
+    processor->Build(aprinfo, RideOf(2), 0);
+    ASSERT_TRUE(limitFiles(true));
+    size_t zazors = 0;
+    for (uint32_t i = 0; i < 600; ++i)
+    {
+        processor->ProcessPoint(RideFrame(i, 100 + i));
+        zazors += processor->TakeZazors().size();
+        processor->ClearResults();
+    }
+    EXPECT_EQ(notices.Count(VNoticeKind::Error), 1u);
+    processor->FinishSection();
+    zazors += processor->TakeZazors().size();
+    EXPECT_EQ(zazors, 1200u);
+    processor->FinalizeStore();
+    EXPECT_EQ(notices.Count(VNoticeKind::Error), 1u);
+    ASSERT_FALSE(notices.notices.empty());
+    const std::wstring text = std::get<2>(notices.notices[0]);
+    EXPECT_NE(text.find(GetRideFilePath(0, L"absCoord").GetFullPath()), std::wstring::npos)
+        << text;
+    EXPECT_EQ(std::get<1>(notices.notices[0]), L"Ошибка");
+
+    // A second section fails again: a notice of its own, given at latest
+    // when the store is finalised.
+    ASSERT_TRUE(limitFiles(false));
+    processor->Build(aprinfo, RideOf(2), 1);
+    ASSERT_TRUE(limitFiles(true));
+    for (uint32_t i = 0; i < 600; ++i)
+        processor->ProcessPoint(RideFrame(600 + i, 700 + i));
+    processor->FinishSection();
+    processor->FinalizeStore();
+    EXPECT_EQ(notices.Count(VNoticeKind::Error), 2u);
+    testprofile::MarkChildRan();
+}
+
+TEST_F(RideProcessorTest, StoreFailuresInAChildWithAFileSizeLimit)
+{
+    const auto profile = testprofile::MakeTempFolder("rideproc_profile");
+    EXPECT_EQ(testprofile::RunChildTest(
+                  "RideProcessorTest.DISABLED_StoreFailuresReachTheOperatorOncePerSection",
+                  profile),
+              0);
+    fs::remove_all(profile);
+}

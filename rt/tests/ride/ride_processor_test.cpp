@@ -504,6 +504,27 @@ TEST_F(RideProcessorTest, TakeListsKeepTheirItemsUntilTheNextPoint)
     processor->FinalizeStore();
 }
 
+TEST_F(RideProcessorTest, KmRecordsPassTheRaterOnTheirWayToTheLists)
+{
+    rtkit::Detect(FLOW_SETTINGS);
+    auto processor = Make();
+    processor->Build(aprinfo, RideOf(), 0);
+    int rated = 0;
+    processor->SetKmRater(std::make_unique<VFakeKmRater>(rated));
+    size_t kms = 0;
+    for (uint32_t i = 0; i < 1200; ++i)
+    {
+        processor->ProcessPoint(RideFrame(i, 2.5 * i));
+        kms += processor->TakeKmRecords().size();
+        processor->ClearResults();
+    }
+    processor->FinishSection();
+    kms += processor->TakeKmRecords().size();
+    EXPECT_GT(kms, 1u);
+    EXPECT_EQ(static_cast<size_t>(rated), kms);
+    processor->FinalizeStore();
+}
+
 TEST_F(RideProcessorTest, AStageErrorEndsOnlyItsPoint)
 {
     rtkit::Detect(FLOW_SETTINGS);

@@ -9,6 +9,7 @@
 #include <wx/config.h>
 #include <wx/grid.h>
 #include <wx/msgdlg.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -176,6 +177,58 @@ void VLoadDataDialog::OnIgnoreHronodate(wxCommandEvent& event)
         event.Skip();
     else
         ignoreHronodateBox->SetValue(false);
+}
+
+VLoadOptionsDialog::VLoadOptionsDialog(wxWindow* parent, const std::vector<std::wstring>& dataTypeNames,
+                                       const std::vector<std::wstring>& fixedSources,
+                                       std::vector<VSourceRecord> records, const wxString& firstOptionLabel,
+                                       const wxString& secondOptionLabel)
+    : VDataTypeSourceDialog(parent, L"Параметры загрузки", dataTypeNames, fixedSources, std::move(records))
+{
+    auto* options = new wxPanel(this);
+    firstOptionCheck = new wxCheckBox(options, wxID_ANY, firstOptionLabel);
+    secondOptionCheck = new wxCheckBox(options, wxID_ANY, secondOptionLabel);
+    auto* optionSizer = new wxBoxSizer(wxVERTICAL);
+    optionSizer->Add(firstOptionCheck, 0, wxALL, 2);
+    optionSizer->Add(secondOptionCheck, 0, wxALL, 2);
+    options->SetSizer(optionSizer);
+    LayOut(options, {{wxID_SELECTALL, L"Выделить все"}, {wxID_OPEN, L"Открыть"}, {wxID_CANCEL, L"Отмена"}});
+    Bind(wxEVT_BUTTON, &VLoadOptionsDialog::OnOpen, this, wxID_OPEN);
+    Bind(wxEVT_BUTTON, &VLoadOptionsDialog::OnInvertTicks, this, wxID_SELECTALL);
+}
+
+void VLoadOptionsDialog::OnOpen(wxCommandEvent&)
+{
+    if (!StoreChoice(L"Необходимо выбрать типы загружаемых данных."))
+        return;
+    firstOption = firstOptionCheck->GetValue();
+    secondOption = secondOptionCheck->GetValue();
+    EndDialogWithCode(*this, wxID_OPEN);
+}
+
+void VLoadOptionsDialog::OnInvertTicks(wxCommandEvent&)
+{
+    InvertTicks(*dataTypes);
+}
+
+VOkCancelDialog::VOkCancelDialog(wxWindow* parent, const wxString& title, const wxString& message)
+    : wxDialog(parent, wxID_ANY, title)
+{
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(new wxButton(this, wxID_OK, L"ОК"), 0, wxALL, 5);
+    buttons->Add(new wxButton(this, wxID_CANCEL, L"Отмена"), 0, wxALL, 5);
+    auto* main = new wxBoxSizer(wxVERTICAL);
+    main->Add(new wxStaticText(this, wxID_ANY, message), 1, wxEXPAND | wxALL, 10);
+    main->Add(buttons, 0, wxALIGN_RIGHT);
+    SetSizerAndFit(main);
+    Centre(wxBOTH);
+    Bind(wxEVT_BUTTON, &VOkCancelDialog::OnButton, this, wxID_OK);
+    Bind(wxEVT_BUTTON, &VOkCancelDialog::OnButton, this, wxID_CANCEL);
+}
+
+void VOkCancelDialog::OnButton(wxCommandEvent& event)
+{
+    EndDialogWithCode(*this, event.GetId());
 }
 
 const std::vector<std::wstring> CheckSelectionKeys = {

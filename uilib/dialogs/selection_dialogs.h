@@ -101,6 +101,39 @@ private:
     wxCheckBox* ignoreHronodateBox = nullptr;
 };
 
+// Data types to load and their source, with two options whose meaning the
+// creator gives in their labels.
+class VLoadOptionsDialog : public VDataTypeSourceDialog
+{
+public:
+    VLoadOptionsDialog(wxWindow* parent, const std::vector<std::wstring>& dataTypeNames,
+                       const std::vector<std::wstring>& fixedSources, std::vector<VSourceRecord> records,
+                       const wxString& firstOptionLabel, const wxString& secondOptionLabel);
+
+    wxCheckBox* GetFirstOptionCheck() const { return firstOptionCheck; }
+    wxCheckBox* GetSecondOptionCheck() const { return secondOptionCheck; }
+
+    bool firstOption = false;
+    bool secondOption = false;
+
+private:
+    void OnOpen(wxCommandEvent& event);
+    void OnInvertTicks(wxCommandEvent& event);
+
+    wxCheckBox* firstOptionCheck = nullptr;
+    wxCheckBox* secondOptionCheck = nullptr;
+};
+
+// Two buttons that only end the dialog: OK with wxID_OK, Cancel with wxID_CANCEL.
+class VOkCancelDialog : public wxDialog
+{
+public:
+    VOkCancelDialog(wxWindow* parent, const wxString& title, const wxString& message);
+
+private:
+    void OnButton(wxCommandEvent& event);
+};
+
 // The configuration keys of the thirteen checks, in the order of the list.
 extern const std::vector<std::wstring> CheckSelectionKeys;
 

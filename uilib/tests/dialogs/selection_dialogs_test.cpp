@@ -222,3 +222,48 @@ TEST(OkDialog, EndsOnlyWithOk)
     ASSERT_TRUE(uitest::Click(&dialog, wxID_OK));
     EXPECT_EQ(dialog.GetReturnCode(), wxID_OK);
 }
+
+TEST(LoadOptionsDialog, OpenInvertAndSource)
+{
+    VLoadOptionsDialog dialog(nullptr, kSelTestTypes, kSelTestFixed, kSelTestRecords, L"Первая", L"Вторая");
+    dialog.Show();
+    {
+        uitest::VDialogScript script({wxID_OK});
+        ASSERT_TRUE(uitest::Click(&dialog, 5000));
+        ASSERT_EQ(script.shown.size(), 1u);
+        EXPECT_EQ(script.shown[0].message, L"Необходимо выбрать типы загружаемых данных.");
+        EXPECT_TRUE(dialog.IsShown());
+    }
+    dialog.GetDataTypes()->Check(0);
+    dialog.GetDataTypes()->Check(2);
+    ASSERT_TRUE(uitest::Click(&dialog, 5037));
+    EXPECT_EQ(SelTestTicks(*dialog.GetDataTypes()), (std::vector<bool>{false, true, false, true}));
+
+    dialog.GetSourceChoice()->SetSelection(4);
+    dialog.GetSecondOptionCheck()->SetValue(true);
+    ASSERT_TRUE(uitest::Click(&dialog, 5000));
+    EXPECT_EQ(dialog.GetReturnCode(), 5000);
+    EXPECT_EQ(dialog.mode, 3);
+    EXPECT_EQ(dialog.chosenRecord.first, L"r1a");
+    EXPECT_EQ(dialog.chosenRecord.second, L"r1b");
+    EXPECT_FALSE(dialog.firstOption);
+    EXPECT_TRUE(dialog.secondOption);
+
+    // Inverting an empty list does nothing.
+    VLoadOptionsDialog empty(nullptr, {}, kSelTestFixed, {}, L"a", L"b");
+    empty.Show();
+    ASSERT_TRUE(uitest::Click(&empty, 5037));
+    EXPECT_EQ(empty.GetDataTypes()->GetCount(), 0u);
+}
+
+TEST(OkCancelDialog, EndsWithTheButtonsId)
+{
+    for (const int id : {wxID_OK, wxID_CANCEL})
+    {
+        VOkCancelDialog dialog(nullptr, L"Вопрос", L"Продолжить?");
+        dialog.Show();
+        ASSERT_TRUE(uitest::Click(&dialog, id));
+        EXPECT_EQ(dialog.GetReturnCode(), id);
+        EXPECT_FALSE(dialog.IsShown());
+    }
+}

@@ -40,6 +40,13 @@ std::pair<double, double> GraphMeasure(cairo_t* cr, const std::wstring& text)
     return {extents.width, extents.height};
 }
 
+// IsEqual, answered without it when the two plainly differ (device
+// coordinates are whole numbers).
+bool GraphSame(double a, double b)
+{
+    return a == b || (std::fabs(a - b) < 1e-6 && IsEqual(a, b));
+}
+
 // More edge points than this per device unit of a segment's width merge
 // into one block; beyond it they are thinned (values far out of scale).
 constexpr double kGraphCrossingsPerUnit = 4.0;
@@ -90,7 +97,7 @@ void VLineGraph::Paint(cairo_t* cr)
         }
         else
         {
-            const auto runs = CollectWrappedRuns();
+            const auto runs = CollectWrappedRuns(range[0], range[1]);
             cairo_new_path(cr);
             for (const auto& run : runs)
             {
@@ -160,8 +167,9 @@ void VLineGraph::AppendCrossings(double xa, double ya, double xb, double yb,
     const double O = axes->GetOriginY(), P = axes->GetPositionY();
     double Ya = H * P / 100.0 - axes->CmToDrawingY(axes->ToCmY(ya - O));
     double Yb = H * P / 100.0 - axes->CmToDrawingY(axes->ToCmY(yb - O));
-    const double Xa = axes->ToDrawingX(xa), Xb = axes->ToDrawingX(xb);
-    if (!GraphFinite(Ya, Yb) || !GraphFinite(Xa, Xb))
+    // Both ends in one band [kH, (k + 1)H): no edge is crossed (the
+    // common case, decided without folding).
+    if (!GraphFinite(Ya, Yb) || std::floor(Ya / H) == std::floor(Yb / H))
         return;
     // Fold the segment so that its start lies within the area: the start
     // ends at or below H when above it, at or above 0 when below 0.
@@ -183,8 +191,12 @@ void VLineGraph::AppendCrossings(double xa, double ya, double xb, double yb,
         Ya = r;
         Yb += shift;
     }
+    // Most segments stay inside the area.
+    if (Yb <= H && Yb >= 0)
+        return;
+    const double Xa = axes->ToDrawingX(xa), Xb = axes->ToDrawingX(xb);
     const double lo = std::min(Xa, Xb), hi = std::max(Xa, Xb);
-    if (!(hi > lo) || (Yb <= H && Yb >= 0))
+    if (!GraphFinite(Xa, Xb) || !(hi > lo))
         return;
     const VLine segment(point_t{Xa, Ya}, point_t{Xb, Yb});
     // k runs over the multiples of H that the segment passes; far out of
@@ -213,11 +225,15 @@ void VLineGraph::AppendCrossings(double xa, double ya, double xb, double yb,
 
 std::vector<VLineGraph::Run> VLineGraph::CollectWrappedRuns() const
 {
-    std::vector<Run> runs;
     const auto range = GetVisibleIndices(*provider, *axes);
     if (range.size() != 2)
-        return runs;
-    const uint64_t first = range[0], last = range[1];
+        return {};
+    return CollectWrappedRuns(range[0], range[1]);
+}
+
+std::vector<VLineGraph::Run> VLineGraph::CollectWrappedRuns(uint64_t first, uint64_t last) const
+{
+    std::vector<Run> runs;
     Run run;
     // The previous placed point (values) when the line goes on from it.
     bool havePrev = false;
@@ -241,6 +257,7 @@ std::vector<VLineGraph::Run> VLineGraph::CollectWrappedRuns() const
         const point_t p{x, y};
         if (run.points.empty())
         {
+            run.points.reserve(MAX_RUN + 8);
             run.colour = flags == 0 ? colour : colour2;
             run.dash = flags == 0 ? dash : dash2;
             run.joined = havePrev;
@@ -250,7 +267,7 @@ std::vector<VLineGraph::Run> VLineGraph::CollectWrappedRuns() const
                 AppendCrossings(prevX, prevY, vx, vy, run.points);
             run.points.push_back(p);
         }
-        else if (!(IsEqual(p.x, run.points.back().x) && IsEqual(p.y, run.points.back().y)))
+        else if (!(GraphSame(p.x, run.points.back().x) && GraphSame(p.y, run.points.back().y)))
         {
             AppendCrossings(prevX, prevY, vx, vy, run.points);
             run.points.push_back(p);

@@ -78,6 +78,7 @@ public:
     std::vector<Run> CollectWrappedRuns() const;
 
 private:
+    std::vector<Run> CollectWrappedRuns(uint64_t first, uint64_t last) const;
     void PaintPlain(cairo_t* cr, uint64_t first, uint64_t last) const;
     void SetStyle(cairo_t* cr, uint64_t flags) const;
     void AppendCrossings(double xa, double ya, double xb, double yb,

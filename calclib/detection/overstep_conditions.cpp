@@ -116,3 +116,26 @@ bool VDiffWidthCondition::Check(double value, double) const
 {
     return interval.Contains(RoundHalfUpForCondition(std::fabs(value)));
 }
+
+bool VRichCondition::Check(double value, double length) const
+{
+    if (!speeds.HasMainSpeed())
+        return false;
+    return FindRichNorm(static_cast<int64_t>(degree), speeds, NormLookupLength(length))
+        .Contains(RoundOverstepValue(value));
+}
+
+bool VJaggyProfileCondition::Check(double value, double) const
+{
+    const int32_t top = speeds.GetMaxSpeed();
+    double limit = 0;
+    if (top >= 61 && top <= 100)
+        limit = kind == 2 ? 60 : 50;
+    else if (top >= 101 && top <= 250)
+        limit = kind == 2 ? 50 : 40;
+    else
+        return false;
+    if (kind != 1 && kind != 2)
+        return false;
+    return std::fabs(RoundHalfUpForCondition(value)) > limit;
+}

@@ -187,3 +187,32 @@ public:
 private:
     VInterval interval;
 };
+
+// Alignment: the rounded value, sign kept, in the alignment band of the
+// degree; the length is looked up as max(Round(|length|), 1). The band's
+// table follows the instruction in force.
+class VRichCondition : public VOverstepCondition
+{
+public:
+    VRichCondition(uint64_t degree, const VSpeeds& speeds) : degree(degree), speeds(speeds) {}
+    bool Check(double value, double length) const override;
+
+private:
+    uint64_t degree;
+    VSpeeds speeds;
+};
+
+// Profile irregularity of kind 2 (above 60 mm at 61-100 km/h, above 50 at
+// 101-250) or kind 1 (above 50 and 40): |floor(value + 0.5)| against the
+// limit of the band of the highest speed; false outside both bands, for an
+// unset speed and for any other kind. The length plays no part.
+class VJaggyProfileCondition : public VOverstepCondition
+{
+public:
+    VJaggyProfileCondition(int32_t kind, const VSpeeds& speeds) : kind(kind), speeds(speeds) {}
+    bool Check(double value, double length) const override;
+
+private:
+    int32_t kind;
+    VSpeeds speeds;
+};

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 bool IsCoordInAnyOverstep(const std::deque<VBasicOverstepPtr>& oversteps, double x)
 {
@@ -37,4 +38,10 @@ std::wstring SpeedsToText(const VSpeeds& speeds)
 {
     const VDetectOptions& options = CheckedDetectOptions();
     return options.IsInstruction436p() ? speeds.ToShortString() : speeds.ToString();
+}
+
+bool IsKindInStaticSet(int32_t reason)
+{
+    static const std::unordered_set<int32_t> reasons = {1, 3, 4, 5, 6, 7, 9, 10, 11, 12};
+    return reasons.count(reason) != 0;
 }

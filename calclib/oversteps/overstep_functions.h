@@ -47,3 +47,7 @@ bool IsSignificantCurve(double angle, double length, bool lowerAngle);
 // The short text of the set under "ЦДИ-436/р", the full text under any other
 // instruction; the detection option is read at each call.
 std::wstring SpeedsToText(const VSpeeds& speeds);
+
+// Whether the reason of the temporary speed restriction at a record is one
+// of 1, 3, 4, 5, 6, 7, 9, 10, 11 and 12 (2 and 8 are not).
+bool IsKindInStaticSet(int32_t reason);

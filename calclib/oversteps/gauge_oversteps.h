@@ -1,0 +1,148 @@
+// Overstep kinds of the track gauge: widening and narrowing with their
+// express estimates, the gauge taper and transition, the width difference of
+// two channels, the equivalent conicity and the width channels' service
+// records.
+//
+// Widening and narrowing keep the run of width points they were found on and
+// the norms of their place; their amount and penalty follow the instruction
+// in force at each call, and the width group (VW10Overstep) asks them again
+// at lower trial speeds (GetAmountAtSpeeds).
+#pragma once
+
+#include "baselib/search.h"
+#include "calclib/oversteps/basic_overstep.h"
+
+#include <cstdint>
+#include <string>
+
+class VWidenOverstep : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+
+    // Degree 4 counts 1, otherwise a quarter of the length to nearest.
+    uint64_t GetAmount() const override;
+    // Degree 0 scores 0; otherwise the widening table by the norm, the
+    // length escalation and the floor of 100 while restricted.
+    int32_t GetPenalty() const override;
+    int32_t GetGroup() const override { return 1; }
+    // Empty when the amount is 0.
+    std::wstring GetAmountText() const override;
+    // The amount the record would count at the trial speeds. Under "ЦП-617"
+    // the stretch of the run whose points (over 4 m) would still widen to
+    // degree 3 or 4, a quarter of it rounded up; degree 4 counts 1; under any
+    // other instruction the record's own amount.
+    uint64_t GetAmountAtSpeeds(const VSpeeds& speeds) const;
+
+    // The larger gauge norm at the place (the record's norm holds the same).
+    double nominalGauge = 0.0;
+    double wearNorm = 0.0;
+    VExcessPtr run;
+};
+
+class VNarrowOverstep : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+
+    // Degree 4 counts 1, otherwise a quarter of the length, rounded up
+    // under "ЦП-617" and to nearest under any other instruction.
+    uint64_t GetAmount() const override;
+    // The 1520 mm table on such track up to 200 km/h, else the narrowing
+    // table; the length escalation and the floor of 100 while restricted.
+    int32_t GetPenalty() const override;
+    int32_t GetGroup() const override { return 1; }
+    std::wstring GetAmountText() const override;
+    // As VWidenOverstep::GetAmountAtSpeeds with the narrowing condition.
+    uint64_t GetAmountAtSpeeds(const VSpeeds& speeds) const;
+
+    // The smaller gauge norm at the place (the record's norm holds the same).
+    double nominalGauge = 0.0;
+    // The sleepers and the gauge norm make a 1520 mm track.
+    bool is1520 = false;
+    VExcessPtr run;
+};
+
+class VWidenExpress : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    int32_t GetGroup() const override { return 5; }
+    std::wstring GetRestrictionText() const override { return std::wstring(); }
+};
+
+class VNarrowExpress : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    int32_t GetGroup() const override { return 5; }
+    std::wstring GetRestrictionText() const override { return std::wstring(); }
+};
+
+// Gauge taper.
+class VOtvodWidthOverstep : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    int32_t GetGroup() const override { return 1; }
+    int32_t GetPenalty() const override;
+    bool IsDisplayed() const override { return true; }
+    bool IsReported() const override { return true; }
+};
+
+class VTransitionWidthOverstep : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    int32_t GetGroup() const override { return 1; }
+    // 20, 0 only when excluded.
+    int32_t GetPenalty() const override;
+};
+
+// Difference of the width channels.
+class VDiffWidthOverstep : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    int32_t GetGroup() const override { return 2; }
+    // "%s %0.1f %s": short name, value and, while restricted, the
+    // restriction speeds as the instruction in force writes them.
+    std::wstring GetDescription() const override;
+};
+
+class VEquivalentConicityOverstep : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    int32_t GetGroup() const override { return 2; }
+};
+
+// Correlation of the width channels too low.
+class VWidthCorrelationOverstep : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    int32_t GetGroup() const override { return 3; }
+    bool IsDisplayed() const override { return false; }
+    bool IsReported() const override { return false; }
+    // "%1$.2f" with the value.
+    std::wstring GetValueText() const override;
+    std::wstring GetLengthText() const override { return std::wstring(); }
+    std::wstring GetRestrictionText() const override { return std::wstring(); }
+};
+
+// Share of zero width readings too high.
+class VWidthZeroOverstep : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    int32_t GetGroup() const override { return 3; }
+    bool IsDisplayed() const override { return false; }
+    bool IsReported() const override { return false; }
+    // "%1$.2f" with the share.
+    std::wstring GetValueText() const override;
+    std::wstring GetLengthText() const override { return std::wstring(); }
+    std::wstring GetRestrictionText() const override { return std::wstring(); }
+
+    double share = 0.0;
+};

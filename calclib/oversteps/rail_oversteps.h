@@ -1,0 +1,144 @@
+// Overstep kinds of the rails: canting (rail inclination) and the NPK
+// inclination with their control and summary records, rail wear (side,
+// express and external wear) and rail gaps.
+//
+// Canting and inclination values are slopes in percent, shown as "1/n".
+#pragma once
+
+#include "calclib/oversteps/basic_overstep.h"
+
+#include <cstdint>
+#include <string>
+
+class VCantingOverstep : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    int32_t GetGroup() const override { return 2; }
+    // A quarter of the length to nearest, whatever the degree.
+    uint64_t GetAmount() const override;
+    double GetExtraValue() const override { return extraValue; }
+    int32_t GetStatusLevel() const override { return 0; }
+    bool IsDisplayed() const override { return true; }
+    bool IsReported() const override { return true; }
+    // The slope text of value / 100.
+    std::wstring GetValueText() const override;
+
+    // The mean of the run's valid points.
+    double extraValue = 0.0;
+    // The level zero line at the coordinate.
+    double zeroLineLevel = 0.0;
+};
+
+class VNPKOverstep : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    int32_t GetGroup() const override { return 2; }
+    double GetExtraValue() const override { return extraValue; }
+    int32_t GetStatusLevel() const override { return 0; }
+    bool IsDisplayed() const override { return false; }
+    bool IsReported() const override { return false; }
+    std::wstring GetValueText() const override;
+
+    double extraValue = 0.0;
+    double zeroLineLevel = 0.0;
+};
+
+class VControlCantingOverstep : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    int32_t GetGroup() const override { return 4; }
+    std::wstring GetValueText() const override;
+    std::wstring GetLengthText() const override { return std::wstring(); }
+    std::wstring GetRestrictionText() const override { return std::wstring(); }
+    std::wstring GetCommentText() const override { return std::wstring(); }
+};
+
+class VControlNPKOverstep : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    int32_t GetGroup() const override { return 4; }
+    std::wstring GetValueText() const override;
+    std::wstring GetLengthText() const override { return std::wstring(); }
+    std::wstring GetRestrictionText() const override { return std::wstring(); }
+    std::wstring GetCommentText() const override { return std::wstring(); }
+};
+
+class VSummaryCantingOverstep : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    int32_t GetGroup() const override { return 2; }
+    int32_t GetStatusLevel() const override { return 4; }
+    bool IsDisplayed() const override { return true; }
+    bool IsReported() const override { return true; }
+    std::wstring GetValueText() const override;
+};
+
+class VSummaryNPKOverstep : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    int32_t GetGroup() const override { return 2; }
+    int32_t GetStatusLevel() const override { return 0; }
+    bool IsDisplayed() const override { return true; }
+    bool IsReported() const override { return true; }
+    std::wstring GetValueText() const override;
+};
+
+class VWearOverstep : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    int32_t GetGroup() const override { return 2; }
+};
+
+class VWearExpress : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    int32_t GetGroup() const override { return 6; }
+    std::wstring GetRestrictionText() const override { return std::wstring(); }
+};
+
+// Wear of the non-working edge.
+class VExtWearOverstep : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    double GetExtraValue() const override { return extraValue; }
+
+    // The mean of the run.
+    double extraValue = 0.0;
+};
+
+class VZazorOverstep : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    int32_t GetGroup() const override { return 2; }
+    std::wstring GetLengthText() const override { return std::wstring(); }
+    std::wstring GetPenaltyText() const override { return std::wstring(); }
+    // The comments in order, each after one blank, without those that are a
+    // rail temperature as a whole (such as "-12 °C").
+    std::wstring GetListComment() const override;
+};
+
+class VZeroZazorOverstep : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    int32_t GetGroup() const override { return 2; }
+};
+
+class VZazorExpress : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    int32_t GetGroup() const override { return 6; }
+    std::wstring GetLengthText() const override { return std::wstring(); }
+    std::wstring GetRestrictionText() const override { return std::wstring(); }
+};

@@ -1,0 +1,66 @@
+// Overstep kinds of ride quality: body accelerations, the comfort index,
+// impulses, their summary, and profile irregularities.
+#pragma once
+
+#include "calclib/oversteps/basic_overstep.h"
+
+#include <string>
+
+// "%d км %0.0f м %s %s %s %s %s %s %s": km and metres of the way coordinate,
+// short name, degree, value, length, amount, restriction and list comment;
+// the empty degree and list comment keep their blanks.
+class VAccelerationHorizontalOverstep : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    int32_t GetGroup() const override { return 2; }
+    std::wstring GetDescription() const override;
+    std::wstring GetDegreeText() const override { return std::wstring(); }
+    std::wstring GetListComment() const override { return std::wstring(); }
+};
+
+class VAccelerationVerticalOverstep : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    int32_t GetGroup() const override { return 2; }
+    std::wstring GetDescription() const override;
+    std::wstring GetDegreeText() const override { return std::wstring(); }
+    std::wstring GetListComment() const override { return std::wstring(); }
+};
+
+class VComfortIndicatorDiscreteOverstep : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    int32_t GetGroup() const override { return 2; }
+};
+
+class VImpulseOverstep : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    int32_t GetGroup() const override { return 2; }
+};
+
+class VSummaryAccelerationOverstep : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    int32_t GetGroup() const override { return 2; }
+};
+
+// Irregularity of the longitudinal profile (90); no degree, no penalty.
+class VProfileOverstep : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    int32_t GetGroup() const override { return 2; }
+    // 0 when excluded; 4 when the profile condition of kind 2 holds at the
+    // set speeds, else 3 when that of kind 1 holds, else 0.
+    int32_t GetStatusLevel() const override;
+    bool IsDisplayed() const override { return true; }
+    bool IsReported() const override { return true; }
+    std::wstring GetDegreeText() const override { return std::wstring(); }
+    std::wstring GetPenaltyText() const override { return std::wstring(); }
+};

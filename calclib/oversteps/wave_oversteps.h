@@ -1,0 +1,99 @@
+// Overstep kinds found on half-waves of a signal: twist (distortion), pits
+// of either rail, alignment, the express pit estimate, and the combinations
+// of an alignment overstep with a twist or a pit.
+//
+// Twist, pit and alignment keep the slope of their half-wave (value change
+// per metre between its ends; for twist and alignment less the zero line's
+// change), by which two halves of one wave are told from two waves of the
+// same kind (IsNear).
+#pragma once
+
+#include "calclib/oversteps/basic_overstep.h"
+
+#include <cstdint>
+#include <string>
+
+// Two records of one of these kinds are near when they overlap, or when
+// their gap is at most the distance for halves of opposite slope sign (one
+// wave) and at most 1 m for halves of the same sign. A slope of 0 counts as
+// rising; a record of any other kind is never near.
+class VDistortionOverstep : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    // The short-distortion table first (below 10 m at 61-120 km/h with
+    // freight at 61-90), then the distortion table; "м" raises a restricted
+    // record to 100, which any restricted record gets at least.
+    int32_t GetPenalty() const override;
+    bool IsNear(const VBasicOverstep& other, double distance) const override;
+    int32_t GetGroup() const override { return 1; }
+
+    double slope = 0.0;
+};
+
+class VPitOverstep : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    // The pit table; "м", "ис" or "з" raise a restricted record to 100.
+    int32_t GetPenalty() const override;
+    bool IsNear(const VBasicOverstep& other, double distance) const override;
+    int32_t GetGroup() const override { return 1; }
+    // Degree 1 while SHOW_DEGREE1_GEOMETRY is "Да"; degrees 2 to 4 always;
+    // any other degree never.
+    bool IsDisplayed() const override;
+    bool IsReported() const override { return IsDisplayed(); }
+
+    double slope = 0.0;
+};
+
+class VRichOverstep : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    // The alignment table; "м" raises a restricted record to 100.
+    int32_t GetPenalty() const override;
+    bool IsNear(const VBasicOverstep& other, double distance) const override;
+    int32_t GetGroup() const override { return 1; }
+    // "%0.0f" with the length.
+    std::wstring GetLengthText() const override;
+
+    double slope = 0.0;
+};
+
+class VPitExpressOverstep : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    int32_t GetGroup() const override { return 1; }
+};
+
+// An alignment overstep near a twist (types 18 and 10011).
+class VRichAndDistortionCombination : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    int32_t GetGroup() const override { return 1; }
+    // 100 while restricted.
+    int32_t GetPenalty() const override;
+    std::wstring GetValueText() const override { return std::wstring(); }
+    std::wstring GetLengthText() const override { return std::wstring(); }
+
+    VBasicOverstepPtr first;
+    VBasicOverstepPtr second;
+};
+
+// An alignment overstep near a pit (types 17 and 10012).
+class VRichAndPitCombination : public VBasicOverstep
+{
+public:
+    using VBasicOverstep::VBasicOverstep;
+    int32_t GetGroup() const override { return 1; }
+    // 100 while restricted.
+    int32_t GetPenalty() const override;
+    std::wstring GetValueText() const override { return std::wstring(); }
+    std::wstring GetLengthText() const override { return std::wstring(); }
+
+    VBasicOverstepPtr first;
+    VBasicOverstepPtr second;
+};

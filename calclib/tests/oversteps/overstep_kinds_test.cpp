@@ -23,6 +23,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -522,6 +523,15 @@ TEST_F(OverstepKinds, GroupsExtraValuesStatusAndVisibility)
     EXPECT_TRUE(pit->IsDisplayed());
     EXPECT_TRUE(pit->IsReported());
     EXPECT_TRUE(notice->IsDisplayed());
+}
+
+TEST_F(OverstepKinds, OptionsReadAtEachCallMustBeLoaded)
+{
+    auto narrow = KindRecord<VNarrowOverstep>(2, KindsSpeeds(120), 3, 1510, 9);
+    auto pit = KindRecord<VPitOverstep>(5, KindsSpeeds(120), 1, 10, 4);
+    sitfix::UnloadOptions();
+    EXPECT_THROW(narrow->GetAmount(), std::runtime_error);
+    EXPECT_THROW(pit->IsDisplayed(), std::runtime_error);
 }
 
 TEST(OverstepKindReasons, StaticSetLacksTwoAndEight)

@@ -19,13 +19,3 @@ bool VPsiReal::Load(VDataSet&, uint16_t)
 {
     return false;
 }
-
-bool CalcMovingMean(const VParameter&, VParameter&, const VAbsCoordData&, double)
-{
-    return false;
-}
-
-bool CalcAwma(const VParameter&, VParameter&, const VAbsCoordData&, const VAprinfo&, bool)
-{
-    return false;
-}

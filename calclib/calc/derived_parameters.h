@@ -87,14 +87,6 @@ public:
     bool Load(VDataSet& dataSet, uint16_t category);
 };
 
-// The moving mean of the source over base metres, and the AWMA smoothing
-// (high-speed or ordinary trains), into a target created with one value
-// per frame. Not computed yet: false, the target left as it is.
-bool CalcMovingMean(const VParameter& source, VParameter& target, const VAbsCoordData& absCoord,
-                    double base);
-bool CalcAwma(const VParameter& source, VParameter& target, const VAbsCoordData& absCoord,
-              const VAprinfo& aprinfo, bool highSpeed);
-
 // Rail-side curvature indicators: side -1 the left rail, +1 the right.
 class VKrivSDMI : public VDerivedParameter
 {

@@ -3,6 +3,7 @@
 // (their result is ignored), then runs its calculation.
 #include "baselib/log.h"
 #include "baselib/singleton.h"
+#include "calclib/calc/param_processing.h"
 #include "calclib/options/calc_options.h"
 #include "calclib/dataset/data_set.h"
 #include "calclib/dataset/data_type_registry.h"

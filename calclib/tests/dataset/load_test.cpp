@@ -425,7 +425,6 @@ TEST(DataSetLoad, RowsWaitingForOtherWorkFailWithTheirText)
         {189, NotLoadedText(189, L"Некорректная запись в файле")},
         {223, NotLoadedText(223, L"Не удалось загрузить параметр из файла: ")},
         {263, NotLoadedText(263, NotLoaded)},
-        {78, NotLoadedText(78, NotLoaded)},
         {120, NotLoadedText(1, NoBlock)},
         {83, NotLoadedText(83, NotLoaded)},
         {84, NotLoadedText(84, NotLoaded)},

@@ -1,0 +1,311 @@
+#include "calclib/calc/param_processing.h"
+
+#include "baselib/exception.h"
+#include "baselib/fft_filter.h"
+#include "baselib/geometry.h"
+#include "baselib/statistics.h"
+#include "calclib/aprinfo/aprinfo.h"
+#include "calclib/dataset/parameter.h"
+#include "calclib/dataset/series_data.h"
+#include "calclib/options/speed_base.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace
+{
+const char* const paramNotLoadedText =
+    "Не удалось выполнить расчет параметра. Исходные данные не загружены.";
+const char* const paramSizeMismatchText =
+    "Не удалось выполнить расчет параметра. Не совпадают размеры входного и выходного массивов.";
+
+#define PARAM_REQUIRE_LOADED(p)                                                                   \
+    do                                                                                             \
+    {                                                                                              \
+        if (!(p).IsLoaded())                                                                       \
+            V_FAULT(paramNotLoadedText);                                                           \
+    } while (false)
+#define PARAM_REQUIRE_SIZE(cond)                                                                   \
+    do                                                                                             \
+    {                                                                                              \
+        if (!(cond))                                                                               \
+            V_FAULT(paramSizeMismatchText);                                                        \
+    } while (false)
+
+bool ParamFaultAt(const VParameter& p, uint64_t i)
+{
+    const VParameterCorrupt& bits = *p.GetCorrupt();
+    return i < bits.GetSize() && bits.Test(i);
+}
+
+// A parameter without fault bits ignores writes of them.
+void ParamSetFault(VParameter& p, uint64_t i, bool value)
+{
+    VParameterCorrupt& bits = *p.GetCorrupt();
+    if (i < bits.GetSize() && (value || !bits.GetWords().empty()))
+        bits.Set(i, value);
+}
+} // namespace
+
+void VSlidingRegression::Compensated::Add(double x)
+{
+    const double t = sum + x;
+    if (std::fabs(sum) >= std::fabs(x))
+        carry += (sum - t) + x;
+    else
+        carry += (x - t) + sum;
+    sum = t;
+}
+
+void VSlidingRegression::Add(double t, double u)
+{
+    t -= origin;
+    ++n;
+    sumT += t;
+    sumU += u;
+    sumTT.Add(t * t);
+    sumUU.Add(u * u);
+    sumTU.Add(t * u);
+}
+
+void VSlidingRegression::Remove(double t, double u)
+{
+    t -= origin;
+    --n;
+    sumT -= t;
+    sumU -= u;
+    sumTT.Add(-(t * t));
+    sumUU.Add(-(u * u));
+    sumTU.Add(-(t * u));
+}
+
+void VSlidingRegression::Reset(double newOrigin)
+{
+    *this = VSlidingRegression();
+    origin = newOrigin;
+}
+
+double VSlidingRegression::GetSlope() const
+{
+    const double count = static_cast<double>(n);
+    double d = count * (sumTT.sum + sumTT.carry) - sumT * sumT;
+    if (d == 0)
+        d = std::numeric_limits<double>::epsilon();
+    return (count * (sumTU.sum + sumTU.carry) - sumT * sumU) / d;
+}
+
+void SlidingRegressionSlope(VParameter& input, VParameter& output, const VAbsCoordData& coords,
+                            double base)
+{
+    PARAM_REQUIRE_LOADED(input);
+    const uint64_t frames = input.GetCount();
+    PARAM_REQUIRE_SIZE(output.GetCount() == frames && coords.GetCount() >= frames);
+    const uint64_t s = input.GetFirstNonZero();
+    const uint64_t e = input.GetLastNonZero();
+    if (s == VParameter::NoFrame)
+        return;
+    const std::vector<double>& c = coords.GetValues();
+    const std::vector<float>& u = input.GetValues();
+    std::vector<float>& out = output.GetValues();
+    const double half = base / 2;
+
+    VSlidingRegression window;
+    window.Reset(c[s]);
+    uint64_t k = s;
+    uint64_t i = s;
+    uint64_t faulty = 0;
+    for (uint64_t j = s; j <= e; ++j)
+    {
+        while (k < j && std::fabs(c[j] - c[k]) > half)
+        {
+            if (k < i)
+            {
+                window.Remove(c[k], u[k]);
+                faulty -= ParamFaultAt(input, k) ? 1 : 0;
+            }
+            ++k;
+        }
+        if (i < k)
+            i = k;
+        while (i <= e && std::fabs(c[i] - c[j]) < half)
+        {
+            window.Add(c[i], u[i]);
+            faulty += ParamFaultAt(input, i) ? 1 : 0;
+            ++i;
+        }
+        out[j] = static_cast<float>(window.GetSlope());
+        ParamSetFault(output, j, faulty != 0);
+    }
+}
+
+void ApplyFilter(const VParameter& input, VParameter& output, const VAbsCoordData& coords,
+                 const boost::shared_ptr<VFIRFilter>& filter)
+{
+    VFFTFilter processor(filter);
+    const uint64_t outputs = output.GetCount();
+    const uint64_t frames = std::min<uint64_t>(coords.GetCount(), input.GetCount());
+    const std::vector<double>& c = coords.GetValues();
+    const std::vector<float>& in = input.GetValues();
+    std::vector<float>& out = output.GetValues();
+    uint64_t o = filter->GetCount() / 2;
+    for (uint64_t j = 0; j < frames; ++j)
+    {
+        processor.Put(VPoint(c[j], in[j], ParamFaultAt(input, j)));
+        while (processor.Ready())
+        {
+            // A filter that delivers more points than frames remain stops at
+            // the last frame.
+            if (o < outputs)
+            {
+                const VPoint& p = processor.Front();
+                out[o] = static_cast<float>(p.value);
+                ParamSetFault(output, o, p.corrupt);
+            }
+            processor.Pop();
+            ++o;
+        }
+    }
+}
+
+void Magnitude3(const VParameter& a, const VParameter& b, const VParameter& c, VParameter& output)
+{
+    if (!a.IsLoaded() || !b.IsLoaded() || !c.IsLoaded())
+        return;
+    const uint64_t n = output.GetCount();
+    PARAM_REQUIRE_SIZE(a.GetCount() == n && b.GetCount() == n && c.GetCount() == n);
+    const std::vector<float>& va = a.GetValues();
+    const std::vector<float>& vb = b.GetValues();
+    const std::vector<float>& vc = c.GetValues();
+    std::vector<float>& out = output.GetValues();
+    for (uint64_t i = 0; i < n; ++i)
+    {
+        const float bc = std::sqrt(vb[i] * vb[i] + vc[i] * vc[i]);
+        out[i] = std::sqrt(bc * bc + va[i] * va[i]);
+        ParamSetFault(output, i,
+                      ParamFaultAt(a, i) || ParamFaultAt(b, i) || ParamFaultAt(c, i));
+    }
+}
+
+void Magnitude2(const VParameter& a, const VParameter& b, VParameter& output)
+{
+    if (!a.IsLoaded() || !b.IsLoaded())
+        return;
+    const uint64_t n = output.GetCount();
+    PARAM_REQUIRE_SIZE(a.GetCount() == n && b.GetCount() == n);
+    const std::vector<float>& va = a.GetValues();
+    const std::vector<float>& vb = b.GetValues();
+    std::vector<float>& out = output.GetValues();
+    for (uint64_t i = 0; i < n; ++i)
+    {
+        out[i] = std::sqrt(va[i] * va[i] + vb[i] * vb[i]);
+        ParamSetFault(output, i, ParamFaultAt(a, i) || ParamFaultAt(b, i));
+    }
+}
+
+bool CalcMovingMean(const VParameter& source, VParameter& target, const VAbsCoordData& coords,
+                    double base)
+{
+    PARAM_REQUIRE_LOADED(source);
+    PARAM_REQUIRE_LOADED(coords);
+    const uint64_t n = source.GetCount();
+    PARAM_REQUIRE_SIZE(target.GetCount() == n && coords.GetCount() >= n);
+    const std::vector<double>& c = coords.GetValues();
+    const std::vector<float>& in = source.GetValues();
+    std::vector<float>& out = target.GetValues();
+    const double half = base / 2;
+    double sum = 0;
+    uint64_t j = 0;
+    uint64_t i = 0;
+    for (uint64_t k = 0; k < n; ++k)
+    {
+        while (i < n && c[i] < c[k] + half)
+            sum += in[i++];
+        while (j < k && c[j] < c[k] - half)
+            sum -= in[j++];
+        // A window without frames (a base of 0) leaves the frame alone.
+        if (i > j)
+            out[k] = static_cast<float>(sum / static_cast<double>(i - j));
+    }
+    return true;
+}
+
+bool CalcAwma(VParameter& source, VParameter& target, const VAbsCoordData& coords,
+              const VAprinfo& aprinfo, bool allCategories)
+{
+    PARAM_REQUIRE_LOADED(source);
+    const uint64_t n = source.GetCount();
+    PARAM_REQUIRE_SIZE(target.GetCount() == n && coords.GetCount() >= n);
+    const uint64_t first = source.GetFirstNonZero();
+    const uint64_t last = source.GetLastNonZero();
+    if (first == VParameter::NoFrame)
+        return true;
+
+    // Fault counts over frame ranges from one running count.
+    std::vector<uint32_t> faultsBefore;
+    if (!source.GetCorrupt()->GetWords().empty())
+    {
+        faultsBefore.assign(n + 1, 0);
+        for (uint64_t i = 0; i < n; ++i)
+            faultsBefore[i + 1] = faultsBefore[i] + (ParamFaultAt(source, i) ? 1 : 0);
+    }
+    const ANP_BASE anpBase;
+    auto baseAt = [&](double x)
+    { return anpBase.GetBase(aprinfo.GetSpeeds(x).GetMax(allCategories)); };
+
+    const std::vector<double>& c = coords.GetValues();
+    std::vector<float>& out = target.GetValues();
+    source.SetRunningSum(true);
+    for (uint64_t f = first; f < last; ++f)
+    {
+        const double d = c[f];
+        const double before = baseAt(d - 10);
+        double length;
+        if (before != baseAt(d + 10))
+        {
+            VMovingAverage mean;
+            for (double x = d - 10; x <= d + 10; x += 1)
+                mean.Put(baseAt(x));
+            length = mean.GetMean();
+        }
+        else
+            length = baseAt(d);
+        const int64_t m = coords.FindIndex(d - length / 2, false);
+        const int64_t o = coords.FindIndex(d + length / 2, false);
+        if (m < 0 || o < 0)
+        {
+            out[f] = 0;
+            continue;
+        }
+        const uint64_t a = static_cast<uint64_t>(m);
+        const uint64_t b = static_cast<uint64_t>(o);
+        out[f] = static_cast<float>(source.GetMean(a, b));
+        const bool faulty = !faultsBefore.empty() && a <= b && b < n &&
+                            faultsBefore[b + 1] != faultsBefore[a];
+        ParamSetFault(target, f, faulty);
+    }
+    source.SetRunningSum(false);
+    return true;
+}
+
+bool InverseRadiusFromVersine(VParameter& input, VParameter& output)
+{
+    PARAM_REQUIRE_LOADED(input);
+    PARAM_REQUIRE_SIZE(output.GetCount() == input.GetCount());
+    const uint64_t first = input.GetFirstNonZero();
+    if (first == VParameter::NoFrame)
+        return true;
+    const uint64_t last = input.GetLastNonZero();
+    const std::vector<float>& in = input.GetValues();
+    std::vector<float>& out = output.GetValues();
+    for (uint64_t i = first; i <= last; ++i)
+    {
+        out[i] = static_cast<float>(1.0 / VersineToRadius(in[i]));
+        ParamSetFault(output, i, ParamFaultAt(input, i));
+    }
+    return true;
+}
+
+#undef PARAM_REQUIRE_LOADED
+#undef PARAM_REQUIRE_SIZE

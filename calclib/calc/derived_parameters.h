@@ -15,8 +15,6 @@
 
 #include <string>
 
-class VAbsCoordData;
-class VAprinfo;
 class VDataSet;
 
 class VDerivedParameter : public VParameter
@@ -42,9 +40,6 @@ protected:
     {                                                                                              \
     }
 
-V_DERIVED_PARAMETER(VCourse, VDerivedParameter);
-V_DERIVED_PARAMETER(VCourseRich, VDerivedParameter);
-V_DERIVED_PARAMETER(VIdealCourse, VDerivedParameter);
 V_DERIVED_PARAMETER(VCurvFromKurs, VDerivedParameter);
 V_DERIVED_PARAMETER(VProfile, VDerivedParameter);
 V_DERIVED_PARAMETER(VDiffProfile, VDerivedParameter);
@@ -85,50 +80,6 @@ class VPsiReal : public VDerivedParameter
 {
 public:
     bool Load(VDataSet& dataSet, uint16_t category);
-};
-
-// Rail-side curvature indicators: side -1 the left rail, +1 the right.
-class VKrivSDMI : public VDerivedParameter
-{
-public:
-    explicit VKrivSDMI(int side) : side(side) {}
-    int GetSide() const { return side; }
-
-private:
-    int side;
-};
-
-class VKrivFSDMI : public VDerivedParameter
-{
-public:
-    explicit VKrivFSDMI(int side) : side(side) {}
-    int GetSide() const { return side; }
-
-private:
-    int side;
-};
-
-// Plan offset from the ideal plan, of the real or the model curves.
-class VPlanOffset : public VDerivedParameter
-{
-public:
-    explicit VPlanOffset(bool model) : model(model) {}
-    bool IsModel() const { return model; }
-
-private:
-    bool model;
-};
-
-class VPlanOffsetReal : public VPlanOffset
-{
-public:
-    VPlanOffsetReal() : VPlanOffset(false) {}
-};
-
-class VPlanOffsetModel : public VPlanOffset
-{
-public:
-    VPlanOffsetModel() : VPlanOffset(true) {}
 };
 
 // The model unbalanced acceleration of one train category: a list of

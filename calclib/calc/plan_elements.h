@@ -1,32 +1,96 @@
-// Plan elements of a ride (straights, curves, transitions), the ideal plan
-// built from them, the measured plan, the slopes of the profile and the
-// straight sections. These lists are computed from the curves; the
-// computations arrive with the plan and profile calculations, and until then
-// every Build and Load answers false and leaves the member not loaded.
+// Plan elements of a ride (straights, curves, transitions, side ways), the
+// slopes of the profile and the straight sections. The slope and straight
+// lists arrive with the profile calculations; until then their Load answers
+// false and leaves the member not loaded.
 #pragma once
 
+#include "baselib/interval.h"
+#include "baselib/way_coord.h"
 #include "calclib/dataset/index_list.h"
 
 #include <cstdint>
+#include <string>
 
+class VAbsCoordData;
+class VAprinfo;
+class VCurveList;
 class VDataSet;
+class VLineMarkList;
+class VSidewayList;
 
+// One element of the plan. The end frame belongs to the element: consecutive
+// elements share their boundary frame.
 struct VPlanElement
 {
-    uint64_t first = 0;
-    uint64_t last = 0;
+    int32_t kind = 0;
+    // Way coordinates of the start and end frames.
+    VWaySection wayRange;
+    // Coordinates of the start and end frames.
     double absFirst = 0;
     double absLast = 0;
-    int32_t kind = 0;
-    float angle = 0;
-    float radius = 0;
+    uint32_t first = 0;
+    uint32_t last = 0;
+    // Position of the source curve in the curve list; -1 for other kinds.
+    int64_t curve = -1;
 };
 
+// Element kinds.
+enum : int32_t
+{
+    PLAN_ELEMENT_STRAIGHT = 0,
+    PLAN_ELEMENT_INCOMPLETE_STRAIGHT = 1,
+    PLAN_ELEMENT_COMPOUND_STRAIGHT = 2,
+    PLAN_ELEMENT_CURVE = 3,
+    PLAN_ELEMENT_INCOMPLETE_CURVE = 4,
+    PLAN_ELEMENT_SIDEWAY = 5,
+    PLAN_ELEMENT_CIRCULAR = 6,
+    PLAN_ELEMENT_TRANSITION = 7,
+};
+
+// "прямая", "кривая", ...; "неизвестный тип" for other codes.
+std::wstring GetPlanElementKindName(int32_t kind);
+
+// The elements of a ride from its first to its last frame without gaps, in
+// ascending order of start frame (ties by end frame): curves whole or split
+// into transitions and circular parts, side ways of types 1 and 2, and the
+// straights between them, whole or split at the straight marks.
+//
+// A failed build leaves the list not loaded with the reason in the status,
+// and keeps the elements added before the failure; the next Build starts
+// over. Nothing is thrown.
 class VPlanElemList : public VIndexList<VPlanElement>
 {
 public:
-    // Not built yet: false, unless the list is already loaded.
-    bool Build(VDataSet& dataSet, bool model, int32_t reserved, bool splitAtLineMarks);
+    // Loads the coordinates, side ways, curves (model: the model curves) and
+    // straight marks of the data set, then BuildFrom. Built already: true.
+    bool Build(VDataSet& dataSet, bool model, bool splitCurves, bool splitStraights);
+    // The build on explicit inputs; the way-coordinate range is not used.
+    bool BuildFrom(const VWaySection& wayRange, const VCurveList& curves,
+                   const VLineMarkList& lineMarks, const VSidewayList& sideways,
+                   const VAprinfo& aprinfo, const VAbsCoordData& absCoord, bool splitCurves,
+                   bool splitStraights);
+    // Appends the straights over the frames [first, last]; nothing when last
+    // < first. split cuts them at the straight marks strictly inside;
+    // otherwise a range holding marks is one compound straight.
+    void AddStraights(uint64_t first, uint64_t last, bool split, const VLineMarkList& lineMarks,
+                      const VAprinfo& aprinfo, const VAbsCoordData& absCoord);
+
+    // The first element whose closed coordinate range holds x is a curve
+    // (kinds 3, 6, 7) or a side element (kinds 4, 5).
+    bool IsOnCurve(double x) const;
+    bool IsOnSideElement(double x) const;
+    // Some element whose closed coordinate range meets the interval is a
+    // curve, or a side element.
+    bool IntersectsCurve(const VInterval& interval) const;
+    bool IntersectsSideElement(const VInterval& interval) const;
+
+    // Frees the elements and the status text.
+    void Clear();
+
+private:
+    VPlanElement MakeElement(int32_t kind, uint64_t first, uint64_t last, int64_t curve,
+                             const VAprinfo& aprinfo, const VAbsCoordData& absCoord) const;
+    bool Fail(const std::wstring& reason);
 };
 
 struct VSlope
@@ -57,37 +121,4 @@ class VLineList : public VIndexList<VLineSection>
 {
 public:
     bool Load(VDataSet& dataSet);
-};
-
-// The measured plan and the ideal plans: per-frame values once computed.
-class VPlan : public VParameter
-{
-public:
-    bool Load(VDataSet& dataSet);
-    // Back to the not-loaded state.
-    void Clear() { Unload(); }
-};
-
-class VIdealPlan : public VPlan
-{
-public:
-    explicit VIdealPlan(bool model) : model(model) {}
-    bool IsModel() const { return model; }
-    // From the whole-straights plan-element list.
-    bool LoadWhole(VDataSet& dataSet);
-
-private:
-    bool model;
-};
-
-class VIdealPlanReal : public VIdealPlan
-{
-public:
-    VIdealPlanReal() : VIdealPlan(false) {}
-};
-
-class VIdealPlanModel : public VIdealPlan
-{
-public:
-    VIdealPlanModel() : VIdealPlan(true) {}
 };

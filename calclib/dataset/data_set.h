@@ -23,6 +23,7 @@
 #include "calclib/aprinfo/aprinfo.h"
 #include "calclib/live/coord_correction.h"
 #include "calclib/dataset/corrupt_set.h"
+#include "calclib/calc/course.h"
 #include "calclib/calc/curves.h"
 #include "calclib/calc/derived_parameters.h"
 #include "calclib/options/detect_options.h"
@@ -32,6 +33,7 @@
 #include "calclib/options/multi_data.h"
 #include "calclib/oversteps/overstep_lists.h"
 #include "calclib/dataset/picture_list.h"
+#include "calclib/calc/plan.h"
 #include "calclib/calc/plan_elements.h"
 #include "calclib/dataset/ride_statistics.h"
 #include "calclib/dataset/series_data.h"
@@ -232,8 +234,8 @@ public:
     std::map<int32_t, std::shared_ptr<VParameter>> parameters;
     VParameter midLevel, midCurv, midWidth, midRichLeft, midRichRight;
     VCourse course;
-    VCourseRich courseLeft, courseRight;
-    VIdealCourse idealCourse;
+    VCourseRich courseLeft{-1}, courseRight{1};
+    VIdealCourse idealCourse{true};
     VCurvFromKurs curvFromKurs;
     VParameter midCurvFromKurs, awmaCurv, awmaLevel, awmaCurvLow, awmaLevelLow;
     VTemplateParameter<double> gpsTime, gpsLatitude, gpsLongitude, gpsAltitude;

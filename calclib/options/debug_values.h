@@ -13,6 +13,9 @@ V_DECLARE_DEBUG_VALUE(ADJUST_INSULATED_JOINT_PIT_DEGREE, bool, true, DEBUG_FILE_
 V_DECLARE_DEBUG_VALUE(BASE_FONT_SIZE, double, 0.25, DEBUG_FILE_NAME);
 // Base glyph size of the live tape; live tape pages set it to 0.25 when built.
 V_DECLARE_DEBUG_VALUE(BASE_GLYPH_SIZE, double, 0.25, DEBUG_FILE_NAME);
+// Frames on each side of a junction of two ideal-plan elements that the
+// junction smoothing spans.
+V_DECLARE_DEBUG_VALUE(BEZIER_POINTS_DISTANCE, int32_t, 50, DEBUG_FILE_NAME);
 // Release distance of the butt-strap calculators (m).
 V_DECLARE_DEBUG_VALUE(BUTTSTRAP_CORRECTION_DISTANCE, double, 5.0, DEBUG_FILE_NAME);
 // Derived fault marks spread over half this distance each way (m).

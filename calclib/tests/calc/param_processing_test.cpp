@@ -16,7 +16,6 @@
 #include <functional>
 #include <limits>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -102,8 +101,12 @@ void PpExpectFault(const std::function<void()>& call, const std::string& message
     }
     catch (const std::runtime_error& e)
     {
-        const std::regex text("^" + message + " param_processing\\.cpp:[0-9]+$");
-        EXPECT_TRUE(std::regex_match(std::string(e.what()), text)) << e.what();
+        // "<message> param_processing.cpp:<line>"
+        const std::string text = e.what();
+        const std::string head = message + " param_processing.cpp:";
+        EXPECT_EQ(text.substr(0, head.size()), head);
+        EXPECT_GT(text.size(), head.size());
+        EXPECT_EQ(text.find_first_not_of("0123456789", head.size()), std::string::npos) << text;
     }
 }
 } // namespace
@@ -404,9 +407,9 @@ TEST(Magnitudes, CombineComponentsAndFaults)
 TEST(ParamProcessing, MissingInputsAndSizeMismatchesRaiseBeforeWriting)
 {
     const std::string notLoaded =
-        "Не удалось выполнить расчет параметра\\. Исходные данные не загружены\\.";
-    const std::string sizes = "Не удалось выполнить расчет параметра\\. Не совпадают размеры "
-                              "входного и выходного массивов\\.";
+        "Не удалось выполнить расчет параметра. Исходные данные не загружены.";
+    const std::string sizes = "Не удалось выполнить расчет параметра. Не совпадают размеры "
+                              "входного и выходного массивов.";
     VParameter unloaded;
     unloaded.Create(3, 0, 1.0f);
     unloaded.SetLoaded(false);

@@ -432,7 +432,7 @@ TEST(DataSetLoad, RowsWaitingForOtherWorkFailWithTheirText)
         {90, NotLoadedText(1, NoBlock)},
         {91, course},
         {92, course},
-        {93, NotLoadedText(93, NotLoaded)},
+        {93, NotLoadedText(93, L"Необходимый параметр не загружен")},
         {94, NotLoadedText(83, NotLoaded)},
         {96, course},
         {98, course},

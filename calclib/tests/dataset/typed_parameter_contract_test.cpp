@@ -83,7 +83,7 @@ TEST(TypedParameterContract, UnloadKeepsTheFaultBits)
 
 TEST(TypedParameterContract, DeclaredComputationsReportNothingLoaded)
 {
-    // Until their computations exist, the derived members load nothing.
+    // Without a file the derived members load nothing.
     VCourse course;
     VPlanElemList plan;
     VCurveList curves;
@@ -92,5 +92,5 @@ TEST(TypedParameterContract, DeclaredComputationsReportNothingLoaded)
     EXPECT_FALSE(curves.LoadFromBlock(ds, 15, ds.absCoord));
     EXPECT_FALSE(plan.Build(ds, false, 0, true));
     EXPECT_FALSE(course.IsLoaded());
-    EXPECT_EQ(course.GetStatus(), L"Загрузка не производилась");
+    EXPECT_EQ(course.GetStatus(), L"Необходимый параметр не загружен");
 }

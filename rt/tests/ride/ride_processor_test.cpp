@@ -25,6 +25,11 @@ namespace fs = std::filesystem;
 
 namespace
 {
+// The test profile is made before anything reads the user's folders (the
+// fixture's members do, before SetUp): the temporary folder the fixture
+// empties must be this process's, never the user's.
+const fs::path& rideProcessorProfile = testprofile::Profile();
+
 class VRecordedRideNotices : public VNoticeInterface
 {
 public:

@@ -129,6 +129,7 @@ TEST(TuningChild, DISABLED_Defaults)
     EXPECT_EQ(ADJUST_INSULATED_JOINT_PIT_DEGREE::Instance().value, true);
     EXPECT_EQ(BASE_FONT_SIZE::Instance().value, 0.25);
     EXPECT_EQ(BASE_GLYPH_SIZE::Instance().value, 0.25);
+    EXPECT_EQ(BEZIER_POINTS_DISTANCE::Instance().value, 50);
     EXPECT_EQ(BUTTSTRAP_CORRECTION_DISTANCE::Instance().value, 5.0);
     EXPECT_EQ(CORRUPT_EXPAND::Instance().value, 15.0);
     EXPECT_EQ(CURVE_DETECTION_RANGE::Instance().value, 2.0);
@@ -205,7 +206,7 @@ TEST(TuningCatalogue, EveryKeyIsReadFromItsFileOnce)
     // be taken: each line stands in the file of its own value only.
     testprofile::WriteFile(config / ".debug",
                            "ACCELERATION_LENGTH=11\nADJUST_INSULATED_JOINT_PIT_DEGREE=0\n"
-                           "BASE_FONT_SIZE=0.5\nBASE_GLYPH_SIZE=0.75\n"
+                           "BASE_FONT_SIZE=0.5\nBASE_GLYPH_SIZE=0.75\nBEZIER_POINTS_DISTANCE=51\n"
                            "BUTTSTRAP_CORRECTION_DISTANCE=6\nCORRUPT_EXPAND=16\n"
                            "CURVE_DETECTION_RANGE=3\nDEFAULT_MEAN_BASE=31\nDETECT_SIDEWAYS=1\n"
                            "DEVELOPER_MODE=1\n"
@@ -243,6 +244,7 @@ TEST(TuningChild, DISABLED_FromFiles)
     EXPECT_EQ(ADJUST_INSULATED_JOINT_PIT_DEGREE::Instance().value, false);
     EXPECT_EQ(BASE_FONT_SIZE::Instance().value, 0.5);
     EXPECT_EQ(BASE_GLYPH_SIZE::Instance().value, 0.75);
+    EXPECT_EQ(BEZIER_POINTS_DISTANCE::Instance().value, 51);
     EXPECT_EQ(BUTTSTRAP_CORRECTION_DISTANCE::Instance().value, 6.0);
     EXPECT_EQ(CORRUPT_EXPAND::Instance().value, 16.0);
     EXPECT_EQ(CURVE_DETECTION_RANGE::Instance().value, 3.0);

@@ -34,10 +34,13 @@ const char* const paramSizeMismatchText =
             V_FAULT(paramSizeMismatchText);                                                        \
     } while (false)
 
+// Reads the storage itself: the routines ask once per frame, and the call
+// would keep their running sums in memory.
 bool ParamFaultAt(const VParameter& p, uint64_t i)
 {
     const VParameterCorrupt& bits = *p.GetCorrupt();
-    return i < bits.GetSize() && bits.Test(i);
+    const std::vector<uint32_t>& words = bits.GetWords();
+    return i < bits.GetSize() && !words.empty() && ((words[i / 32] >> (i % 32)) & 1u) != 0;
 }
 
 // A parameter without fault bits ignores writes of them.
@@ -48,53 +51,6 @@ void ParamSetFault(VParameter& p, uint64_t i, bool value)
         bits.Set(i, value);
 }
 } // namespace
-
-void VSlidingRegression::Compensated::Add(double x)
-{
-    const double t = sum + x;
-    if (std::fabs(sum) >= std::fabs(x))
-        carry += (sum - t) + x;
-    else
-        carry += (x - t) + sum;
-    sum = t;
-}
-
-void VSlidingRegression::Add(double t, double u)
-{
-    t -= origin;
-    ++n;
-    sumT += t;
-    sumU += u;
-    sumTT.Add(t * t);
-    sumUU.Add(u * u);
-    sumTU.Add(t * u);
-}
-
-void VSlidingRegression::Remove(double t, double u)
-{
-    t -= origin;
-    --n;
-    sumT -= t;
-    sumU -= u;
-    sumTT.Add(-(t * t));
-    sumUU.Add(-(u * u));
-    sumTU.Add(-(t * u));
-}
-
-void VSlidingRegression::Reset(double newOrigin)
-{
-    *this = VSlidingRegression();
-    origin = newOrigin;
-}
-
-double VSlidingRegression::GetSlope() const
-{
-    const double count = static_cast<double>(n);
-    double d = count * (sumTT.sum + sumTT.carry) - sumT * sumT;
-    if (d == 0)
-        d = std::numeric_limits<double>::epsilon();
-    return (count * (sumTU.sum + sumTU.carry) - sumT * sumU) / d;
-}
 
 void SlidingRegressionSlope(VParameter& input, VParameter& output, const VAbsCoordData& coords,
                             double base)
@@ -111,6 +67,10 @@ void SlidingRegressionSlope(VParameter& input, VParameter& output, const VAbsCoo
     std::vector<float>& out = output.GetValues();
     const double half = base / 2;
 
+    // Without fault bits on either side there is nothing to count or clear:
+    // the common case runs the sums alone.
+    const bool faults = !input.GetCorrupt()->GetWords().empty() ||
+                        !output.GetCorrupt()->GetWords().empty();
     VSlidingRegression window;
     window.Reset(c[s]);
     uint64_t k = s;
@@ -123,7 +83,8 @@ void SlidingRegressionSlope(VParameter& input, VParameter& output, const VAbsCoo
             if (k < i)
             {
                 window.Remove(c[k], u[k]);
-                faulty -= ParamFaultAt(input, k) ? 1 : 0;
+                if (faults)
+                    faulty -= ParamFaultAt(input, k) ? 1 : 0;
             }
             ++k;
         }
@@ -132,11 +93,13 @@ void SlidingRegressionSlope(VParameter& input, VParameter& output, const VAbsCoo
         while (i <= e && std::fabs(c[i] - c[j]) < half)
         {
             window.Add(c[i], u[i]);
-            faulty += ParamFaultAt(input, i) ? 1 : 0;
+            if (faults)
+                faulty += ParamFaultAt(input, i) ? 1 : 0;
             ++i;
         }
         out[j] = static_cast<float>(window.GetSlope());
-        ParamSetFault(output, j, faulty != 0);
+        if (faults)
+            ParamSetFault(output, j, faulty != 0);
     }
 }
 
@@ -231,6 +194,45 @@ bool CalcMovingMean(const VParameter& source, VParameter& target, const VAbsCoor
     return true;
 }
 
+namespace
+{
+// The ANP base of the highest line speed at a coordinate, as the speed list
+// answers it, with the record of the last answer kept: the window walks the
+// way forward, so most lookups fall into the record of the one before. The
+// kept record answers only where the list's own search would find it too:
+// x within it and beyond the end of the record before (the list is ordered
+// by end).
+class VAwmaSpeedBases
+{
+public:
+    VAwmaSpeedBases(const VAprinfo& aprinfo, const SPEED_DEPENDED_BASE& base, bool allCategories)
+        : list(aprinfo.speedList), base(base), allCategories(allCategories)
+    {
+    }
+
+    double At(double x) const
+    {
+        if (kept != BAD_INDEX)
+        {
+            const VAprinfoSpeedRecord& r = list.GetItem(kept);
+            if (r.base <= x && x < r.end && (kept == 0 || list.GetItem(kept - 1).end < x))
+                return keptBase;
+        }
+        kept = list.FindItem(x);
+        const VSpeeds speeds = kept == BAD_INDEX ? VSpeeds() : list.GetItem(kept).spd;
+        keptBase = base.GetBase(speeds.GetMax(allCategories));
+        return keptBase;
+    }
+
+private:
+    const VAprinfoParameter<VAprinfoSpeedRecord>& list;
+    const SPEED_DEPENDED_BASE& base;
+    bool allCategories;
+    mutable size_t kept = BAD_INDEX;
+    mutable double keptBase = 0;
+};
+} // namespace
+
 bool CalcAwma(VParameter& source, VParameter& target, const VAbsCoordData& coords,
               const VAprinfo& aprinfo, bool allCategories)
 {
@@ -251,8 +253,8 @@ bool CalcAwma(VParameter& source, VParameter& target, const VAbsCoordData& coord
             faultsBefore[i + 1] = faultsBefore[i] + (ParamFaultAt(source, i) ? 1 : 0);
     }
     const ANP_BASE anpBase;
-    auto baseAt = [&](double x)
-    { return anpBase.GetBase(aprinfo.GetSpeeds(x).GetMax(allCategories)); };
+    const VAwmaSpeedBases bases(aprinfo, anpBase, allCategories);
+    auto baseAt = [&](double x) { return bases.At(x); };
 
     const std::vector<double>& c = coords.GetValues();
     std::vector<float>& out = target.GetValues();
@@ -299,10 +301,13 @@ bool InverseRadiusFromVersine(VParameter& input, VParameter& output)
     const uint64_t last = input.GetLastNonZero();
     const std::vector<float>& in = input.GetValues();
     std::vector<float>& out = output.GetValues();
+    const bool faults = !input.GetCorrupt()->GetWords().empty() ||
+                        !output.GetCorrupt()->GetWords().empty();
     for (uint64_t i = first; i <= last; ++i)
     {
         out[i] = static_cast<float>(1.0 / VersineToRadius(in[i]));
-        ParamSetFault(output, i, ParamFaultAt(input, i));
+        if (faults)
+            ParamSetFault(output, i, ParamFaultAt(input, i));
     }
     return true;
 }

@@ -20,7 +20,9 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 class VAbsCoordData;
 class VAprinfo;
@@ -32,21 +34,60 @@ class VParameter;
 class VSlidingRegression
 {
 public:
-    void Add(double t, double u);
-    void Remove(double t, double u);
+    // Defined here: the window routine calls them twice per frame, and out
+    // of line they would keep the sums in memory.
+    void Add(double t, double u)
+    {
+        t -= origin;
+        ++n;
+        sumT += t;
+        sumU += u;
+        sumTT.Add(t * t);
+        sumUU.Add(u * u);
+        sumTU.Add(t * u);
+    }
+    void Remove(double t, double u)
+    {
+        t -= origin;
+        --n;
+        sumT -= t;
+        sumU -= u;
+        sumTT.Add(-(t * t));
+        sumUU.Add(-(u * u));
+        sumTU.Add(-(t * u));
+    }
     // Forgets every frame; the next frames are taken relative to origin.
-    void Reset(double origin);
+    void Reset(double newOrigin)
+    {
+        *this = VSlidingRegression();
+        origin = newOrigin;
+    }
     uint64_t GetCount() const { return n; }
     // (n Σtu - Σt Σu) / (n Σt² - (Σt)²), the double epsilon in place of a
     // denominator of 0 (a window of one frame gives 0).
-    double GetSlope() const;
+    double GetSlope() const
+    {
+        const double count = static_cast<double>(n);
+        double d = count * (sumTT.sum + sumTT.carry) - sumT * sumT;
+        if (d == 0)
+            d = std::numeric_limits<double>::epsilon();
+        return (count * (sumTU.sum + sumTU.carry) - sumT * sumU) / d;
+    }
 
 private:
     struct Compensated
     {
         double sum = 0;
         double carry = 0;
-        void Add(double x);
+        void Add(double x)
+        {
+            const double t = sum + x;
+            if (std::fabs(sum) >= std::fabs(x))
+                carry += (sum - t) + x;
+            else
+                carry += (x - t) + sum;
+            sum = t;
+        }
     };
 
     double origin = 0;

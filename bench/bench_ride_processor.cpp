@@ -23,6 +23,7 @@
 #include "calclib/options/detect_options.h"
 #include "calclib/situation/situation.h"
 
+#include "bench/rate_reporter.h"
 #include "bench/raw_frame_pool.h"
 #include "bench/synthetic_aprinfo.h"
 
@@ -30,6 +31,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -90,6 +92,14 @@ const VAprinfo& Prepare()
             group->SetInitialized(true);
         }
         VAprinfo a = MakeSyntheticAprinfo();
+        // One division over the whole way: without one every frame lies
+        // outside the km list and the whole ride stays in one km record.
+        VAprinfoDivisionRecord division;
+        division.base = 0;
+        division.end = a.absCoordEnd;
+        division.isThere = true;
+        division.pchCode = L"12";
+        a.divisionList.Add(division);
         VSituation& situation = VSingleton<VSituation>::Instance();
         situation = VSituation(a);
         situation.SetInitialized();
@@ -142,7 +152,9 @@ void BM_RideDecodeFull(benchmark::State& state)
         }
     state.SetItemsProcessed(state.iterations() * RIDE_FRAMES);
 }
-BENCHMARK(BM_RideDecodeFull)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Several rounds: one round of the decoding is short enough for a busy
+// machine to skew it.
+BENCHMARK(BM_RideDecodeFull)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 using VBenchStage = boost::shared_ptr<VDataProcessor<VRtParameterPtr, VRtParameterPtr>>;
 
@@ -238,4 +250,19 @@ BENCHMARK_TEMPLATE(BM_RideStage, VJointDetector)->Iterations(1)->Unit(benchmark:
 BENCHMARK_TEMPLATE(BM_RideStage, VInvalidCoordFilter)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    VRateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const double process = reporter.rates["BM_RideProcessPoint/iterations:1"];
+    const double decode = reporter.rates["BM_RideDecodeFull/iterations:5"];
+    if (process <= 0 || decode <= 0)
+        return 0; // a filtered run
+    const double ratio = decode / process;
+    std::printf("ProcessPoint %.2f us per frame, DecodeFull %.3f us per frame: %.1f times "
+                "(target at most 40): %s\n",
+                1e6 / process, 1e6 / decode, ratio, ratio <= 40 ? "met" : "NOT met");
+    return ratio <= 40 ? 0 : 1;
+}

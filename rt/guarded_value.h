@@ -45,6 +45,15 @@ public:
         f(value);
     }
 
+    // Reads and replaces the value in one locked step (a flag that the
+    // reader clears as it reads it); the changed event is left alone.
+    T Exchange(T newValue)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        std::swap(value, newValue);
+        return newValue;
+    }
+
     T Get() const
     {
         std::lock_guard<std::mutex> guard(lock);

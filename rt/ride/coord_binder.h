@@ -109,6 +109,9 @@ public:
     size_t GetPendingSize() const { return pending.size(); }
     uint64_t GetSectionFrameCount() const { return sectionFrameCount; }
     bool IsBindingPending() const { return bindingPending; }
+    // The ride's distance: the last accepted path minus the section's first
+    // path, plus the distance of the earlier sections (m).
+    double GetDistance() const { return lastPath - sectionFirstPath + earlierPath; }
     // Set by the controller when the ride is finishing: a pending section
     // is then bound on its next frame.
     void SetForcedBinding(bool value) { forcedBinding = value; }

@@ -63,6 +63,11 @@ public:
     bool GetFileMode() const { return fileMode; }
     // Frames accepted and not yet released.
     size_t GetQueueSize() const { return input.size(); }
+    // The oldest frame held, released or not; null when none.
+    const VRtImportedParameter* GetOldest() const
+    {
+        return !output.empty() ? &output.front() : (!input.empty() ? &input.front() : nullptr);
+    }
     // 0 until known, +1 when the coordinate rises, -1 when it falls.
     int GetDirection() const { return direction; }
     // +1 when the last offered frame had a positive speed, else -1.

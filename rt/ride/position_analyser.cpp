@@ -3,6 +3,7 @@
 #include "baselib/version.h"
 #include "calclib/aprinfo/aprinfo.h"
 #include "calclib/live/mirror.h"
+#include "rt/ride/ride_processor.h"
 
 using namespace wire;
 
@@ -45,6 +46,44 @@ std::wstring SpalaTypeName(int32_t code)
 }
 
 VPositionAnalyser::VPositionAnalyser() = default;
+
+void VPositionAnalyser::CollectChainResults(VRtRideProcessor& processor)
+{
+    for (auto* list : {&processor.TakeOversteps(), &processor.TakeExpressOversteps()})
+        for (const VBasicOverstepPtr& overstep : *list)
+        {
+            VRtMessageData m(MESSAGE_OVERSTEP);
+            m.overstep = overstep;
+            messages.push_back(std::move(m));
+        }
+    for (const VRTKmDataPtr& km : processor.TakeKmRecords())
+    {
+        VRtMessageData m(MESSAGE_KM);
+        m.km = km;
+        messages.push_back(std::move(m));
+    }
+    for (const VRtZazorInfo& zazor : processor.TakeZazors())
+    {
+        VRtMessageData m(MESSAGE_ZAZOR);
+        m.zazor = zazor;
+        messages.push_back(std::move(m));
+    }
+    processor.ClearResults();
+}
+
+void VPositionAnalyser::HandOverMessages(bool keep, std::deque<VRtMessageData>& to,
+                                         std::mutex& toLock)
+{
+    if (messages.empty())
+        return;
+    std::lock_guard<std::mutex> guard(toLock);
+    while (!messages.empty())
+    {
+        if (!keep)
+            to.push_back(std::move(messages.front()));
+        messages.pop_front();
+    }
+}
 
 void VPositionAnalyser::SaveCurrentFrame()
 {

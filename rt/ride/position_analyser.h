@@ -3,17 +3,24 @@
 // frame and the identifiers of the ride, and builds from them the records
 // that leave the ride thread after every point: the two answers published
 // into the coordinate server and the coordinate packet sent to the
-// receivers. Only the ride thread touches it.
+// receivers. It also queues the ride messages (an output of VRtMessageData,
+// first in, first out) until the ride thread hands them over to the user
+// interface. Only the ride thread touches it.
 #pragma once
 
+#include "baselib/data_chain.h"
 #include "calclib/live/parameter.h"
 #include "rt/ride/id.h"
+#include "rt/ride/ride_messages.h"
 #include "rt/net/wire_record.h"
 
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <string>
 
 class VAprinfo;
+class VRtRideProcessor;
 
 // The a-priori situation at a point; copied by value.
 struct VRtSituationInfo
@@ -54,10 +61,27 @@ struct VRtSituationInfo
 // "ж/б", "ж/б до 96 г.", "дерево" for 0, 1, 2; "не указано" otherwise.
 std::wstring SpalaTypeName(int32_t code);
 
-class VPositionAnalyser
+class VPositionAnalyser : public VDataOut<VRtMessageData>
 {
 public:
     VPositionAnalyser();
+
+    // The message queue. Flush and Finish do nothing.
+    void QueueMessage(VRtMessageData message) { messages.push_back(std::move(message)); }
+    bool Ready() const override { return !messages.empty(); }
+    bool Empty() const override { return messages.empty(); }
+    const VRtMessageData& Front() override { return messages.front(); }
+    void Pop() override { messages.pop_front(); }
+    size_t GetMessageCount() const { return messages.size(); }
+
+    // The chain's new results as messages, each with the current time, in
+    // this order: oversteps and express oversteps (kind 3), km records
+    // (kind 4), rail gaps (kind 8); then the processor's lists are emptied.
+    void CollectChainResults(VRtRideProcessor& processor);
+    // Takes every queued message, oldest first. Unless keep is set, each is
+    // appended to 'to' with 'toLock' held for the whole transfer, so the
+    // reader sees the messages of one hand-over together.
+    void HandOverMessages(bool keep, std::deque<VRtMessageData>& to, std::mutex& toLock);
 
     // The current frame becomes the previous one.
     void SaveCurrentFrame();
@@ -88,4 +112,5 @@ private:
     VRtParameter previous;
     VRtSituationInfo situation;
     VRtRideId rideId;
+    std::deque<VRtMessageData> messages;
 };

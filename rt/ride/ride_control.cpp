@@ -1,0 +1,641 @@
+#include "rt/ride/ride_control.h"
+
+#include "baselib/exception.h"
+#include "baselib/log.h"
+#include "baselib/singleton.h"
+#include "baselib/text.h"
+#include "baselib/way_texts.h"
+#include "calclib/options/detect_options.h"
+#include "rt/ride/announce.h"
+#include "rt/ride/coord_binder.h"
+#include "rt/ride/dpp_pair_builder.h"
+#include "rt/ride/measure_collector.h"
+#include "rt/ride/ride_processor.h"
+#include "rt/tuning_texts.h"
+
+#include <cmath>
+#include <ctime>
+#include <fstream>
+#include <stdexcept>
+
+namespace
+{
+// In file mode the drain stops once this many frames wait in the collector,
+// so that a replay never outruns decoding.
+constexpr size_t RIDE_FILE_DRAIN_LIMIT = 500;
+// Below this many waiting frames the ride thread sleeps 1 ms per pass.
+constexpr size_t RIDE_RELEASE_THRESHOLD = 100;
+// GPS positions reach the published track in batches of this size.
+constexpr size_t RIDE_GPS_BATCH = 10;
+
+const wchar_t* const RIDE_STATE_TEXTS[] = {
+    L"Ожидание точки старта",       L"Расшифровка", L"Пауза", L"Ожидание смены направления",
+    L"Смена направления",           L"Перезапуск регистрации",
+    L"Завершение расшифровки",      L"Останов",
+};
+
+// The route section of that index; a missing one fails as the section
+// list's index check does.
+VRtRouteSection& RideSectionAt(VRtStartRideData& data, size_t index)
+{
+    if (index >= data.route.size())
+        throw std::out_of_range("invalid vector subscript");
+    return data.route[index];
+}
+
+double RideWayPointAbs(const VAprinfo& aprinfo, const std::shared_ptr<VWayPoint>& point)
+{
+    return point ? aprinfo.GetAbsCoord(point->coord) : 0.0;
+}
+} // namespace
+
+// The ride thread's objects and locals of one ride. Declared in the reverse
+// order of their release: the collector goes first, the receiver last.
+class VRtRideThread
+{
+public:
+    explicit VRtRideThread(VRtRideControl& control) : control(control) {}
+
+    // The start of a ride; false (with the failed event raised) when the
+    // receiver cannot start.
+    bool StartUp();
+    // The main loop; returns when the ride has finished.
+    void Loop();
+
+private:
+    void DrainReceiver();
+    void CheckDateChange();
+    void ProcessPoint(VRtParameter& p);
+    void Finish();
+    void MergeGpsBatch();
+    void LogRide(bool withSource) const;
+    void WriteAprinfoWarning() const;
+    std::wstring MeasurementFilePath() const;
+
+    VRtRideControl& control;
+
+    std::unique_ptr<VRtReceiverASIO> receiver;
+    VRtGpsTrack::Batch gpsBatch;
+    std::shared_ptr<VRtStartRideData> data;
+    std::unique_ptr<VRtRideAnnouncer> announcer;
+    std::unique_ptr<VRtRideProcessor> processor;
+    std::wstring imageServer;
+    VRtDppPairBuilder tracker;
+    std::wstring o5fPath;
+    std::unique_ptr<VPositionAnalyser> analyser;
+    VRtCoordPacketSender packets;
+    VAprinfo aprinfo;
+    std::unique_ptr<VRtCoordBinder> binder;
+    VRtRideId ids{L"", L"", L""};
+    std::unique_ptr<VMeasureCollector> collector;
+
+    bool fileSource = false;
+    std::wstring vps;
+    std::wstring vpsForsat;
+    size_t section = 0;
+    bool firstPoint = true;
+    double sectionBegin = 0;
+    time_t sectionStartTime = 0;
+    int64_t lastPublishedTime = 0;
+    bool newFragment = true;
+    bool lastSideway = false;
+    std::wstring sectionFolder;
+    std::wstring dataFileName;
+    bool stopUnderWay = false;
+    int32_t directionProduct = 0;
+    VRtCurrentValues currentValues;
+};
+
+bool VRtRideThread::StartUp()
+{
+    // 1. The receiver; the thread's copy of the start data.
+    receiver = std::make_unique<VRtReceiverASIO>(control.ports.receiver);
+    control.ChroutePending.reset();
+    control.ExtraChroute.reset();
+    control.SettingsChanged.reset();
+    data = control.StartData.Get();
+    if (!data)
+        throw std::invalid_argument("no start data");
+    fileSource = data->dataSource != SOURCE_NETWORK;
+
+    // The car's identifiers of the answers; the option group must be loaded.
+    const VDetectOptions& options =
+        VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance());
+    vps = options.GetOption(L"VPS")->GetValue();
+    vpsForsat = options.GetOption(L"VPS_FORSAT")->GetValue();
+
+    // 2. The processing object and the position analyser.
+    processor = std::make_unique<VRtRideProcessor>(
+        control.SpoolerPath, fileSource ? data->inmFile.fileName.GetFullPath() : std::wstring(),
+        control.notices);
+    imageServer = GetImageServerAddress();
+    const auto port = control.ports.broadcast;
+    const auto address = control.ports.broadcastAddress;
+    announcer = std::make_unique<VRtRideAnnouncer>(
+        data->protocol,
+        [port, address](const std::wstring& text) { SendBroadcast(port, text, address); });
+    analyser = std::make_unique<VPositionAnalyser>();
+
+    // 3. A receiver that cannot start ends the ride at once: Start answers
+    // false and no thread stays behind.
+    if (!receiver->Start(*data, data->settings.Sensor.Get()))
+    {
+        VLogMessage(1) << L"RideControl: Не удалось запустить приемник данных";
+        control.failed.set();
+        return false;
+    }
+
+    // 4. Coordinate packets, network only (receivers parsed and logged).
+    if (!fileSource)
+        packets.Start(data->settings.GetReceivers(), data->settings.PacketFormat.Get(),
+                      control.ports.coordPacket);
+
+    // 5. The ride's working copy of the a-priori information.
+    VRtRouteSection& first = RideSectionAt(*data, 0);
+    aprinfo = first.aprinfo ? *first.aprinfo : VAprinfo();
+    control.CoordServer.SetAprinfo(aprinfo);
+    control.StartPointCoord = data->startPoint;
+    control.StartPointAbs = aprinfo.GetAbsCoord(data->startPoint);
+    control.startPointAprinfo.Set(std::make_shared<const VAprinfo>(aprinfo));
+
+    // 6. The binder and the identifiers.
+    binder = std::make_unique<VRtCoordBinder>(
+        data->settings, control.StartPointQuery, control.StartPointAccepted,
+        control.StartPointRejected, control.stop_requested,
+        VRtCoordBinder::StartPoint{control.StartPointDistance, control.StartPointAbs,
+                                   control.StartPointCoord, control.StartPointKind});
+    ids = first.rideId;
+    if (!fileSource)
+    {
+        control.CoordServer.SetAnswer(VRtCoordServer::GetStatusText(0, false, false));
+        control.CoordServer.SetAnswerX(VRtCoordServer::GetStatusTextX(0, false, false));
+        control.CoordServer.SetRideId(ids);
+    }
+
+    // 7. The collector and section 0 of the binder.
+    collector = std::make_unique<VMeasureCollector>(fileSource);
+    const VRtConfig& settings = data->settings;
+    if (settings.SensorCoord.Get())
+        binder->StartFromSensor(aprinfo, 0, settings.ConfirmCoord.Get());
+    else
+    {
+        const int32_t direction =
+            data->kmDirection != 0 ? data->kmDirection : first.GetKmDirection();
+        const bool fromButton = settings.StartFromButton.Get();
+        binder->StartSection(aprinfo, 0, RideWayPointAbs(aprinfo, first.start),
+                             RideWayPointAbs(aprinfo, first.end), direction, fromButton,
+                             fromButton);
+    }
+
+    // 8. The chain of section 0.
+    processor->Build(aprinfo, *data, 0);
+    sectionFolder = processor->GetOutputFolder();
+    dataFileName = processor->GetDataFileName(0);
+    receiver->SetDumpFolder(sectionFolder);
+    analyser->QueueMessage(VRtMessageData(MESSAGE_FOLDER, sectionFolder));
+
+    // 9. A ride started by a control message names its measurement file.
+    if (!data->protocol.empty())
+    {
+        o5fPath = MeasurementFilePath();
+        announcer->AnnounceRegistration(o5fPath);
+    }
+
+    // 10, 11.
+    WriteAprinfoWarning();
+    LogRide(true);
+
+    // 12. The state is set before started, so that a true Start finds it.
+    sectionStartTime = time(nullptr);
+    firstPoint = true;
+    control.State.Set(RIDE_WAIT_START_POINT);
+    control.QueueSize.Set(0);
+    control.RideTime.Reset();
+    control.RideChanged.Set(false);
+    control.started.set();
+    return true;
+}
+
+void VRtRideThread::LogRide(bool withSource) const
+{
+    VLogMessage(3) << L"RideControl: Поездка " << aprinfo.GetWayDescription();
+    if (withSource)
+        VLogMessage(3) << L"RideControl: Источник данных: " << data->GetSourceDescription(true);
+    VLogMessage(3) << L"RideControl: Дата корректировки паспортных данных: "
+                   << aprinfo.dateComp.RuDateTimeW(2);
+}
+
+void VRtRideThread::WriteAprinfoWarning() const
+{
+    if (aprinfo.message.empty())
+        return;
+    const std::wstring path =
+        VFileName(sectionFolder, dataFileName + L"_aprinfo_warning.log").GetFullPath();
+    std::ofstream out(ToNarrow(path), std::ios::binary | std::ios::trunc);
+    out << ToUtf8(aprinfo.message);
+    out.close();
+    if (!out)
+        VLogMessage(1) << L"RideControl: Не удалось записать файл " << path;
+}
+
+std::wstring VRtRideThread::MeasurementFilePath() const
+{
+    return VFileName(control.SpoolerPath, dataFileName + L".o5f").GetFullPath();
+}
+
+void VRtRideThread::DrainReceiver()
+{
+    const bool fileMode = collector->GetFileMode();
+    std::lock_guard<std::mutex> guard(receiver->queueMutex);
+    auto& queue = receiver->queue;
+    while (!queue.empty() && (!fileMode || collector->GetQueueSize() <= RIDE_FILE_DRAIN_LIMIT))
+    {
+        collector->Put(queue.front());
+        queue.pop_front();
+    }
+}
+
+void VRtRideThread::CheckDateChange()
+{
+    // Released frames leave the collector in the same pass: the oldest
+    // frame still held stands for them.
+    const VRtImportedParameter* oldest = collector->GetOldest();
+    if (!oldest)
+        return;
+    // A frame without a time (0) says nothing about the date.
+    const uint32_t t = oldest->rideTime;
+    if (t == 0)
+        return;
+    const VDateTime frameDate(static_cast<int64_t>(t));
+    if (frameDate == data->rideDate)
+        return;
+    data->rideDate = frameDate;
+    VRtMessageData m(MESSAGE_DATE);
+    m.time = frameDate;
+    analyser->QueueMessage(std::move(m));
+}
+
+void VRtRideThread::Loop()
+{
+    for (;;)
+    {
+        // 1. Stop, end of file, pause.
+        if (!stopUnderWay)
+        {
+            if (control.stop_requested.is_set())
+            {
+                stopUnderWay = true;
+                control.State.Set(RIDE_FINISHING);
+                receiver->Stop();
+            }
+            else if (receiver->endOfFile.is_set())
+            {
+                VLogMessage(4) << L"RideControl: Приемник сообщил о конце файла";
+                stopUnderWay = true;
+                control.State.Set(RIDE_FINISHING);
+            }
+            else if (control.PauseToggle.is_set())
+            {
+                VLogMessage(4) << L"RideControl: Пауза";
+                control.PauseToggle.reset();
+                control.State.Set(RIDE_PAUSE);
+                control.RideTime.Stop();
+                receiver->pause.set();
+                if (threads::wait_any(control.PauseToggle, control.stop_requested) == 0)
+                {
+                    VLogMessage(4) << L"RideControl: Продолжение поездки";
+                    control.State.Set(RIDE_DECODING);
+                    control.PauseToggle.reset();
+                    receiver->pause.set();
+                    control.RideTime.Run();
+                }
+                else
+                {
+                    stopUnderWay = true;
+                    control.State.Set(RIDE_FINISHING);
+                    receiver->Stop();
+                }
+            }
+            // A start binding still pending is made on the next frame.
+            if (stopUnderWay)
+                binder->SetForcedBinding(true);
+        }
+
+        // 2. Received frames into the collector.
+        DrainReceiver();
+
+        // 3. The direction product for the coordinate server.
+        const int32_t product = collector->GetDirection() * collector->GetSpeedSign();
+        if (product != directionProduct)
+        {
+            directionProduct = product;
+            if (!fileSource)
+                control.CoordServer.SetRideDirection(product);
+        }
+
+        // 4, 5, 6.
+        CheckDateChange();
+        if (control.SaveNotifications.is_set())
+            control.SaveNotifications.reset();
+        control.ReceiverOrigin.Set(receiver->GetStatus());
+        control.QueueSize.Set(static_cast<int32_t>(collector->GetQueueSize()));
+
+        // 7. Finished.
+        if (stopUnderWay && collector->GetQueueSize() == 0 && binder->GetOutputSize() == 0)
+        {
+            Finish();
+            return;
+        }
+        // 8.
+        if (!stopUnderWay && collector->GetQueueSize() < RIDE_RELEASE_THRESHOLD)
+        {
+            threads::sleep(1);
+            continue;
+        }
+        // 9, 10.
+        collector->CheckFrameOrder(stopUnderWay);
+        if (collector->Empty())
+        {
+            threads::sleep(0);
+            continue;
+        }
+        while (!collector->Empty())
+        {
+            binder->Process(collector->Front());
+            collector->Pop();
+        }
+        // 11.
+        const double distance = binder->GetDistance();
+        control.Distance.Set(distance);
+        if (fileSource)
+        {
+            const double length = std::fabs(data->inmFile.endCoord - data->inmFile.beginCoord);
+            control.Progress.Set(length > 0 ? static_cast<float>(distance * 100 / length) : 0.0f);
+        }
+        control.RideTime.Run();
+        // 12.
+        VRtParameter point;
+        while (binder->TakeNext(point))
+            ProcessPoint(point);
+    }
+}
+
+void VRtRideThread::ProcessPoint(VRtParameter& p)
+{
+    // 1.
+    if (firstPoint)
+    {
+        sectionBegin = p.absCoord;
+        firstPoint = false;
+    }
+    // 2. A point without a time takes the section's or the recording's.
+    if (p.rideTime == 0)
+        p.rideTime = static_cast<uint32_t>(fileSource ? data->inmFile.recordDate.GetTime()
+                                                      : static_cast<int64_t>(sectionStartTime));
+    if (p.rideTime != lastPublishedTime)
+    {
+        lastPublishedTime = p.rideTime;
+        control.CoordServer.SetRideTime(lastPublishedTime);
+    }
+    // 3. Identifiers.
+    if (ids.MakeMissing(p.rideTime, static_cast<uint64_t>(time(nullptr))))
+    {
+        processor->SaveRideId(ids);
+        RideSectionAt(*data, section).rideId = ids;
+        newFragment = true;
+    }
+    if (newFragment && !ids.fragmentId.empty() && !ids.guid.empty())
+    {
+        newFragment = false;
+        VLogMessage(3) << L"ID участка поездки: " << ids.ToString();
+        analyser->SetRideId(ids);
+        control.CoordServer.SetRideId(ids);
+        const VRtRouteSection& s = RideSectionAt(*data, section);
+        announcer->AnnounceFragment(ids, o5fPath, s.way ? *s.way : VRtWayRecord(), aprinfo,
+                                    sectionBegin);
+    }
+    // 4. The DPP pair.
+    if (!fileSource && tracker.AddPoint(p.absCoord, static_cast<uint32_t>(p.dpp)))
+        control.CoordServer.SetPointPair(tracker.GetPair());
+    // 5. GPS positions, by whole metre.
+    if (p.gpsLat.value != 0 && p.gpsLong.value != 0 && p.absCoord > -2147483649.0 &&
+        p.absCoord < 2147483648.0)
+    {
+        gpsBatch[static_cast<int32_t>(p.absCoord)] = VRtGpsPoint{
+            p.gpsLat.value, p.gpsLong.value, p.gpsAlt.value, true, true, true};
+        if (gpsBatch.size() >= RIDE_GPS_BATCH)
+            MergeGpsBatch();
+    }
+    // 6.
+    if (p.frameIndex == 0)
+        control.State.Set(RIDE_DECODING);
+    // 7. Joint-plate image requests.
+    if (p.buttonFlags.Get(13))
+        LogOverlayImageRequest(imageServer, static_cast<int32_t>(p.zvSysCoord), -1);
+    if (p.buttonFlags.Get(14))
+        LogOverlayImageRequest(imageServer, static_cast<int32_t>(p.zvSysCoord), 1);
+    // 8. The position analyser; from here on the point is its current one.
+    analyser->SaveCurrentFrame();
+    analyser->SetCurrentFrame(p);
+    analyser->SetRideId(ids);
+    analyser->UpdateDirections();
+    analyser->Update(aprinfo);
+    const VRtParameter& a = analyser->GetCurrentFrame();
+    // 9. Coordinate packets.
+    if (!fileSource && packets.IsActive())
+        packets.Send(analyser->BuildExchange(a.rideTime));
+    // 10. The answers of the coordinate server.
+    if (!fileSource)
+    {
+        control.CoordServer.SetAnswer(
+            analyser->BuildCxAnswer(a.rideTime, directionProduct, a.speed));
+        control.CoordServer.SetAnswerX(analyser->BuildCxAnswerX(
+            a.rideTime, directionProduct, a.speed, vps, vpsForsat, a.pprFileCode.value,
+            a.pprKadrCode.value, aprinfo));
+    }
+    // 11.
+    if (control.SettingsChanged.is_set())
+    {
+        control.SettingsChanged.reset();
+        data->settings =
+            VSingleton<VRtConfig>::CheckInitialized(VSingleton<VRtConfig>::Instance());
+    }
+    // 16. Publish.
+    control.KmDirection.Set(a.kmDirection);
+    control.MovementDirection.Set(a.moveDirection);
+    currentValues.CopyFrom(a);
+    control.CurrentValues.Set(currentValues);
+    control.Situation.Set(analyser->GetSituation());
+    // 17. Side way.
+    if (a.sideway != lastSideway)
+    {
+        VLogMessage(3) << (a.sideway ? L"RideControl: Начало бокового пути в точке "
+                                     : L"RideControl: Конец бокового пути в точке ")
+                       << WayCoordToString(a.wayCoord);
+        lastSideway = a.sideway;
+    }
+    // 18. The chain; a failed point is logged and the ride goes on.
+    try
+    {
+        processor->ProcessPoint(a);
+    }
+    catch (const VException& e)
+    {
+        VLogMessage(1) << L"RideControl: (dec->Add()) " << e.GetFullText();
+    }
+    catch (const std::exception& e)
+    {
+        VLogMessage(1) << L"RideControl: (dec->Add()) " << ToWide(e.what());
+    }
+    // 19. Messages.
+    analyser->CollectChainResults(*processor);
+    analyser->HandOverMessages(false, control.Messages, control.MessagesMutex);
+}
+
+void VRtRideThread::MergeGpsBatch()
+{
+    if (gpsBatch.empty())
+        return;
+    control.GpsTrack.Merge(gpsBatch);
+    gpsBatch.clear();
+}
+
+void VRtRideThread::Finish()
+{
+    VLogMessage(3) << L"RideControl: Завершение расшифровки";
+    control.DecodingFinished.set();
+    control.State.Set(RIDE_FINISHING);
+    control.RideTime.Stop();
+
+    // The section close: whatever the chain still holds becomes messages.
+    processor->FinishSection();
+    analyser->CollectChainResults(*processor);
+    analyser->HandOverMessages(false, control.Messages, control.MessagesMutex);
+    processor->FinalizeStore();
+    // The positions of the last batch would otherwise be lost.
+    MergeGpsBatch();
+
+    collector->LogStatistics();
+    control.CoordServer.ResetPublished();
+}
+
+VRtRideControl::VRtRideControl(const std::wstring& spoolerPath, VNoticeInterface* notices,
+                               VRtRideControlPorts ports)
+    : SpoolerPath(spoolerPath), CoordServer(ports.coordServer), notices(notices),
+      ports(std::move(ports))
+{
+}
+
+VRtRideControl::~VRtRideControl()
+{
+    // The members must not go under a running ride thread.
+    Stop();
+}
+
+bool VRtRideControl::Start(std::shared_ptr<VRtStartRideData> data)
+{
+    // A thread left by a ride that failed and was never stopped is joined
+    // first: two ride threads never run at once.
+    basic_thread::stop();
+    StartData.Set(std::move(data));
+    Progress.Set(0);
+    Distance.Set(0);
+    ReceiverOrigin.Set(0);
+    KmDirection.Set(0);
+    MovementDirection.Set(0);
+    if (start([this](basic_thread&) { Run(); }))
+        return true;
+    // The thread has given up: join it now, keeping the failed event for
+    // whoever looks.
+    basic_thread::stop();
+    failed.set();
+    return false;
+}
+
+void VRtRideControl::Stop()
+{
+    stop_requested.set();
+    basic_thread::stop();
+    DecodingFinished.reset();
+    PauseToggle.reset();
+    ExtraChrouteRequest.reset();
+    RestartRegistration.reset();
+    ChrouteNow.reset();
+    UndoChroute.reset();
+    SaveNotifications.reset();
+    StartPointQuery.reset();
+    StartPointAccepted.reset();
+    StartPointRejected.reset();
+    ChroutePending.reset();
+    ExtraChroute.reset();
+    SettingsChanged.reset();
+    stop_requested.reset();
+    State.Set(RIDE_STOPPED);
+}
+
+void VRtRideControl::EmergencyChroute(const VRtRouteSection& section)
+{
+    VLogMessage(3) << L"Чрезвычайный съезд: " << (section.way ? section.way->GetName() : L"");
+    PendingChroute.Set(section);
+    ExtraChrouteRequest.set();
+}
+
+void VRtRideControl::ConfirmStartPoint(const StartPointDialog& dialog)
+{
+    if (!StartPointQuery.is_set())
+        return;
+    StartPointQuery.reset();
+    const std::shared_ptr<const VAprinfo> info = startPointAprinfo.Get();
+    const VAprinfo empty;
+    const VAprinfo& apr = info ? *info : empty;
+    VLogMessage(3) << L"Привязка координаты для направления " << apr.GetWayDescription();
+    VWayCoord answer = apr.GetRealCoord(StartPointAbs);
+    if (dialog && dialog(StartPointDistance, StartPointAbs, answer, StartPointKind, answer))
+    {
+        StartPointAbs = apr.GetAbsCoord(answer);
+        StartPointAccepted.set();
+    }
+    else
+        StartPointRejected.set();
+}
+
+std::wstring VRtRideControl::GetStateText(int32_t state)
+{
+    if (state < 0 || state > RIDE_STOPPED)
+        return std::wstring();
+    return RIDE_STATE_TEXTS[state];
+}
+
+std::deque<VRtMessageData> VRtRideControl::TakeMessages()
+{
+    std::lock_guard<std::mutex> guard(MessagesMutex);
+    std::deque<VRtMessageData> out;
+    out.swap(Messages);
+    return out;
+}
+
+void VRtRideControl::Run()
+{
+    try
+    {
+        VRtRideThread ride(*this);
+        if (!ride.StartUp())
+            return;
+        ride.Loop();
+    }
+    catch (const VException& e)
+    {
+        VLogMessage(1) << L"RideControl: " << e.GetFullText();
+        failed.set();
+    }
+    catch (const std::exception& e)
+    {
+        VLogMessage(1) << L"RideControl: " << ToWide(e.what());
+        failed.set();
+    }
+    catch (...)
+    {
+        VLogMessage(1) << L"RideControl: Неизвестное исключение";
+        failed.set();
+    }
+}

@@ -1,0 +1,44 @@
+// VRtMessageData: one ride message. The position analyser and the ride
+// thread make them (a-priori events, operator marks, oversteps, km results,
+// rail gaps, section boundaries, date changes, the section output folder);
+// the ride thread hands them to the user interface through the ride
+// controller's message queue, where the main frame sorts them into its
+// lists by kind.
+#pragma once
+
+#include "baselib/date_time.h"
+#include "baselib/way_coord.h"
+#include "calclib/live/km_record.h"
+#include "calclib/live/zazor_extractor.h"
+#include "calclib/oversteps/overstep_lists.h"
+
+#include <cstdint>
+#include <string>
+
+enum VRtMessageKind : int32_t
+{
+    MESSAGE_APRINFO_EVENT = 1, // a-priori events along the track, switch-over texts
+    MESSAGE_MARK = 2,          // operator marks and track labels
+    MESSAGE_OVERSTEP = 3,      // an overstep (ordinary or express)
+    MESSAGE_KM = 4,            // a km record
+    MESSAGE_SECTION_END = 5,   // a section was closed; a new one begins
+    MESSAGE_DATE = 6,          // the frame time moved to another minute
+    MESSAGE_FOLDER = 7,        // the section output folder, at ride start
+    MESSAGE_ZAZOR = 8,         // a measured rail gap
+};
+
+class VRtMessageData
+{
+public:
+    // Empty text and coordinate, no records, a gap record with gap -1; the
+    // time is the current local time with milliseconds.
+    explicit VRtMessageData(int32_t kind = 0, std::wstring text = std::wstring());
+
+    int32_t kind = 0;
+    std::wstring text;
+    VWayCoord coord;
+    VBasicOverstepPtr overstep;
+    VRTKmDataPtr km;
+    VDateTime time;
+    VRtZazorInfo zazor;
+};

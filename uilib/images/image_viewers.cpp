@@ -19,6 +19,14 @@ namespace
 // Where a side shows when it has no picture.
 const wxSize VIEWER_EMPTY_SIZE(640, 480);
 
+// Sets the panel's size and its minimum size in the sizer.
+void SizeViewerPanel(wxSizer* sizer, VImagePanel2* panel, const wxSize& size)
+{
+    panel->SetSize(size);
+    sizer->SetItemMinSize(panel, size);
+}
+} // namespace
+
 void RegisterViewerImageHandlers()
 {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
@@ -33,8 +41,6 @@ wxButton* MakeViewerButton(wxWindow* parent, int id, const char* label)
                         wxBORDER_NONE);
 }
 
-// Asks for a file name, proposing "<name>.png", and writes the picture
-// there; a cancelled or failed save changes nothing.
 void ExportViewerPicture(wxWindow* parent, const wxString& proposed, const wxImage& picture)
 {
     wxFileDialog dialog(parent, wxString::FromUTF8("Сохранить файл"), wxEmptyString, proposed,
@@ -49,17 +55,6 @@ void ExportViewerPicture(wxWindow* parent, const wxString& proposed, const wxIma
     }
 }
 
-bool SaveViewerPicture(const wxImage& picture, const wxString& path)
-{
-    if (!picture.IsOk())
-        return false;
-    // A failed save is the caller's to report, not a toolkit box.
-    wxLogNull quiet;
-    return picture.SaveFile(path);
-}
-
-// Steps the source; a failed fetch (a camera that stopped answering) is
-// shown to the operator and the viewer goes on with the picture it had.
 void StepViewerSource(VImageSource* source, bool forward, wxWindow* parent)
 {
     if (!source)
@@ -81,13 +76,14 @@ void StepViewerSource(VImageSource* source, bool forward, wxWindow* parent)
     }
 }
 
-// Sets the panel's size and its minimum size in the sizer.
-void SizeViewerPanel(wxSizer* sizer, VImagePanel2* panel, const wxSize& size)
+bool SaveViewerPicture(const wxImage& picture, const wxString& path)
 {
-    panel->SetSize(size);
-    sizer->SetItemMinSize(panel, size);
+    if (!picture.IsOk())
+        return false;
+    // A failed save is the caller's to report, not a toolkit box.
+    wxLogNull quiet;
+    return picture.SaveFile(path);
 }
-} // namespace
 
 wxImage DecodeSourcePicture(VImageSource& source)
 {

@@ -18,6 +18,7 @@
 #include <vector>
 
 class VImageSource;
+class wxButton;
 class wxSizer;
 class wxTextCtrl;
 
@@ -27,6 +28,21 @@ wxImage DecodeSourcePicture(VImageSource& source);
 // The picture below a white band of 5 + 25 m pixels with caption line k at
 // (30, 5 + 25 k).
 wxImage MakeCaptionedCanvas(const wxImage& picture, const std::vector<std::wstring>& lines);
+
+// The PNG and JPEG decoders, registered once.
+void RegisterViewerImageHandlers();
+// A flat button of the viewers.
+wxButton* MakeViewerButton(wxWindow* parent, int id, const char* label);
+// Asks for a file name, proposing "<name>.png", and writes the picture
+// there; a cancelled or failed save changes nothing.
+void ExportViewerPicture(wxWindow* parent, const wxString& proposed, const wxImage& picture);
+// Writes the picture, the format following the extension; false when it is
+// invalid or could not be written.
+bool SaveViewerPicture(const wxImage& picture, const wxString& path);
+// Steps the source (nothing without one); a failed fetch (a camera that
+// stopped answering) is shown to the operator and the viewer goes on with
+// the picture it had.
+void StepViewerSource(VImageSource* source, bool forward, wxWindow* parent);
 
 class VImageViewDialog : public wxDialog
 {

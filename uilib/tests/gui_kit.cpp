@@ -65,8 +65,10 @@ private:
     ::testing::AddGlobalTestEnvironment(new VWxEnvironment);
 } // namespace
 
-VDialogScript::VDialogScript(std::deque<int> answers) : answers(std::move(answers))
+VDialogScript::VDialogScript(std::deque<int> ids)
 {
+    for (int id : ids)
+        Answer(id);
     Register();
 }
 
@@ -104,9 +106,9 @@ int VDialogScript::Enter(wxDialog* dialog)
                       << "\": " << wxString(d.message);
         return wxID_CANCEL;
     }
-    const int id = answers.front();
+    const std::function<int(wxDialog*)> action = std::move(answers.front());
     answers.pop_front();
-    return id;
+    return action(dialog);
 }
 
 void Pump()

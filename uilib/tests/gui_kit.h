@@ -37,7 +37,15 @@ public:
     explicit VDialogScript(std::deque<int> answers = {});
     ~VDialogScript() override;
 
-    void Answer(int id) { answers.push_back(id); }
+    void Answer(int id)
+    {
+        answers.push_back([id](wxDialog*) { return id; });
+    }
+    // The next dialog is handed to the action, whose result is the answer:
+    // it may fill the dialog's controls and click its button first, or
+    // return wxID_NONE to let the dialog really run modally (having arranged
+    // with CallAfter how it ends).
+    void Act(std::function<int(wxDialog*)> action) { answers.push_back(std::move(action)); }
     std::vector<VShownDialog> shown;
 
 protected:
@@ -45,7 +53,7 @@ protected:
     void Exit(wxDialog*) override {}
 
 private:
-    std::deque<int> answers;
+    std::deque<std::function<int(wxDialog*)>> answers;
 };
 
 // Runs pending events until done() holds or the time is up; whether it held.

@@ -56,6 +56,12 @@ void InvertTicks(wxCheckListBox& list)
         list.Check(i, !list.IsChecked(i));
 }
 
+void TickAll(wxCheckListBox& list)
+{
+    for (unsigned i = 0; i < list.GetCount(); ++i)
+        list.Check(i, true);
+}
+
 VDataTypeSourceDialog::VDataTypeSourceDialog(wxWindow* parent, const wxString& title,
                                              const std::vector<std::wstring>& dataTypeNames,
                                              const std::vector<std::wstring>& fixedSources,
@@ -275,8 +281,7 @@ void VCheckSelectionDialog::OnOk(wxCommandEvent&)
 
 void VCheckSelectionDialog::OnSelectAll(wxCommandEvent&)
 {
-    for (unsigned i = 0; i < checks->GetCount(); ++i)
-        checks->Check(i, true);
+    TickAll(*checks);
 }
 
 VValueTableDialog::VValueTableDialog(wxWindow* parent, std::map<std::wstring, std::wstring> values)

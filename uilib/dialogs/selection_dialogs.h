@@ -32,6 +32,8 @@ bool ApplySourceSelection(int selection, const std::vector<VSourceRecord>& recor
 
 // Inverts the tick of every item, first to last.
 void InvertTicks(wxCheckListBox& list);
+// Ticks every item, first to last.
+void TickAll(wxCheckListBox& list);
 
 // The part shared by the dialogs that ask for data types and a source.
 class VDataTypeSourceDialog : public wxDialog

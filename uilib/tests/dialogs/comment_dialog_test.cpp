@@ -54,7 +54,9 @@ TEST(CommentDialog, ReadOnlyFileKeepsTheDialogOpen)
         ~ImmutableCommentFile()
         {
             if (set)
+            {
                 EXPECT_EQ(std::system(("chattr -i '" + path + "'").c_str()), 0);
+            }
         }
     } guard{dir.File("ride.o5f")};
     std::filesystem::permissions(guard.path, std::filesystem::perms::owner_read,

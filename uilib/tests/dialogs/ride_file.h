@@ -8,6 +8,7 @@
 #include "calclib/dataset/data_type_registry.h"
 #include "calclib/options/calc_options.h"
 #include "calclib/options/detect_options.h"
+#include "o5flib/header_addon.h"
 #include "o5flib/main_file.h"
 
 #include <gtest/gtest.h>
@@ -37,13 +38,20 @@ inline std::vector<double> AbsCoords(double first, double last, double step)
     return v;
 }
 
-inline void WriteRideFile(const std::wstring& path, const std::vector<double>& absCoords)
+// vehicle: the block of string parameters that records the car, written
+// when it holds any value.
+inline void WriteRideFile(const std::wstring& path, const std::vector<double>& absCoords,
+                          const VHeaderAddon& vehicle = {})
 {
     VBaseDataFile f;
     f.Open(path, 3);
     VTemplateParameter<double> coords;
     coords.GetValues() = absCoords;
     ASSERT_TRUE(coords.Save(f, GetDataTypeBlockType(4)));
+    if (!vehicle.GetValues().empty())
+    {
+        ASSERT_TRUE(vehicle.Save(f, VHeaderAddon::BLOCK_TYPE));
+    }
     f.GetHeaderRecord()[MAIN_FILE_SECOND_ID_TEXT - 68] = 'x';
     f.Close();
 }

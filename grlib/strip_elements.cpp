@@ -12,23 +12,6 @@ namespace
 {
 constexpr VColour kStripSubgradeColour = 0x0000FF80;
 
-// Painting in an area, ended on every path (also when a provider throws).
-class StripAreaPainting
-{
-public:
-    StripAreaPainting(cairo_t* cr, const VArea& area, uint32_t clip) : cr(cr), area(area)
-    {
-        area.BeginPaint(cr, clip);
-    }
-    ~StripAreaPainting() { area.EndPaint(cr); }
-    StripAreaPainting(const StripAreaPainting&) = delete;
-    StripAreaPainting& operator=(const StripAreaPainting&) = delete;
-
-private:
-    cairo_t* cr;
-    const VArea& area;
-};
-
 bool StripFinite(double a, double b)
 {
     return std::isfinite(a) && std::isfinite(b);
@@ -65,16 +48,6 @@ void StripLine(cairo_t* cr, double x1, double y1, double x2, double y2)
 void StripSetWidth(cairo_t* cr, const VAxes& axes, double mm)
 {
     SetLineWidth(cr, MmToY(axes, mm));
-}
-
-// Text reading upwards from (x, y), between a save and a restore.
-void StripShowUpwards(cairo_t* cr, double x, double y, const std::wstring& text)
-{
-    cairo_move_to(cr, x, y);
-    cairo_save(cr);
-    cairo_rotate(cr, -M_PI / 2);
-    ShowText(cr, text);
-    cairo_restore(cr);
 }
 
 cairo_text_extents_t StripMeasure(cairo_t* cr, const std::wstring& text)
@@ -127,7 +100,7 @@ void StripPaintExtents(cairo_t* cr, const VDataProvider& provider, const VAxes& 
     const auto range = StripRange(provider, axes, false);
     if (range.empty())
         return;
-    StripAreaPainting painting(cr, *axes.GetArea(), VArea::CLIP_ALL);
+    VStripAreaPainting painting(cr, *axes.GetArea(), VArea::CLIP_ALL);
     const double y0 = axes.ToDrawingY(0.0);
     if (!std::isfinite(y0))
         return;
@@ -153,7 +126,7 @@ void StripPaintBottomMarks(cairo_t* cr, const VDataProvider& provider, const VAx
     const auto range = StripRange(provider, axes, true);
     if (range.empty())
         return;
-    StripAreaPainting painting(cr, *axes.GetArea(), VArea::CLIP_ALL);
+    VStripAreaPainting painting(cr, *axes.GetArea(), VArea::CLIP_ALL);
     SetColour(cr, BLACK_COLOUR);
     cairo_new_path(cr);
     const double H = axes.GetAreaHeight();
@@ -172,7 +145,7 @@ void StripPaintLevelLines(cairo_t* cr, const VDataProvider& provider, const VAxe
     const auto range = StripRange(provider, axes, false);
     if (range.empty())
         return;
-    StripAreaPainting painting(cr, *axes.GetArea(), VArea::CLIP_LEFT | VArea::CLIP_RIGHT);
+    VStripAreaPainting painting(cr, *axes.GetArea(), VArea::CLIP_LEFT | VArea::CLIP_RIGHT);
     StripSetWidth(cr, axes, 0.4);
     SetColour(cr, colour);
     cairo_new_path(cr);
@@ -193,6 +166,26 @@ void StripCheck(bool present, const char* file, int line)
         ThrowNullPointer(file, line);
 }
 } // namespace
+
+VStripAreaPainting::VStripAreaPainting(cairo_t* cr, const VArea& area, uint32_t clip)
+    : cr(cr), area(area)
+{
+    area.BeginPaint(cr, clip);
+}
+
+VStripAreaPainting::~VStripAreaPainting()
+{
+    area.EndPaint(cr);
+}
+
+void ShowTextUpwards(cairo_t* cr, double x, double y, const std::wstring& text)
+{
+    cairo_move_to(cr, x, y);
+    cairo_save(cr);
+    cairo_rotate(cr, -M_PI / 2);
+    ShowText(cr, text);
+    cairo_restore(cr);
+}
 
 void StrokeStripNameBox(cairo_t* cr, const VArea& area, const VDrawingDevice& device, double width)
 {
@@ -239,7 +232,7 @@ void VKVLPCoordinatesElement::Paint(cairo_t* cr)
     const auto range = StripRange(*provider, *axes, false);
     if (range.empty())
         return;
-    StripAreaPainting painting(cr, *axes->GetArea(), VArea::CLIP_LEFT | VArea::CLIP_RIGHT);
+    VStripAreaPainting painting(cr, *axes->GetArea(), VArea::CLIP_LEFT | VArea::CLIP_RIGHT);
     const bool kms = axes->ToCmX(1000) > 1, pickets = axes->ToCmX(100) > 0.5;
     if (!kms && !pickets)
         return;
@@ -356,7 +349,7 @@ void VKVLPSwitchesElement::Paint(cairo_t* cr)
     const auto range = StripRange(*provider, *axes, false);
     if (range.empty())
         return;
-    StripAreaPainting painting(cr, *axes->GetArea(), clip);
+    VStripAreaPainting painting(cr, *axes->GetArea(), clip);
     const double h = axes->ToDrawingY(0.0);
     if (!std::isfinite(h))
         return;
@@ -415,7 +408,7 @@ void VKVLPSwitchSectionsElement::Paint(cairo_t* cr)
     const auto range = StripRange(*provider, *axes, false);
     if (range.empty())
         return;
-    StripAreaPainting painting(cr, *axes->GetArea(), clip);
+    VStripAreaPainting painting(cr, *axes->GetArea(), clip);
     const double y0 = axes->ToDrawingY(0.0);
     if (!std::isfinite(y0))
         return;
@@ -452,7 +445,7 @@ void VKVLPInsulatedJointsElement::Paint(cairo_t* cr)
     const auto range = StripRange(*provider, *axes, false);
     if (range.empty())
         return;
-    StripAreaPainting painting(cr, *axes->GetArea(), clip);
+    VStripAreaPainting painting(cr, *axes->GetArea(), clip);
     const double y0 = axes->ToDrawingY(0.0);
     if (!std::isfinite(y0))
         return;
@@ -486,7 +479,7 @@ void VKVLPRFIDElement::Paint(cairo_t* cr)
     const auto range = StripRange(*provider, *axes, false);
     if (range.empty())
         return;
-    StripAreaPainting painting(cr, *axes->GetArea(), clip);
+    VStripAreaPainting painting(cr, *axes->GetArea(), clip);
     const double y0 = axes->ToDrawingY(0.0);
     if (!std::isfinite(y0))
         return;
@@ -519,7 +512,7 @@ void VKVLPOverstepElement::Paint(cairo_t* cr)
     const auto range = StripRange(*provider, *axes, true);
     if (range.empty())
         return;
-    StripAreaPainting painting(cr, *axes->GetArea(), clip);
+    VStripAreaPainting painting(cr, *axes->GetArea(), clip);
     const double yc = axes->ToDrawingY(axes->GetOriginY());
     if (!std::isfinite(yc))
         return;
@@ -570,7 +563,7 @@ void VKVLPPassportStatusElement::Paint(cairo_t* cr)
     const auto range = StripRange(*provider, *axes, false);
     if (range.empty())
         return;
-    StripAreaPainting painting(cr, *axes->GetArea(), clip);
+    VStripAreaPainting painting(cr, *axes->GetArea(), clip);
     const double tick = MmToY(*axes, 0.6);
     StripSetWidth(cr, *axes, 0.2);
     SetColour(cr, BLACK_COLOUR);
@@ -592,7 +585,7 @@ VKVLPSpalaStatusElement::VKVLPSpalaStatusElement(std::shared_ptr<VDataProvider> 
 
 void VKVLPSpalaStatusElement::Paint(cairo_t* cr)
 {
-    StripAreaPainting painting(cr, *axes->GetArea(), clip);
+    VStripAreaPainting painting(cr, *axes->GetArea(), clip);
     const double y0 = axes->ToDrawingY(0.0);
     if (!std::isfinite(y0))
         return;
@@ -638,7 +631,7 @@ void VKVLPThreadStatusElement::Paint(cairo_t* cr)
     const auto range = StripRange(*provider, *axes, false);
     if (range.empty())
         return;
-    StripAreaPainting painting(cr, *axes->GetArea(), clip);
+    VStripAreaPainting painting(cr, *axes->GetArea(), clip);
     const double y0 = axes->ToDrawingY(0.0);
     if (!std::isfinite(y0))
         return;
@@ -778,7 +771,7 @@ void VKVLPAreaNameElement::Paint(cairo_t* cr)
     SetFont(cr, GetArialFace(), device->GetFontSize());
     StrokeStripNameBox(cr, *area, *device, width);
     const double w = StripMeasure(cr, name).width;
-    StripShowUpwards(cr, area->GetX() + area->GetWidth() + MmToX(*device, 11.0),
+    ShowTextUpwards(cr, area->GetX() + area->GetWidth() + MmToX(*device, 11.0),
                      area->GetY() + area->GetHeight() / 2 + w / 2, name);
     cairo_restore(cr);
 }
@@ -800,7 +793,7 @@ void VKVLPPeregonElement::Paint(cairo_t* cr)
     const std::wstring& text = texts->GetText(0);
     const double w = StripMeasure(cr, text).width;
     const double H = area->GetHeight();
-    StripShowUpwards(cr, area->GetX() + area->GetWidth() + MmToX(*device, 7.0),
+    ShowTextUpwards(cr, area->GetX() + area->GetWidth() + MmToX(*device, 7.0),
                      area->GetY() + std::min(MmToY(*device, 1.0) + w, H - MmToY(*device, 1.0)),
                      text);
     cairo_restore(cr);
@@ -818,13 +811,13 @@ void VKVLPSummaryElement::Paint(cairo_t* cr)
 {
     if (texts->GetCount() < 2)
         return;
-    StripAreaPainting painting(cr, *area, VArea::CLIP_ALL);
+    VStripAreaPainting painting(cr, *area, VArea::CLIP_ALL);
     SetColour(cr, BLACK_COLOUR);
     SetFont(cr, GetArialFace(), device->GetFontSize());
     const std::wstring& first = texts->GetText(0);
     const std::wstring& second = texts->GetText(1);
     const auto e1 = StripMeasure(cr, first), e2 = StripMeasure(cr, second);
     const double W = area->GetWidth(), top = MmToY(*device, 2.0);
-    StripShowUpwards(cr, W - MmToX(*device, 1.0), top + e2.width, second);
-    StripShowUpwards(cr, W - MmToX(*device, 2.0) - e1.height, top + e1.width, first);
+    ShowTextUpwards(cr, W - MmToX(*device, 1.0), top + e2.width, second);
+    ShowTextUpwards(cr, W - MmToX(*device, 2.0) - e1.height, top + e1.width, first);
 }

@@ -28,6 +28,25 @@ class VDataProvider;
 class VDrawingDevice;
 class VTextProvider;
 
+// Painting in an area between its BeginPaint and EndPaint, ended on every
+// path (also when a provider throws).
+class VStripAreaPainting
+{
+public:
+    VStripAreaPainting(cairo_t* cr, const VArea& area, uint32_t clip);
+    ~VStripAreaPainting();
+    VStripAreaPainting(const VStripAreaPainting&) = delete;
+    VStripAreaPainting& operator=(const VStripAreaPainting&) = delete;
+
+private:
+    cairo_t* cr;
+    const VArea& area;
+};
+
+// Shows a text reading upwards (rotated by -pi/2) from (x, y), between a
+// save and a restore.
+void ShowTextUpwards(cairo_t* cr, double x, double y, const std::wstring& text);
+
 // The box to the right of a strip that holds its name or headings: from
 // (L + W + 8 mm, T + 0.5 mm), 4 mm wide and H - 1 mm high (page units),
 // stroked at the width (mm) in the colour in effect.

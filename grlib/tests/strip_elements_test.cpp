@@ -3,7 +3,7 @@
 #include "grlib/point_providers.h"
 #include "grlib/strip_elements.h"
 #include "grlib/text_providers.h"
-#include "grlib/tests/support.h"
+#include "grlib/tests/strip_kit.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,38 +15,8 @@
 
 namespace
 {
-// 300 dpi: a millimetre is 11.81 units. X scale 10 m per cm makes a metre
-// of track a millimetre of paper; the middle line y0 lies in the middle of
-// the 120-unit strip.
-constexpr double kStripUnitsPerCm = 300 / 2.54;
-constexpr double kStripMm = kStripUnitsPerCm / 10;
 constexpr double kStripH = 120 / kStripMm; // the strip's height in mm
 constexpr double kStripY0 = 60 / kStripMm; // the middle line in mm from the top
-constexpr uint32_t kStripWhite = 0xFFFFFFu;
-
-class StripTestCanvas : public VChartCanvas
-{
-public:
-    explicit StripTestCanvas(double width = 600, double height = 120)
-        : VChartCanvas(width, height, kStripUnitsPerCm)
-    {
-        axes->SetMargin(50);
-        // As on a fresh context: the rails and the name box take the colour
-        // in effect.
-        cairo_set_source_rgb(cr, 0, 0, 0);
-    }
-    // Any ink in the 3 x 3 pixels round a point given in mm from the
-    // area's top left corner.
-    bool Ink(double xmm, double ymm) const
-    {
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                if (At(std::floor(xmm * kStripMm) + dx, std::floor(ymm * kStripMm) + dy) != kStripWhite)
-                    return true;
-        return false;
-    }
-    uint32_t ColourAt(double xmm, double ymm) const { return At(xmm * kStripMm, ymm * kStripMm); }
-};
 
 struct StripTestItem
 {
@@ -84,17 +54,6 @@ void StripExpectProbes(const StripTestCanvas& canvas, const std::vector<StripTes
         EXPECT_EQ(canvas.Ink(p.x, p.y), p.ink) << "at " << p.x << " mm, " << p.y << " mm";
 }
 
-// The extents of a text in a face at the canvas's base size.
-cairo_text_extents_t StripExtents(VChartCanvas& canvas, cairo_font_face_t* face,
-                                  const std::wstring& text)
-{
-    cairo_save(canvas.cr);
-    SetFont(canvas.cr, face, canvas.axes->GetFontSize());
-    cairo_text_extents_t extents;
-    cairo_text_extents(canvas.cr, ToUtf8(text).c_str(), &extents);
-    cairo_restore(canvas.cr);
-    return extents;
-}
 } // namespace
 
 // One symbol of each provider-bound strip at x = 20 m (20 mm), probed on
@@ -392,7 +351,7 @@ TEST(StripElements, CoordinateMarks)
             EXPECT_EQ(shown[i].face, km ? GetArialBoldFace() : GetArialFace());
             const double v = km ? (i == 0 ? 1000 : 1300) : 1100;
             const double x = canvas.axes->ToDrawingX(v);
-            const double w = StripExtents(canvas, shown[i].face, shown[i].text).width;
+            const double w = StripTextExtents(canvas, shown[i].face, shown[i].text).width;
             EXPECT_NEAR(shown[i].x, c.reversed ? x - w - kStripMm : x + kStripMm, 0.01);
             EXPECT_NEAR(shown[i].y, 120 - 0.5 * kStripMm, 0.01);
             // The tick stands on the bottom edge: 3 mm for a km, 2 mm for a picket.
@@ -416,7 +375,7 @@ TEST(StripElements, NamesAndSummary)
         canvas.Paint(name);
         const auto shown = recording.Shown();
         ASSERT_EQ(shown.size(), 1u);
-        const double w = StripExtents(canvas, GetArialFace(), L"Мосты").width;
+        const double w = StripTextExtents(canvas, GetArialFace(), L"Мосты").width;
         double x = shown[0].x, y = shown[0].y;
         VChartCanvas::Unrotate(x, y);
         EXPECT_NEAR(x, L + 600 + 11 * kStripMm, 0.01);
@@ -446,7 +405,7 @@ TEST(StripElements, NamesAndSummary)
             continue;
         }
         ASSERT_EQ(shown.size(), 1u);
-        const double w = StripExtents(canvas, GetArialFace(), text).width;
+        const double w = StripTextExtents(canvas, GetArialFace(), text).width;
         double x = shown[0].x, y = shown[0].y;
         VChartCanvas::Unrotate(x, y);
         EXPECT_NEAR(x, L + 600 + 7 * kStripMm, 0.01);
@@ -479,8 +438,8 @@ TEST(StripElements, NamesAndSummary)
             continue;
         }
         ASSERT_EQ(shown.size(), 2u);
-        const auto e1 = StripExtents(canvas, GetArialFace(), L"Оценка: 5");
-        const auto e2 = StripExtents(canvas, GetArialFace(), L"Ограничений нет");
+        const auto e1 = StripTextExtents(canvas, GetArialFace(), L"Оценка: 5");
+        const auto e2 = StripTextExtents(canvas, GetArialFace(), L"Ограничений нет");
         double x2 = shown[0].x, y2 = shown[0].y, x1 = shown[1].x, y1 = shown[1].y;
         VChartCanvas::Unrotate(x2, y2);
         VChartCanvas::Unrotate(x1, y1);

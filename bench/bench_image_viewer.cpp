@@ -18,6 +18,7 @@
 #include "uilib/images/image_viewers.h"
 
 #include "gui_display.h"
+#include "ms_reporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,7 +48,6 @@
 namespace
 {
 std::string theJpeg;
-std::map<std::string, double> theMsPerRun;
 
 // A camera-like picture: smooth shading with fine noise, so that JPEG keeps
 // it near 2 MB.
@@ -261,24 +261,6 @@ BENCHMARK(BM_CairoScaledPaint)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-class VMsReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.iterations > 0 && run.run_type == Run::RT_Iteration)
-            {
-                const std::string name = run.run_name.function_name +
-                                         (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
-                theMsPerRun[name] = run.real_accumulated_time * 1e3 / double(run.iterations);
-                const auto decode = run.counters.find("decode_ms");
-                if (decode != run.counters.end())
-                    theMsPerRun[name + ":decode"] = decode->second.value;
-            }
-    }
-};
 } // namespace
 
 int main(int argc, char** argv)
@@ -306,10 +288,11 @@ int main(int argc, char** argv)
     thePaint.panel->SetImage(thePaintPicture);
     wxTheApp->ProcessPendingEvents();
 
-    VMsReporter reporter;
+    VMsPerRunReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double decode = theMsPerRun["BM_FetchToDisplay:decode"];
-    const double fetch = theMsPerRun["BM_FetchToDisplay"];
+    std::map<std::string, double>& msPerRun = reporter.ms;
+    const double decode = msPerRun["BM_FetchToDisplay:decode_ms"];
+    const double fetch = msPerRun["BM_FetchToDisplay"];
     std::printf("JPEG %zu bytes (%i x %i)\n", theJpeg.size(), camera.GetWidth(),
                 camera.GetHeight());
     if (decode > 0 && fetch > 0)
@@ -318,8 +301,8 @@ int main(int argc, char** argv)
                     fetch, decode, fetch / decode);
     for (int zoom : {1, 2, 4, 8})
     {
-        const double panel = theMsPerRun["BM_PanelPaint/" + std::to_string(zoom)];
-        const double cairo = theMsPerRun["BM_CairoScaledPaint/" + std::to_string(zoom)];
+        const double panel = msPerRun["BM_PanelPaint/" + std::to_string(zoom)];
+        const double cairo = msPerRun["BM_CairoScaledPaint/" + std::to_string(zoom)];
         if (panel > 0 && cairo > 0)
             std::printf("zoom %i: panel paint %.2f ms, cairo alone %.2f ms, ratio %.2f "
                         "(target: a paint under 25 ms)\n",

@@ -107,6 +107,8 @@ VSDMI_ExportDialog::VSettingsConfirmationDialog::VSettingsConfirmationDialog(
     for (int col = 0; col < 7; ++col)
         grid->SetColLabelValue(col, labels[col]);
 
+    // One redraw for the whole filling, not one per cell.
+    grid->BeginBatch();
     for (int row = 0; row < rows; ++row)
     {
         const std::wstring& path = (*files)[static_cast<size_t>(row)];
@@ -126,6 +128,7 @@ VSDMI_ExportDialog::VSettingsConfirmationDialog::VSettingsConfirmationDialog(
     grid->AutoSizeColumns();
     grid->AutoSizeRows();
     grid->HideRowLabels();
+    grid->EndBatch();
 
     const int gridWidth = grid->GetBestSize().x;
     buttonSizer = new wxBoxSizer(wxHORIZONTAL);

@@ -102,6 +102,8 @@ private:
     std::wstring sectionFolder;
     std::wstring dataFileName;
     bool stopUnderWay = false;
+    // Frames left in the receiver's queue after the last drain.
+    size_t receiverQueueLeft = 0;
     int32_t directionProduct = 0;
     VRtCurrentValues currentValues;
 };
@@ -128,6 +130,8 @@ bool VRtRideThread::StartUp()
     processor = std::make_unique<VRtRideProcessor>(
         control.SpoolerPath, fileSource ? data->inmFile.fileName.GetFullPath() : std::wstring(),
         control.notices);
+    if (control.processorSetup)
+        control.processorSetup(*processor);
     imageServer = GetImageServerAddress();
     const auto port = control.ports.broadcast;
     const auto address = control.ports.broadcastAddress;
@@ -253,6 +257,7 @@ void VRtRideThread::DrainReceiver()
         collector->Put(queue.front());
         queue.pop_front();
     }
+    receiverQueueLeft = queue.size();
 }
 
 void VRtRideThread::CheckDateChange()
@@ -316,9 +321,6 @@ void VRtRideThread::Loop()
                     receiver->Stop();
                 }
             }
-            // A start binding still pending is made on the next frame.
-            if (stopUnderWay)
-                binder->SetForcedBinding(true);
         }
 
         // 2. Received frames into the collector.
@@ -361,8 +363,14 @@ void VRtRideThread::Loop()
         }
         while (!collector->Empty())
         {
-            binder->Process(collector->Front());
+            const VRtImportedParameter frame = collector->Front();
             collector->Pop();
+            // A start binding still pending is forced at the ride's last
+            // frame: earlier frames may still carry the start button.
+            if (stopUnderWay && collector->Empty() && collector->GetQueueSize() == 0 &&
+                receiverQueueLeft == 0)
+                binder->SetForcedBinding(true);
+            binder->Process(frame);
         }
         // 11.
         const double distance = binder->GetDistance();

@@ -65,6 +65,8 @@ enum VRtRideState : int32_t
     RIDE_STOPPED = 7,
 };
 
+class VRtRideProcessor;
+
 class VRtRideControl : public threads::basic_thread
 {
 public:
@@ -106,6 +108,14 @@ public:
     bool TakeRideChanged() { return RideChanged.Exchange(false); }
     // Moves the waiting messages out, oldest first.
     std::deque<VRtMessageData> TakeMessages();
+
+    // Test seam: called on the ride thread with each ride's processing
+    // object right after it was made (fake detectors go in here). Set it
+    // before Start.
+    void SetProcessorSetup(std::function<void(VRtRideProcessor&)> setup)
+    {
+        processorSetup = std::move(setup);
+    }
 
     // Request and report events.
     threads::event DecodingFinished;
@@ -162,4 +172,5 @@ private:
     VRtGuardedValue<std::shared_ptr<const VAprinfo>> startPointAprinfo;
     VNoticeInterface* const notices;
     const VRtRideControlPorts ports;
+    std::function<void(VRtRideProcessor&)> processorSetup;
 };

@@ -1,5 +1,8 @@
 #include "rt/ride/ride_control.h"
+#include "rt/ride/ride_processor.h"
 
+#include "rt/tests/net/coord_test_util.h"
+#include "rt/tests/net/frame_fixture.h"
 #include "rt/tests/ride/folder_test_util.h"
 #include "rt/tests/ride/ride_control_kit.h"
 #include "rt/tests/rt_test_util.h"
@@ -8,10 +11,16 @@
 #include "calclib/tests/live/test_kit.h"
 #include "calclib/tests/test_profile.h"
 
+#include <boost/asio/ip/udp.hpp>
+#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <atomic>
+#include <cstring>
 #include <future>
+#include <mutex>
+#include <thread>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -133,4 +142,340 @@ TEST_F(RideControlTest, ReplayRunsFromStartToTheFinalisedRideFolder)
             EXPECT_EQ(ridetest::ReadBytes(entry.path()), "Нет скоростей по приказу");
         }
     EXPECT_TRUE(warning);
+}
+
+namespace
+{
+// A detector that makes an overstep of the given type for every frame and
+// throws a value of no standard type at the chosen Put.
+class VRideControlFakeDetector : public VQueuedProcessor<VRtParameterPtr, VBasicOverstepPtr>
+{
+public:
+    explicit VRideControlFakeDetector(uint32_t type, int throwAt = -1)
+        : type(type), throwAt(throwAt)
+    {
+    }
+    void Put(const VRtParameterPtr& frame) override
+    {
+        if (++puts == throwAt)
+            throw 42;
+        output.push_back(rtkit::Overstep(type, frame->absCoord));
+    }
+    uint32_t type;
+    int throwAt;
+    int puts = 0;
+};
+
+// Listens on the address and a port for datagrams on a thread of its own
+// and keeps their sizes.
+class VRideUdpListener
+{
+public:
+    VRideUdpListener(const char* address, uint16_t port)
+        : socket(io, boost::asio::ip::udp::endpoint(boost::asio::ip::make_address_v4(address), port))
+    {
+        socket.non_blocking(true);
+        reader = std::thread(
+            [this]
+            {
+                char buffer[2048];
+                while (!done.load())
+                {
+                    boost::system::error_code e;
+                    const size_t n = socket.receive(boost::asio::buffer(buffer), 0, e);
+                    if (e)
+                    {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                        continue;
+                    }
+                    std::lock_guard<std::mutex> guard(lock);
+                    sizes.push_back(n);
+                }
+            });
+    }
+    ~VRideUdpListener()
+    {
+        done = true;
+        reader.join();
+    }
+    uint16_t Port() const { return socket.local_endpoint().port(); }
+    std::vector<size_t> Sizes()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return sizes;
+    }
+
+    boost::asio::io_context io;
+    boost::asio::ip::udp::socket socket;
+    std::atomic<bool> done{false};
+    std::mutex lock;
+    std::vector<size_t> sizes;
+    std::thread reader;
+};
+} // namespace
+
+TEST_F(RideControlTest, FailuresEndTheRideWithAClearStatus)
+{
+    VRtRideControl control(spool.Wide());
+    {
+        // A missing frame file: false at once, no thread left behind.
+        rttest::LogMark log;
+        EXPECT_FALSE(control.Start(ridectl::MakeRideData(SOURCE_INM_FAST, spool.File("none.inm"))));
+        EXPECT_TRUE(control.failed.is_set());
+    }
+    {
+        // Options not loaded: the singleton's text, the failed event.
+        VSingleton<VDetectOptions>::Instance().SetInitialized(false);
+        ridectl::WriteRideInm(inm, ridectl::InmSpec{});
+        rttest::LogMark log;
+        EXPECT_FALSE(control.Start(ridectl::MakeRideData(SOURCE_INM_FAST, inm)));
+        EXPECT_TRUE(control.failed.is_set());
+        EXPECT_EQ(RideLogCount(log.Since(), 1, L"RideControl: Object class VDetectOptions is not "
+                                               L"initialaized."),
+                  1u);
+        rtkit::Detect();
+    }
+    {
+        // An exception of no standard type from the chain ends the thread.
+        control.SetProcessorSetup(
+            [](VRtRideProcessor& p)
+            { p.SetDetectors(boost::make_shared<VRideControlFakeDetector>(5, 3), nullptr, nullptr); });
+        rttest::LogMark log;
+        ASSERT_TRUE(control.Start(ridectl::MakeRideData(SOURCE_INM_FAST, inm)));
+        EXPECT_TRUE(ridectl::WaitUntil([&] { return control.failed.is_set(); }));
+        control.Stop();
+        EXPECT_EQ(RideLogCount(log.Since(), 1, L"RideControl: Неизвестное исключение"), 1u);
+        EXPECT_FALSE(control.failed.is_set());
+        control.SetProcessorSetup(nullptr);
+    }
+    // A later Start runs; an empty frame file ends the ride with its folder
+    // finalised and empty.
+    ridectl::InmSpec none;
+    none.frames = 0;
+    ridectl::WriteRideInm(inm, none);
+    ReplayWhole(control, ridectl::MakeRideData(SOURCE_INM_FAST, inm));
+    EXPECT_TRUE(fs::exists(ridetest::RideFile(0, "flag_finalized")));
+    EXPECT_EQ(fs::file_size(ridetest::RideFile(0, "absCoord")), 0u);
+    EXPECT_EQ(control.Progress.Get(), 0.0f);
+
+    EXPECT_EQ(VRtRideControl::GetStateText(8), L"");
+    EXPECT_EQ(VRtRideControl::GetStateText(-1), L"");
+    EXPECT_EQ(VRtRideControl::GetStateText(6), L"Завершение расшифровки");
+}
+
+TEST_F(RideControlTest, GpsPositionsReachTheTrackInBatchesAndAtTheEnd)
+{
+    // Positions only on the first 25 metres of points (100 frames): 0 adds
+    // nothing further.
+    ridectl::InmSpec spec;
+    spec.frames = 1200;
+    spec.step = 0.25;
+    ridectl::WriteRideInm(inm, spec);
+    {
+        // Zero latitudes beyond frame 100.
+        std::fstream f(inm, std::ios::in | std::ios::out | std::ios::binary);
+        for (size_t i = 100; i < spec.frames; ++i)
+        {
+            f.seekp(static_cast<std::streamoff>(i * 512 + rtframe::GPS_LAT));
+            const double zero = 0;
+            f.write(reinterpret_cast<const char*>(&zero), sizeof zero);
+        }
+    }
+    VRtRideControl control(spool.Wide());
+    ReplayWhole(control, ridectl::MakeRideData(SOURCE_INM_FAST, inm));
+    // 100 frames of 0.25 m cover the 25 whole metres 100..124: 20 merged in
+    // batches of 10, the last 5 at the end of the ride.
+    for (int m = 100; m < 125; ++m)
+    {
+        const VRtGpsPoint p = control.GetGpsPoint(m + 0.9);
+        EXPECT_TRUE(p.hasLatitude && p.hasLongitude && p.hasAltitude) << m;
+        EXPECT_EQ(p.longitude, 0.66);
+    }
+    EXPECT_FALSE(control.GetGpsPoint(125.5).hasLatitude);
+    EXPECT_EQ(control.GpsTrack.Size(), 25u);
+}
+
+TEST_F(RideControlTest, StartPointIsConfirmedRejectedOrLeftByAStop)
+{
+    ridectl::InmSpec spec;
+    spec.frames = 2000;
+    spec.kmPostAt = 400;
+    ridectl::WriteRideInm(inm, spec);
+    // A second press further on, for the question asked again.
+    {
+        std::fstream f(inm, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(1200 * 512 + rtframe::BUTTONS));
+        f.put(0x40);
+    }
+    auto Ride = [&]
+    {
+        auto data = ridectl::MakeRideData(SOURCE_INM_FAST, inm);
+        data->settings.SensorCoord = false;
+        data->kmDirection = 1;
+        data->route[0].start->coord = VWayCoord(4, 100);
+        data->route[0].end->coord = VWayCoord(7, 900);
+        return data;
+    };
+
+    {
+        // Rejected first (asked again at the second press), then accepted
+        // with a coordinate of the operator's.
+        VRtRideControl control(spool.Wide());
+        std::atomic<int> asked{0};
+        std::atomic<bool> done{false};
+        std::thread ui(
+            [&]
+            {
+                while (!done.load())
+                {
+                    control.ConfirmStartPoint(
+                        [&](float, double, const VWayCoord& coord, const std::wstring& kind,
+                            VWayCoord& answer)
+                        {
+                            EXPECT_EQ(coord.km, 4);
+                            EXPECT_FALSE(kind.empty());
+                            if (++asked == 1)
+                                return false;
+                            answer = VWayCoord(4, 600);
+                            return true;
+                        });
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+            });
+        ASSERT_TRUE(control.Start(Ride()));
+        const bool finished =
+            ridectl::WaitUntil([&] { return control.DecodingFinished.is_set(); });
+        done = true;
+        ui.join();
+        ASSERT_TRUE(finished);
+        control.Stop();
+        EXPECT_EQ(asked.load(), 2);
+        EXPECT_DOUBLE_EQ(control.StartPointAbs, 600.0);
+        // The frame of the second press lies at the accepted coordinate.
+        const std::string bytes = ridetest::ReadBytes(ridetest::RideFile(0, "absCoord"));
+        ASSERT_EQ(bytes.size(), spec.frames * sizeof(double));
+        double x = 0;
+        std::memcpy(&x, bytes.data() + 1200 * sizeof(double), sizeof x);
+        EXPECT_DOUBLE_EQ(x, 600.0);
+    }
+    {
+        // Nobody answers: a stop request ends the wait and the ride.
+        VRtRideControl control(spool.Wide());
+        ASSERT_TRUE(control.Start(Ride()));
+        ASSERT_TRUE(ridectl::WaitUntil([&] { return control.StartPointQuery.is_set(); }));
+        control.RequestStop();
+        EXPECT_TRUE(ridectl::WaitUntil([&] { return control.DecodingFinished.is_set(); }));
+        EXPECT_EQ(control.State.Get(), RIDE_FINISHING);
+        control.Stop();
+    }
+}
+
+TEST_F(RideControlTest, PausedReplayLeavesThePauseOutOfTheRideTime)
+{
+    ridectl::InmSpec spec;
+    spec.frames = 4000;
+    spec.speed = 360; // 100 m/s: the paced replay takes about 10 s
+    ridectl::WriteRideInm(inm, spec);
+    VRtRideControl control(spool.Wide());
+    rttest::LogMark log;
+    ASSERT_TRUE(control.Start(ridectl::MakeRideData(SOURCE_INM_SIMULATE, inm)));
+    ASSERT_TRUE(ridectl::WaitUntil([&] { return control.State.Get() == RIDE_DECODING; }));
+
+    control.PauseToggle.set();
+    ASSERT_TRUE(ridectl::WaitUntil([&] { return control.State.Get() == RIDE_PAUSE; }));
+    EXPECT_FALSE(control.RideTime.IsRunning());
+    const int64_t paused = control.RideTime.GetSeconds();
+    // The receiver takes its toggle between two chunks of the replay.
+    EXPECT_TRUE(ridectl::WaitUntil([&]
+                                   { return RideLogCount(log.Since(), 4, L"FileReceiver: пауза") == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(control.RideTime.GetSeconds(), paused);
+    control.PauseToggle.set();
+    ASSERT_TRUE(ridectl::WaitUntil([&] { return control.State.Get() == RIDE_DECODING; }));
+    EXPECT_TRUE(ridectl::WaitUntil([&] { return control.RideTime.IsRunning(); }));
+    EXPECT_TRUE(ridectl::WaitUntil(
+        [&] { return RideLogCount(log.Since(), 4, L"FileReceiver: продолжение поездки") == 1; }));
+
+    // A stop while paused: the state becomes 6 and the ride ends.
+    control.PauseToggle.set();
+    ASSERT_TRUE(ridectl::WaitUntil([&] { return control.State.Get() == RIDE_PAUSE; }));
+    control.RequestStop();
+    ASSERT_TRUE(ridectl::WaitUntil([&] { return control.DecodingFinished.is_set(); }));
+    EXPECT_EQ(control.State.Get(), RIDE_FINISHING);
+    control.Stop();
+    const auto lines = log.Since();
+    EXPECT_EQ(RideLogCount(lines, 4, L"RideControl: Пауза"), 2u);
+    EXPECT_EQ(RideLogCount(lines, 4, L"RideControl: Продолжение поездки"), 1u);
+}
+
+TEST_F(RideControlTest, NetworkRideSendsPacketsAndPublishesAnswers)
+{
+    for (const int32_t format : {0, 1})
+    {
+        rttest::FramePeer peer;
+        VRideUdpListener first("127.0.0.1", 0);
+        VRideUdpListener second("127.0.0.2", first.Port());
+        VRtRideControlPorts ports;
+        ports.coordServer = 0;
+        ports.receiver = peer.Port();
+        ports.coordPacket = first.Port();
+        VRtRideControl control(spool.Wide(), nullptr, ports);
+        ASSERT_TRUE(control.CoordServer.LogStarted());
+
+        auto data = ridectl::MakeRideData(SOURCE_NETWORK);
+        data->settings.Sensor = std::wstring(L"127.0.0.1");
+        data->settings.Recv1 = std::wstring(L"127.0.0.1");
+        data->settings.Recv2 = std::wstring(L"127.0.0.2");
+        data->settings.PacketFormat = format;
+        const time_t before = time(nullptr);
+        ASSERT_TRUE(control.Start(data));
+        const time_t after = time(nullptr);
+        ASSERT_TRUE(peer.Accept());
+        ridectl::InmSpec spec;
+        spec.frames = 1000;
+        spec.noTime = true;
+        for (size_t i = 0; i < spec.frames; ++i)
+            peer.Send(ridectl::MakeRideFrame(spec, i));
+        // Points flow once enough frames wait; then the published answer.
+        ASSERT_TRUE(ridectl::WaitUntil([&] { return control.State.Get() == RIDE_DECODING; }));
+        // Past 100 m the tracker has a pair of real points.
+        ASSERT_TRUE(ridectl::WaitUntil([&] { return first.Sizes().size() >= 600; }));
+        {
+            coordtest::Client client(control.CoordServer.GetPort());
+            client.Send(coordtest::Request("CXQUESTI", 0));
+            const auto answer = client.ReadRecord<313>();
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(answer.data()), 8), "CXANSWER");
+            int64_t t = 0;
+            std::memcpy(&t, answer.data() + 285, sizeof t);
+            // The frames carry no time: the section start time stands in.
+            EXPECT_GE(t, before);
+            EXPECT_LE(t, after);
+            client.Send(coordtest::Request("CXQUEST2", 0, 0.0f, 1));
+            const auto extended = client.ReadRecord<1024>();
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(extended.data()), 8), "CXANSWRX");
+            // The DPP pair is published: a count between the frames' gives
+            // a position on the way.
+            client.Send(coordtest::Request("CXQUESTI", 1000 + 100));
+            const auto position = client.ReadRecord<313>();
+            double x = 0;
+            std::memcpy(&x, position.data() + 13, sizeof x);
+            EXPECT_NEAR(x, 100 + 100 * 0.25, 0.5);
+        }
+        control.RequestStop();
+        ASSERT_TRUE(ridectl::WaitUntil([&] { return control.DecodingFinished.is_set(); }));
+        control.Stop();
+        EXPECT_EQ(control.Progress.Get(), 0.0f);
+
+        const size_t points = fs::file_size(ridetest::RideFile(0, "absCoord")) / sizeof(double);
+        EXPECT_EQ(points, spec.frames);
+        ASSERT_TRUE(ridectl::WaitUntil([&] { return second.Sizes().size() >= points; }, 10));
+        for (VRideUdpListener* l : {&first, &second})
+        {
+            const auto sizes = l->Sizes();
+            EXPECT_EQ(sizes.size(), points) << format;
+            for (size_t n : sizes)
+                ASSERT_EQ(n, format == 0 ? 149u : 157u);
+        }
+        control.CoordServer.Shutdown();
+    }
 }

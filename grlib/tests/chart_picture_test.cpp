@@ -124,23 +124,6 @@ void PictureBuild(VDrawing& page)
         std::make_shared<VPageNumberElement>(number, device, std::make_shared<uint64_t>(7)));
 }
 
-// The rendered bytes as an RGB24 surface (to write it or to compare).
-cairo_surface_t* PictureSurface(VRawData& data)
-{
-    const int w = static_cast<int>(data.GetWidth()), h = static_cast<int>(data.GetHeight());
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    unsigned char* out = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const uint8_t* in = data.GetData();
-    for (int row = 0; row < h; ++row)
-        for (int col = 0; col < w; ++col, in += 3)
-        {
-            uint32_t word = 0xFF000000u | (uint32_t(in[0]) << 16) | (uint32_t(in[1]) << 8) | in[2];
-            std::memcpy(out + static_cast<ptrdiff_t>(row) * stride + col * 4, &word, 4);
-        }
-    cairo_surface_mark_dirty(surface);
-    return surface;
-}
 } // namespace
 
 TEST(ChartPicture, EveryElementOnOnePage)
@@ -149,33 +132,14 @@ TEST(ChartPicture, EveryElementOnOnePage)
     PictureBuild(page);
     VRawData data;
     page.RenderImage(data);
-    cairo_surface_t* actual = PictureSurface(data);
-    const std::string reference = std::string(TEST_DATA_DIR) + "/chart_elements.png";
-    if (const char* update = std::getenv("GRLIB_UPDATE_REFERENCE"); update && *update == '1')
-    {
-        ASSERT_EQ(cairo_surface_write_to_png(actual, reference.c_str()), CAIRO_STATUS_SUCCESS);
-        cairo_surface_destroy(actual);
-        GTEST_SKIP() << "reference written: " << reference;
-    }
-    cairo_surface_t* expected = cairo_image_surface_create_from_png(reference.c_str());
-    ASSERT_EQ(cairo_surface_status(expected), CAIRO_STATUS_SUCCESS) << reference;
+    cairo_surface_t* actual = RawDataSurface(data);
+    ExpectLikeReference(actual, "chart_elements");
+    // Not a blank page compared with a blank reference: the bars are there.
     const int w = cairo_image_surface_get_width(actual), h = cairo_image_surface_get_height(actual);
-    ASSERT_EQ(cairo_image_surface_get_width(expected), w);
-    ASSERT_EQ(cairo_image_surface_get_height(expected), h);
-    int differing = 0, barFill = 0;
+    int barFill = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-        {
-            const uint32_t pixel = PixelAt(actual, x, y);
-            differing += pixel != PixelAt(expected, x, y);
-            barFill += pixel == 0xFFCC66u;
-        }
-    const double share = 100.0 * differing / (static_cast<double>(w) * h);
-    if (share > 0.5)
-        cairo_surface_write_to_png(actual, "chart_elements.actual.png");
-    EXPECT_LE(share, 0.5) << differing << " pixels differ";
-    // Not a blank page compared with a blank reference: the bars are there.
+            barFill += PixelAt(actual, x, y) == 0xFFCC66u;
     EXPECT_GT(barFill, 1000);
-    cairo_surface_destroy(expected);
     cairo_surface_destroy(actual);
 }

@@ -1,5 +1,9 @@
 #include "grlib/tests/support.h"
 
+#include "grlib/output.h"
+
+#include <gtest/gtest.h>
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,6 +91,50 @@ int RunCommand(const std::string& command, std::string* out)
     if (out)
         *out = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+cairo_surface_t* RawDataSurface(const VRawData& data)
+{
+    const int w = static_cast<int>(data.GetWidth()), h = static_cast<int>(data.GetHeight());
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    unsigned char* out = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const uint8_t* in = data.GetData();
+    for (int row = 0; row < h; ++row)
+        for (int col = 0; col < w; ++col, in += 3)
+        {
+            uint32_t word = 0xFF000000u | (uint32_t(in[0]) << 16) | (uint32_t(in[1]) << 8) | in[2];
+            std::memcpy(out + static_cast<ptrdiff_t>(row) * stride + col * 4, &word, 4);
+        }
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
+
+void ExpectLikeReference(cairo_surface_t* actual, const std::string& name)
+{
+    const std::string reference = std::string(TEST_DATA_DIR) + "/" + name + ".png";
+    if (const char* update = std::getenv("GRLIB_UPDATE_REFERENCE"); update && *update == '1')
+    {
+        ASSERT_EQ(cairo_surface_write_to_png(actual, reference.c_str()), CAIRO_STATUS_SUCCESS);
+        GTEST_SKIP() << "reference written: " << reference;
+    }
+    cairo_surface_t* expected = cairo_image_surface_create_from_png(reference.c_str());
+    const int w = cairo_image_surface_get_width(actual), h = cairo_image_surface_get_height(actual);
+    if (cairo_surface_status(expected) != CAIRO_STATUS_SUCCESS ||
+        cairo_image_surface_get_width(expected) != w || cairo_image_surface_get_height(expected) != h)
+    {
+        cairo_surface_destroy(expected);
+        FAIL() << "no reference of " << w << " x " << h << ": " << reference;
+    }
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            differing += PixelAt(actual, x, y) != PixelAt(expected, x, y);
+    cairo_surface_destroy(expected);
+    const double share = 100.0 * differing / (static_cast<double>(w) * h);
+    if (share > 0.5)
+        cairo_surface_write_to_png(actual, (name + ".actual.png").c_str());
+    EXPECT_LE(share, 0.5) << differing << " pixels differ from " << reference;
 }
 
 uint32_t PixelAt(cairo_surface_t* image, int x, int y)

@@ -119,6 +119,18 @@ std::string RunInChild(const std::function<void()>& setup, const std::function<v
 // status and puts its standard output into `out` when given.
 int RunCommand(const std::string& command, std::string* out = nullptr);
 
+class VRawData;
+
+// The rendered bytes of a page as a new RGB24 surface (the caller destroys it).
+cairo_surface_t* RawDataSurface(const VRawData& data);
+
+// Compares a picture loosely with the reference grlib/tests/data/<name>.png:
+// at most 0.5 % of the pixels may differ; a failing comparison leaves the
+// picture in the working folder as <name>.actual.png. With
+// GRLIB_UPDATE_REFERENCE=1 the picture is written as the reference instead
+// and the test is skipped (look at the picture before committing it).
+void ExpectLikeReference(cairo_surface_t* actual, const std::string& name);
+
 // The pixel (red, green, blue) of an RGB24 or ARGB32 image surface.
 uint32_t PixelAt(cairo_surface_t* image, int x, int y);
 

@@ -528,13 +528,3 @@ void VCurveList::CopyFrom(const VCurveList& source, const VAbsCoordData& sourceC
     currentIndex = -1;
     DropCaches();
 }
-
-bool VCurveList::ReadBlock(const VDataBlock&, const VAbsCoordData&)
-{
-    return false;
-}
-
-bool VCurveList::SaveToFile(VDataSet&, int32_t)
-{
-    return false;
-}

@@ -3,9 +3,9 @@
 // each an ordered vector of (frame, value) pairs; the span of a mark vector
 // runs from its first to its last frame.
 //
-// The geometry of a curve (completion, checks, model, optimisation) and the
-// stored block form arrive with the curve calculations; until then the
-// block reader and writer answer false and leave the status as it is.
+// Stored form: a list is written as a key tree (block 15 for the marked
+// curves, 154 for the model curves); the older binary records of those
+// blocks are read too, and converted by the next save.
 #pragma once
 
 #include "calclib/aprinfo/speeds.h"
@@ -19,6 +19,7 @@
 class VDataSet;
 class VDataBlock;
 class VAbsCoordData;
+class VMultiData;
 
 struct VCurveMark
 {
@@ -109,6 +110,16 @@ public:
     // First plan mark, else first level mark.
     bool operator<(const VCurve& other) const;
 
+    // The curve's keys under record number n: "<n>.model.status",
+    // "<n>.model.comment", "<n>.model.spd", "<n>.isModel", "<n>.instruction",
+    // "<n>.planMark.recCount", "<n>.planMark.<j>.index" and ".value", the
+    // same for "levelMark".
+    void Save(VMultiData& tree, uint64_t n, const std::wstring& prefix) const;
+    // Reads those keys, a missing one giving its default; marks are taken as
+    // stored, neither sorted nor checked. False, with the curve unchanged,
+    // when a mark count promises more marks than the tree holds keys for.
+    bool Load(const VMultiData& tree, uint64_t n, const std::wstring& prefix);
+
 private:
     int32_t status = 0;
     std::wstring comment;
@@ -173,9 +184,17 @@ public:
     // False, with the reason as status, when the coordinate is not loaded,
     // no file is open or the block cannot be read; else ReadBlock's result.
     bool LoadFromBlock(VDataSet& dataSet, int32_t blockType, const VAbsCoordData& absCoord);
-    // The stored form arrives with the curve calculations: false for now,
-    // the list left as it is.
+    // Fills the list from a block of type 15 or 154: the key tree as
+    // stored (no curve checked), or the binary records, each mark placed on
+    // the frame of its coordinate and each curve checked; a curve that fails
+    // is skipped with the line "Кривая <N> пропущена: некорректная
+    // разметка" in the status, a record cut by the end of the data with
+    // "Неожиданный конец блока". Loaded after either form; false, not
+    // loaded, for a key tree that cannot be read or whose counts cannot fit.
     bool ReadBlock(const VDataBlock& block, const VAbsCoordData& absCoord);
+    // Writes the list as a key tree into block 15 or 154 of the data set's
+    // file (other types: false); an invalid current curve is dropped first.
+    // An empty list removes the block.
     bool SaveToFile(VDataSet& dataSet, int32_t blockType);
 
 private:

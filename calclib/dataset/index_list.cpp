@@ -1,6 +1,8 @@
 #include "calclib/dataset/index_list.h"
 
 #include "baselib/log.h"
+#include "calclib/dataset/data_set.h"
+#include "calclib/dataset/series_data.h"
 #include "o5flib/data_block.h"
 
 #include <algorithm>
@@ -485,12 +487,95 @@ bool VSidewayList::IsOnSideway(uint64_t frame) const
     return false;
 }
 
-bool VSidewayList::ReadBlock(VDataSet&, int32_t, uint64_t)
+namespace
 {
-    return false;
+constexpr uint64_t SIDEWAY_RECORD_SIZE = 12;
+} // namespace
+
+bool VSidewayList::ReadBlock(VDataSet& dataSet, int32_t blockType, uint64_t frames)
+{
+    if (loaded)
+        return true;
+    items.clear();
+    frameCount = 0;
+    SetStatus(STATUS_NOT_LOADED);
+    VDataBlock block;
+    if (!block.LoadNoThrow(dataSet.file, blockType, false))
+    {
+        SetStatus(block.GetStatus());
+        return false;
+    }
+    const uint64_t count = block.GetRecordCount();
+    if (block.GetRecordSize() != SIDEWAY_RECORD_SIZE ||
+        count > block.GetDataLength() / SIDEWAY_RECORD_SIZE ||
+        block.GetDataLength() != count * SIDEWAY_RECORD_SIZE)
+    {
+        block.Unload(dataSet.file, blockType);
+        SetStatus(STATUS_BAD_VERSION_OR_RECORD_SIZE);
+        return false;
+    }
+    const uint8_t* data = block.GetData();
+    for (uint64_t r = 0; r < count; ++r)
+    {
+        const uint8_t* p = data + r * SIDEWAY_RECORD_SIZE;
+        const uint32_t first = ReadU32(p);
+        const uint32_t last = ReadU32(p + 4);
+        if (first >= frames || last >= frames || first >= last)
+            continue;
+        items.push_back(VSideway{first, last, static_cast<int32_t>(ReadU32(p + 8))});
+    }
+    frameCount = frames;
+    block.Unload(dataSet.file, blockType);
+    SetStatus(STATUS_OK);
+    loaded = true;
+    return true;
 }
 
-bool VSidewayList::SaveToFile(VDataSet&, int32_t)
+bool VSidewayList::SaveToFile(VDataSet& dataSet, int32_t blockType)
 {
-    return false;
+    if (!loaded)
+    {
+        SetStatus(STATUS_NOT_LOADED);
+        return false;
+    }
+    if (items.empty())
+    {
+        DeleteBlockOfType(dataSet.file, blockType);
+        SetStatus(STATUS_OK);
+        return true;
+    }
+    VDataBlock block;
+    bool written = block.Allocate(blockType, VALUE_OTHER, items.size() * SIDEWAY_RECORD_SIZE,
+                                  items.size(), SIDEWAY_RECORD_SIZE, 1, false, false);
+    if (written)
+    {
+        uint8_t* data = block.GetWritableData();
+        for (size_t i = 0; i < items.size(); ++i)
+        {
+            // The stored frames are 32 bits wide.
+            uint8_t* p = data + i * SIDEWAY_RECORD_SIZE;
+            WriteU32(p, static_cast<uint32_t>(items[i].first));
+            WriteU32(p + 4, static_cast<uint32_t>(items[i].last));
+            WriteU32(p + 8, static_cast<uint32_t>(items[i].kind));
+        }
+        written = block.Save(dataSet.file);
+    }
+    SetStatus(written ? STATUS_OK : STATUS_BLOCK_WRITE_FAILED);
+    return written;
+}
+
+void VSidewayList::CopyFrom(const VSidewayList& source, const VAbsCoordData& sourceCoords,
+                            const VAbsCoordData& coords)
+{
+    // Copying a list into itself reads the items before they go.
+    const std::vector<VSideway> from = source.items;
+    items.clear();
+    for (VSideway s : from)
+    {
+        if (!coords.MapFrame(s.first, sourceCoords) || !coords.MapFrame(s.last, sourceCoords))
+            continue;
+        items.push_back(s);
+    }
+    loaded = true;
+    SetStatus(STATUS_OK);
 }

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 
+class VAbsCoordData;
 class VDataSet;
 #include <stdexcept>
 #include <vector>
@@ -199,9 +200,16 @@ public:
     bool IsOnSideway(uint64_t frame) const;
     // Reads the list and sorts it by ascending first frame.
     bool LoadFromBlock(VDataSet& dataSet, int32_t blockType, uint64_t frames);
-    // The stored form arrives with the sideway detection: false for now,
-    // the list left as it is.
+    // Reads the block of 12-byte records (first and last frame as unsigned
+    // 32 bits, kind as signed 32 bits); an item that is empty or reaches
+    // past the frames is skipped. False, with the block's status or
+    // "Некорректная версия или размер записи", when it cannot be read.
     bool ReadBlock(VDataSet& dataSet, int32_t blockType, uint64_t frames);
-    // Not available yet either: false, nothing written.
+    // Writes the items in that form (version 1), replacing the block; an
+    // empty list removes the block.
     bool SaveToFile(VDataSet& dataSet, int32_t blockType);
+    // This list rebuilt from source, whose frames refer to sourceCoords:
+    // an item whose ends do not both map to these coordinates is dropped.
+    void CopyFrom(const VSidewayList& source, const VAbsCoordData& sourceCoords,
+                  const VAbsCoordData& coords);
 };

@@ -418,7 +418,7 @@ TEST(DataSetLoad, RowsWaitingForOtherWorkFailWithTheirText)
     const std::vector<std::pair<int32_t, std::wstring>> cases = {
         {13, NotLoadedText(13, NoBlock)},
         {19, NotLoadedText(19, NotLoaded)},
-        {20, NotLoadedText(20, NotLoaded)},
+        {20, NotLoadedText(20, NoBlock)},
         {22, NotLoadedText(22, NoBlock)},
         {24, NotLoadedText(24, NotLoaded)},
         {25, NotLoadedText(25, NotLoaded)},

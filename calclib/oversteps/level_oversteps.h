@@ -13,6 +13,15 @@ class VLevelOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VLevelOverstep() = default;
+    // Keeps the run, takes the degree the detector settled, then Calculate.
+    VLevelOverstep(const VExcessPtr& run, uint64_t degree, const VSituation& situation);
+
+    // Fills the record from its run as a fresh one would be filled (position,
+    // value, length, speeds, restriction, closeness, comments); called again
+    // when another run was merged into the record's run. Type, degree and run
+    // stay.
+    void Calculate(const VSituation& situation);
 
     // Degree 4 counts 1; otherwise length / 10 rounded up under "ЦП-617",
     // length / 20 to nearest under "ЦДИ-436/р", length / 10 to nearest else.
@@ -41,6 +50,10 @@ class VLevel75Overstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VLevel75Overstep() = default;
+    // A level beyond 75 mm over the run: the track is closed (every set speed
+    // restricted to 0).
+    VLevel75Overstep(const VExcessPtr& run, const VSituation& situation);
     int32_t GetGroup() const override { return 1; }
     // 100, 0 only when excluded.
     int32_t GetPenalty() const override;
@@ -50,6 +63,10 @@ class VLevelOnStraightOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VLevelOnStraightOverstep() = default;
+    // An elevation on straight track over the run: close to unsafe and
+    // excluded.
+    VLevelOnStraightOverstep(const VExcessPtr& run, const VSituation& situation);
     int32_t GetGroup() const override { return 1; }
     std::wstring GetDegreeText() const override { return std::wstring(); }
 };
@@ -58,6 +75,10 @@ class VPassportLevelOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VPassportLevelOverstep() = default;
+    // A deviation from the passport level of a curve over the run; excluded
+    // when shorter than 20 m or outside the passport-level band.
+    VPassportLevelOverstep(const VExcessPtr& run, const VSituation& situation);
     int32_t GetGroup() const override { return 1; }
     std::wstring GetDegreeText() const override { return std::wstring(); }
 };

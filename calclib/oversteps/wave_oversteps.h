@@ -8,6 +8,7 @@
 // same kind (IsNear).
 #pragma once
 
+#include "baselib/wave.h"
 #include "calclib/oversteps/basic_overstep.h"
 
 #include <cstdint>
@@ -21,6 +22,12 @@ class VDistortionOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VDistortionOverstep() = default;
+    // A twist found on the wave: the measured value and length (rounded here)
+    // and the degree the detector settled; speeds, restriction, closeness and
+    // comments follow from the situation and the instruction in force.
+    VDistortionOverstep(const VWavePtr& wave, double value, double length, uint64_t degree,
+                        const VSituation& situation);
     // The short-distortion table first (below 10 m at 61-120 km/h with
     // freight at 61-90), then the distortion table; "м" raises a restricted
     // record to 100, which any restricted record gets at least.
@@ -35,6 +42,13 @@ class VPitOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VPitOverstep() = default;
+    // A pit in one rail (side -1 left, any other value right) found on the
+    // wave, with the value and length the detector rounded and the degree it
+    // settled; speeds, restriction, closeness, modifiers and comments follow
+    // from the situation and the instruction in force.
+    VPitOverstep(const VWavePtr& wave, double value, double length, int32_t side,
+                 uint64_t degree, const VSituation& situation);
     // The pit table; "м", "ис" or "з" raise a restricted record to 100.
     int32_t GetPenalty() const override;
     bool IsNear(const VBasicOverstep& other, double distance) const override;

@@ -26,12 +26,18 @@ VRTKmData::VRTKmData(int32_t kmNumber, double x, const VSituation& situation)
     minTempSpeeds = situation.GetTempSpeedsOnRange(base, end);
 
     const VAprinfo& aprinfo = situation.GetAprinfo();
+    // The smallest positive value of a field over the records overlapping
+    // the km; 0 when none.
+    auto lowestPositive = [&](int32_t& lowest, int32_t value) {
+        if (value > 0 && (lowest == 0 || value < lowest))
+            lowest = value;
+    };
     for (const auto& record : aprinfo.lineClassList)
     {
-        if (!(record.base < end && record.end > base) || record.value_line_class <= 0)
+        if (!(record.base < end && record.end > base))
             continue;
-        if (lineClass == 0 || record.value_line_class < lineClass)
-            lineClass = record.value_line_class;
+        lowestPositive(lineClass, record.value_line_class);
+        lowestPositive(lineSpec, record.value_line_spec);
     }
     if (!aprinfo.kmList.Empty())
     {

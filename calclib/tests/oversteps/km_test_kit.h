@@ -29,14 +29,16 @@ public:
 };
 
 // What a test chooses of an overstep, set in a chain:
-// Ov(5).Degree(2).Penalty(10).Restricted(). Set speeds 120/80; a restriction
-// lowers the passenger speed to 60.
+// Ov(5).Degree(2).Penalty(10).Restricted(). Set speeds 120/80 unless chosen;
+// Restricted lowers the passenger speed to 60.
 struct Ov
 {
     explicit Ov(uint32_t type) : type(type) {}
     Ov& Degree(uint64_t v) { degree = v; return *this; }
     Ov& Penalty(int32_t v) { penalty = v; return *this; }
-    Ov& Restricted() { restricted = true; return *this; }
+    Ov& Restricted() { return RestrictedTo(VSpeeds(60, 80)); }
+    Ov& RestrictedTo(const VSpeeds& v) { restriction = v; restricted = true; return *this; }
+    Ov& Speeds(const VSpeeds& v) { speeds = v; return *this; }
     Ov& Excluded() { excluded = true; return *this; }
     Ov& Group(int32_t v) { group = v; return *this; }
     Ov& Amount(uint64_t v) { amount = v; return *this; }
@@ -55,13 +57,9 @@ struct Ov
     double value = 0;
     double length = 0;
     std::vector<std::wstring> comments;
+    VSpeeds speeds = VSpeeds(120, 80);
+    VSpeeds restriction;
 };
-
-inline const VSpeeds& SetSpeeds()
-{
-    static const VSpeeds speeds(120, 80);
-    return speeds;
-}
 
 inline std::shared_ptr<VKmTestOverstep> Make(const Ov& d)
 {
@@ -75,8 +73,8 @@ inline std::shared_ptr<VKmTestOverstep> Make(const Ov& d)
     o->amount = d.amount;
     o->value = d.value;
     o->length = d.length;
-    o->spdPrk = SetSpeeds();
-    o->spdRestriction = d.restricted ? VSpeeds(60, 80) : SetSpeeds();
+    o->spdPrk = d.speeds;
+    o->spdRestriction = d.restricted ? d.restriction : d.speeds;
     for (const std::wstring& comment : d.comments)
         o->AddComment(comment);
     if (d.excluded)

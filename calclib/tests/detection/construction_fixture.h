@@ -24,7 +24,9 @@
 #include "baselib/search.h"
 #include "baselib/wave.h"
 #include "calclib/aprinfo/aprinfo.h"
+#include "calclib/options/calc_options.h"
 #include "calclib/situation/situation.h"
+#include "calclib/tests/live/test_kit.h"
 #include "calclib/tests/norms/norm_fixture.h"
 
 #include <cmath>
@@ -173,6 +175,34 @@ inline VExcessPtr MakeRun(double a, const std::vector<double>& values)
     return VExcessPtr(new VExcess(points));
 }
 
+// Fits the situation's level zero line to frames a metre apart over
+// [first, first + rise + flat + rise] whose level climbs to `height` over
+// `rise` metres, stays there over `flat` metres and falls back, on the
+// right side.
+inline void FitLevelZeroLine(VSituation& situation, double first, double rise, double flat,
+                             double height)
+{
+    std::deque<VRtParameterPtr> frames;
+    const int count = static_cast<int>(2 * rise + flat) + 1;
+    for (int i = 0; i < count; ++i)
+    {
+        const double t = i;
+        const double y = t < rise ? height * t / rise
+                         : t < rise + flat ? height
+                                           : height * (2 * rise + flat - t) / rise;
+        VRtParameterPtr f = rtkit::Frame(first + t);
+        rtkit::Valid(f->level, static_cast<float>(y));
+        for (VRtFloatChannel* w : {&f->levelWeight, &f->levelWeightLeft, &f->levelWeightRight})
+            rtkit::Valid(*w, 1);
+        rtkit::Valid(f->curv, static_cast<float>(y));
+        rtkit::Valid(f->midCurv, static_cast<float>(y));
+        f->curveSide = 1;
+        f->dpp = 5000 + i;
+        frames.push_back(f);
+    }
+    situation.BuildLevelZeroLine(frames, 1, false);
+}
+
 // Loads the detection options with an instruction, then builds the
 // situation of the way (the situation reads the options when it loads) with
 // the position correction of the first switch.
@@ -180,6 +210,14 @@ class ConstructionTest : public normfix::NormOptionsTest
 {
 protected:
     void SetUp() override { Use("ЦДИ-436/р"); }
+    // The calculation options that fitting a zero line loads go as well.
+    void TearDown() override
+    {
+        VCalcOptions& calc = VSingleton<VCalcOptions>::Instance();
+        calc.SetDefaults();
+        calc.SetInitialized(false);
+        NormOptionsTest::TearDown();
+    }
 
     void Use(const std::string& instruction)
     {

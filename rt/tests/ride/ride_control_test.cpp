@@ -190,6 +190,7 @@ public:
                     }
                     std::lock_guard<std::mutex> guard(lock);
                     sizes.push_back(n);
+                    datagrams.emplace_back(buffer, n);
                 }
             });
     }
@@ -204,12 +205,18 @@ public:
         std::lock_guard<std::mutex> guard(lock);
         return sizes;
     }
+    std::vector<std::string> Datagrams()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return datagrams;
+    }
 
     boost::asio::io_context io;
     boost::asio::ip::udp::socket socket;
     std::atomic<bool> done{false};
     std::mutex lock;
     std::vector<size_t> sizes;
+    std::vector<std::string> datagrams;
     std::thread reader;
 };
 } // namespace
@@ -478,4 +485,115 @@ TEST_F(RideControlTest, NetworkRideSendsPacketsAndPublishesAnswers)
         }
         control.CoordServer.Shutdown();
     }
+}
+
+TEST_F(RideControlTest, AnnouncementsFollowTheControlProtocol)
+{
+    ridectl::InmSpec spec;
+    spec.frames = 800;
+    ridectl::WriteRideInm(inm, spec);
+    for (const std::wstring protocol : {L"json", L"xml", L""})
+    {
+        VRideUdpListener listener("127.0.0.1", 0);
+        VRtRideControlPorts ports;
+        ports.coordServer = 0;
+        ports.broadcast = listener.Port();
+        ports.broadcastAddress = "127.0.0.1";
+        VRtRideControl control(spool.Wide(), nullptr, ports);
+        auto data = ridectl::MakeRideData(SOURCE_INM_FAST, inm);
+        data->protocol = protocol;
+        ReplayWhole(control, data);
+        // Every broadcast goes out three times.
+        const auto datagrams = listener.Datagrams();
+        if (protocol.empty())
+        {
+            EXPECT_TRUE(datagrams.empty());
+            continue;
+        }
+        ASSERT_TRUE(ridectl::WaitUntil([&] { return listener.Datagrams().size() >= 3; }, 5));
+        const std::string text = listener.Datagrams().front();
+        EXPECT_EQ(listener.Datagrams().size(), 3u) << ToNarrow(protocol);
+        if (protocol == L"xml")
+        {
+            EXPECT_EQ(text.rfind("<?xml version='1.0' encoding='UTF-8'?>\n<registrationInfo><o5f>", 0), 0u)
+                << text;
+            EXPECT_NE(text.find(".o5f</o5f></registrationInfo>"), std::string::npos) << text;
+            continue;
+        }
+        // The fragment announcement, read by a JSON parser of its own.
+        const std::string path = spool.File("fragment.json");
+        rttest::WriteAll(path, text);
+        const std::string check =
+            "python3 -c \"import json,sys; m=json.load(open(sys.argv[1])); "
+            "c=m['common']; s=c['strikon']; s=json.loads(s) if isinstance(s,str) else s; "
+            "sys.exit(0 if c['code'] in (1,'1') and s['system']=='1' and s['fragid'] and "
+            "s['o5f'].endswith('.o5f') and s['beg_km']=='4' and s['beg_m']=='100' else 1)\" '" +
+            path + "'";
+        EXPECT_EQ(std::system(check.c_str()), 0) << text;
+    }
+}
+
+TEST_F(RideControlTest, ChainResultsBecomeMessagesInKindOrder)
+{
+    rtkit::Detect({{L"USE_ZAZOR_LEFT", L"Да"}});
+    VRtRideProcessor processor(spool.Wide(), L"", nullptr);
+    processor.SetDetectors(boost::make_shared<VRideControlFakeDetector>(5), nullptr, nullptr);
+    processor.SetExpressDetector(std::make_unique<VRideControlFakeDetector>(7));
+    auto data = ridectl::MakeRideData(SOURCE_NETWORK);
+    processor.Build(*data->route[0].aprinfo, *data, 0);
+    VPositionAnalyser analyser;
+    // A point without results adds nothing.
+    analyser.CollectChainResults(processor);
+    EXPECT_TRUE(analyser.Empty());
+    for (uint32_t i = 0; i < 400; ++i)
+    {
+        VRtParameter f = *rtkit::Frame(100 + i * 0.25);
+        f.frameNumber = i;
+        f.correctedCoord = f.absCoord;
+        f.zazorLeft.value = (i % 40 == 0) ? 12.0f : -1.0f;
+        processor.ProcessPoint(f);
+    }
+    processor.FinishSection();
+    analyser.CollectChainResults(processor);
+    processor.FinalizeStore();
+
+    std::vector<int32_t> order;
+    std::vector<uint32_t> types;
+    while (!analyser.Empty())
+    {
+        const VRtMessageData& m = analyser.Front();
+        if (order.empty() || order.back() != m.kind)
+            order.push_back(m.kind);
+        if (m.kind == MESSAGE_OVERSTEP)
+        {
+            ASSERT_TRUE(m.overstep);
+            if (types.empty() || types.back() != m.overstep->GetType())
+                types.push_back(m.overstep->GetType());
+        }
+        EXPECT_EQ(m.kind == MESSAGE_KM, static_cast<bool>(m.km));
+        if (m.kind != MESSAGE_ZAZOR)
+        {
+            EXPECT_EQ(m.zazor.zazor, -1.0f);
+        }
+        analyser.Pop();
+    }
+    // Oversteps (the detectors' before the express detector's), km records,
+    // rail gaps.
+    EXPECT_EQ(order, (std::vector<int32_t>{MESSAGE_OVERSTEP, MESSAGE_KM, MESSAGE_ZAZOR}));
+    EXPECT_EQ(types, (std::vector<uint32_t>{5, 7}));
+    EXPECT_TRUE(processor.TakeOversteps().empty());
+
+    // The hand-over moves them in order; kept messages are only removed.
+    analyser.QueueMessage(VRtMessageData(MESSAGE_FOLDER, L"a"));
+    analyser.QueueMessage(VRtMessageData(MESSAGE_SECTION_END));
+    std::deque<VRtMessageData> to;
+    std::mutex lock;
+    analyser.HandOverMessages(false, to, lock);
+    ASSERT_EQ(to.size(), 2u);
+    EXPECT_EQ(to[0].kind, MESSAGE_FOLDER);
+    EXPECT_EQ(to[1].kind, MESSAGE_SECTION_END);
+    analyser.QueueMessage(VRtMessageData(MESSAGE_DATE));
+    analyser.HandOverMessages(true, to, lock);
+    EXPECT_EQ(to.size(), 2u);
+    EXPECT_TRUE(analyser.Empty());
 }

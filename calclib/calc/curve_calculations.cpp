@@ -2,30 +2,51 @@
 
 #include "calclib/calc/curves.h"
 #include "calclib/calc/derived_parameters.h"
-#include "calclib/dataset/series_data.h"
+#include "calclib/calc/level_zero_line.h"
 
-void SetDefaultLevelMarks(VCurve&, VDataSet&) {}
-
-bool CompleteCurve(VCurve&, VDataSet&)
+void SetDefaultLevelMarks(VCurve& curve, VDataSet& dataSet)
 {
-    return false;
+    curve.BuildLevelMarksFromPlan(dataSet);
 }
 
-bool CheckCurve(const VCurve&, bool)
+bool CompleteCurve(VCurve& curve, VDataSet& dataSet)
 {
-    return false;
+    curve.AverageLevelPairs();
+    curve.AlignLevelMarks(dataSet);
+    return true;
 }
 
-void PrepareModelCurve(VCurve&, VDataSet&) {}
-
-void OptimizeCurve(VCurve&, VDataSet&, bool) {}
-
-void CalculateCurve(VCurve&, VDataSet&) {}
-
-void UpdateModelCurve(VCurve&, VDataSet&) {}
-
-bool CalculateDiffLevel(VDiffLevel&, VCurveList&, const VParameter&, const VAbsCoordData&, int32_t,
-                        int64_t)
+bool CheckCurve(const VCurve& curve, bool strict)
 {
-    return false;
+    return curve.IsValid(strict);
+}
+
+void PrepareModelCurve(VCurve& curve, VDataSet& dataSet)
+{
+    curve.SetSpeedsFromAprinfo(dataSet);
+}
+
+void OptimizeCurve(VCurve& curve, VDataSet& dataSet, bool passport)
+{
+    curve.FitPlan(dataSet, passport);
+}
+
+void CalculateCurve(VCurve& curve, VDataSet& dataSet)
+{
+    curve.FitLevel(dataSet);
+}
+
+void UpdateModelCurve(VCurve& curve, VDataSet& dataSet)
+{
+    // A stored curve is not checked: one without a body keeps its speeds
+    // rather than abort the copy of the whole list.
+    if (curve.GetPlanMarks().size() >= 2)
+        curve.SetSpeedsFromAprinfo(dataSet);
+}
+
+bool CalculateDiffLevel(VDiffLevel& target, VCurveList& curves, const VParameter& level,
+                        const VAbsCoordData& absCoord, int32_t, int64_t currentIndex)
+{
+    return UpdateLevelDeviation(target, curves, level, absCoord,
+                                static_cast<uint64_t>(currentIndex));
 }

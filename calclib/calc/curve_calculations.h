@@ -3,9 +3,8 @@
 // check of a marked curve, the model part of a model curve, optimisation and
 // values, and the level deviation from the marks.
 //
-// The geometry behind them arrives with the curve calculations; until then
-// every operation that judges or computes answers false and leaves its
-// target as it is, so that no curve is accepted and nothing is invented.
+// Each runs the curve's own model operations (calclib/calc/curves.h) in the
+// order the marking needs them.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +31,7 @@ void CalculateCurve(VCurve& curve, VDataSet& dataSet);
 // Recomputes the model part of a model curve.
 void UpdateModelCurve(VCurve& curve, VDataSet& dataSet);
 
-// The level deviation from the level marks into target; false, target left
-// as it is, while the calculation is missing.
+// The level deviation brought up to date after a change of the current
+// curve (every frame without one); always true.
 bool CalculateDiffLevel(VDiffLevel& target, VCurveList& curves, const VParameter& level,
                         const VAbsCoordData& absCoord, int32_t reserved, int64_t currentIndex);

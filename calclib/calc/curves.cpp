@@ -394,6 +394,39 @@ double VCurveList::GetRadius(uint64_t frame, const VAbsCoordData& coords) const
     return i < 0 ? 0 : items[static_cast<size_t>(i)].GetRadius(frame, coords);
 }
 
+void VCurveList::GetLevels(uint64_t first, uint64_t last, const VAbsCoordData& coords,
+                           std::vector<double>& out) const
+{
+    out.clear();
+    if (first > last)
+        return;
+    out.reserve(last - first + 1);
+    // Which curves hold a frame changes only where a level-mark span begins
+    // or ends, so the lookup is made once per stretch between such frames.
+    std::vector<uint64_t> bounds{first};
+    for (const VCurve& c : items)
+    {
+        const VCurveMarks& marks = c.GetLevelMarks();
+        if (marks.empty())
+            continue;
+        if (marks.front().index > first && marks.front().index <= last)
+            bounds.push_back(marks.front().index);
+        if (marks.back().index >= first && marks.back().index < last)
+            bounds.push_back(marks.back().index + 1);
+    }
+    std::sort(bounds.begin(), bounds.end());
+    bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+    for (size_t b = 0; b < bounds.size(); ++b)
+    {
+        const uint64_t from = bounds[b];
+        const uint64_t to = b + 1 < bounds.size() ? bounds[b + 1] - 1 : last;
+        const int64_t found = FindCurve(from);
+        for (uint64_t f = from; f <= to; ++f)
+            out.push_back(found < 0 ? 0.0
+                                    : items[static_cast<size_t>(found)].GetLevelValue(f, coords));
+    }
+}
+
 bool VCurveList::IsInPlanSpan(uint64_t frame) const
 {
     if (currentIndex >= 0 && currentIndex < static_cast<int64_t>(items.size()) &&

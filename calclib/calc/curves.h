@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class VDataSet;
@@ -110,6 +111,45 @@ public:
     // First plan mark, else first level mark.
     bool operator<(const VCurve& other) const;
 
+    // The model of the curve. The operations read the data set's
+    // coordinates, LEVEL, WEIGHTED_LEVEL, COURSE and CURV_FROM_KURS, and
+    // test frames as free for marks of the curve's own list.
+    //
+    // Level marks from the plan marks: with 5 or more level marks the outer
+    // two pairs stay and each inner plan mark on a free frame gives the
+    // LEVEL there (0 against the plan's side); otherwise one mark per plan
+    // mark, moved towards the middle to a free frame, with WEIGHTED_LEVEL.
+    void BuildLevelMarksFromPlan(VDataSet& dataSet);
+    // Zero ends; each circular pair at its mean, 0 unless above MIN_LEVEL.
+    void AverageLevelPairs();
+    // Each circular pair at the standard level nearest to the mean LEVEL
+    // over it (-150..-15, 0, 15..150 in steps of 5; ties to the lower).
+    void RoundLevelMarks(VDataSet& dataSet);
+    // Levels against the plan's side become 0; a curve left without
+    // elevation has its level marks moved onto the plan marks' frames,
+    // rolled back when the result is invalid.
+    void AlignLevelMarks(VDataSet& dataSet);
+    // Pushes the valid mark sequences that differ from the last pushed.
+    void SaveMarkupState();
+    void RestoreMarkupState();
+    // Fits the plan marks to CURV_FROM_KURS (nothing while it is not
+    // loaded); rework simplifies the line by the a-priori speeds. Then
+    // ScalePlanToCourse.
+    void FitPlan(VDataSet& dataSet, bool rework);
+    // Fits the level marks to WEIGHTED_LEVEL, then rounds and aligns them.
+    void FitLevel(VDataSet& dataSet);
+    // Scales the inner plan values so that the curve turns by the change of
+    // COURSE between its end marks. Raises std::out_of_range without marks.
+    void ScalePlanToCourse(VDataSet& dataSet);
+    // Speeds of every category from the a-priori speeds over the curve's
+    // body (INITIAL_SPEEDS: highest or lowest); category 3 is 0.75 of the
+    // freight speeds. Raises std::out_of_range below 2 plan marks.
+    void SetSpeedsFromAprinfo(VDataSet& dataSet);
+    // (frame, unbalanced acceleration) at every mark, by frame; empty when
+    // the category's speed is unset.
+    std::vector<std::pair<uint64_t, double>> GetAnpMarks(const VAbsCoordData& coords,
+                                                         VTrainCategory category) const;
+
     // The curve's keys under record number n: "<n>.model.status",
     // "<n>.model.comment", "<n>.model.spd", "<n>.isModel", "<n>.instruction",
     // "<n>.planMark.recCount", "<n>.planMark.<j>.index" and ".value", the
@@ -148,6 +188,11 @@ public:
     int32_t GetSide(uint64_t frame) const;
     double GetLevel(uint64_t frame, const VAbsCoordData& coords) const;
     double GetRadius(uint64_t frame, const VAbsCoordData& coords) const;
+    // GetLevel of every frame from first to last, in order, into out (one
+    // value per frame), as frame-by-frame calls would give them, the level
+    // cache included, but without a scan of the list per frame.
+    void GetLevels(uint64_t first, uint64_t last, const VAbsCoordData& coords,
+                   std::vector<double>& out) const;
     int64_t GetCurrentIndex() const { return currentIndex; }
     void SetCurrentIndex(int64_t index) { currentIndex = index; }
     // False within the plan-mark span of the current curve; otherwise

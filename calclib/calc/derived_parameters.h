@@ -50,11 +50,9 @@ V_DERIVED_PARAMETER(VWidth, VDerivedParameter);
 V_DERIVED_PARAMETER(VWear, VDerivedParameter);
 V_DERIVED_PARAMETER(VWidthCorrectionWear, VDerivedParameter);
 V_DERIVED_PARAMETER(VReducedWear, VDerivedParameter);
-V_DERIVED_PARAMETER(VZLine, VDerivedParameter);
 V_DERIVED_PARAMETER(VClimbingSpeed, VDerivedParameter);
 V_DERIVED_PARAMETER(VAccelerationHorizontal, VDerivedParameter);
 V_DERIVED_PARAMETER(VAccelerationVertical, VDerivedParameter);
-V_DERIVED_PARAMETER(VDiffLevel, VDerivedParameter);
 V_DERIVED_PARAMETER(VDiffWidth, VDerivedParameter);
 V_DERIVED_PARAMETER(VNshabSDMI, VDerivedParameter);
 V_DERIVED_PARAMETER(VZshpSDMI, VDerivedParameter);
@@ -68,6 +66,27 @@ V_DERIVED_PARAMETER(VIntegralAcceleration, VDerivedParameter);
 V_DERIVED_PARAMETER(VComfortIndicatorDiscrete, VDerivedParameter);
 
 #undef V_DERIVED_PARAMETER
+
+// LEVEL_ZLINE: the level the track should have, from the marked curves'
+// level marks and the straight-level norms (calclib/calc/level_zero_line.h).
+class VZLine : public VDerivedParameter
+{
+public:
+    bool Load(VDataSet& dataSet);
+};
+
+// LEVEL minus the level of the marked curves (DIFF_LEVEL) or of the model
+// curves (DIFF_LEVEL_MODEL).
+class VDiffLevel : public VDerivedParameter
+{
+public:
+    explicit VDiffLevel(bool model) : model(model) {}
+    bool IsModel() const { return model; }
+    bool Load(VDataSet& dataSet);
+
+private:
+    bool model;
+};
 
 // The unbalanced acceleration of one train category and its rate of change.
 class VAnpReal : public VDerivedParameter

@@ -1,6 +1,7 @@
 // Marking the curves of a ride from the zero lines of the live processing,
 // the copy of one curve list into the other, and the rebuild of what the
 // plan computes from a curve list.
+#include "baselib/geometry.h"
 #include "baselib/log.h"
 #include "baselib/singleton.h"
 #include "calclib/options/calc_options.h"
@@ -93,8 +94,9 @@ void VDataSet::MarkCurvesByZeroLines(const std::shared_ptr<VProgressInterface>& 
         for (const auto& [x, value] : segment)
         {
             const int64_t frame = FrameOfAbscissa(x, static_cast<int32_t>(zerolinePlan.GetChannel()));
+            // The plan zero line holds curvatures of the live chain's chord.
             if (frame != -1 && IsFreeForPlanMark(static_cast<uint64_t>(frame), listType))
-                curve.AddPlanMark(static_cast<uint64_t>(frame), value);
+                curve.AddPlanMark(static_cast<uint64_t>(frame), ScaleUp1_4017(value));
         }
 
         // Level marks from the level segment that holds the middle of the
@@ -128,7 +130,7 @@ void VDataSet::MarkCurvesByZeroLines(const std::shared_ptr<VProgressInterface>& 
         else
             SetDefaultLevelMarks(curve, *this);
 
-        if (!CompleteCurve(curve, *this) || !CheckCurve(curve, false))
+        if (!CompleteCurve(curve, *this) || !CheckCurve(curve, true))
             continue;
         if (model)
             PrepareModelCurve(curve, *this);

@@ -280,7 +280,7 @@ public:
     std::map<uint16_t, std::shared_ptr<VPsiReal>> psiReal;
     VAccelerationHorizontal jaggyAccelerationHorizontal;
     VAccelerationVertical jaggyAccelerationVertical;
-    VDiffLevel diffLevel, diffLevelModel;
+    VDiffLevel diffLevel{false}, diffLevelModel{true};
     VDiffWidth diffWidth;
     VNshabSDMI nshabSdmi;
     VZshpSDMI zshpSdmi;

@@ -847,6 +847,7 @@ bool WriteFile(const std::wstring& rideFolder, VFileName& file, const std::wstri
                 VLogMessage(2) << L"Отсутствуют кривые для записи в файл";
             if (options.GetOption(L"SAVE_MODEL_CURVES")->Is(L"Да"))
             {
+                dataSet->CopyCurves(23);
                 if (dataSet->modelCurves.GetCount() > 0)
                     dataSet->MarkChanged(23);
                 else

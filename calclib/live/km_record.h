@@ -193,6 +193,33 @@ public:
     int32_t GetGrade() const;
     // "Неуд.", "Уд.", "Хор.", "Отл." for 2 to 5; "-" for any other grade.
     std::wstring GetGradeText() const;
+
+    // --- Texts of the tapes, the live km list and the km reports
+    // (calclib/oversteps/km_texts.cpp). Numbers print in the stream's default
+    // format; INSTRUCTION is read at each call. Speed sets print as
+    // SpeedsToText does.
+    // Direction, way, then the repair and its planned speeds when the speeds
+    // come from a repair project, else the way class, the administrative
+    // section, the set speeds and the temporary passenger or freight ones.
+    std::wstring FormatHeader(const VSituation& situation) const;
+    // The rating line of a tape page: kind 1 the main geometry tape, 2 the
+    // additional one (also the overstep group counted). Reads the current
+    // situation for the "[факт]"/"[паспорт]" mark under "ЦП-617", where a
+    // score of 0 is logged at level 1 and leaves no score in the line.
+    std::wstring FormatRating(int32_t kind) const;
+    // Restricting oversteps of the group: per category ("сапс/стр/...",
+    // passenger, fast passenger, freight) under the record's "ЦДИ-436/р",
+    // else their number.
+    std::wstring FormatRestrictionCounts(int32_t group) const;
+    // The reductions of the set speeds by the restricting oversteps of the
+    // group, or of the whole km.
+    std::wstring FormatGroupRestriction(int32_t group) const;
+    std::wstring FormatRestriction() const;
+    // The km number; empty without frames.
+    std::wstring GetKmText() const;
+    // The oversteps of the kinds in the set, picket by picket and then by
+    // kind, as the km reports print them.
+    std::wstring FormatOverstepSummary(const VOverstepTypeSet& types) const;
 };
 
 using VRTKmDataPtr = boost::shared_ptr<VRTKmData>;

@@ -306,6 +306,11 @@ bool VDetectOptions::IsPassportDi() const
     return GetOption(PASSPORT)->Is(L"кривые ДИ");
 }
 
+bool VDetectOptions::IsPassportCurveSource() const
+{
+    return IsPassportOrtex5() || IsPassportDi() || IsPassportForsat() || IsPassportAuto();
+}
+
 bool VDetectOptions::UseCoordinatesCorrectionGps() const
 {
     return !GetOption(L"COORDINATES_CORRECTION_GPS")->IsNo();

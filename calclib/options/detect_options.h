@@ -27,6 +27,9 @@ public:
     bool IsPassportOrtex5() const;
     bool IsPassportForsat() const;
     bool IsPassportDi() const;
+    // PASSPORT names a source of passport curves: "кривые ОРТЕКС-5",
+    // "кривые ДИ", "кривые ФОРСАТ" or "автоматический выбор".
+    bool IsPassportCurveSource() const;
     bool UseCoordinatesCorrectionGps() const;
     bool UseCoordinatesCorrectionRfid() const;
     // The gauge channel that WIDTH_SOURCE chooses is switched on; "авто"

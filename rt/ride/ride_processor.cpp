@@ -5,6 +5,7 @@
 #include "baselib/singleton.h"
 #include "calclib/dataset/data_set.h"
 #include "calclib/live/coord_corrector.h"
+#include "calclib/live/curve_detector.h"
 #include "calclib/live/filters.h"
 #include "calclib/live/joint_calculator.h"
 #include "calclib/live/marker_detector.h"
@@ -15,6 +16,7 @@
 #include "calclib/live/sideway_handler.h"
 #include "calclib/live/switch_detector.h"
 #include "calclib/live/zazor_calculators.h"
+#include "calclib/live/zero_line_creator.h"
 #include "calclib/options/debug_values.h"
 #include "calclib/options/detect_options.h"
 #include "calclib/situation/situation.h"
@@ -204,11 +206,25 @@ void VRtRideProcessor::AppendStages()
         RideStage<VMeanCalculator>(L"VMeanCalculator",
                                    [] { return !RideOptionYes(L"MEAN_CALC_EXPERIMENT"); }),
         RideStage<VMarkerDetector>(L"VMarkerDetector", always),
+        // Each side twice: before the correction, whose curve-end marks the
+        // first pair sets, and after it with the passport test for what the
+        // first pair left.
+        RideStage<VCurveDetector>(L"VCurveDetector", always, -1, false),
+        RideStage<VCurveDetector>(L"VCurveDetector", always, 1, false),
         RideStage<VCoordCorrector>(L"VCoordCorrector", yes(L"ENABLE_COORDINATES_CORRECTION")),
         RideStage<VCorrectionVerificator>(L"VCorrectionVerificator",
                                           yes(L"ENABLE_COORDINATES_CORRECTION")),
+        RideStage<VCurveDetector>(L"VCurveDetector", always, -1, true),
+        RideStage<VCurveDetector>(L"VCurveDetector", always, 1, true),
         RideStage<VLevelWeightCalculator>(L"VLevelWeightCalculator", always, -1),
         RideStage<VLevelWeightCalculator>(L"VLevelWeightCalculator", always, 1),
+        RideStage<VZeroLineCreator>(L"VZeroLineCreator",
+                                    [] {
+                                        return RideOptionYes(L"USE_RICH_LEFT") ||
+                                               RideOptionYes(L"USE_RICH_RIGHT") ||
+                                               RideOptionYes(L"USE_LEVEL") ||
+                                               RideOptionYes(L"USE_CURV");
+                                    }),
         RideStage<VSwitchDetector>(L"VSwitchDetector", always),
         RideStage<VJointDetector>(L"VJointDetector", always),
         {L"VParameterWriter", yes(L"SAVE_CORRECTED_COORDINATE"), store},
@@ -486,7 +502,10 @@ void VRtRideProcessor::FinishSection()
     extraDetector.reset();
     serviceDetector.reset();
 
-    CheckedSituation().WriteSwitches(JoinRidePath(
+    const VSituation& situation = CheckedSituation();
+    situation.SaveZeroLinePlan(JoinRidePath(store.GetLastFolder(), L"zeroLinePlan.tmp"));
+    situation.SaveZeroLineLevel(JoinRidePath(store.GetLastFolder(), L"zeroLineLevel.tmp"));
+    situation.WriteSwitches(JoinRidePath(
         outputFolder, GetDataFileName(static_cast<uint64_t>(sectionNumber)) + L"_switches.csv"));
 }
 

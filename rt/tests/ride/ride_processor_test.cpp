@@ -1,4 +1,5 @@
 #include "rt/ride/ride_processor.h"
+#include "rt/ride/convert.h"
 #include "rt/ride/start_ride_data.h"
 
 #include "rt/tests/ride/folder_test_util.h"
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <cctype>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <tuple>
@@ -110,12 +112,15 @@ VRtStartRideData RideOf(size_t sections = 1)
     return ride;
 }
 
-// The frame at x with the frame number i.
+// The frame at x with the frame number i, on straight and level track (no
+// curve or level run holds frames back).
 VRtParameter RideFrame(uint32_t i, double x)
 {
     VRtParameter f = *rtkit::Frame(x);
     f.frameNumber = i;
     f.correctedCoord = x;
+    rtkit::Valid(f.curv, 0);
+    rtkit::Valid(f.level, 0);
     return f;
 }
 
@@ -163,10 +168,13 @@ using RideStageNames = std::vector<std::wstring>;
 const RideStageNames DEFAULT_MAIN_STAGES = {L"VParameterWriter",       L"VTrashFilter",
                             L"VGPSTimeInterpolation",  L"VVerifyTime",
                             L"VProfileCalculator",     L"VMeanCalculatorExperiment",
-                            L"VMarkerDetector",        L"VCoordCorrector",
-                            L"VCorrectionVerificator", L"VLevelWeightCalculator",
-                            L"VLevelWeightCalculator", L"VSwitchDetector",
-                            L"VJointDetector",         L"VInvalidCoordFilter"};
+                            L"VMarkerDetector",        L"VCurveDetector",
+                            L"VCurveDetector",         L"VCoordCorrector",
+                            L"VCorrectionVerificator", L"VCurveDetector",
+                            L"VCurveDetector",         L"VLevelWeightCalculator",
+                            L"VLevelWeightCalculator", L"VZeroLineCreator",
+                            L"VSwitchDetector",        L"VJointDetector",
+                            L"VInvalidCoordFilter"};
 
 RideStageNames WithoutStage(RideStageNames names, const std::wstring& name)
 {
@@ -207,6 +215,16 @@ TEST_F(RideProcessorTest, StagesFollowTheOptions)
         {{{L"REQUEST_PPR_DATA", L"Да"}},
          {L"VParameterSourcePPR", L"VJointCalculator", L"VJointValidator"},
          DEFAULT_MAIN_STAGES},
+        // The zero-line creator needs one of its four channels.
+        {{{L"USE_RICH_LEFT", L"Нет"}, {L"USE_RICH_RIGHT", L"Нет"}, {L"USE_LEVEL", L"Нет"}},
+         {L"VJointCalculator", L"VJointValidator"},
+         DEFAULT_MAIN_STAGES},
+        {{{L"USE_RICH_LEFT", L"Нет"},
+          {L"USE_RICH_RIGHT", L"Нет"},
+          {L"USE_LEVEL", L"Нет"},
+          {L"USE_CURV", L"Нет"}},
+         {L"VJointCalculator", L"VJointValidator"},
+         WithoutStage(DEFAULT_MAIN_STAGES, L"VZeroLineCreator")},
         {{{L"ENABLE_COORDINATES_CORRECTION", L"Нет"}, {L"SHOW_INVALID_COORD", L"Да"}},
          {L"VJointCalculator", L"VJointValidator"},
          WithoutStage(WithoutStage(WithoutStage(DEFAULT_MAIN_STAGES, L"VCoordCorrector"), L"VCorrectionVerificator"),
@@ -635,6 +653,81 @@ TEST_F(RideProcessorTest, AWholeSectionReachesTheStoreAndTheSectionFiles)
     if (text.starts_with("\xEF\xBB\xBF"))
         text.erase(0, 3);
     EXPECT_TRUE(text.starts_with(header)) << text.substr(0, 80);
+}
+
+TEST_F(RideProcessorTest, ACurveOfTheRideReachesTheZeroLineFilesAndTheConversion)
+{
+    auto processor = Make();
+    processor->Build(aprinfo, RideOf(), 0);
+    // A right curve on [1100, 1700]: 100 m in, 400 m at 600 m radius, 100 m
+    // out; the alignment, the cant (up to 100 mm) and the course follow the
+    // curvature.
+    const double full = 50000.0 / 600;
+    uint32_t frames = 0;
+    double course = 0;
+    for (double x = 1000; x <= 1800; x += 0.5)
+    {
+        const double t = x - 1100;
+        const double c = t < 0 || t > 600
+                             ? 0
+                             : (t < 100 ? full * t / 100 : (t <= 500 ? full : full * (600 - t) / 100));
+        course += c * 0.5 / 50000;
+        VRtParameter f = RideFrame(frames++, x);
+        rtkit::Valid(f.curv, static_cast<float>(c));
+        rtkit::Valid(f.richLeft, static_cast<float>(c / 1.4017381553125878));
+        rtkit::Valid(f.richRight, static_cast<float>(c / 1.4017381553125878));
+        rtkit::Valid(f.level, static_cast<float>(c * 1.2));
+        rtkit::Valid(f.kurs, static_cast<float>(course));
+        processor->ProcessPoint(f);
+        processor->ClearResults();
+    }
+    processor->FinishSection();
+    processor->ClearResults();
+    processor->FinalizeStore();
+    EXPECT_TRUE(notices.notices.empty());
+
+    // Read by an independent reader: pairs of doubles, and the largest value.
+    auto pairs = [](const fs::path& file)
+    {
+        const std::string cmd =
+            "python3 -c \"import struct,sys; d=open(sys.argv[1],'rb').read(); "
+            "v=[p[1] for p in struct.iter_unpack('<dd', d)]; "
+            "print(len(d) % 16, len(v), round(max(map(abs, v), default=0)))\" '" +
+            file.string() + "' 2>&1";
+        std::string out;
+        if (FILE* p = popen(cmd.c_str(), "r"))
+        {
+            char buf[256];
+            while (fgets(buf, sizeof buf, p))
+                out += buf;
+            pclose(p);
+        }
+        return out;
+    };
+    // Both lines start empty (their two sentinels) and get the curve of the
+    // ride: the plan fitted to the alignment (83.3 / 1.4017 = 59), the level
+    // to the cant.
+    std::istringstream plan(pairs(ridetest::RideFile(0, "zeroLinePlan")));
+    int rest = -1, count = 0, largest = 0;
+    plan >> rest >> count >> largest;
+    EXPECT_EQ(rest, 0) << plan.str();
+    EXPECT_GE(count, 6);
+    EXPECT_NEAR(largest, 59, 5) << plan.str();
+    std::istringstream level(pairs(ridetest::RideFile(0, "zeroLineLevel")));
+    level >> rest >> count >> largest;
+    EXPECT_EQ(rest, 0) << level.str();
+    EXPECT_GE(count, 6);
+    EXPECT_NEAR(largest, 100, 10) << level.str();
+
+    const auto target = testprofile::MakeTempFolder("rideproc_target");
+    VFileName file;
+    uint32_t frameCount = 0;
+    std::wstring message;
+    EXPECT_TRUE(WriteFile(0, file, ToWide(target.string()), ToWide(target.string()), frameCount,
+                          message, nullptr))
+        << ToUtf8(message);
+    EXPECT_EQ(frameCount, frames);
+    fs::remove_all(target);
 }
 
 TEST_F(RideProcessorTest, CodesFromMessagesNeverLeaveTheOutputFolder)

@@ -150,56 +150,40 @@ void VParameterDrawing::SaveDocument(const std::string& file, int type)
         WithoutDynamic([&] { SavePDFDocument(file); });
 }
 
-bool VParameterDrawing::SpanFromDataSets() const
+std::pair<double, double> VParameterDrawing::Span() const
 {
-    if (description.abscoord_margins == 1)
-        return false;
-    double first, last;
-    for (const auto& ds : data_sets)
-        if (ds && DrawingDataSetSpan(*ds, first, last))
-            return true;
-    return false;
-}
-
-double VParameterDrawing::SpanBegin() const
-{
-    if (SpanFromDataSets())
+    if (description.abscoord_margins != 1)
     {
-        double result = std::numeric_limits<double>::max(), first, last;
+        double begin = std::numeric_limits<double>::max();
+        double end = std::numeric_limits<double>::lowest();
+        double first, last;
+        bool found = false;
         for (const auto& ds : data_sets)
             if (ds && DrawingDataSetSpan(*ds, first, last))
-                result = std::min(result, first);
-        return result;
+            {
+                begin = std::min(begin, first);
+                end = std::max(end, last);
+                found = true;
+            }
+        if (found)
+            return {begin, end};
     }
     // Without a-priori information the section is the empty one at 0.
     if (!aprinfo)
-        return 0.0;
-    return section.empty() ? aprinfo->absCoordBase : aprinfo->GetAbsCoord(section_start);
-}
-
-double VParameterDrawing::SpanEnd() const
-{
-    if (SpanFromDataSets())
-    {
-        double result = std::numeric_limits<double>::lowest(), first, last;
-        for (const auto& ds : data_sets)
-            if (ds && DrawingDataSetSpan(*ds, first, last))
-                result = std::max(result, last);
-        return result;
-    }
-    if (!aprinfo)
-        return 0.0;
-    return section.empty() ? aprinfo->absCoordEnd : aprinfo->GetAbsCoord(section_end);
+        return {0.0, 0.0};
+    if (section.empty())
+        return {aprinfo->absCoordBase, aprinfo->absCoordEnd};
+    return {aprinfo->GetAbsCoord(section_start), aprinfo->GetAbsCoord(section_end)};
 }
 
 double VParameterDrawing::GetMinPosition() const
 {
-    return SpanBegin() - DRAWING_SPAN_MARGIN;
+    return Span().first - DRAWING_SPAN_MARGIN;
 }
 
 double VParameterDrawing::GetMaxPosition() const
 {
-    return SpanEnd() + DRAWING_SPAN_MARGIN;
+    return Span().second + DRAWING_SPAN_MARGIN;
 }
 
 double VParameterDrawing::GetPageLength() const

@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class VAprinfo;
@@ -108,11 +109,9 @@ public:
     std::vector<std::shared_ptr<VDrawingItem>>& GetItems() { return items; }
 
 private:
-    // The span from the a-priori section or the data sets, before the 100 m
-    // margins; false for the data sets when none has a frame.
-    double SpanBegin() const;
-    double SpanEnd() const;
-    bool SpanFromDataSets() const;
+    // The first and the last coordinate of the document before the 100 m
+    // margins: of the data sets with frames, else of the a-priori section.
+    std::pair<double, double> Span() const;
     // "Dynamic" hidden while the action runs, then as it was.
     template <class Action> void WithoutDynamic(Action action);
     // The error of a document that cannot be paged.

@@ -6,8 +6,7 @@
 // at it before committing:
 //   GRLIB_UPDATE_REFERENCE=1 FONTCONFIG_FILE=grlib/fonts.conf
 //     build/grlib/grlib_db_tests --gtest_filter=DBChartTest.FiveGraphTypes
-// (it writes grlib/tests/data/db_chart.png). A failing comparison leaves the
-// rendered page in the working folder as db_chart.actual.png.
+// (it writes grlib/tests/data/db_chart.png).
 #include "grlib/axes.h"
 #include "grlib/db_chart.h"
 #include "grlib/output.h"
@@ -142,24 +141,7 @@ TEST_F(DBChartTest, FiveGraphTypes)
     // The title: black text inside the header area.
     EXPECT_GT(DBChartCount(actual, 0x000000, 0, 0, 800, 50), 50);
 
-    const std::string reference = std::string(TEST_DATA_DIR) + "/db_chart.png";
-    if (const char* update = std::getenv("GRLIB_UPDATE_REFERENCE"); update && *update == '1')
-    {
-        ASSERT_EQ(cairo_surface_write_to_png(actual, reference.c_str()), CAIRO_STATUS_SUCCESS);
-        cairo_surface_destroy(actual);
-        GTEST_SKIP() << "reference written: " << reference;
-    }
-    cairo_surface_t* expected = cairo_image_surface_create_from_png(reference.c_str());
-    ASSERT_EQ(cairo_surface_status(expected), CAIRO_STATUS_SUCCESS) << reference;
-    int differing = 0;
-    for (int y = 0; y < 600; ++y)
-        for (int x = 0; x < 800; ++x)
-            differing += PixelAt(actual, x, y) != PixelAt(expected, x, y);
-    const double share = 100.0 * differing / (800.0 * 600.0);
-    if (share > 0.5)
-        cairo_surface_write_to_png(actual, "db_chart.actual.png");
-    EXPECT_LE(share, 0.5) << differing << " pixels differ";
-    cairo_surface_destroy(expected);
+    ExpectLikeReference(actual, "db_chart");
     cairo_surface_destroy(actual);
 
     const std::string svg = folder.File("chart.svg");

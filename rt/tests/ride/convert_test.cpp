@@ -694,8 +694,9 @@ TEST_F(RideConvertTest, OverstepRecordsBecomeTheStoredList)
     EXPECT_EQ(ds->ovrs3.GetRecords()[0]->GetDegree(), 2u);
 }
 
-// What cannot be written keeps the folder: a false answer naming it.
-TEST_F(RideConvertTest, UnwritableDataAnswersFalse)
+// Side tracks recorded during the ride reach the file as their runs of
+// frames (ending at the first frame without the flag), and load back from it.
+TEST_F(RideConvertTest, SideTracksReachTheFile)
 {
     RecordRide(1, L"",
                [](VAprinfo& apr)
@@ -703,13 +704,15 @@ TEST_F(RideConvertTest, UnwritableDataAnswersFalse)
                    apr.dirCode = L"1";
                    apr.wayName = L"2";
                });
-    // Side tracks: the save lists them and nothing takes the file's name.
     std::vector<int32_t> sideway(FRAMES, 0);
     std::fill(sideway.begin() + 100, sideway.begin() + 200, 1);
     ridetest::WriteRecords<int32_t>(RideFile(0, "sideway"), sideway);
-    EXPECT_FALSE(Convert());
-    EXPECT_TRUE(message.starts_with(L"Следующие параметры не были записаны:")) << ToUtf8(message);
-    EXPECT_TRUE(fs::is_empty(target));
+    ASSERT_TRUE(Convert()) << ToUtf8(message);
+    auto ds = Reopen();
+    ASSERT_TRUE(ds->Load(20)) << ToUtf8(ds->message);
+    ASSERT_EQ(ds->sideways.GetCount(), 1u);
+    EXPECT_EQ(ds->sideways.GetItem(0).first, 100u);
+    EXPECT_EQ(ds->sideways.GetItem(0).last, 200u);
 }
 
 // A folder left by a writer killed mid-ride converts by its path: its

@@ -350,13 +350,27 @@ void VLegendElement::Paint(cairo_t* cr)
     const auto area = axes->GetArea();
     area->BeginPaint(cr, VArea::CLIP_ALL);
     SetFont(cr, GetArialFace(), axes->GetFontSize());
+    // Every line steps by one height: the tallest ascent plus the deepest descent of the texts
+    // shown. Each text's own height would let a name without descenders ride up into the name
+    // above it when that one has them.
+    double ascent = 0, descent = 0;
+    const auto reach = [&](const std::wstring& text) {
+        const auto e = PageMeasure(cr, text);
+        ascent = std::max(ascent, -e.y_bearing);
+        descent = std::max(descent, e.height + e.y_bearing);
+    };
+    const std::wstring legend = title ? axes->GetLegend() : std::wstring();
+    if (title)
+        reach(legend);
+    for (const auto& graph : graphs)
+        if (graph->GetCount() != 0)
+            reach(graph->GetName());
+    const double step = ascent + descent + s;
     double n = 1;
     if (title)
     {
-        const std::wstring legend = axes->GetLegend();
-        const auto e = PageMeasure(cr, legend);
         SetColour(cr, BLACK_COLOUR);
-        cairo_move_to(cr, left, e.height + s);
+        cairo_move_to(cr, left, step);
         ShowText(cr, legend);
         n = 2;
     }
@@ -365,10 +379,8 @@ void VLegendElement::Paint(cairo_t* cr)
         SetColour(cr, colours[i]);
         if (graphs[i]->GetCount() == 0)
             continue;
-        const std::wstring& name = graphs[i]->GetName();
-        const auto e = PageMeasure(cr, name);
-        cairo_move_to(cr, left, (e.height + s) * n);
-        ShowText(cr, name);
+        cairo_move_to(cr, left, step * n);
+        ShowText(cr, graphs[i]->GetName());
         ++n;
     }
     area->EndPaint(cr);

@@ -174,7 +174,7 @@ TEST(PageElements, ConstantLineLabels)
     }
 }
 
-TEST(PageElements, LegendSkipsEmptyGraphs)
+TEST(PageElements, LegendSkipsEmptyGraphsAndStacksWithoutOverlap)
 {
     for (bool title : {false, true})
     {
@@ -182,24 +182,33 @@ TEST(PageElements, LegendSkipsEmptyGraphs)
         VChartCanvas canvas;
         canvas.axes->SetLegend(L"Рихтовка");
         VLegendElement legend(canvas.axes, title);
-        legend.AddGraph(PageTestGraph(L"Левая", 3), 0xFF0000FF);
+        // "Квадраты" descends below its baseline, "Линия" does not: with each line stepped by
+        // its own height the second would overlap the first.
+        legend.AddGraph(PageTestGraph(L"Квадраты", 3), 0xFF0000FF);
         legend.AddGraph(PageTestGraph(L"Пусто", 0), 0x00FF00FF);
-        legend.AddGraph(PageTestGraph(L"Правая", 2), 0x0000FFFF);
+        legend.AddGraph(PageTestGraph(L"Линия", 2), 0x0000FFFF);
         VTextRecording recording;
         canvas.Paint(legend);
         const auto shown = recording.Shown();
-        std::vector<std::wstring> expected = {L"Левая", L"Правая"};
+        std::vector<std::wstring> expected = {L"Квадраты", L"Линия"};
         if (title)
             expected.insert(expected.begin(), L"Рихтовка");
         ASSERT_EQ(PageTestTexts(shown), expected);
+        double previousBottom = 0;
         for (size_t i = 0; i < shown.size(); ++i)
         {
             const auto e = PageTestExtents(canvas.cr, GetArialFace(), canvas.axes->GetFontSize(),
                                            shown[i].text);
             EXPECT_DOUBLE_EQ(shown[i].x, 1.0);
-            // Current points are kept in 1/256 of a unit.
-            EXPECT_NEAR(shown[i].y, (e.height + 0.1) * static_cast<double>(i + 1), 1.0 / 128);
+            const double top = shown[i].y + e.y_bearing;
+            EXPECT_GT(top, previousBottom) << "line " << i << " overlaps the one above";
+            previousBottom = top + e.height;
+            if (i > 0) // equal steps: the same distance from each baseline to the next
+                EXPECT_NEAR(shown[i].y - shown[i - 1].y, shown[0].y, 1.0 / 128);
         }
+        const auto descending =
+            PageTestExtents(canvas.cr, GetArialFace(), canvas.axes->GetFontSize(), L"Квадраты");
+        EXPECT_GE(shown[0].y, descending.height + 0.1 - 1.0 / 128);
     }
     VChartCanvas canvas;
     VLegendElement legend(canvas.axes, false);

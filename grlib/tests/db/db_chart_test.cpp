@@ -2,10 +2,11 @@
 // (checked with xmllint, rsvg-convert and a reference picture), its errors
 // and the grid flags.
 //
-// When a change of the drawing is meant, regenerate the reference and look
-// at it before committing:
-//   GRLIB_UPDATE_REFERENCE=1 FONTCONFIG_FILE=grlib/fonts.conf
-//     build/grlib/grlib_db_tests --gtest_filter=DBChartTest.FiveGraphTypes
+// When a change of the drawing is meant, regenerate the reference through
+// ctest, whose environment the comparison runs in (text edges came out
+// differently from a bare run of the program), and look at it before
+// committing:
+//   cd build && GRLIB_UPDATE_REFERENCE=1 ctest -R DBChartTest.FiveGraphTypes
 // (it writes grlib/tests/data/db_chart.png).
 #include "grlib/axes.h"
 #include "grlib/db_chart.h"

@@ -1,0 +1,151 @@
+// lavesta-replay: replays a recorded frame file through the ride controller
+// and converts the ride into a measurement file (a test and benchmark
+// driver, not installed).
+//
+//   lavesta-replay --trackdb FILE --direction CODE --way NAME --date YYYY-MM-DD
+//                  --inm FILE --target FOLDER [--paced]
+//
+// The way's a-priori information is loaded from the track database file;
+// the whole INM file is replayed fast (paced with --paced) with every option
+// and setting at its default; each ride folder is converted with WriteFile
+// into FOLDER, whose measurement files are printed one a line. Exit status
+// 0 on success, 1 when a step failed, 2 for bad arguments.
+#include "rt/tests/replay/replay_kit.h"
+
+#include "baselib/exception.h"
+#include "baselib/text.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <string>
+
+// The Firebird engine leaves allocations behind at exit, which an
+// AddressSanitizer build would report as leaks of this program.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=0";
+}
+
+namespace
+{
+int ReplayUsage()
+{
+    std::cerr << "usage: lavesta-replay --trackdb FILE --direction CODE --way NAME "
+                 "--date YYYY-MM-DD --inm FILE --target FOLDER [--paced]\n";
+    return 2;
+}
+
+// "YYYY-MM-DD" as local midnight; false for another form.
+bool ParseReplayDate(const std::string& text, VDateTime& date)
+{
+    std::tm t{};
+    if (text.size() != 10 || std::sscanf(text.c_str(), "%4d-%2d-%2d", &t.tm_year, &t.tm_mon,
+                                         &t.tm_mday) != 3)
+        return false;
+    if (t.tm_mon < 1 || t.tm_mon > 12 || t.tm_mday < 1 || t.tm_mday > 31)
+        return false;
+    t.tm_year -= 1900;
+    t.tm_mon -= 1;
+    date = VDateTime(t);
+    return true;
+}
+
+int RunReplay(const std::map<std::string, std::string>& args, bool paced)
+{
+    std::wstring error;
+    VDateTime date;
+    if (!ParseReplayDate(args.at("--date"), date))
+    {
+        std::cerr << "lavesta-replay: --date takes YYYY-MM-DD\n";
+        return 2;
+    }
+    const std::string inm = args.at("--inm");
+    if (!std::filesystem::is_regular_file(inm))
+    {
+        std::cerr << "lavesta-replay: no INM file " << inm << "\n";
+        return 1;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(args.at("--target"), ec);
+    if (ec)
+    {
+        std::cerr << "lavesta-replay: cannot make " << args.at("--target") << ": " << ec.message()
+                  << "\n";
+        return 1;
+    }
+
+    replaykit::UseDefaultOptions();
+
+    auto aprinfo = replaykit::LoadWay(args.at("--trackdb"), ToWide(args.at("--direction")),
+                                      ToWide(args.at("--way")), date, error);
+    if (!aprinfo)
+    {
+        std::cerr << "lavesta-replay: " << ToUtf8(error) << "\n";
+        return 1;
+    }
+    const std::wstring target = ToWide(std::filesystem::absolute(args.at("--target")).string());
+    auto data = replaykit::MakeReplayData(paced ? SOURCE_INM_SIMULATE : SOURCE_INM_FAST,
+                                          ToWide(std::filesystem::absolute(inm).string()), aprinfo);
+    const size_t sections = data->route.size();
+    replaykit::ReplayRun run;
+    {
+        VRtRideControl control(target);
+        run = replaykit::Replay(control, std::move(data), std::chrono::hours(24));
+    }
+    if (!run.started || !run.finished)
+    {
+        std::cerr << "lavesta-replay: the ride " << (run.started ? "did not finish" : "did not start")
+                  << "\n";
+        return 1;
+    }
+    for (size_t i = 0; i < sections; ++i)
+    {
+        std::wstring path, message;
+        if (!replaykit::ConvertRide(i, target, path, message))
+        {
+            std::cerr << "lavesta-replay: ride folder " << i << " not converted: " << ToUtf8(message)
+                      << "\n";
+            return 1;
+        }
+        std::cout << ToUtf8(path) << "\n";
+    }
+    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::map<std::string, std::string> args;
+    bool paced = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg == "--paced")
+            paced = true;
+        else if ((arg == "--trackdb" || arg == "--direction" || arg == "--way" || arg == "--date" ||
+                  arg == "--inm" || arg == "--target") &&
+                 i + 1 < argc && !args.count(arg))
+            args[arg] = argv[++i];
+        else
+            return ReplayUsage();
+    }
+    if (args.size() != 6)
+        return ReplayUsage();
+    try
+    {
+        return RunReplay(args, paced);
+    }
+    catch (const VException& e)
+    {
+        std::cerr << "lavesta-replay: " << ToUtf8(e.GetFullText()) << "\n";
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "lavesta-replay: " << e.what() << "\n";
+    }
+    return 1;
+}

@@ -364,6 +364,11 @@ VStaticGraphDescription::VStaticGraphDescription()
     SetFillColor(defaultGraphFillColours);
 }
 
+VStaticGraphDescription::VStaticGraphDescription(const std::wstring& name) : VStaticGraphDescription()
+{
+    this->name = name;
+}
+
 void VStaticGraphDescription::SetColor(const std::wstring& text)
 {
     color = text;

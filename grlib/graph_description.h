@@ -51,6 +51,8 @@ struct VToolDescription
 struct VStaticGraphDescription
 {
     VStaticGraphDescription();
+    // The line that graph editing adds: the defaults under the given name.
+    explicit VStaticGraphDescription(const std::wstring& name);
 
     std::wstring name;
     std::wstring legend = L"$n [$f] $c";

@@ -20,7 +20,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <cstddef>
-#include <deque>
+#include <vector>
 
 template <class In, class Out> class VDataParallel : public VQueuedProcessor<In, Out>
 {
@@ -82,5 +82,5 @@ private:
             MoveFront(child);
     }
 
-    std::deque<Child> children;
+    std::vector<Child> children;
 };

@@ -56,11 +56,19 @@ void SortOverstepsAgainstTravel(std::deque<VBasicOverstepPtr>& list, int32_t dir
 {
     RequireRecords(list.begin(), list.end());
     const double factor = -static_cast<double>(direction);
-    std::stable_sort(list.begin(), list.end(),
-                     [factor](const VBasicOverstepPtr& a, const VBasicOverstepPtr& b)
-                     {
-                         // 0 x NaN stays NaN, so a NaN record stays behind
-                         // the others even when the direction is unset.
-                         return OrderKeyBefore(factor * a->GetAbsCoord(), factor * b->GetAbsCoord());
-                     });
+    // 0 x NaN stays NaN, so a NaN record stays behind the others even when
+    // the direction is unset.
+    const auto before = [factor](const VBasicOverstepPtr& a, const VBasicOverstepPtr& b)
+    { return OrderKeyBefore(factor * a->GetAbsCoord(), factor * b->GetAbsCoord()); };
+    // The selector sorts its short output queue after every cluster: an
+    // insertion sort there, stable and without the buffer of stable_sort.
+    constexpr size_t kShortList = 16;
+    if (list.size() > kShortList)
+    {
+        std::stable_sort(list.begin(), list.end(), before);
+        return;
+    }
+    for (size_t i = 1; i < list.size(); ++i)
+        for (size_t j = i; j > 0 && before(list[j], list[j - 1]); --j)
+            std::swap(list[j], list[j - 1]);
 }

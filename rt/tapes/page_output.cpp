@@ -1,0 +1,263 @@
+// The km output of a tape page: the pages of one km into the ride's
+// recordings, the km PDF, the measurement-file image and the print rasters;
+// and the ride PDF at ride end.
+#include "rt/tapes/tape_page.h"
+
+#include "baselib/exception.h"
+#include "baselib/file_name.h"
+#include "baselib/log.h"
+#include "baselib/text.h"
+#include "baselib/version.h"
+#include "calclib/live/getters.h"
+#include "calclib/options/detect_options.h"
+#include "calclib/situation/situation.h"
+#include "grlib/cairo_draw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <stdexcept>
+
+namespace
+{
+bool TapeOptionYes(const wchar_t* key)
+{
+    return CheckedDetectOptions().GetOption(key)->IsYes();
+}
+
+std::wstring TapeOptionText(const wchar_t* key)
+{
+    return CheckedDetectOptions().GetOption(key)->GetValue();
+}
+
+// A portrait sheet holds the landscape page turned by a quarter: the sheet
+// is `sheetWidth` wide (the page's height).
+void TurnTapeSheet(cairo_t* cr, double sheetWidth)
+{
+    cairo_translate(cr, sheetWidth, 0);
+    cairo_rotate(cr, M_PI / 2);
+}
+
+// The holder made by `make` on the path; a failure names the path, so that
+// the log line says which file could not be written.
+template <class Holder, class... Args>
+std::shared_ptr<Holder> OpenTapeFile(const std::wstring& path, Args... args)
+{
+    try
+    {
+        return std::make_shared<Holder>(path, args...);
+    }
+    catch (const std::exception& e)
+    {
+        throw std::runtime_error(std::string(e.what()) + " " + ToUtf8(path));
+    }
+}
+
+// The path of a new km file in folder/sub; an existing file is named in the
+// log and then overwritten.
+std::wstring TapeKmFilePath(const std::wstring& folder, const wchar_t* sub,
+                            const std::wstring& name)
+{
+    const std::wstring target = folder + GetPathSeparator() + sub;
+    // A failure shows when the file is opened, with its path.
+    CreateDirectories(target);
+    const VFileName file(target, name);
+    if (file.Exists())
+        VLogMessage(1) << file.GetFullPath();
+    return file.GetFullPath();
+}
+
+// Ends the km however ProcessKm leaves: the km files are released and the
+// frames and graphs shown again, so that a failed km neither lends its PDF
+// to the next km nor hides the graphs of the next pages.
+struct VTapeKmScope
+{
+    std::shared_ptr<VPdfSurface>& pdf;
+    std::shared_ptr<VPngSurface>& image;
+    std::function<void()> showFrames;
+    ~VTapeKmScope()
+    {
+        pdf.reset();
+        image.reset();
+        try
+        {
+            showFrames();
+        }
+        catch (const std::exception& e)
+        {
+            VLogMessage(1) << ToWide(e.what());
+        }
+    }
+};
+} // namespace
+
+void VRTGraph::SetPdfMetadata(VPdfSurface& pdf) const
+{
+    pdf.SetMetadata(VPdfSurface::TITLE, L"ГД");
+    pdf.SetMetadata(VPdfSurface::SUBJECT, m_title);
+    pdf.SetMetadata(VPdfSurface::KEYWORDS, L"ШК - " + GetWidthSourceText()(m_directionSign) +
+                                               L" Износ - " + TapeOptionText(L"WEAR_SOURCE") +
+                                               L" Зазоры - " + TapeOptionText(L"ZAZOR_SOURCE") +
+                                               L" Кривые - " + TapeOptionText(L"PASSPORT"));
+    pdf.SetMetadata(VPdfSurface::CREATOR, GetVersionString());
+}
+
+void VRTGraph::SetPageStarts(double x0)
+{
+    for (const auto& axes : m_axes)
+        axes->SetStartX(x0);
+}
+
+void VRTGraph::SetFramesVisible(bool visible)
+{
+    GetLayer(L"Frames")->SetVisible(visible);
+    GetLayer(L"Graphs")->SetVisible(visible);
+}
+
+void VRTGraph::OpenKmOutputs(const VRTKmDataPtr& km, const VSituation& situation)
+{
+    const double w = GetWidth(), h = GetHeight();
+    if (NeedSave(km))
+    {
+        const bool portrait = TapeOptionYes(L"PORTRAIT_ORIENTATION_SPLITTED_PDF");
+        const std::wstring path =
+            TapeKmFilePath(m_reportFolder, L"Графики",
+                           GetPdfNameForKm(m_pdfCounter++, km->GetAdminSectionPostfix()));
+        m_kmPdf = OpenTapeFile<VPdfSurface>(path, portrait ? h : w, portrait ? w : h);
+        SetPdfMetadata(*m_kmPdf);
+        if (portrait)
+            TurnTapeSheet(m_kmPdf->GetContext(), h);
+    }
+
+    const bool speedStatus4 = situation.CheckSpeedStatus();
+    if (!speedStatus4 && !(TapeOptionYes(L"SAVE_POLICY_O5F") && !m_rideFolder.empty()))
+        return;
+    if (m_rideFolder.empty())
+    {
+        // Without a ride folder the image would land in "graph" at the root
+        // of the file system.
+        VLogMessage(1) << L"Нет папки поездки: изображение км " << km->GetKmText()
+                       << L" не сохранено";
+        return;
+    }
+    const bool portrait = speedStatus4 || TapeOptionYes(L"PORTRAIT_ORIENTATION_TMP");
+    const std::wstring path =
+        TapeKmFilePath(m_rideFolder, L"graph", GetTempName(m_tmpCounter++, km->GetKmText()));
+    m_tmpImage = OpenTapeFile<VPngSurface>(path, portrait ? h : w, portrait ? w : h);
+    if (portrait)
+        TurnTapeSheet(m_tmpImage->GetContext(), std::lround(h));
+}
+
+void VRTGraph::OutputPage(const VRTKmDataPtr& km)
+{
+    ++m_pageCounter;
+    *m_pageNumber = m_pageCounter;
+
+    VRecordingSurface& recorded = m_ridePages.emplace_back(GetWidth(), GetHeight());
+    m_header->m_duplicate = TapeOptionYes(L"MARK_AS_DUPLICATE");
+    Paint(recorded.GetContext());
+    V_CHECK_CAIRO(cairo_status(recorded.GetContext()));
+
+    if (m_tmpImage)
+    {
+        m_header->m_duplicate = false;
+        cairo_t* cr = m_tmpImage->GetContext();
+        // Every page of the km goes over the same image: none shows through.
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        Paint(cr);
+        m_tmpImage->Write();
+    }
+    if (m_kmPdf)
+        m_kmPdf->AddPage(recorded.GetSurface());
+    if (m_printing && NeedPrint(km))
+    {
+        m_header->m_duplicate = false;
+        VRawData raster;
+        RenderImage(raster);
+        m_printPages.push_back(std::move(raster));
+    }
+}
+
+void VRTGraph::ProcessKm(const VRTKmDataPtr& km, const VSituation& situation)
+{
+    if (!km || !m_mainAxes)
+        ThrowNullPointer(__FILE__, __LINE__);
+    VTapeKmScope scope{m_kmPdf, m_tmpImage, [this] { SetFramesVisible(true); }};
+
+    m_header->m_kmTime = km->GetFirstFrameTime();
+    m_directionSign = km->GetDirectionSign();
+    m_direction = km->GetDirection();
+    OpenKmOutputs(km, situation);
+    DrawKm(km, situation);
+
+    const VAprinfoKmRecord record = situation.GetKm(km->GetKmNumber());
+    double x0 = std::min(km->GetBegin(), record.base);
+    for (;;)
+    {
+        SetPageStarts(x0);
+        OutputPage(km);
+        const double xEnd = m_mainAxes->GetEndX();
+        m_events->RemoveDrawn();
+        if (!(xEnd < record.end))
+            break;
+        if (!(xEnd > x0))
+        {
+            // A page of no width would be drawn again and again.
+            VLogMessage(1) << L"Лента " << GetPageKindRow(m_kind).word << L": страница км "
+                           << km->GetKmText() << L" не продвигается, остаток км не выведен";
+            break;
+        }
+        x0 = xEnd;
+    }
+    ClearData();
+
+    // Events that did not fit get pages of their own, without frames and graphs.
+    while (m_events->GetCount() != 0)
+    {
+        const uint64_t before = m_events->GetCount();
+        SetFramesVisible(false);
+        SetPageStarts(m_events->GetX(0));
+        OutputPage(km);
+        ClearData();
+        m_events->RemoveDrawn();
+        SetFramesVisible(true);
+        if (m_events->GetCount() >= before)
+        {
+            // The page showed none of them: another would show none either.
+            VLogMessage(1) << L"Лента " << GetPageKindRow(m_kind).word << L": события км "
+                           << km->GetKmText() << L" не выведены: " << m_events->GetCount();
+            m_events->Clear();
+        }
+    }
+    ClearMarks();
+    if (m_kmPdf)
+        m_kmPdf->Finish();
+}
+
+void VRTGraph::WriteRidePdf()
+{
+    const double w = GetWidth(), h = GetHeight();
+    if (!m_ridePdf)
+    {
+        const bool portrait = TapeOptionYes(L"PORTRAIT_ORIENTATION_SINGLE_PDF");
+        const std::wstring path = VFileName(m_reportFolder, GetPdfName()).GetFullPath();
+        m_ridePdf = OpenTapeFile<VPdfSurface>(path, portrait ? h : w, portrait ? w : h);
+        SetPdfMetadata(*m_ridePdf);
+        if (portrait)
+            TurnTapeSheet(m_ridePdf->GetContext(), h);
+    }
+    const VOptionPtr sorting = CheckedDetectOptions().GetOption(L"PAGE_SORTING");
+    const bool reversed = (m_direction == 1 && sorting->Is(L"на убывание пикетажа")) ||
+                          (m_direction == -1 && sorting->Is(L"на нарастание пикетажа"));
+    if (reversed)
+        for (auto it = m_ridePages.rbegin(); it != m_ridePages.rend(); ++it)
+            m_ridePdf->AddPage(it->GetSurface());
+    else
+        for (const VRecordingSurface& page : m_ridePages)
+            m_ridePdf->AddPage(page.GetSurface());
+    m_ridePdf->Finish();
+}

@@ -1,0 +1,155 @@
+// VRTGraph: the base of the three live tape pages (geometry, additional by
+// 436р, additional by 2230). A page is an A4 landscape drawing at 300 dots
+// per inch (3507.87 x 2480.31 device units) that lives for the whole ride
+// inside the tape processor and draws one km record at a time.
+//
+// What a page constructor does: construct the base with the three folders
+// and its kind (which fixes its file names and policies, page_kinds.h); add
+// its layers, among them "Frames" and "Graphs" (hidden on the event overflow
+// pages); create its areas with their placements in m_placements, the frame
+// areas it uses (m_headerArea, m_leftArea, m_leftAreaTall, m_cornerArea), its
+// axes (those whose x follows the page in m_axes, one of them m_mainAxes,
+// whose far end closes a page), m_header, m_pageNumber, the common providers
+// (AddAprinfoProviders), m_summaryText, m_peregonText, m_events, m_events2,
+// m_xLines and its own providers and elements; then SetXScale and Layout.
+//
+// Per km (ProcessKm, page_output.cpp): DrawKm fills the providers; the page
+// is painted once per page width along the km, each page recorded for the
+// ride PDF, added to the km PDF (save policy), painted into the km image for
+// the measurement file (speed status 4 or SAVE_POLICY_O5F) and rendered
+// for the printer (printing flag and print policy); events that did not fit
+// get overflow pages without frames and graphs; ClearData and ClearMarks
+// empty the providers. WriteRidePdf writes every recorded page into the ride
+// PDF at ride end.
+//
+// Ride thread only; no locks.
+#pragma once
+
+#include "calclib/live/km_record.h"
+#include "grlib/aprinfo_providers.h"
+#include "grlib/axes.h"
+#include "grlib/drawing.h"
+#include "grlib/live_providers.h"
+#include "grlib/output.h"
+#include "grlib/point_providers.h"
+#include "grlib/text_providers.h"
+#include "rt/tapes/header_provider.h"
+#include "rt/tapes/page_kinds.h"
+
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+class VSituation;
+
+class VRTGraph : public VDrawing
+{
+public:
+    VRTGraph(const VRTGraph&) = delete;
+    VRTGraph& operator=(const VRTGraph&) = delete;
+    ~VRTGraph() override;
+
+    // Places the areas: every placement inside the page box (top 0.4 cm,
+    // left m, bottom 0.1 cm, right 1.5 cm, m = 1.5 cm when LARGE_LEFT_MARGIN
+    // is "Да", else 1.0 cm), then, each when set, the header strip at (m, 0)
+    // of W - m - 1.5 by 0.4 cm, the corner box at (W - 1.5, 0) of 1.5 by
+    // 0.4 cm and the left strips at (m - 0.9, 0.4) of 0.7 by 14.5 and 18.5 cm.
+    void Layout(double width, double height) override;
+    void Layout() { Layout(GetWidth(), GetHeight()); }
+    // The rendered pages waiting in m_printPages.
+    uint64_t GetPageCount() const override { return m_printPages.size(); }
+
+    virtual void DrawKm(const VRTKmDataPtr& km, const VSituation& situation) = 0;
+    // ClearCommon and the page's own providers.
+    virtual void ClearData() = 0;
+    // Empties the summary and the stretch title lines.
+    virtual void ClearMarks();
+    virtual std::wstring GetPdfName() const;
+    virtual std::wstring GetPdfNameForKm(uint64_t counter, const std::wstring& text) const;
+    virtual std::wstring GetPngName(uint64_t counter, const std::wstring& text) const;
+    virtual std::wstring GetTempName(uint64_t counter, const std::wstring& text) const;
+    virtual bool NeedPrint(const VRTKmDataPtr& km) const;
+    virtual bool NeedSave(const VRTKmDataPtr& km) const;
+
+    // Draws and outputs the km (page_output.cpp). Errors propagate; the km
+    // PDF and image are released and the layers shown again on every exit.
+    void ProcessKm(const VRTKmDataPtr& km, const VSituation& situation);
+    // Writes every recorded page into the ride PDF and completes it.
+    void WriteRidePdf();
+
+    // Empties the common providers; of m_events only what was shown.
+    void ClearCommon();
+    // Drops the first rendered page, giving back the storage when none is left.
+    void PopPrintPage();
+    // The first rendered page; the processor moves it out before PopPrintPage.
+    VRawData& GetPrintPage() { return m_printPages.front(); }
+    // The scale on every axes of m_axes, made current.
+    void SetXScale(double scale);
+    // The page's title and the header's copy of it.
+    void SetTitle(const std::wstring& title);
+    // New empty common providers (replacing any there were).
+    void AddAprinfoProviders();
+
+    VRTPageKind GetKind() const { return m_kind; }
+    void SetPrinting(bool on) { m_printing = on; }
+    bool IsPrinting() const { return m_printing; }
+    uint64_t GetRecordedPageCount() const { return m_ridePages.size(); }
+    const std::shared_ptr<VRTHeaderProvider>& GetHeader() const { return m_header; }
+
+protected:
+    // Copies the folders; 300 dots per inch, 29.7 by 21 cm.
+    VRTGraph(VRTPageKind kind, const std::wstring& reportFolder, const std::wstring& rideFolder,
+             const std::wstring& fileBase);
+
+    bool m_printing = false;
+    uint64_t m_pageCounter = 0;
+    uint64_t m_pdfCounter = 0;
+    uint64_t m_tmpCounter = 0;
+    std::wstring m_title;
+    int32_t m_directionSign = 0;
+    int32_t m_direction = 0;
+    std::vector<std::shared_ptr<VAreaSizer>> m_placements;
+    std::vector<std::shared_ptr<VAxes>> m_axes;
+    std::shared_ptr<VArea> m_headerArea;
+    std::shared_ptr<VArea> m_leftArea;
+    std::shared_ptr<VArea> m_leftAreaTall;
+    std::shared_ptr<VArea> m_cornerArea;
+    std::shared_ptr<VAxes> m_mainAxes;
+    std::shared_ptr<VAprinfoBridgeData> m_bridges, m_bridgeZones;
+    std::shared_ptr<VAprinfoTunnelData> m_tunnels, m_tunnelZones;
+    std::shared_ptr<VAprinfoCrossingData> m_crossings;
+    std::shared_ptr<VAprinfoChamferedJointData> m_chamferedJoints;
+    std::shared_ptr<VRTHeaderProvider> m_header;
+    std::shared_ptr<VUserTextProvider> m_summaryText, m_peregonText;
+    std::shared_ptr<VRTEventInfoData> m_events;
+    std::shared_ptr<VDequeData> m_xLines;
+    std::shared_ptr<VRTEventInfoData> m_events2;
+    std::shared_ptr<VDequeData> m_passportStatus, m_spalaStatus, m_threadStatus, m_wobLeft,
+        m_wobRight, m_subgrade, m_rfid, m_operatorMarks, m_insulatedJoints;
+    std::shared_ptr<VSwitchData> m_switches;
+    std::shared_ptr<VSwitchSectionsData> m_switchSections;
+    std::shared_ptr<VDequeData> m_switchZonesLeft, m_switchZonesRight, m_switchSpans,
+        m_switchMarksLeft, m_switchMarksRight, m_sideways;
+    std::shared_ptr<uint64_t> m_pageNumber;
+    std::shared_ptr<VPngSurface> m_tmpImage;
+    std::shared_ptr<VPdfSurface> m_ridePdf;
+    std::shared_ptr<VPdfSurface> m_kmPdf;
+    std::wstring m_reportFolder;
+    std::wstring m_rideFolder;
+    std::wstring m_fileBase;
+    std::deque<VRawData> m_printPages;
+    std::list<VRecordingSurface> m_ridePages;
+
+private:
+    void OpenKmOutputs(const VRTKmDataPtr& km, const VSituation& situation);
+    void OutputPage(const VRTKmDataPtr& km);
+    void SetPageStarts(double x0);
+    void SetFramesVisible(bool visible);
+    // Title, subject, keywords and creator of a PDF of this page.
+    void SetPdfMetadata(VPdfSurface& pdf) const;
+
+    VRTPageKind m_kind;
+};

@@ -1,0 +1,120 @@
+#include "rt/tapes/tape_processor.h"
+
+#include "baselib/exception.h"
+#include "baselib/log.h"
+#include "baselib/singleton.h"
+#include "baselib/text.h"
+#include "calclib/options/detect_options.h"
+#include "calclib/situation/situation.h"
+
+VRTPageMakers GetTapePageMakers()
+{
+    // A kind's slot is filled once its page exists.
+    return VRTPageMakers{};
+}
+
+VRTGraphProcessor::VRTGraphProcessor(const std::wstring& reportFolder,
+                                     const std::wstring& rideFolder, const std::wstring& fileBase,
+                                     const VDateTime* rideStart, const std::wstring& title,
+                                     const std::wstring& aprinfoDate, const std::wstring& rideKind,
+                                     const std::wstring& vps, const std::wstring& vpsVendor,
+                                     const std::wstring& vpsModel, const VRTPageMakers& makers)
+{
+    for (size_t i = 0; i < m_pages.size(); ++i)
+        if (makers[i])
+            m_pages[i] = makers[i](reportFolder, rideFolder, fileBase);
+    const std::wstring chief = CheckedDetectOptions().GetOption(L"CHIEF")->GetValue();
+    for (const auto& page : m_pages)
+    {
+        if (!page)
+            continue;
+        VRTHeaderProvider& header = *page->GetHeader();
+        header.m_vps = vps;
+        header.m_vpsVendor = vpsVendor;
+        header.m_vpsModel = vpsModel;
+        header.m_chief = chief;
+        if (rideStart)
+            header.m_rideStart = *rideStart;
+        page->SetTitle(title);
+        header.m_aprinfoDate = aprinfoDate;
+        header.m_rideKind = rideKind;
+    }
+}
+
+VRTGraphProcessor::~VRTGraphProcessor()
+{
+    WriteRidePdfs();
+}
+
+void VRTGraphProcessor::Put(const VRTKmDataPtr& km)
+{
+    ProcessKm(km, VSingleton<VSituation>::CheckInitialized(VSingleton<VSituation>::Instance()));
+    FlushPages();
+}
+
+void VRTGraphProcessor::ProcessKm(const VRTKmDataPtr& km, const VSituation& situation)
+{
+    if (!km)
+        ThrowNullPointer(__FILE__, __LINE__);
+    if (km->GetFrameCount() == 0)
+        return;
+    for (const auto& page : m_pages)
+    {
+        if (!page)
+            continue;
+        try
+        {
+            page->ProcessKm(km, situation);
+        }
+        catch (const std::exception& e)
+        {
+            VLogMessage(1) << ToWide(e.what());
+        }
+    }
+}
+
+void VRTGraphProcessor::FlushPages()
+{
+    for (const auto& page : m_pages)
+        if (page)
+            while (page->GetPageCount() != 0)
+            {
+                m_outputPages.push_back(std::move(page->GetPrintPage()));
+                page->PopPrintPage();
+            }
+}
+
+void VRTGraphProcessor::WriteRidePdfs()
+{
+    for (const auto& page : m_pages)
+    {
+        if (!page)
+            continue;
+        try
+        {
+            page->WriteRidePdf();
+        }
+        catch (const std::exception& e)
+        {
+            VLogMessage(1) << ToWide(e.what());
+        }
+    }
+}
+
+void VRTGraphProcessor::Pop()
+{
+    m_outputPages.pop_front();
+    if (m_outputPages.empty())
+        std::deque<VRawData>().swap(m_outputPages);
+}
+
+VRTGraph* VRTGraphProcessor::GetPage(VRTPageKind kind) const
+{
+    return m_pages.at(static_cast<size_t>(kind)).get();
+}
+
+void VRTGraphProcessor::SetPrinting(VRTPageKind kind, bool on)
+{
+    if (VRTGraph* page = GetPage(kind))
+        page->SetPrinting(on);
+}

@@ -1,0 +1,216 @@
+// Shared kit of the tape tests: a stand-in page (one graph area with the
+// main axes, an events strip, the header and page-number boxes, and one line
+// of the km's frames), km records of the synthetic way made by the km
+// processor, and the PDF and PNG readers.
+#pragma once
+
+#include "calclib/tests/oversteps/km_test_kit.h"
+#include "rt/tests/rt_test_util.h"
+
+#include "baselib/text.h"
+#include "grlib/cairo_draw.h"
+#include "grlib/event_strip.h"
+#include "grlib/graph_elements.h"
+#include "grlib/page_elements.h"
+#include "rt/tapes/page_utils.h"
+#include "rt/tapes/tape_processor.h"
+
+#include <cairo.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tapekit
+{
+// Paints a 20 x 20 square in the top left corner whose red is the page
+// number and whose green tells the page kind, so that a raster names its page.
+class VPageMarkElement : public VElement
+{
+public:
+    VPageMarkElement(std::shared_ptr<uint64_t> number, VRTPageKind kind)
+        : number(std::move(number)), kind(kind)
+    {
+    }
+    void Paint(cairo_t* cr) override
+    {
+        cairo_set_source_rgb(cr, static_cast<double>(*number % 256) / 255.0,
+                             static_cast<double>(static_cast<int>(kind) * 100) / 255.0, 0.0);
+        cairo_rectangle(cr, 0, 0, 20, 20);
+        cairo_fill(cr);
+    }
+
+private:
+    std::shared_ptr<uint64_t> number;
+    VRTPageKind kind;
+};
+
+class VStandInPage : public VRTGraph
+{
+public:
+    VStandInPage(VRTPageKind kind, const std::wstring& reportFolder, const std::wstring& rideFolder,
+                 const std::wstring& fileBase, double scale = 40)
+        : VRTGraph(kind, reportFolder, rideFolder, fileBase)
+    {
+        for (const wchar_t* layer : {L"Background", L"Frames", L"Graphs", L"Events", L"Marks"})
+            AddLayer(layer);
+        auto graphArea = std::make_shared<VArea>();
+        auto eventArea = std::make_shared<VArea>();
+        m_placements.push_back(std::make_shared<VAreaSizer>(graphArea, 0, 0, 100, 70));
+        m_placements.push_back(std::make_shared<VAreaSizer>(eventArea, 0, 70, 100, 30));
+        m_headerArea = std::make_shared<VArea>();
+        m_cornerArea = std::make_shared<VArea>();
+        m_mainAxes = std::make_shared<VAxes>(graphArea, device);
+        m_mainAxes->SetScaleY(5);
+        m_axes.push_back(m_mainAxes);
+        auto eventAxes = std::make_shared<VAxes>(eventArea, device);
+        m_axes.push_back(eventAxes);
+        line = std::make_shared<VVectorData>();
+
+        GetLayer(L"Background")->AddElement(std::make_shared<VBackgroundElement>(0xFFFFFFFF));
+        GetLayer(L"Marks")->AddElement(std::make_shared<VPageMarkElement>(m_pageNumber, kind));
+        GetLayer(L"Marks")->AddElement(
+            std::make_shared<VTextElement>(m_headerArea, device, m_header));
+        GetLayer(L"Marks")->AddElement(
+            std::make_shared<VPageNumberElement>(m_cornerArea, device, m_pageNumber));
+        GetLayer(L"Frames")->AddElement(std::make_shared<VAreaFrameElement>(
+            graphArea, device, 0.2, VAreaFrameElement::SIDE_TOP | VAreaFrameElement::SIDE_BOTTOM));
+        GetLayer(L"Graphs")->AddElement(
+            std::make_shared<VLineGraph>(line, m_mainAxes, BLACK_COLOUR, GetCorruptShadeColour(),
+                                         VDash{}, VDash{}, 0.3, VArea::CLIP_ALL));
+        GetLayer(L"Events")->AddElement(std::make_shared<VKVLPEventElement>(m_events, eventAxes));
+        SetXScale(scale);
+        Layout();
+    }
+
+    void DrawKm(const VRTKmDataPtr& km, const VSituation&) override
+    {
+        if (km->GetKmNumber() == failKm)
+            throw std::runtime_error("stand-in page failed on km " + std::to_string(failKm));
+        const auto scale = kmScales.find(km->GetKmNumber());
+        SetXScale(scale != kmScales.end() ? scale->second : baseScale);
+        for (uint64_t i = 0; i < km->GetFrameCount(); ++i)
+        {
+            const VRtParameter& f = *km->GetFrame(i);
+            line->AddPoint(f.absCoord, std::fmod(f.absCoord, 100.0) / 10.0, 0);
+        }
+        for (int i = 0; i < eventsPerKm; ++i)
+            m_events->AddEvent(km->GetBegin() + 500, std::to_wstring(i), L"событие", 1);
+        m_summaryText->AddText(L"Км " + km->GetKmText());
+    }
+
+    void ClearData() override
+    {
+        ClearCommon();
+        line->Clear();
+    }
+
+    std::shared_ptr<VVectorData> line;
+    int32_t failKm = -1000;
+    int eventsPerKm = 0;
+    double baseScale = 40;
+    std::map<int32_t, double> kmScales;
+    const std::shared_ptr<VRTEventInfoData>& Events() const { return m_events; }
+    const std::shared_ptr<VAxes>& MainAxes() const { return m_mainAxes; }
+    const std::shared_ptr<VArea>& HeaderArea() const { return m_headerArea; }
+    uint64_t GetPageCounter() const { return m_pageCounter; }
+};
+
+// Makers of stand-in pages for the three kinds; `setup` may change each page.
+inline VRTPageMakers StandInMakers(std::function<void(VStandInPage&)> setup = {})
+{
+    VRTPageMakers makers;
+    for (int k = 0; k < RT_PAGE_KIND_COUNT; ++k)
+        makers[k] = [k, setup](const std::wstring& report, const std::wstring& ride,
+                               const std::wstring& base) -> std::unique_ptr<VRTGraph>
+        {
+            auto page =
+                std::make_unique<VStandInPage>(static_cast<VRTPageKind>(k), report, ride, base);
+            if (setup)
+                setup(*page);
+            return page;
+        };
+    return makers;
+}
+
+inline VStandInPage& StandIn(const VRTGraphProcessor& processor, VRTPageKind kind)
+{
+    return dynamic_cast<VStandInPage&>(*processor.GetPage(kind));
+}
+
+// A processor of stand-in pages on the base "R1" with the title "ГРК тест".
+inline std::unique_ptr<VRTGraphProcessor>
+MakeProcessor(const std::wstring& report, const std::wstring& ride,
+              std::function<void(VStandInPage&)> setup = {})
+{
+    VDateTime start;
+    start.year = 2026;
+    start.month = 6;
+    start.day = 1;
+    start.hour = 10;
+    return std::make_unique<VRTGraphProcessor>(report, ride, L"R1", &start, L"ГРК тест",
+                                               L"01.05.2026", L"Раб.", L"ВПС-1", L"Вендор",
+                                               L"Модель", StandInMakers(std::move(setup)));
+}
+
+// The km records of frames every 10 m from `from` to `to`.
+inline std::vector<VRTKmDataPtr> Kms(double from, double to)
+{
+    return kmkit::Process(kmkit::Frames(from, to));
+}
+
+// The output of a command.
+inline std::string Run(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+// The value of a pdfinfo field ("Pages", "Title", ...), trimmed.
+inline std::string PdfInfo(const std::string& path, const std::string& field)
+{
+    const std::string out = Run("pdfinfo '" + path + "' 2>/dev/null");
+    const size_t at = out.find("\n" + field + ":");
+    const size_t start =
+        at == std::string::npos ? (out.rfind(field + ":", 0) == 0 ? 0 : std::string::npos) : at + 1;
+    if (start == std::string::npos)
+        return {};
+    size_t value = out.find(':', start) + 1;
+    while (value < out.size() && out[value] == ' ')
+        ++value;
+    return out.substr(value, out.find('\n', value) - value);
+}
+
+// The page numbers ("Л: n") of the PDF's pages in page order.
+inline std::vector<int> PdfPageNumbers(const std::string& path)
+{
+    std::vector<int> numbers;
+    const int pages = std::atoi(PdfInfo(path, "Pages").c_str());
+    for (int p = 1; p <= pages; ++p)
+    {
+        const std::string text = Run("pdftotext -f " + std::to_string(p) + " -l " +
+                                     std::to_string(p) + " '" + path + "' - 2>/dev/null");
+        const size_t at = text.find("Л: ");
+        numbers.push_back(at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 4));
+    }
+    return numbers;
+}
+
+// The page mark of a raster: (page number, kind).
+inline std::pair<int, int> RasterMark(const VRawData& page)
+{
+    const uint8_t* p = page.GetData() + (10 * page.GetWidth() + 10) * 3;
+    return {p[0], (p[1] + 50) / 100};
+}
+} // namespace tapekit

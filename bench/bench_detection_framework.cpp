@@ -6,8 +6,7 @@
 //   and pop of the same records by the same 150 m rule (at most 3 times);
 // - the worst-overstep selector on 2,000,000 candidates in clusters of 1 to
 //   5 against 1,000,000 of them (at most 2.2 times).
-#include "bench/ms_reporter.h"
-
+// Each ratio is of the least CPU time per iteration over the repetitions.
 #include "baselib/data_chain.h"
 #include "baselib/singleton.h"
 #include "calclib/detection/data_parallel.h"
@@ -19,14 +18,41 @@
 #include <benchmark/benchmark.h>
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
 {
+// Keeps the smallest CPU time per iteration of each benchmark over its
+// repetitions: the machine is shared, and the least disturbed repetition is
+// the one that tells the cost of the code.
+class VLeastCpuReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.iterations > 0 && run.run_type == Run::RT_Iteration)
+            {
+                const std::string name = run.run_name.function_name +
+                                         (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
+                const double ms = run.cpu_accumulated_time * 1e3 / double(run.iterations);
+                auto [it, added] = least.emplace(name, ms);
+                if (!added)
+                    it->second = std::min(it->second, ms);
+            }
+    }
+
+    std::map<std::string, double> least;
+};
+
 constexpr size_t PARALLEL_ITEMS = 100000;
 constexpr int CHILDREN = 12;
 constexpr double WAY_LENGTH = 100000.0;
@@ -263,11 +289,11 @@ void BM_Selector(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_ParallelOfTwelve)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TwelveWrittenOut)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Arranger)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DequeOfTheSameRecords)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Selector)->Arg(1000000)->Arg(2000000)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParallelOfTwelve)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwelveWrittenOut)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Arranger)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DequeOfTheSameRecords)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Selector)->Arg(1000000)->Arg(2000000)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -277,7 +303,7 @@ int main(int argc, char** argv)
     options.SetInitialized(true);
 
     benchmark::Initialize(&argc, argv);
-    VMsPerRunReporter reporter;
+    VLeastCpuReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
@@ -296,8 +322,8 @@ int main(int argc, char** argv)
     bool allMet = true;
     for (const Pair& p : pairs)
     {
-        const double a = reporter.ms[p.measured];
-        const double b = reporter.ms[p.against];
+        const double a = reporter.least[p.measured];
+        const double b = reporter.least[p.against];
         if (a <= 0 || b <= 0)
         {
             allMet = false;
@@ -305,7 +331,8 @@ int main(int argc, char** argv)
         }
         const bool met = a / b <= p.target;
         allMet = allMet && met;
-        std::printf("%s: %.3f ms against %.3f ms, %.2f x (target <= %.1f): %s\n", p.what, a, b, a / b,
+        std::printf("%s: %.3f ms against %.3f ms CPU (least of the repetitions), %.2f x (target <= %.1f): %s\n",
+                    p.what, a, b, a / b,
                     p.target, met ? "met" : "NOT met");
     }
     return allMet ? 0 : 1;

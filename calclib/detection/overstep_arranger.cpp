@@ -16,22 +16,21 @@ template <class Compare> void VOverstepArrangerImpl<Compare>::Put(const VBasicOv
 {
     if (!record)
         ThrowNullPointer(__FILE__, __LINE__);
-    heap.push_back(record);
-    std::push_heap(heap.begin(), heap.end(), Compare());
+    heap.push_back({record->GetAbsCoord(), record});
+    std::push_heap(heap.begin(), heap.end(), EntryOrder());
 }
 
 template <class Compare> bool VOverstepArrangerImpl<Compare>::Ready() const
 {
     // A NaN coordinate (of the top or the car) gives false here.
-    return !heap.empty() &&
-           std::fabs(heap.front()->GetAbsCoord() - current) > ARRANGER_RELEASE_DISTANCE;
+    return !heap.empty() && std::fabs(heap.front().coord - current) > ARRANGER_RELEASE_DISTANCE;
 }
 
 template <class Compare> void VOverstepArrangerImpl<Compare>::Pop()
 {
     if (heap.empty())
         return;
-    std::pop_heap(heap.begin(), heap.end(), Compare());
+    std::pop_heap(heap.begin(), heap.end(), EntryOrder());
     heap.pop_back();
 }
 

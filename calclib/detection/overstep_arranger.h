@@ -57,11 +57,23 @@ public:
 
     bool Ready() const override;
     bool Empty() const override { return heap.empty(); }
-    const VBasicOverstepPtr& Front() override { return heap.front(); }
+    const VBasicOverstepPtr& Front() override { return heap.front().record; }
     void Pop() override;
 
 private:
-    std::vector<VBasicOverstepPtr> heap;
+    // A record never changes once queued, so its rounded coordinate is taken
+    // once, at insertion, instead of at every comparison.
+    struct Entry
+    {
+        double coord;
+        VBasicOverstepPtr record;
+    };
+    struct EntryOrder
+    {
+        bool operator()(const Entry& a, const Entry& b) const { return Compare::KeyOrder(a.coord, b.coord); }
+    };
+
+    std::vector<Entry> heap;
     double current = 0.0;
 };
 

@@ -4,21 +4,9 @@
 #include "calclib/oversteps/basic_overstep.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace
 {
-// Whether key a ranks before key b when smaller keys come first and a NaN
-// key comes after every number.
-bool OrderKeyBefore(double a, double b)
-{
-    if (std::isnan(a))
-        return false;
-    if (std::isnan(b))
-        return true;
-    return a < b;
-}
-
 double OrderCoordOf(const VBasicOverstepPtr& record)
 {
     if (!record)
@@ -37,19 +25,19 @@ void RequireRecords(VOverstepDequeIterator first, VOverstepDequeIterator last)
 // out is the sort order reversed, which puts NaN at the bottom.
 bool VOverstepCoordLess::operator()(const VBasicOverstepPtr& a, const VBasicOverstepPtr& b) const
 {
-    return OrderKeyBefore(-OrderCoordOf(b), -OrderCoordOf(a));
+    return KeyOrder(OrderCoordOf(a), OrderCoordOf(b));
 }
 
 bool VOverstepCoordGreater::operator()(const VBasicOverstepPtr& a, const VBasicOverstepPtr& b) const
 {
-    return OrderKeyBefore(OrderCoordOf(b), OrderCoordOf(a));
+    return KeyOrder(OrderCoordOf(a), OrderCoordOf(b));
 }
 
 void SortOversteps(VOverstepDequeIterator first, VOverstepDequeIterator last)
 {
     RequireRecords(first, last);
     std::sort(first, last, [](const VBasicOverstepPtr& a, const VBasicOverstepPtr& b)
-              { return OrderKeyBefore(a->GetAbsCoord(), b->GetAbsCoord()); });
+              { return OverstepKeyBefore(a->GetAbsCoord(), b->GetAbsCoord()); });
 }
 
 void SortOverstepsAgainstTravel(std::deque<VBasicOverstepPtr>& list, int32_t direction)
@@ -59,7 +47,7 @@ void SortOverstepsAgainstTravel(std::deque<VBasicOverstepPtr>& list, int32_t dir
     // 0 x NaN stays NaN, so a NaN record stays behind the others even when
     // the direction is unset.
     const auto before = [factor](const VBasicOverstepPtr& a, const VBasicOverstepPtr& b)
-    { return OrderKeyBefore(factor * a->GetAbsCoord(), factor * b->GetAbsCoord()); };
+    { return OverstepKeyBefore(factor * a->GetAbsCoord(), factor * b->GetAbsCoord()); };
     // The selector sorts its short output queue after every cluster: an
     // insertion sort there, stable and without the buffer of stable_sort.
     constexpr size_t kShortList = 16;

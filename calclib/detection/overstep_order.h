@@ -11,22 +11,38 @@
 
 #include "calclib/oversteps/overstep_lists.h"
 
+#include <cmath>
 #include <cstdint>
 #include <deque>
+
+// Whether ordering key a comes before key b when smaller keys come first and
+// a NaN key after every number (NaN keys equivalent among themselves).
+inline bool OverstepKeyBefore(double a, double b)
+{
+    if (std::isnan(a))
+        return false;
+    if (std::isnan(b))
+        return true;
+    return a < b;
+}
 
 // The heap orders of the arrangers, used as std::less and std::greater are
 // with the standard heap algorithms: under the less order the heap top is
 // the largest coordinate, under the greater order the smallest. A NaN
 // coordinate is the smallest under both, so it reaches the top only when
 // nothing else is held. An empty pointer raises "Null pointer".
+// KeyOrder is the same order on the rounded coordinates themselves, for a
+// heap that keeps each record's coordinate beside it.
 struct VOverstepCoordLess
 {
     bool operator()(const VBasicOverstepPtr& a, const VBasicOverstepPtr& b) const;
+    static bool KeyOrder(double a, double b) { return OverstepKeyBefore(-b, -a); }
 };
 
 struct VOverstepCoordGreater
 {
     bool operator()(const VBasicOverstepPtr& a, const VBasicOverstepPtr& b) const;
+    static bool KeyOrder(double a, double b) { return OverstepKeyBefore(b, a); }
 };
 
 using VOverstepDequeIterator = std::deque<VBasicOverstepPtr>::iterator;

@@ -57,6 +57,7 @@ VMeasureCollector::~VMeasureCollector()
     {
         LogBackwardSkips();
         LogDuplicateSkips();
+        LogInvalidSkips();
     }
     catch (...)
     {
@@ -82,10 +83,26 @@ void VMeasureCollector::LogDuplicateSkips()
     duplicateSkips = 0;
 }
 
+void VMeasureCollector::LogInvalidSkips()
+{
+    if (invalidSkips == 0)
+        return;
+    VLogMessage(1) << L"Абс.координата не число: пропущено " << invalidSkips << L" измерений";
+    invalidSkips = 0;
+}
+
 void VMeasureCollector::Put(const VRtImportedParameter& frame)
 {
     speedSign = frame.speed > 0 ? 1 : -1;
     const double c = frame.rawAbsCoord;
+    // A frame without a place can be neither bound nor sorted into the
+    // measurement file.
+    if (!std::isfinite(c))
+    {
+        ++invalidSkips;
+        return;
+    }
+    LogInvalidSkips();
     const uint32_t d = static_cast<uint32_t>(frame.dpp) & DPP_MASK;
 
     double step = 0;

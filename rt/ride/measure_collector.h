@@ -1,11 +1,12 @@
 // The measurement collector: the first stage a received frame meets on the
 // ride thread.
 //
-// Put checks each frame against the one accepted before it: a frame whose
-// coordinate steps back towards the start (by more than 10 m from the first
-// coordinate) or repeats the last one exactly is dropped, and the drops are
-// summed up in one log line when the next frame is accepted (or when the
-// collector goes). A path-pulse counter (DPP) that jumps by more than 2000
+// Put drops a frame whose coordinate is no finite number and checks each
+// other frame against the one accepted before it: a frame whose coordinate
+// steps back towards the start (by more than 10 m from the first
+// coordinate) or repeats the last one exactly is dropped, and the drops of
+// each kind are summed up in one log line when the next frame is accepted
+// (or when the collector goes). A path-pulse counter (DPP) that jumps by more than 2000
 // pulses per metre is replaced by a plausible value. Every accepted frame
 // gets its running number, counted from 0.
 //
@@ -76,6 +77,7 @@ public:
 private:
     void LogBackwardSkips();
     void LogDuplicateSkips();
+    void LogInvalidSkips();
     // Sets the direction from the held frames; false when the call must
     // release nothing.
     bool DetermineDirection();
@@ -99,6 +101,7 @@ private:
     int speedSign = 0;
     uint64_t duplicateSkips = 0;
     uint64_t backwardSkips = 0;
+    uint64_t invalidSkips = 0;
     time_t startTime = 0;
     double firstPath = 0;
     double lastPath = 0;

@@ -16,7 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <future>
 #include <mutex>
@@ -596,4 +599,65 @@ TEST_F(RideControlTest, ChainResultsBecomeMessagesInKindOrder)
     analyser.HandOverMessages(true, to, lock);
     EXPECT_EQ(to.size(), 2u);
     EXPECT_TRUE(analyser.Empty());
+}
+
+TEST_F(RideControlTest, BadReceiversAndUndefinedFrameValuesLeaveTheRideRunning)
+{
+    for (const std::wstring receiver : {L"not-an-ip", L""})
+    {
+        rttest::FramePeer peer;
+        VRtRideControlPorts ports;
+        ports.coordServer = 0;
+        ports.receiver = peer.Port();
+        ports.coordPacket = 0;
+        VRtRideControl control(spool.Wide(), nullptr, ports);
+        auto data = ridectl::MakeRideData(SOURCE_NETWORK);
+        data->settings.Sensor = std::wstring(L"127.0.0.1");
+        data->settings.Recv1 = receiver;
+        rttest::LogMark log;
+        ASSERT_TRUE(control.Start(data));
+        ASSERT_TRUE(peer.Accept());
+        // No-number speeds on frames 300..399, coordinates on 600..609.
+        ridectl::InmSpec spec;
+        spec.frames = 1000;
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        for (size_t i = 0; i < spec.frames; ++i)
+        {
+            VRtRawFrame f = ridectl::MakeRideFrame(spec, i);
+            if (i >= 300 && i < 400)
+                ridectl::PutField(f, rtframe::SPEED, nan);
+            if (i >= 600 && i < 610)
+                ridectl::PutField(f, rtframe::ABS_COORD, static_cast<double>(nan));
+            peer.Send(f);
+        }
+        // The published values, read while the frames go through.
+        size_t undefinedDistances = 0;
+        std::set<int32_t> directions;
+        ASSERT_TRUE(ridectl::WaitUntil(
+            [&]
+            {
+                undefinedDistances += std::isfinite(control.Distance.Get()) ? 0 : 1;
+                directions.insert(control.KmDirection.Get());
+                directions.insert(control.MovementDirection.Get());
+                const fs::path stored = ridetest::RideFile(0, "absCoord");
+                return fs::exists(stored) && fs::file_size(stored) >= 700 * sizeof(double);
+            }));
+        control.RequestStop();
+        ASSERT_TRUE(ridectl::WaitUntil([&] { return control.DecodingFinished.is_set(); }));
+        control.Stop();
+        EXPECT_EQ(undefinedDistances, 0u);
+        EXPECT_TRUE(std::includes(std::set<int32_t>{-1, 0, 1}.begin(), std::set<int32_t>{-1, 0, 1}.end(),
+                                  directions.begin(), directions.end()));
+        // Frames without a place are dropped, every other one is stored.
+        const std::string stored = ridetest::ReadBytes(ridetest::RideFile(0, "absCoord"));
+        ASSERT_EQ(stored.size(), (spec.frames - 10) * sizeof(double));
+        for (size_t k = 0; k < stored.size(); k += sizeof(double))
+        {
+            double x = 0;
+            std::memcpy(&x, stored.data() + k, sizeof x);
+            ASSERT_TRUE(std::isfinite(x)) << k / sizeof(double);
+        }
+        EXPECT_EQ(RideLogCount(log.Since(), 1, L"Абс.координата не число: пропущено 10 измерений"), 1u);
+        control.CoordServer.Shutdown();
+    }
 }

@@ -382,24 +382,42 @@ struct CurveModelsFitRide
 TEST(CurveModels, FitsFindTheCurveFromRoughMarks)
 {
     dsfix::ProgramOptions();
-    CurveModelsFitRide ride;
     const std::vector<uint64_t> truth = {150, 200, 350, 400};
-    VCurve curve = CurveModelsCurve({{140, 0}, {210, 55}, {340, 55}, {410, 0}},
-                                    {{160, 0}, {190, 90}, {360, 90}, {390, 0}});
-    curve.FitPlan(ride.ds, false);
-    ASSERT_EQ(curve.GetPlanMarks().size(), 4u);
-    for (size_t i = 0; i < 4; ++i)
-        EXPECT_NEAR(double(curve.GetPlanMarks()[i].index), double(truth[i]), 3) << i;
-    EXPECT_NEAR(curve.GetPlanMarks()[1].value, 62.5, 62.5 * 0.02);
-    EXPECT_NEAR(curve.GetPlanMarks()[2].value, 62.5, 62.5 * 0.02);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<uint64_t, double>> level;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {"transitions 20 m too long", {{140, 0}, {210, 90}, {340, 90}, {410, 0}}, 3},
+        {"shifted 10 m", {{160, 0}, {210, 110}, {360, 110}, {410, 0}}, 3},
+        // From transitions 20 m too short and a level 10 mm low the pattern
+        // search stops in the diagonal valley of the objective (transition
+        // end and level must move together): no 0.4 m or 0.4 mm move of one
+        // parameter alone improves it. The line found is (152, 194.4, 352,
+        // 400.8) at 94 mm, with twice the objective of the true line.
+        {"both ends of each transition 10 m in", {{160, 0}, {190, 90}, {360, 90}, {390, 0}}, 6},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CurveModelsFitRide ride;
+        VCurve curve = CurveModelsCurve({{140, 0}, {210, 55}, {340, 55}, {410, 0}}, c.level);
+        curve.FitPlan(ride.ds, false);
+        ASSERT_EQ(curve.GetPlanMarks().size(), 4u);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(double(curve.GetPlanMarks()[i].index), double(truth[i]), 3) << i;
+        EXPECT_NEAR(curve.GetPlanMarks()[1].value, 62.5, 62.5 * 0.02);
+        EXPECT_NEAR(curve.GetPlanMarks()[2].value, 62.5, 62.5 * 0.02);
 
-    curve.FitLevel(ride.ds);
-    // Found: level mark 1 lands 6 m before the transition's end (194 for 200).
-    ASSERT_EQ(curve.GetLevelMarks().size(), 4u);
-    for (size_t i = 0; i < 4; ++i)
-        EXPECT_NEAR(double(curve.GetLevelMarks()[i].index), double(truth[i]), 6) << i;
-    EXPECT_EQ(CurveModelsValues(curve.GetLevelMarks()), (std::vector<double>{0, 100, 100, 0}));
-    EXPECT_TRUE(curve.IsValid(true));
+        curve.FitLevel(ride.ds);
+        ASSERT_EQ(curve.GetLevelMarks().size(), 4u);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(double(curve.GetLevelMarks()[i].index), double(truth[i]), c.tolerance) << i;
+        EXPECT_EQ(CurveModelsValues(curve.GetLevelMarks()), (std::vector<double>{0, 100, 100, 0}));
+        EXPECT_TRUE(curve.IsValid(true));
+    }
 }
 
 TEST(CurveModels, FitPlanWaitsForTheCurvatureFromTheCourse)

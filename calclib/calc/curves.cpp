@@ -110,6 +110,68 @@ double CurvesValueAt(const VCurveMarks& marks, uint64_t frame, const VAbsCoordDa
     return a.value + (coords.GetItem(frame) - xa) / (xb - xa) * (b.value - a.value);
 }
 
+// CurvesValueAt of every frame from first to last into out, the marks
+// walked along with the frames instead of searched for each.
+void CurvesValuesAlong(const VCurveMarks& marks, uint64_t first, uint64_t last,
+                       const VAbsCoordData& coords, double* out)
+{
+    const auto byIndex = [](const VCurveMark& a, const VCurveMark& b) { return a.index < b.index; };
+    // Unsorted marks (as a stored list may hold them) take the search.
+    if (!coords.IsLoaded() || marks.size() < 4 ||
+        !std::is_sorted(marks.begin(), marks.end(), byIndex))
+    {
+        for (uint64_t f = first; f <= last; ++f)
+            *out++ = CurvesValueAt(marks, f, coords);
+        return;
+    }
+    const std::vector<double>& x = coords.GetValues();
+    const uint64_t count = x.size();
+    const VCurveMark& front = marks.front();
+    const VCurveMark& back = marks.back();
+    // Frames past the coordinates have no value.
+    const uint64_t valid = count == 0 ? 0 : std::min(last, count - 1);
+    uint64_t f = first;
+    auto put = [&](uint64_t upTo, double v)
+    {
+        for (; f <= upTo; ++f)
+            *out++ = v;
+    };
+    if (count > 0 && f <= valid)
+    {
+        put(std::min(valid, front.index), front.value);
+        // Frame f lies on piece k when marks k - 1 and k are the first pair
+        // with f above the one and not above the other.
+        for (size_t k = 1; k < marks.size() && f <= valid && f < back.index; ++k)
+        {
+            const VCurveMark& a = marks[k - 1];
+            const VCurveMark& b = marks[k];
+            if (b.index < f)
+                continue;
+            const uint64_t upTo = std::min({valid, b.index, back.index - 1});
+            if (b.index >= count)
+            {
+                put(upTo, 0.0);
+                continue;
+            }
+            const double xa = x[a.index];
+            const double xb = x[b.index];
+            if (xa == xb)
+            {
+                put(upTo, (a.value + b.value) / 2);
+                continue;
+            }
+            for (; f <= upTo; ++f)
+                *out++ = a.value + (x[f] - xa) / (xb - xa) * (b.value - a.value);
+        }
+        put(valid, back.value);
+    }
+    while (f <= last)
+    {
+        *out++ = 0.0;
+        ++f;
+    }
+}
+
 uint64_t CurvesClampedFrame(const VAbsCoordData& coords, double x)
 {
     const int64_t found = coords.FindIndex(x, true);
@@ -400,7 +462,15 @@ void VCurveList::GetLevels(uint64_t first, uint64_t last, const VAbsCoordData& c
     out.clear();
     if (first > last)
         return;
-    out.reserve(last - first + 1);
+    out.resize(last - first + 1);
+    GetLevels(first, last, coords, out.data());
+}
+
+void VCurveList::GetLevels(uint64_t first, uint64_t last, const VAbsCoordData& coords,
+                           double* out) const
+{
+    if (first > last)
+        return;
     // Which curves hold a frame changes only where a level-mark span begins
     // or ends, so the lookup is made once per stretch between such frames.
     std::vector<uint64_t> bounds{first};
@@ -421,9 +491,12 @@ void VCurveList::GetLevels(uint64_t first, uint64_t last, const VAbsCoordData& c
         const uint64_t from = bounds[b];
         const uint64_t to = b + 1 < bounds.size() ? bounds[b + 1] - 1 : last;
         const int64_t found = FindCurve(from);
-        for (uint64_t f = from; f <= to; ++f)
-            out.push_back(found < 0 ? 0.0
-                                    : items[static_cast<size_t>(found)].GetLevelValue(f, coords));
+        double* stretch = out + (from - first);
+        if (found < 0)
+            std::fill(stretch, stretch + (to - from + 1), 0.0);
+        else
+            CurvesValuesAlong(items[static_cast<size_t>(found)].GetLevelMarks(), from, to, coords,
+                              stretch);
     }
 }
 

@@ -193,6 +193,8 @@ public:
     // cache included, but without a scan of the list per frame.
     void GetLevels(uint64_t first, uint64_t last, const VAbsCoordData& coords,
                    std::vector<double>& out) const;
+    // The same into out[0 .. last - first], which the caller provides.
+    void GetLevels(uint64_t first, uint64_t last, const VAbsCoordData& coords, double* out) const;
     int64_t GetCurrentIndex() const { return currentIndex; }
     void SetCurrentIndex(int64_t index) { currentIndex = index; }
     // False within the plan-mark span of the current curve; otherwise

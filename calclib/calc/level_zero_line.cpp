@@ -60,14 +60,15 @@ public:
 
     void Write(std::vector<float>& values) const
     {
+        const std::vector<double>& x = coords.GetValues();
         for (const VLevelZeroSegment& s : segments)
         {
-            const double xb = coords.GetItem(s.begin);
-            const double span = coords.GetItem(s.end) - xb;
+            const double xb = x[s.begin];
+            const double span = x[s.end] - xb;
             const double rise = s.endValue - s.startValue;
             for (uint64_t k = s.begin; k < s.end; ++k)
                 values[k] = static_cast<float>(
-                    span == 0 ? s.startValue : rise * (coords.GetItem(k) - xb) / span + s.startValue);
+                    span == 0 ? s.startValue : rise * (x[k] - xb) / span + s.startValue);
             // No later segment starts at the ride's last frame: it keeps the
             // end value of the segment that reaches it.
             if (s.end == last && s.begin < s.end)
@@ -138,14 +139,23 @@ namespace
 void LevelDeviationFill(VParameter& parameter, const VCurveList& curves, const VParameter& level,
                         const VAbsCoordData& coords, uint64_t first, uint64_t last)
 {
-    std::vector<double> levels;
-    curves.GetLevels(first, last, coords, levels);
+    // The levels come in pieces through a small buffer that stays in the
+    // cache, rather than as a second array the size of the ride.
+    constexpr uint64_t piece = 4096;
+    double levels[piece];
     std::vector<float>& values = parameter.GetValues();
     const std::vector<float>& measured = level.GetValues();
-    for (uint64_t i = first; i <= last; ++i)
+    for (uint64_t from = first; from <= last; from += piece)
     {
-        const double v = i < measured.size() ? measured[i] : 0.0f;
-        values[i] = static_cast<float>(v - levels[i - first]);
+        const uint64_t to = std::min(last, from + piece - 1);
+        curves.GetLevels(from, to, coords, levels);
+        for (uint64_t i = from; i <= to; ++i)
+        {
+            const double v = i < measured.size() ? measured[i] : 0.0f;
+            values[i] = static_cast<float>(v - levels[i - from]);
+        }
+        if (to == last)
+            break;
     }
     parameter.ResetCache();
 }

@@ -216,6 +216,16 @@ TEST(LevelDeviation, TheLevelsOfAStretchAreThoseOfTheFrameByFrameLookup)
          {LevelZeroCurve({{10, 0}, {20, 50}, {50, 50}, {60, 0}}),
           LevelZeroCurve({{40, 0}, {65, 30}, {70, 30}, {80, 0}})},
          70, 45},
+        // Stored lists may hold their marks out of order; the last mark
+        // past the ride's frames gives no value either way.
+        {"unsorted marks and a mark past the frames",
+         {LevelZeroCurve({{10, 0}, {30, 40}, {20, 40}, {40, 0}}),
+          LevelZeroCurve({{60, 0}, {70, 30}, {90, 30}, {130, 0}})},
+         0, 5},
+        {"two marks on one frame",
+         {LevelZeroCurve({{10, 0}, {20, 50}, {20, 60}, {40, 0}}),
+          LevelZeroCurve({{50, 0}, {55, 30}, {70, 30}, {70, 0}})},
+         0, 5},
         {"a curve without level marks holds every frame",
          {LevelZeroCurve({{30, 0}, {40, 20}, {50, 20}, {60, 0}}), VCurve(),
           LevelZeroCurve({{70, 0}, {75, 10}, {80, 10}, {90, 0}})},

@@ -45,3 +45,15 @@ bool IsKindInStaticSet(int32_t reason)
     static const std::unordered_set<int32_t> reasons = {1, 3, 4, 5, 6, 7, 9, 10, 11, 12};
     return reasons.count(reason) != 0;
 }
+
+void SortOverstepRange(std::deque<VBasicOverstepPtr>::iterator first,
+                       std::deque<VBasicOverstepPtr>::iterator last)
+{
+    // NaN would break the ordering that std::sort relies on.
+    auto key = [](const VBasicOverstepPtr& o) {
+        const double x = o->GetAbsCoord();
+        return std::isnan(x) ? HUGE_VAL : x;
+    };
+    std::sort(first, last,
+              [&key](const VBasicOverstepPtr& a, const VBasicOverstepPtr& b) { return key(a) < key(b); });
+}

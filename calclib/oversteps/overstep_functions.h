@@ -51,3 +51,9 @@ std::wstring SpeedsToText(const VSpeeds& speeds);
 // Whether the reason of the temporary speed restriction at a record is one
 // of 1, 3, 4, 5, 6, 7, 9, 10, 11 and 12 (2 and 8 are not).
 bool IsKindInStaticSet(int32_t reason);
+
+// Sorts [first, last) by ascending GetAbsCoord; equal coordinates end up in
+// no defined order. A coordinate that is no number sorts last. The range
+// holds no empty pointers.
+void SortOverstepRange(std::deque<VBasicOverstepPtr>::iterator first,
+                       std::deque<VBasicOverstepPtr>::iterator last);

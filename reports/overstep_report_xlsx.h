@@ -1,0 +1,82 @@
+// VOverstepReportXLSX: the last consumer of the rated km records of a live
+// ride. Put keeps a one-line summary of each km, the oversteps that the
+// overstep list reports and the control-section results; the destructor
+// writes three workbooks into the folder: "<base>_oversteps.xlsx",
+// "<base>_control.xlsx" and "<base>_km.xlsx", in this order, each one
+// worksheet with a heading row 0 and a row per item from row 1, also when
+// there are no items.
+//
+// Put reads the process-wide situation and detection options. A km that
+// cannot be summarised (no situation, no options) is left out with one
+// error line; the other kms and the rest of the chain go on. The control
+// results' way coordinates are worked out at Put, so the destructor, which
+// runs after the next section may have replaced the situation, reads no
+// situation. A workbook that cannot be written gives an error line naming
+// its path, and the other workbooks are still written.
+//
+// Numbers that are not finite become empty cells. Ride thread only.
+#pragma once
+
+#include "baselib/data_chain.h"
+#include "calclib/live/km_record.h"
+#include "calclib/oversteps/overstep_lists.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+// One km of the km workbook.
+struct VKmSummary
+{
+    int32_t km = 0;
+    // inspectedLength over the weight divisor, rounded to 3 decimals.
+    double inspectedKm = 0;
+    double inspectedLength = 0;
+    int32_t geometryScore = 0;
+    int32_t curveScore = 0;
+    int32_t additionalScore = 0;
+    std::wstring speeds;
+    std::wstring restrictions;
+    // "Н", "У", "Х", "О" for grades 2 to 5, "-" otherwise.
+    std::wstring grade;
+    std::wstring comment;
+};
+
+// The way coordinates of a control result's smaller and larger end, as
+// texts "km;m".
+using VControlCoords = std::pair<std::wstring, std::wstring>;
+
+class VOverstepReportXLSX : public VDataIn<VRTKmDataPtr>
+{
+public:
+    // folder: where the workbooks go; baseName: the ride's data file name.
+    VOverstepReportXLSX(std::wstring folder, std::wstring baseName);
+    // Writes the three workbooks; throws nothing.
+    ~VOverstepReportXLSX() override;
+    VOverstepReportXLSX(const VOverstepReportXLSX&) = delete;
+    VOverstepReportXLSX& operator=(const VOverstepReportXLSX&) = delete;
+
+    void Put(const VRTKmDataPtr& km) override;
+
+    // The three writers; each returns false after logging why it failed.
+    bool WriteOverstepsXlsx();
+    bool WriteControlXlsx();
+    bool WriteKmXlsx();
+
+    const std::deque<VBasicOverstepPtr>& GetOversteps() const { return oversteps; }
+    const std::deque<VBasicOverstepPtr>& GetControlOversteps() const { return controlOversteps; }
+    const std::deque<VKmSummary>& GetKmSummaries() const { return kmSummaries; }
+
+private:
+    void Summarise(const VRTKmData& km);
+    std::string PathOf(const wchar_t* suffix) const;
+
+    std::deque<VBasicOverstepPtr> oversteps;
+    std::deque<VBasicOverstepPtr> controlOversteps;
+    std::unordered_map<const VBasicOverstep*, VControlCoords> controlCoords;
+    std::deque<VKmSummary> kmSummaries;
+    std::wstring folder;
+    std::wstring baseName;
+};

@@ -20,6 +20,7 @@
 #include "calclib/options/debug_values.h"
 #include "calclib/options/detect_options.h"
 #include "calclib/situation/situation.h"
+#include "reports/overstep_report_xlsx.h"
 #include "rt/ride/start_ride_data.h"
 
 #include <boost/make_shared.hpp>
@@ -115,6 +116,8 @@ VDateTime VRtRideProcessor::Build(const VAprinfo& sectionAprinfo, const VRtStart
 
     parameterWriter = boost::make_shared<VParameterWriter>(store, &storeFailures);
     kmCollector = boost::make_shared<VKmDataAggregator>();
+    // Replacing the report writes the previous section's workbooks.
+    xlsxReport = boost::make_shared<VOverstepReportXLSX>(outputFolder, dataFileName);
     zazorExtractor = boost::make_shared<VRtZazorExtractor>();
 
     situation.WriteMarkers(JoinRidePath(outputFolder, dataFileName + L"_apr_markers.log"));

@@ -35,6 +35,7 @@
 #include "calclib/dataset/picture_list.h"
 #include "calclib/calc/plan.h"
 #include "calclib/calc/plan_elements.h"
+#include "calclib/calc/wear.h"
 #include "calclib/dataset/ride_statistics.h"
 #include "calclib/dataset/series_data.h"
 #include "calclib/situation/situation.h"
@@ -259,9 +260,10 @@ public:
     VSlopeList profileSlopeElement, profileSlopeKm, profileSlopePk, profileSlopeHpk,
         profileSlopeFiction;
     VWidth activeWidth;
-    VWear uniWear, uniWearUnloaded, sumWear;
+    VWear uniWear{VWearRole::Loaded, false}, uniWearUnloaded{VWearRole::Unloaded, false},
+        sumWear{VWearRole::Loaded, true};
     VWidthCorrectionWear widthCorrectionWear;
-    VReducedWear reducedWearLeft, reducedWearRight;
+    VReducedWear reducedWearLeft{-1}, reducedWearRight{1};
     VStatistics statistics;
     VPlan plan;
     VIdealPlanReal idealPlan;

@@ -42,6 +42,8 @@ V_DECLARE_DEBUG_VALUE(FORCE_CONTROL_SECTION_SKO, bool, false, DEBUG_FILE_NAME);
 V_DECLARE_DEBUG_VALUE(INVERSE_X_AXIS, bool, true, DEBUG_FILE_NAME);
 // Span gathered by the joint calculator before it evaluates (m).
 V_DECLARE_DEBUG_VALUE(JOINT_CALCULATOR_BUFFER_LENGTH, double, 10.0, DEBUG_FILE_NAME);
+// A deviation lies near a rail joint closer than this (m).
+V_DECLARE_DEBUG_VALUE(JOINT_DETECTION_RANGE, double, 6.0, DEBUG_FILE_NAME);
 // Divisor of the per-km weighted value: 0 measured length, 1 and 2 km flags.
 V_DECLARE_DEBUG_VALUE(KM_LENGTH_WEIGHT_POLICY, int32_t, 0, DEBUG_FILE_NAME);
 // Weight of the fit residuals on the transitions of a level zero line.
@@ -105,6 +107,8 @@ V_DECLARE_DEBUG_VALUE(TEST_RUN_TOTAL_RESTRICT, bool, false, DEBUG_FILE_NAME);
 V_DECLARE_DEBUG_VALUE(WAVE_SELECTOR_DISTANCE, double, 4.0, DEBUG_FILE_NAME);
 // The wear overstep restricts speed from its greatest wear value.
 V_DECLARE_DEBUG_VALUE(WEAR_RESTRICTION_BY_MAX_VALUE, bool, false, DEBUG_FILE_NAME);
+// Role wear and width-correction wear never fall below 0.
+V_DECLARE_DEBUG_VALUE(WEAR_FORCE_OVER_ZERO, bool, true, DEBUG_FILE_NAME);
 // The widening condition takes the wear into account.
 V_DECLARE_DEBUG_VALUE(WIDEN_WEAR_EXPERIMENTAL, bool, false, DEBUG_FILE_NAME);
 // Release distance of the rail-gap calculators (m).

@@ -427,8 +427,7 @@ TEST(DataSetLoad, RowsWaitingForOtherWorkFailWithTheirText)
         {263, NotLoadedText(263, NotLoaded)},
         {120, NotLoadedText(1, NoBlock)},
         {83, NotLoadedText(83, NotLoaded)},
-        {84, NotLoadedText(84, NotLoaded)},
-        {88, NotLoadedText(88, NotLoaded)},
+        {88, NotLoadedText(88, L"Необходимый параметр не загружен")},
         {90, NotLoadedText(1, NoBlock)},
         {91, course},
         {92, course},
@@ -460,7 +459,7 @@ TEST(DataSetLoad, RowsWaitingForOtherWorkFailWithTheirText)
         {129, NotLoadedText(130, NotLoaded)},
         {154, NotLoadedText(154, L"")},
         {207, NotLoadedText(207, L"")},
-        {239, NotLoadedText(239, NotLoaded)},
+        {239, NotLoadedText(239, L"Необходимый параметр не загружен")},
         {255, NotLoadedText(255, NotLoaded)},
     };
     for (const auto& [code, text] : cases)

@@ -9,6 +9,7 @@
 #include "calclib/options/detect_options.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -139,4 +140,10 @@ bool VNarrowCondition::Check(double value, double length) const
         }
     }
     return row.Contains(deviationNorm - v) && length < 300;
+}
+
+bool VOtvodWidthCondition::Check(double value, double) const
+{
+    const double x = std::floor(std::fabs(value) * 100 + 0.5) / 100 + offset;
+    return FindOtvodWidthNorm(speeds).Contains(x);
 }

@@ -59,3 +59,17 @@ private:
     double passportRadius;
     bool sleepers1520;
 };
+
+// Gauge taper: |value| to two decimals plus the offset lies in the taper band
+// of the speeds. No main speed is required: the band of the speeds decides.
+// The length plays no part.
+class VOtvodWidthCondition : public VOverstepCondition
+{
+public:
+    VOtvodWidthCondition(const VSpeeds& speeds, double offset) : speeds(speeds), offset(offset) {}
+    bool Check(double value, double length) const override;
+
+private:
+    VSpeeds speeds;
+    double offset;
+};

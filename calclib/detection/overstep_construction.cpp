@@ -91,6 +91,12 @@ void SetPositionFromRun(VBasicOverstep& overstep, const VExcess& run)
     overstep.value = ConstructionRoundHalfUp(largest);
 }
 
+void SetEndsFromPoints(VBasicOverstep& overstep, const VPoint& first, const VPoint& last)
+{
+    TakeStartPoint(overstep, first);
+    TakeEndPoint(overstep, last);
+}
+
 void SetWayCoord(VBasicOverstep& overstep, const VSituation& situation)
 {
     overstep.wayCoord = situation.GetRealCoord(overstep.GetAbsCoord());
@@ -189,11 +195,13 @@ void SetCloseToUpperByTable(VBasicOverstep& overstep, VInterval VCloseToUpperRow
 
 void SetCloseToUpperByNorm(VBasicOverstep& overstep, const VInterval& degree2Norm)
 {
+    overstep.closeToUpper = IsInUpperQuarter(overstep.value, degree2Norm);
+}
+
+bool IsInUpperQuarter(double deviation, const VInterval& degree2Norm)
+{
     if (!(degree2Norm.begin < degree2Norm.end))
-    {
-        overstep.closeToUpper = false;
-        return;
-    }
+        return false;
     const double threshold = std::ceil((degree2Norm.begin + 3 * degree2Norm.end) / 4 - 0.5);
-    overstep.closeToUpper = overstep.value > threshold;
+    return deviation > threshold;
 }

@@ -41,6 +41,9 @@ void SetPositionFromWave(VBasicOverstep& overstep, const VWave& wave);
 // fields; maxValue and minValue from the run and value = floor(m + 0.5) of
 // the larger magnitude m.
 void SetPositionFromRun(VBasicOverstep& overstep, const VExcess& run);
+// start and end, with their frame counters and satellite positions, from
+// two points that bound the finding (where they are not the run's own ends).
+void SetEndsFromPoints(VBasicOverstep& overstep, const VPoint& first, const VPoint& last);
 // wayCoord of absCoord rounded to whole metres.
 void SetWayCoord(VBasicOverstep& overstep, const VSituation& situation);
 // spdPrk (and, when asked, spdTemp) at absCoord rounded to whole metres;
@@ -137,6 +140,9 @@ void SetCloseToUpperByTable(VBasicOverstep& overstep, VInterval VCloseToUpperRow
 // Degree 2 by the norm: above ceil((lo + 3 hi) / 4 - 0.5) of the degree-2
 // band [lo, hi]; false for a band that holds nothing (no norm applies).
 void SetCloseToUpperByNorm(VBasicOverstep& overstep, const VInterval& degree2Norm);
+// The deviation lies above ceil((lo + 3 hi) / 4 - 0.5) of the degree-2 band
+// [lo, hi], the upper quarter; false for a band that holds nothing.
+bool IsInUpperQuarter(double deviation, const VInterval& degree2Norm);
 
 // --- Common comments
 extern const wchar_t* const COMMENT_PRJ;          // "прж"

@@ -44,6 +44,16 @@ class VNarrowOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VNarrowOverstep() = default;
+    // Keeps the run, takes the degree the detector settled, then Calculate.
+    VNarrowOverstep(const VExcessPtr& run, uint64_t degree, const VSituation& situation);
+
+    // Fills the record from its run as a fresh one would be filled (position,
+    // value, length, norms, speeds, restriction, closeness, comments,
+    // exclusion); called again when another run was merged into the
+    // record's run. Type, degree and run stay, and so does a closeness to
+    // degree 4 once found.
+    void Calculate(const VSituation& situation);
 
     // Degree 4 counts 1, otherwise a quarter of the length, rounded up
     // under "ЦП-617" and to nearest under any other instruction.
@@ -75,6 +85,12 @@ class VNarrowExpress : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VNarrowExpress() = default;
+    // The express estimate of a narrowing over the run, before its degree is
+    // known: the ends corrected by the ride's coordinate correction (the
+    // comment "неточная координата" while it has no binding), the track
+    // closed for passenger, freight and empty freight trains.
+    VNarrowExpress(const VExcessPtr& run, const VSituation& situation);
     int32_t GetGroup() const override { return 5; }
     std::wstring GetRestrictionText() const override { return std::wstring(); }
 };
@@ -84,6 +100,12 @@ class VOtvodWidthOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VOtvodWidthOverstep() = default;
+    // A taper over the run. At a switch or an expansion device it is
+    // excluded for that and restricts nothing; elsewhere the speeds are
+    // lowered by 5 km/h while the taper is over its norm, and one that
+    // restricts nothing is excluded as close to the limit.
+    VOtvodWidthOverstep(const VExcessPtr& run, const VSituation& situation);
     int32_t GetGroup() const override { return 1; }
     int32_t GetPenalty() const override;
     bool IsDisplayed() const override { return true; }
@@ -104,6 +126,10 @@ class VDiffWidthOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VDiffWidthOverstep() = default;
+    // The largest difference of the run to whole millimetres, at the point
+    // of the largest value; no restriction.
+    VDiffWidthOverstep(const VExcessPtr& run, const VSituation& situation);
     int32_t GetGroup() const override { return 2; }
     // "%s %0.1f %s": short name, value and, while restricted, the
     // restriction speeds as the instruction in force writes them.
@@ -114,6 +140,11 @@ class VEquivalentConicityOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VEquivalentConicityOverstep() = default;
+    // The largest conicity of the run to two decimals, at the point of the
+    // largest value, against EQUIVALENT_CONICITY_THRESHOLD (the calculation
+    // options must be loaded); no restriction, no a-priori attributes.
+    VEquivalentConicityOverstep(const VExcessPtr& run, const VSituation& situation);
     int32_t GetGroup() const override { return 2; }
 };
 

@@ -5,6 +5,7 @@
 // Canting and inclination values are slopes in percent, shown as "1/n".
 #pragma once
 
+#include "baselib/search.h"
 #include "calclib/oversteps/basic_overstep.h"
 
 #include <cstdint>
@@ -14,6 +15,11 @@ class VCantingOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VCantingOverstep() = default;
+    // The canting run of the rail on the side (-1 left, 1 right): its
+    // steepest point when too steep, else its flattest; never restricts, is
+    // always marked close to the limit and excluded.
+    VCantingOverstep(const VExcessPtr& run, int32_t side, const VSituation& situation);
     int32_t GetGroup() const override { return 2; }
     // A quarter of the length to nearest, whatever the degree.
     uint64_t GetAmount() const override;
@@ -34,6 +40,11 @@ class VNPKOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VNPKOverstep() = default;
+    // The inclination run of the rail on the side, as the canting is
+    // judged; the level of the zero line is its second value. No
+    // restriction.
+    VNPKOverstep(const VExcessPtr& run, int32_t side, const VSituation& situation);
     int32_t GetGroup() const override { return 2; }
     double GetExtraValue() const override { return extraValue; }
     int32_t GetStatusLevel() const override { return 0; }

@@ -2,7 +2,10 @@
 // impulses, their summary, and profile irregularities.
 #pragma once
 
+#include "baselib/search.h"
 #include "calclib/oversteps/basic_overstep.h"
+
+class VAprinfo;
 
 #include <string>
 
@@ -13,6 +16,13 @@ class VAccelerationHorizontalOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VAccelerationHorizontalOverstep() = default;
+    // Live: the run with its companion run of the paired channel, whose
+    // largest magnitude becomes the comment "Макс.нер.N"; norm 0.2, the
+    // speeds of the place, no restriction.
+    VAccelerationHorizontalOverstep(const VExcessPtr& run, const VSituation& situation);
+    // Over a loaded data set: position, values and length only.
+    VAccelerationHorizontalOverstep(const VExcessPtr& run, const VAprinfo& aprinfo);
     int32_t GetGroup() const override { return 2; }
     std::wstring GetDescription() const override;
     std::wstring GetDegreeText() const override { return std::wstring(); }
@@ -23,6 +33,13 @@ class VAccelerationVerticalOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VAccelerationVerticalOverstep() = default;
+    // Live: the run with its companion run of the paired channel, whose
+    // largest magnitude becomes the comment "Макс.нер.N"; norm 0.2, the
+    // speeds of the place, no restriction.
+    VAccelerationVerticalOverstep(const VExcessPtr& run, const VSituation& situation);
+    // Over a loaded data set: position, values and length only.
+    VAccelerationVerticalOverstep(const VExcessPtr& run, const VAprinfo& aprinfo);
     int32_t GetGroup() const override { return 2; }
     std::wstring GetDescription() const override;
     std::wstring GetDegreeText() const override { return std::wstring(); }
@@ -55,6 +72,12 @@ class VProfileOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VProfileOverstep() = default;
+    // The run of profile differences over the stretch from first to last:
+    // "П" or "В" by the profile limits of the set speeds, else close to
+    // the limit and excluded. No restriction.
+    VProfileOverstep(const VExcessPtr& run, const VPoint& first, const VPoint& last,
+                     const VSituation& situation);
     int32_t GetGroup() const override { return 2; }
     // 0 when excluded; 4 when the profile condition of kind 2 holds at the
     // set speeds, else 3 when that of kind 1 holds, else 0.

@@ -37,6 +37,12 @@ class VD3Overstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VD3Overstep() = default;
+    // Spans the members (in coordinate order), lies one metre before the
+    // far end, and lowers its speeds rung by rung while six members (three
+    // at 60 km/h and below) stay severe. Raises VSimpleException for an
+    // empty deque.
+    VD3Overstep(const std::deque<VBasicOverstepPtr>& members, const VSituation& situation);
     int32_t GetGroup() const override { return 1; }
     std::wstring GetMetreText() const override { return std::wstring(); }
     std::wstring GetDegreeText() const override { return std::wstring(); }
@@ -55,6 +61,11 @@ class VK60Overstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VK60Overstep() = default;
+    // Spans the members and limits the speeds to 60 km/h (down the ladder
+    // from the highest speeds over the span). Raises VSimpleException for an
+    // empty deque.
+    VK60Overstep(const std::deque<VBasicOverstepPtr>& members, const VSituation& situation);
     int32_t GetGroup() const override { return 1; }
     std::wstring GetMetreText() const override { return std::wstring(); }
     std::wstring GetDegreeText() const override { return std::wstring(); }
@@ -69,6 +80,11 @@ class VK100Overstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VK100Overstep() = default;
+    // Spans the members and limits the speeds to 60 km/h (down the ladder
+    // from the highest speeds over the span). Raises VSimpleException for an
+    // empty deque.
+    VK100Overstep(const std::deque<VBasicOverstepPtr>& members, const VSituation& situation);
     int32_t GetGroup() const override { return 1; }
     std::wstring GetMetreText() const override { return std::wstring(); }
     std::wstring GetDegreeText() const override { return std::wstring(); }

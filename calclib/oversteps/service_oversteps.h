@@ -3,20 +3,40 @@
 // sections. They rate nothing; most show no value or length.
 #pragma once
 
+#include "baselib/search.h"
 #include "calclib/oversteps/basic_overstep.h"
 
+#include <cmath>
 #include <cstdint>
+#include <set>
 #include <string>
 
 // The picket number that holds the coordinate in the ride's situation
 // (its error while no ride has initialised it).
 int32_t GetServicePicket(double absCoord);
+// The way coordinate of the coordinate rounded to whole metres in the ride's
+// situation (the same error).
+VWayCoord GetServiceWayCoord(double absCoord);
 
 // Share of corrupt frames on one picket; Group is its group number.
 template <int32_t Group> class VPkCorruptOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VPkCorruptOverstep() = default;
+    // The share (%) of corrupt frames among those the detector held for the
+    // picket, from the first frame's coordinate to the last's, under the
+    // detector's type code; it lies midway.
+    VPkCorruptOverstep(double first, double last, double share, uint32_t typeCode)
+    {
+        start = first;
+        end = last;
+        absCoord = (first + last) / 2;
+        wayCoord = GetServiceWayCoord(absCoord);
+        value = share;
+        length = std::fabs(first - last);
+        type = typeCode;
+    }
     int32_t GetGroup() const override { return Group; }
     // "ПК%d" with the picket that holds the absolute coordinate.
     std::wstring GetMetreText() const override
@@ -78,7 +98,36 @@ class VControlSectionOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VControlSectionOverstep() = default;
+    // The statistic of the run under the control-section type code: the
+    // mean for the mean codes, else the deviation of the valid points (0
+    // when none is valid); the section's reference of the measured
+    // parameter's data type as norm; the verdict as the comment "в норме!"
+    // or "не в норме!", and "(value/norm)" while SHOW_CONTROL_SECTION_VALUES
+    // is on. A data type that has no reference columns raises the
+    // VSimpleException of GetCheckSectionType.
+    VControlSectionOverstep(const VExcessPtr& run, const VSituation& situation, uint32_t typeCode,
+                            int32_t parameter);
+
+    // The codes whose statistic is the mean.
+    static const std::set<uint32_t>& MeanTypes();
+    // The verdict of a statistic against its reference by the base type's
+    // rule: a difference of at most 1 (gauge, wear and canting means),
+    // 4 % of the reference plus 2 (level mean), 20 (ballast shoulder), 10
+    // (sleeper-box filling), or a per-cent difference of at most 15 (most
+    // deviations) or 25 (level deviation); a per-cent rule against a
+    // reference of 0 fails. Other codes are always in norm.
+    static bool IsWithinNorm(uint32_t baseType, double value, double norma);
+
     int32_t GetGroup() const override { return 8; }
+    // 3 within the norm, else 4.
+    int32_t GetStatusLevel() const override;
+    // "%1% %2%": the base short name and the comment text.
+    std::wstring GetShortName() const override;
+    // The gauge and level means (29, 30); their deviations (44, 45) only
+    // while SHOW_CONTROL_SECTION_SKO is on, read at each call.
+    bool IsDisplayed() const override;
+    bool IsReported() const override { return false; }
     std::wstring GetValueText() const override { return std::wstring(); }
     std::wstring GetLengthText() const override { return std::wstring(); }
     std::wstring GetRestrictionText() const override { return std::wstring(); }

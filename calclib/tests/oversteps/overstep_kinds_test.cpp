@@ -489,7 +489,7 @@ TEST_F(OverstepKinds, GroupsExtraValuesStatusAndVisibility)
         {"widen express", rec(KIND(VWidenExpress), 1), 5, 0, 3, true, true},
         {"wear express", rec(KIND(VWearExpress), 4), 6, 0, 3, true, true},
         {"rail gap express", rec(KIND(VZazorExpress), 21), 6, 0, 3, true, true},
-        {"control section", rec(KIND(VControlSectionOverstep), 10030), 8, 0, 3, true, true},
+        {"control section", rec(KIND(VControlSectionOverstep), 10030), 8, 0, 3, false, false},
         {"external wear", withExtra(KIND(VExtWearOverstep), 10014), 0, 7.5, 3, true, true},
         {"fallback of group 3", fallback(3), 3, 0, 3, false, true},
         {"fallback of group 7", fallback(7), 7, 0, 3, false, true},

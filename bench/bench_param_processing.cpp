@@ -286,9 +286,9 @@ void BM_CalcAwma(benchmark::State& state)
     PpbFinish(state);
 }
 
-// What CalcAwma cannot do without: the two frame searches of its window
-// ends at every frame (a 50 m window), through the coordinate series' own
-// search.
+// The two frame searches of the window ends at every frame (a 50 m window)
+// through the coordinate series' own search. CalcAwma finds the same frames,
+// on near-even steps mostly without calling it.
 void BM_AwmaSearchesOnly(benchmark::State& state)
 {
     const PpbRide& r = Ride(Frames(state));

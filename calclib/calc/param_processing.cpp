@@ -212,17 +212,30 @@ public:
 
     double At(double x) const
     {
-        if (kept != BAD_INDEX)
+        if (Kept(x, x))
+            return keptBase;
+        kept = list.FindItem(x);
+        if (kept == BAD_INDEX)
+            keptBase = base.GetBase(VSpeeds().GetMax(allCategories));
+        else
         {
             const VAprinfoSpeedRecord& r = list.GetItem(kept);
-            if (r.base <= x && x < r.end && (kept == 0 || list.GetItem(kept - 1).end < x))
-                return keptBase;
+            keptBase = base.GetBase(r.spd.GetMax(allCategories));
+            keptFrom = r.base;
+            keptEnd = r.end;
+            keptAfter = kept == 0 ? -std::numeric_limits<double>::infinity()
+                                  : list.GetItem(kept - 1).end;
         }
-        kept = list.FindItem(x);
-        const VSpeeds speeds = kept == BAD_INDEX ? VSpeeds() : list.GetItem(kept).spd;
-        keptBase = base.GetBase(speeds.GetMax(allCategories));
         return keptBase;
     }
+
+    // Whether the kept record answers every x of [a, b]; its base then is
+    // the answer of At for each.
+    bool Kept(double a, double b) const
+    {
+        return kept != BAD_INDEX && keptFrom <= a && b < keptEnd && keptAfter < a;
+    }
+    double KeptBase() const { return keptBase; }
 
 private:
     const VAprinfoParameter<VAprinfoSpeedRecord>& list;
@@ -230,6 +243,98 @@ private:
     bool allCategories;
     mutable size_t kept = BAD_INDEX;
     mutable double keptBase = 0;
+    // The kept record's base and end, and the end of the record before it.
+    mutable double keptFrom = 0;
+    mutable double keptEnd = 0;
+    mutable double keptAfter = 0;
+};
+
+// The coordinate series' own FindIndex, answered without its call where the
+// answer is sure, and by the series where it is not. That search is
+// interpolating from the whole series: on a ride of near-even steps its
+// first probe lands on the frame or next to it, and its answer there (the
+// probe, or the neighbour it compares with next) is read off here with the
+// same arithmetic. A probe whose quotient lies within rounding of a whole
+// number is settled without the division only where both possible probes
+// give the same answer; every other case asks the series.
+class VAwmaFrameSearch
+{
+public:
+    explicit VAwmaFrameSearch(const VAbsCoordData& coords)
+        : coords(coords), c(coords.GetValues().data()), n(coords.GetValues().size())
+    {
+        if (n >= 2)
+        {
+            first = c[0];
+            last = c[n - 1];
+            span = last - first;
+            inverse = 1 / span;
+            steps = static_cast<double>(n - 1);
+        }
+    }
+
+    int64_t Find(double x) const
+    {
+        // Outside the series (and NaN) answers -1, the ends their frames,
+        // as the search does before its first probe.
+        if (!(n >= 2 && n <= maxFrames && span > 0 && first < x && x < last))
+            return coords.FindIndex(x, false);
+        const double t = steps * (x - first);
+        const double guess = t * inverse;
+        // The quotient t / span differs from the guess by a few units in its
+        // last place: 1e-6 of a frame is far beyond that on any ride.
+        const int64_t whole = static_cast<int64_t>(guess + 0.5);
+        if (std::fabs(guess - static_cast<double>(whole)) < 1e-6)
+        {
+            // The probe is whole - 1 or whole; with c[whole] == x > c[whole - 1]
+            // both answer whole (the first directly, the other by its
+            // neighbour).
+            const uint64_t w = static_cast<uint64_t>(whole);
+            if (whole >= 1 && w < n && c[w] == x && c[w - 1] < x)
+                return whole;
+            return AfterProbe(x, std::floor(t / span));
+        }
+        return AfterProbe(x, std::floor(guess));
+    }
+
+private:
+    // Keeps the guess's error far below the margin of Find.
+    static constexpr uint64_t maxFrames = uint64_t(1) << 30;
+
+    int64_t AfterProbe(double x, double offset) const
+    {
+        const uint64_t m = static_cast<uint64_t>(std::clamp(offset, 0.0, steps));
+        const double at = c[m];
+        if (x > at)
+        {
+            // Next: lo = m + 1, hi = n - 1 (c[hi] != x).
+            const uint64_t lo = m + 1;
+            if (lo >= n || !(c[lo] <= x))
+                return static_cast<int64_t>(m);
+            if (c[lo] == x)
+                return static_cast<int64_t>(lo);
+        }
+        else if (x < at)
+        {
+            // Next: lo = 0 (c[0] < x), hi = m - 1.
+            if (m == 0 || !(x <= c[m - 1]))
+                return static_cast<int64_t>(m);
+            if (c[m - 1] == x)
+                return static_cast<int64_t>(m - 1);
+        }
+        else
+            return static_cast<int64_t>(m);
+        return coords.FindIndex(x, false);
+    }
+
+    const VAbsCoordData& coords;
+    const double* c;
+    uint64_t n;
+    double first = 0;
+    double last = 0;
+    double span = 0;
+    double inverse = 0;
+    double steps = 0;
 };
 } // namespace
 
@@ -252,9 +357,12 @@ bool CalcAwma(VParameter& source, VParameter& target, const VAbsCoordData& coord
         for (uint64_t i = 0; i < n; ++i)
             faultsBefore[i + 1] = faultsBefore[i] + (ParamFaultAt(source, i) ? 1 : 0);
     }
+    // Without fault bits on either side no frame's bit changes.
+    const bool faults = !faultsBefore.empty() || !target.GetCorrupt()->GetWords().empty();
     const ANP_BASE anpBase;
     const VAwmaSpeedBases bases(aprinfo, anpBase, allCategories);
     auto baseAt = [&](double x) { return bases.At(x); };
+    const VAwmaFrameSearch search(coords);
 
     const std::vector<double>& c = coords.GetValues();
     std::vector<float>& out = target.GetValues();
@@ -262,9 +370,10 @@ bool CalcAwma(VParameter& source, VParameter& target, const VAbsCoordData& coord
     for (uint64_t f = first; f < last; ++f)
     {
         const double d = c[f];
-        const double before = baseAt(d - 10);
         double length;
-        if (before != baseAt(d + 10))
+        if (bases.Kept(d - 10, d + 10))
+            length = bases.KeptBase();
+        else if (baseAt(d - 10) != baseAt(d + 10))
         {
             VMovingAverage mean;
             for (double x = d - 10; x <= d + 10; x += 1)
@@ -273,8 +382,8 @@ bool CalcAwma(VParameter& source, VParameter& target, const VAbsCoordData& coord
         }
         else
             length = baseAt(d);
-        const int64_t m = coords.FindIndex(d - length / 2, false);
-        const int64_t o = coords.FindIndex(d + length / 2, false);
+        const int64_t m = search.Find(d - length / 2);
+        const int64_t o = search.Find(d + length / 2);
         if (m < 0 || o < 0)
         {
             out[f] = 0;
@@ -283,9 +392,10 @@ bool CalcAwma(VParameter& source, VParameter& target, const VAbsCoordData& coord
         const uint64_t a = static_cast<uint64_t>(m);
         const uint64_t b = static_cast<uint64_t>(o);
         out[f] = static_cast<float>(source.GetMean(a, b));
-        const bool faulty = !faultsBefore.empty() && a <= b && b < n &&
-                            faultsBefore[b + 1] != faultsBefore[a];
-        ParamSetFault(target, f, faulty);
+        if (faults)
+            ParamSetFault(target, f,
+                          !faultsBefore.empty() && a <= b && b < n &&
+                              faultsBefore[b + 1] != faultsBefore[a]);
     }
     source.SetRunningSum(false);
     return true;

@@ -300,6 +300,75 @@ TEST(CalcAwma, MeanOverTheSpeedBaseWithBlendedLengthsWhereTheSpeedChanges)
     }
 }
 
+// The window ends are exactly the frames the coordinate series' own search
+// answers, also where a window end falls between two frames or onto
+// repeated coordinates. The input is the ramp 1, 2, 3, ..., so each mean is
+// (a + b + 2) / 2, exact in float, and shows a window end one frame off.
+TEST(CalcAwma, WindowEndsAreTheFramesTheCoordinateSearchFinds)
+{
+    const size_t n = 3000;
+    std::vector<double> standing = PpUnevenCoords(n, 500, 0.2, 0.3, 4);
+    for (size_t i = 7; i < n; i += 7)
+    {
+        const double step = standing[i] - standing[i - 1];
+        for (size_t k = i; k < n; ++k)
+            standing[k] -= step; // frame i stands where frame i - 1 does
+    }
+    struct Ride
+    {
+        const char* what;
+        std::vector<double> coords;
+    };
+    const Ride rides[] = {
+        {"even quarter metres", PpUnevenCoords(n, 1000, 0.25, 0.25, 1)},
+        {"even tenths", PpUnevenCoords(n, 3.3, 0.1, 0.1, 1)},
+        {"uneven", PpUnevenCoords(n, 0, 0.05, 0.5, 2)},
+        {"slowing down", [&] {
+             std::vector<double> c(n);
+             for (size_t i = 0; i < n; ++i)
+                 c[i] = 30 * std::sqrt(static_cast<double>(i));
+             return c;
+         }()},
+        {"standing frames", standing},
+    };
+    // 50 km/h everywhere (a window of 30 m), in records of 37 m.
+    VAprinfo aprinfo;
+    for (int k = -1; k < 100; ++k)
+    {
+        VAprinfoSpeedRecord r;
+        r.base = 37.0 * k;
+        r.end = r.base + 37;
+        r.spd = VSpeeds(50, 50);
+        aprinfo.speedList.Add(r);
+    }
+    std::vector<float> ramp(n);
+    for (size_t i = 0; i < n; ++i)
+        ramp[i] = static_cast<float>(i + 1);
+
+    for (const Ride& ride : rides)
+    {
+        const VAbsCoordData coords = PpCoords(ride.coords);
+        VParameter in = PpParam(ramp);
+        VParameter out = PpParam(std::vector<float>(n, -1.0f));
+        ASSERT_TRUE(CalcAwma(in, out, coords, aprinfo, true)) << ride.what;
+        int64_t inside = 0;
+        for (size_t f = 0; f + 1 < n; ++f)
+        {
+            const double d = ride.coords[f];
+            const int64_t a = coords.FindIndex(d - 15, false);
+            const int64_t b = coords.FindIndex(d + 15, false);
+            float expected = 0;
+            if (a >= 0 && b > a)
+            {
+                expected = static_cast<float>(a + b + 2) / 2;
+                ++inside;
+            }
+            ASSERT_EQ(out.GetValues()[f], expected) << ride.what << " frame " << f;
+        }
+        EXPECT_GT(inside, 1000) << ride.what;
+    }
+}
+
 TEST(ApplyFilter, MatchesDirectConvolutionAlignedByHalfTheKernel)
 {
     const size_t n = 2000;

@@ -37,11 +37,23 @@ std::wstring PlanElementWayText(const VWayCoord& w)
     return (boost::wformat(L"%1% км %2% м") % w.km % static_cast<int32_t>(w.m)).str();
 }
 
-void SortPlanElements(std::vector<VPlanElement>& items)
+bool PlanElementBefore(const VPlanElement& a, const VPlanElement& b)
 {
-    std::stable_sort(items.begin(), items.end(),
-                     [](const VPlanElement& a, const VPlanElement& b)
-                     { return a.first != b.first ? a.first < b.first : a.last < b.last; });
+    return a.first != b.first ? a.first < b.first : a.last < b.last;
+}
+
+// Stable order by start frame, ties by end frame. The elements from `sorted`
+// on are appended behind the others; where both parts are in order already
+// (curves come in ride order, straights are appended along the ride) the
+// stable merge gives the same order as the stable sort.
+void SortPlanElements(std::vector<VPlanElement>& items, size_t sorted)
+{
+    const auto middle = items.begin() + static_cast<std::ptrdiff_t>(sorted);
+    if (std::is_sorted(items.begin(), middle, PlanElementBefore) &&
+        std::is_sorted(middle, items.end(), PlanElementBefore))
+        std::inplace_merge(items.begin(), middle, items.end(), PlanElementBefore);
+    else
+        std::stable_sort(items.begin(), items.end(), PlanElementBefore);
 }
 } // namespace
 
@@ -99,13 +111,23 @@ VPlanElement VPlanElemList::MakeElement(int32_t kind, uint64_t first, uint64_t l
                                         int64_t curve, const VAprinfo& aprinfo,
                                         const VAbsCoordData& absCoord) const
 {
+    return MakeElement(kind, first, last, curve,
+                       aprinfo.GetRealCoord(PlanElementCoordAt(absCoord, first)),
+                       aprinfo.GetRealCoord(PlanElementCoordAt(absCoord, last)), absCoord);
+}
+
+VPlanElement VPlanElemList::MakeElement(int32_t kind, uint64_t first, uint64_t last,
+                                        int64_t curve, VWayCoord wayFirst,
+                                        VWayCoord wayLast,
+                                        const VAbsCoordData& absCoord) const
+{
     VPlanElement e;
     e.kind = kind;
     e.first = static_cast<uint32_t>(first);
     e.last = static_cast<uint32_t>(last);
     e.absFirst = PlanElementCoordAt(absCoord, first);
     e.absLast = PlanElementCoordAt(absCoord, last);
-    e.wayRange = VWaySection(aprinfo.GetRealCoord(e.absFirst), aprinfo.GetRealCoord(e.absLast));
+    e.wayRange = VWaySection(wayFirst, wayLast);
     e.curve = curve;
     return e;
 }
@@ -121,6 +143,23 @@ bool VPlanElemList::BuildFrom(const VWaySection&, const VCurveList& curves,
     // last frame to build up to.
     if (!absCoord.IsLoaded() || absCoord.GetCount() == 0 || !aprinfo.isLoaded)
         return Fail(StatusText(STATUS_PARAMETER_NOT_LOADED));
+
+    // The whole list in one block: grown by doubling, its buffers of a long
+    // ride reach the size the allocator maps and unmaps afresh on each build.
+    uint64_t expected = 0;
+    if (curves.IsLoaded())
+        for (const VCurve& curve : curves.GetItems())
+        {
+            const size_t marks = curve.GetPlanMarks().size();
+            expected += marks == 0 ? 0 : (splitCurves ? marks - 1 : 1);
+        }
+    if (sideways.IsLoaded())
+        for (const VSideway& s : sideways.GetItems())
+            expected += s.kind == 1 || s.kind == 2 ? 1 : 0;
+    // A straight before, between and after the elements found, each cut at
+    // most once per straight mark.
+    items.reserve(items.size() + 2 * expected + 1 +
+                  (splitStraights ? lineMarks.GetItems().size() : 0));
 
     if (curves.IsLoaded())
     {
@@ -144,6 +183,7 @@ bool VPlanElemList::BuildFrom(const VWaySection&, const VCurveList& curves,
                                             marks.back().index, number, aprinfo, absCoord));
         }
     }
+    const size_t curveElements = items.size();
     if (sideways.IsLoaded())
     {
         for (const VSideway& s : sideways.GetItems())
@@ -154,7 +194,7 @@ bool VPlanElemList::BuildFrom(const VWaySection&, const VCurveList& curves,
                                             s.first, s.last, -1, aprinfo, absCoord));
         }
     }
-    SortPlanElements(items);
+    SortPlanElements(items, curveElements);
 
     const uint64_t lastFrame = absCoord.GetCount() - 1;
     if (items.empty())
@@ -168,13 +208,18 @@ bool VPlanElemList::BuildFrom(const VWaySection&, const VCurveList& curves,
     // Straights are appended behind the elements found above; the pairs are
     // walked over those alone.
     const size_t found = items.size();
-    AddStraights(0, items.front().first, splitStraights, lineMarks, aprinfo, absCoord);
+    // The straights' ends are the elements' ends: their way coordinates are
+    // taken from the elements.
+    AddStraights(0, items.front().first, splitStraights, lineMarks, aprinfo, absCoord,
+                 aprinfo.GetRealCoord(PlanElementCoordAt(absCoord, 0)),
+                 items.front().wayRange.start);
     for (size_t k = 1; k < found; ++k)
     {
         const VPlanElement previous = items[k - 1];
         const VPlanElement next = items[k];
-        const VWayCoord w1 = aprinfo.GetRealCoord(PlanElementCoordAt(absCoord, previous.last));
-        const VWayCoord w2 = aprinfo.GetRealCoord(PlanElementCoordAt(absCoord, next.first));
+        // The way coordinates of these frames, as the elements hold them.
+        const VWayCoord w1 = previous.wayRange.end;
+        const VWayCoord w2 = next.wayRange.start;
         const bool ordered = w1.km < w2.km || (w1.km == w2.km && w2.m >= w1.m);
         const bool bothZero = w1 == VWayCoord() && w2 == VWayCoord();
         if (!ordered || bothZero)
@@ -182,13 +227,16 @@ bool VPlanElemList::BuildFrom(const VWaySection&, const VCurveList& curves,
                         L" (конец " + PlanElementWayText(w1) + L") и " +
                         GetPlanElementKindName(next.kind) + L" (начало " +
                         PlanElementWayText(w2) + L")");
-        AddStraights(previous.last, next.first, splitStraights, lineMarks, aprinfo, absCoord);
+        AddStraights(previous.last, next.first, splitStraights, lineMarks, aprinfo, absCoord, w1,
+                     w2);
     }
     const uint64_t lastEnd = items[found - 1].last;
     if (lastEnd > lastFrame)
         return Fail(L"Элемент плана пересекается с концом пути");
-    AddStraights(lastEnd, lastFrame, splitStraights, lineMarks, aprinfo, absCoord);
-    SortPlanElements(items);
+    AddStraights(lastEnd, lastFrame, splitStraights, lineMarks, aprinfo, absCoord,
+                 items[found - 1].wayRange.end,
+                 aprinfo.GetRealCoord(PlanElementCoordAt(absCoord, lastFrame)));
+    SortPlanElements(items, found);
     SetStatus(std::wstring());
     loaded = true;
     return true;
@@ -200,6 +248,18 @@ void VPlanElemList::AddStraights(uint64_t first, uint64_t last, bool split,
 {
     if (last < first)
         return;
+    AddStraights(first, last, split, lineMarks, aprinfo, absCoord,
+                 aprinfo.GetRealCoord(PlanElementCoordAt(absCoord, first)),
+                 aprinfo.GetRealCoord(PlanElementCoordAt(absCoord, last)));
+}
+
+void VPlanElemList::AddStraights(uint64_t first, uint64_t last, bool split,
+                                 const VLineMarkList& lineMarks, const VAprinfo& aprinfo,
+                                 const VAbsCoordData& absCoord, VWayCoord wayFirst,
+                                 VWayCoord wayLast)
+{
+    if (last < first)
+        return;
     std::vector<uint64_t> inside;
     for (const VLineMark& mark : lineMarks.GetItems())
         if (first < mark.index && mark.index < last)
@@ -207,17 +267,22 @@ void VPlanElemList::AddStraights(uint64_t first, uint64_t last, bool split,
     if (split && lineMarks.IsLoaded() && lineMarks.GetCount() != 0)
     {
         uint64_t from = first;
+        VWayCoord wayFrom = wayFirst;
         for (uint64_t mark : inside)
         {
-            items.push_back(MakeElement(PLAN_ELEMENT_STRAIGHT, from, mark, -1, aprinfo, absCoord));
+            const VWayCoord wayMark = aprinfo.GetRealCoord(PlanElementCoordAt(absCoord, mark));
+            items.push_back(
+                MakeElement(PLAN_ELEMENT_STRAIGHT, from, mark, -1, wayFrom, wayMark, absCoord));
             from = mark;
+            wayFrom = wayMark;
         }
-        items.push_back(MakeElement(PLAN_ELEMENT_STRAIGHT, from, last, -1, aprinfo, absCoord));
+        items.push_back(
+            MakeElement(PLAN_ELEMENT_STRAIGHT, from, last, -1, wayFrom, wayLast, absCoord));
         return;
     }
     items.push_back(MakeElement(inside.empty() ? PLAN_ELEMENT_STRAIGHT
                                                : PLAN_ELEMENT_COMPOUND_STRAIGHT,
-                                first, last, -1, aprinfo, absCoord));
+                                first, last, -1, wayFirst, wayLast, absCoord));
 }
 
 bool VPlanElemList::IsOnCurve(double x) const

@@ -90,6 +90,13 @@ public:
 private:
     VPlanElement MakeElement(int32_t kind, uint64_t first, uint64_t last, int64_t curve,
                              const VAprinfo& aprinfo, const VAbsCoordData& absCoord) const;
+    // With the way coordinates of the end frames known.
+    VPlanElement MakeElement(int32_t kind, uint64_t first, uint64_t last, int64_t curve,
+                             VWayCoord wayFirst, VWayCoord wayLast,
+                             const VAbsCoordData& absCoord) const;
+    void AddStraights(uint64_t first, uint64_t last, bool split, const VLineMarkList& lineMarks,
+                      const VAprinfo& aprinfo, const VAbsCoordData& absCoord,
+                      VWayCoord wayFirst, VWayCoord wayLast);
     bool Fail(const std::wstring& reason);
 };
 

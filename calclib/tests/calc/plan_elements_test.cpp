@@ -152,6 +152,44 @@ TEST(PlanElements, CurvesWholeOrSplitAndSideWaysByType)
     EXPECT_EQ(split.GetItem(2).last, 20u);
 }
 
+// Side ways ahead of the curves, split straights between all of them: the
+// list comes out in ride order, and every element carries the coordinates and
+// way coordinates of its own end frames.
+TEST(PlanElements, MixedElementsInRideOrderWithTheWayCoordinatesOfTheirEnds)
+{
+    PlanElementRide ride;
+    ride.AddCurve({30, 40, 50, 60});
+    ride.AddSideway(5, 12, 1);
+    ride.AddSideway(70, 80, 2);
+    for (uint64_t m : {20, 65, 90})
+        ride.AddMark(m);
+
+    VPlanElemList list;
+    ASSERT_TRUE(ride.Build(list, true, true)) << list.GetStatus();
+    EXPECT_EQ(PlanElementShapeOf(list), (PlanElementShape{{0, 0, 5},
+                                                {5, 5, 12},
+                                                {0, 12, 20},
+                                                {0, 20, 30},
+                                                {7, 30, 40},
+                                                {0, 40, 40},
+                                                {6, 40, 50},
+                                                {0, 50, 50},
+                                                {7, 50, 60},
+                                                {0, 60, 65},
+                                                {0, 65, 70},
+                                                {4, 70, 80},
+                                                {0, 80, 90},
+                                                {0, 90, 99}}));
+    for (const VPlanElement& e : list.GetItems())
+    {
+        EXPECT_EQ(e.absFirst, ride.coords.GetItem(e.first)) << e.first;
+        EXPECT_EQ(e.absLast, ride.coords.GetItem(e.last)) << e.first;
+        EXPECT_EQ(e.wayRange, VWaySection(ride.aprinfo.GetRealCoord(e.absFirst),
+                                          ride.aprinfo.GetRealCoord(e.absLast)))
+            << e.first;
+    }
+}
+
 TEST(PlanElements, OverlapsAndTheEndOfTheRideFailWithTheirText)
 {
     {

@@ -11,6 +11,45 @@
 #include <cmath>
 #include <stdexcept>
 
+namespace
+{
+// Moves the points [s, e] of a stretch so that it starts at the measured
+// point s, and tilts it linearly so that it ends at the measured point e;
+// the ends become the measured points. at(i) answers the stretch's point i
+// before the move: the points already in place, or points computed on the
+// way, so that a stretch is computed and fitted in one pass. Each point is
+// shifted first and tilted after, as two passes would.
+template <class Source>
+void FitIdealPointsToPlan(std::vector<point_t>& points, const std::vector<point_t>& measured,
+                          uint64_t s, uint64_t e, const Source& at)
+{
+    const point_t first = at(s);
+    const point_t last = at(e);
+    const point_t shift{measured[s].x - first.x, measured[s].y - first.y};
+    const point_t mismatch{last.x - measured[e].x, last.y - measured[e].y};
+    if (e - s > 2)
+    {
+        const double span = static_cast<double>(e - s);
+        for (uint64_t i = s; i < e; ++i)
+        {
+            const double t = static_cast<double>(i - s) / span;
+            const point_t p = at(i);
+            points[i].x = (p.x + shift.x) - mismatch.x * t;
+            points[i].y = (p.y + shift.y) - mismatch.y * t;
+        }
+    }
+    else
+        for (uint64_t i = s; i < e; ++i)
+        {
+            const point_t p = at(i);
+            points[i].x = p.x + shift.x;
+            points[i].y = p.y + shift.y;
+        }
+    points[s] = measured[s];
+    points[e] = measured[e];
+}
+} // namespace
+
 point_t& VPointSequence::GetItem(uint64_t index)
 {
     if (index >= points.size())
@@ -142,20 +181,23 @@ bool VIdealPlan::Build(const VParameter& course, const VPlan& plan,
         case PLAN_ELEMENT_STRAIGHT:
         case PLAN_ELEMENT_INCOMPLETE_STRAIGHT:
         case PLAN_ELEMENT_COMPOUND_STRAIGHT:
-            // Linear in the frame index, not in the coordinate.
+            // Linear in the frame index, not in the coordinate; fitted as
+            // it is computed.
             if (s != e && measured[s].x != measured[e].x)
             {
                 const point_t a = measured[s];
                 const point_t b = measured[e];
                 const double span = static_cast<double>(e - s);
-                for (uint64_t i = s; i <= e; ++i)
-                {
-                    const double t = static_cast<double>(i - s) / span;
-                    points[i].x = a.x + (b.x - a.x) * t;
-                    points[i].y = a.y + (b.y - a.y) * t;
-                }
+                FitIdealPointsToPlan(points, measured, s, e,
+                                     [&](uint64_t i)
+                                     {
+                                         const double t = static_cast<double>(i - s) / span;
+                                         return point_t{a.x + (b.x - a.x) * t,
+                                                        a.y + (b.y - a.y) * t};
+                                     });
             }
-            FitToPlan(plan, s, e);
+            else
+                FitToPlan(plan, s, e);
             break;
         case PLAN_ELEMENT_CURVE:
             BuildCurve(course, absCoord, curves, element.curve);
@@ -204,26 +246,8 @@ void VIdealPlan::BuildCurve(const VParameter& course, const VAbsCoordData& absCo
 
 void VIdealPlan::FitToPlan(const VPlan& plan, uint64_t s, uint64_t e)
 {
-    const std::vector<point_t>& measured = plan.GetPoints();
-    const point_t shift{measured[s].x - points[s].x, measured[s].y - points[s].y};
-    const point_t mismatch{points[e].x - measured[e].x, points[e].y - measured[e].y};
-    for (uint64_t i = s; i < e; ++i)
-    {
-        points[i].x += shift.x;
-        points[i].y += shift.y;
-    }
-    if (e - s > 2)
-    {
-        const double span = static_cast<double>(e - s);
-        for (uint64_t i = s; i < e; ++i)
-        {
-            const double t = static_cast<double>(i - s) / span;
-            points[i].x -= mismatch.x * t;
-            points[i].y -= mismatch.y * t;
-        }
-    }
-    points[s] = measured[s];
-    points[e] = measured[e];
+    FitIdealPointsToPlan(points, plan.GetPoints(), s, e,
+                         [this](uint64_t i) { return points[i]; });
 }
 
 void VIdealPlan::SmoothJunctions(const VPlanElemList& elements)

@@ -151,6 +151,58 @@ TEST(IdealPlan, AStraightIsTheChordOfThePlanLinearInFrames)
     EXPECT_FALSE(without.IsLoaded());
 }
 
+// Straights of every length on a curving plan: each point is bit for bit the
+// chord point, shifted onto the plan's start and then tilted by the end
+// mismatch, in this order. On a chord both are of rounding size, so only an
+// exact comparison tells the order of the steps.
+TEST(IdealPlan, StraightPointsAreTheChordShiftedThenTiltedExactly)
+{
+    const PlanTestBezierDistance noSmoothing(0);
+    const VAbsCoordData coords = PlanTestCoords(40);
+    VParameter course = PlanTestCourse(coords, 0.3, 1 / 250.0);
+    VPlan plan;
+    ASSERT_TRUE(plan.Build(course, coords));
+    const std::vector<point_t>& m = plan.GetPoints();
+    for (uint32_t length : {1u, 2u, 3u, 4u, 30u})
+    {
+        const uint32_t s = 3;
+        const uint32_t e = s + length;
+        VPlanElemList elements;
+        PlanTestAddElement(elements, 0, s, e);
+        VIdealPlanReal ideal;
+        ASSERT_TRUE(ideal.Build(course, plan, coords, elements, VCurveList()));
+
+        const double span = static_cast<double>(e - s);
+        std::vector<point_t> p(e + 1);
+        for (uint32_t i = s; i <= e; ++i)
+        {
+            const double t = static_cast<double>(i - s) / span;
+            p[i] = {m[s].x + (m[e].x - m[s].x) * t, m[s].y + (m[e].y - m[s].y) * t};
+        }
+        const point_t shift{m[s].x - p[s].x, m[s].y - p[s].y};
+        const point_t mismatch{p[e].x - m[e].x, p[e].y - m[e].y};
+        for (uint32_t i = s; i < e; ++i)
+        {
+            p[i].x += shift.x;
+            p[i].y += shift.y;
+        }
+        if (e - s > 2)
+            for (uint32_t i = s; i < e; ++i)
+            {
+                const double t = static_cast<double>(i - s) / span;
+                p[i].x -= mismatch.x * t;
+                p[i].y -= mismatch.y * t;
+            }
+        p[s] = m[s];
+        p[e] = m[e];
+        for (uint32_t i = s; i <= e; ++i)
+        {
+            EXPECT_EQ(ideal.GetItem(i).x, p[i].x) << length << " frame " << i;
+            EXPECT_EQ(ideal.GetItem(i).y, p[i].y) << length << " frame " << i;
+        }
+    }
+}
+
 TEST(IdealPlan, CurveStepFittingAndShortElements)
 {
     const PlanTestBezierDistance noSmoothing(0);

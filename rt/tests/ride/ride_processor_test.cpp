@@ -655,6 +655,45 @@ TEST_F(RideProcessorTest, AWholeSectionReachesTheStoreAndTheSectionFiles)
     EXPECT_TRUE(text.starts_with(header)) << text.substr(0, 80);
 }
 
+// The ride's workbooks appear when the chain is torn down, one km row per
+// finished km record.
+TEST_F(RideProcessorTest, TheWorkbooksAreWrittenWhenTheProcessorGoes)
+{
+    auto processor = Make();
+    processor->Build(aprinfo, RideOf(), 0);
+    size_t kms = 0;
+    for (uint32_t i = 0; i < 3000; ++i)
+    {
+        processor->ProcessPoint(RideFrame(i, 0.5 * i));
+        kms += processor->TakeKmRecords().size();
+        processor->ClearResults();
+    }
+    processor->FinishSection();
+    kms += processor->TakeKmRecords().size();
+    processor->FinalizeStore();
+    const std::wstring base = processor->GetOutputFolder() + L"/" + processor->GetDataFileName(0);
+    EXPECT_FALSE(fs::exists(ToUtf8(base + L"_km.xlsx")));
+    processor.reset();
+    ASSERT_GT(kms, 0u);
+    for (const wchar_t* suffix : {L"_oversteps.xlsx", L"_control.xlsx", L"_km.xlsx"})
+        EXPECT_TRUE(fs::is_regular_file(ToUtf8(base + suffix))) << ToUtf8(suffix);
+    FILE* pipe = popen(("/usr/bin/python3 " SOURCE_ROOT "/reports/tests/data/xlsx_dump.py '" +
+                        ToUtf8(base + L"_km.xlsx") + "'")
+                           .c_str(),
+                       "r");
+    ASSERT_TRUE(pipe);
+    std::string out;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    pclose(pipe);
+    EXPECT_TRUE(out.starts_with("ZIP\tok\n")) << out;
+    size_t kmRows = 0;
+    for (size_t at = out.find("\t0\tn\t"); at != std::string::npos; at = out.find("\t0\tn\t", at + 1))
+        ++kmRows;
+    EXPECT_EQ(kmRows, kms) << out;
+}
+
 TEST_F(RideProcessorTest, ACurveOfTheRideReachesTheZeroLineFilesAndTheConversion)
 {
     auto processor = Make();

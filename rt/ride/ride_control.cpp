@@ -47,6 +47,13 @@ double RideWayPointAbs(const VAprinfo& aprinfo, const std::shared_ptr<VWayPoint>
 {
     return point ? aprinfo.GetAbsCoord(point->coord) : 0.0;
 }
+
+// The tapes print as the live settings say, from the next km record on.
+void SetRideTapePrinting(VRtRideProcessor& processor, const VRtConfig& settings)
+{
+    processor.SetTapePrinting(settings.PrintingGeometry.Get(), settings.PrintingExtra.Get(),
+                              settings.PrintingExtra2330.Get());
+}
 } // namespace
 
 // The ride thread's objects and locals of one ride. Declared in the reverse
@@ -483,6 +490,7 @@ void VRtRideThread::ProcessPoint(VRtParameter& p)
         lastSideway = a.sideway;
     }
     // 18. The chain; a failed point is logged and the ride goes on.
+    SetRideTapePrinting(*processor, data->settings);
     try
     {
         processor->ProcessPoint(a);
@@ -516,6 +524,7 @@ void VRtRideThread::Finish()
     control.RideTime.Stop();
 
     // The section close: whatever the chain still holds becomes messages.
+    SetRideTapePrinting(*processor, data->settings);
     processor->FinishSection();
     analyser->CollectChainResults(*processor);
     analyser->HandOverMessages(false, control.Messages, control.MessagesMutex);

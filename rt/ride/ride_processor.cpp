@@ -3,6 +3,7 @@
 #include "baselib/file_name.h"
 #include "baselib/log.h"
 #include "baselib/singleton.h"
+#include "baselib/way_texts.h"
 #include "calclib/dataset/data_set.h"
 #include "calclib/live/coord_corrector.h"
 #include "calclib/live/curve_detector.h"
@@ -122,6 +123,17 @@ VDateTime VRtRideProcessor::Build(const VAprinfo& sectionAprinfo, const VRtStart
 
     situation.WriteMarkers(JoinRidePath(outputFolder, dataFileName + L"_apr_markers.log"));
     CheckedDetectOptions().Save(JoinRidePath(outputFolder, dataFileName + L"_options.log"));
+
+    // The previous section's tapes write their ride PDFs before the new ones
+    // start.
+    tapeProcessor.reset();
+    if (!printQueue)
+        printQueue = printSink ? std::make_unique<VPrintQueue>(L"Путеизмерительная лента", printSink)
+                               : std::make_unique<VPrintQueue>(L"Путеизмерительная лента");
+    tapeProcessor = boost::make_shared<VRTGraphProcessor>(
+        outputFolder, store.GetLastFolder(), dataFileName, &opened, ride.GetSourceDescription(true),
+        aprinfo.dateComp.RuDateW(), RideTypeToShortString(ride.rideType), situation.GetVps(),
+        situation.GetVpsVendor(), situation.GetVpsModel(), tapePageMakers);
 
     AppendStages();
     return opened;
@@ -295,6 +307,8 @@ std::vector<VDataIn<VRTKmDataPtr>*> VRtRideProcessor::KmFanOut()
     if (xlsxReport)
         inputs.push_back(xlsxReport.get());
     inputs.push_back(kmCollector.get());
+    if (tapeProcessor)
+        inputs.push_back(tapeProcessor.get());
     // An empty slot when there is no ride-store element: the fan-out raises
     // its null-pointer error when a record reaches it.
     inputs.push_back(parameterWriter ? static_cast<VDataIn<VRTKmDataPtr>*>(parameterWriter.get())
@@ -410,6 +424,36 @@ void VRtRideProcessor::DrainOutputs(bool flush)
             }
         }
     }
+    PrintTapePages(flush);
+}
+
+void VRtRideProcessor::PrintTapePages(bool flush)
+{
+    if (!tapeProcessor || !printQueue)
+        return;
+    if (flush)
+        tapeProcessor->Flush();
+    while (flush ? !tapeProcessor->Empty() : tapeProcessor->Ready())
+    {
+        printQueue->Put(tapeProcessor->Front());
+        tapeProcessor->Pop();
+    }
+}
+
+void VRtRideProcessor::SetTapePrinting(bool geometry, bool extra, bool extra2230)
+{
+    if (!tapeProcessor)
+        return;
+    tapeProcessor->SetPrintingGeometry(geometry);
+    tapeProcessor->SetPrintingExtra(extra);
+    tapeProcessor->SetPrintingExtra2230(extra2230);
+}
+
+void VRtRideProcessor::SetTapeOutput(const VRTPageMakers& makers, std::shared_ptr<VPrintSink> sink)
+{
+    tapePageMakers = makers;
+    printSink = std::move(sink);
+    printQueue.reset();
 }
 
 std::vector<VBasicOverstepPtr>& VRtRideProcessor::TakeOversteps()
@@ -504,6 +548,8 @@ void VRtRideProcessor::FinishSection()
     geometryDetector.reset();
     extraDetector.reset();
     serviceDetector.reset();
+    // The section's ride PDFs.
+    tapeProcessor.reset();
 
     const VSituation& situation = CheckedSituation();
     situation.SaveZeroLinePlan(JoinRidePath(store.GetLastFolder(), L"zeroLinePlan.tmp"));

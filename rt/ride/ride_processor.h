@@ -44,8 +44,10 @@
 #include "calclib/live/km_processor.h"
 #include "calclib/live/parameter_ptr.h"
 #include "calclib/live/zazor_extractor.h"
+#include "grlib/print_queue.h"
 #include "rt/ride/parameter_writer.h"
 #include "rt/ride/store.h"
+#include "rt/tapes/tape_processor.h"
 
 #include <cstdint>
 #include <ctime>
@@ -128,12 +130,25 @@ public:
     void SetExpressDetector(std::unique_ptr<VFrameDetector> detector);
     void SetKmRater(std::unique_ptr<VKmStage> rater);
 
+    // The graph tapes. Every build makes the section's tape processor (the
+    // previous one writing its ride PDFs as it goes); it takes every km
+    // record after the collector, and DrainOutputs hands its pages to the
+    // ride's print queue "Путеизмерительная лента". FinishSection releases
+    // it, which writes the section's ride PDFs.
+    // The printing flags of the three tapes, set by the ride loop from the
+    // live settings before any km record can reach the tapes.
+    void SetTapePrinting(bool geometry, bool extra, bool extra2230);
+    const boost::shared_ptr<VRTGraphProcessor>& GetTapeProcessor() const { return tapeProcessor; }
+    // Test seam: the tape pages and the printer of the following builds.
+    void SetTapeOutput(const VRTPageMakers& makers, std::shared_ptr<VPrintSink> sink);
+
 private:
     void AppendStages();
     std::vector<VDataIn<VRtParameterPtr>*> ChainFanOut();
     std::vector<VDataIn<VRtParameterPtr>*> FrameFanOut();
     std::vector<VDataIn<VRTKmDataPtr>*> KmFanOut();
     void ReportPointError(const std::wstring& text);
+    void PrintTapePages(bool flush);
 
     // Declaration order as the ride's data: the destructor releases in
     // reverse.
@@ -158,6 +173,10 @@ private:
     VRTKmProcessor kmProcessor;
     std::unique_ptr<VKmStage> kmRater;
     VRtRideStore store;
+    VRTPageMakers tapePageMakers = GetTapePageMakers();
+    std::shared_ptr<VPrintSink> printSink;
+    std::unique_ptr<VPrintQueue> printQueue;
+    boost::shared_ptr<VRTGraphProcessor> tapeProcessor;
     std::vector<VBasicOverstepPtr> oversteps;
     std::vector<VBasicOverstepPtr> expressOversteps;
     std::vector<VRTKmDataPtr> kms;

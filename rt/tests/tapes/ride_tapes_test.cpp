@@ -1,0 +1,135 @@
+// The tapes in the ride: the ride processor hands every km record to the
+// tapes and their pages to the print queue, and the ride PDFs exist once
+// the section is finished; the same through the ride controller's replay.
+#include "rt/tests/tapes/tape_test_kit.h"
+
+#include "rt/ride/ride_control.h"
+#include "rt/ride/ride_processor.h"
+#include "rt/tests/ride/folder_test_util.h"
+#include "rt/tests/ride/ride_control_kit.h"
+
+#include "calclib/tests/test_profile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+const fs::path& rideTapesProfile = testprofile::Profile();
+
+// Keeps the size of every page it is given.
+class VRideTapesSink : public VPrintSink
+{
+public:
+    bool Print(const std::wstring& title, const VRawData& page, std::wstring&) override
+    {
+        titles.push_back(title);
+        marks.push_back(tapekit::RasterMark(page));
+        return true;
+    }
+    std::vector<std::wstring> titles;
+    std::vector<std::pair<int, int>> marks;
+};
+
+std::vector<fs::path> RideTapesFiles(const fs::path& root, const std::string& ending)
+{
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.size() >= ending.size() &&
+            name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+            found.push_back(entry.path());
+    }
+    return found;
+}
+
+class RideTapesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ridetest::ClearTempRoot();
+        rtkit::Calc();
+        // Colour pages, so that the page marks read back.
+        rtkit::Detect({{L"FORCE_GREYSCALE_PRINTING", L"Нет"}});
+    }
+    TempFolder spool;
+};
+
+TEST_F(RideTapesTest, RideProcessorPrintsEveryKmAsItEndsAndWritesRidePdfsAtTheEnd)
+{
+    auto sink = std::make_shared<VRideTapesSink>();
+    VRtRideProcessor processor(spool.Wide(), L"", nullptr);
+    processor.SetTapeOutput(tapekit::StandInMakers(), sink);
+    auto data = ridectl::MakeRideData(SOURCE_NETWORK);
+    processor.Build(*data->route[0].aprinfo, *data, 0);
+    ASSERT_TRUE(processor.GetTapeProcessor());
+
+    size_t kms = 0, expected = 0;
+    for (uint32_t i = 0; i < 2300; ++i)
+    {
+        VRtParameter f = *rtkit::Frame(100 + i);
+        f.frameNumber = i;
+        f.correctedCoord = f.absCoord;
+        // The 2230 tape prints from the second km on.
+        const bool extra2230 = kms >= 1;
+        processor.SetTapePrinting(true, false, extra2230);
+        processor.ProcessPoint(f);
+        const size_t taken = processor.TakeKmRecords().size();
+        kms += taken;
+        expected += taken * (extra2230 ? 2 : 1);
+        // Each km's pages are printed as soon as its record leaves the chain.
+        ASSERT_EQ(sink->marks.size(), expected) << "frame " << i;
+    }
+    processor.SetTapePrinting(true, false, true);
+    processor.FinishSection();
+    const size_t last = processor.TakeKmRecords().size();
+    kms += last;
+    expected += 2 * last;
+    ASSERT_GE(kms, 2u);
+    EXPECT_EQ(sink->marks.size(), expected);
+    EXPECT_EQ(sink->marks.front().second, 0);
+    EXPECT_EQ(sink->marks.back().second, 2);
+    processor.FinalizeStore();
+    ASSERT_FALSE(processor.GetTapeProcessor());
+    EXPECT_EQ(sink->titles.front(), L"Путеизмерительная лента");
+    const auto ridePdfs = RideTapesFiles(spool.path, "_ГРК.pdf");
+    ASSERT_EQ(ridePdfs.size(), 1u);
+    EXPECT_EQ(ridePdfs[0].parent_path().wstring(), processor.GetOutputFolder());
+    EXPECT_EQ(RideTapesFiles(spool.path, "_ДОП_2230.pdf").size(), 1u);
+}
+
+TEST_F(RideTapesTest, ReplayedRidePrintsGeometryPagesAndLeavesRidePdfs)
+{
+    const std::string inm = spool.File("ride.inm");
+    ridectl::InmSpec spec;
+    spec.frames = 1600;
+    spec.step = 1.0;
+    ridectl::WriteRideInm(inm, spec);
+    auto data = ridectl::MakeRideData(SOURCE_INM_FAST, inm);
+    data->settings.PrintingGeometry = true;
+
+    auto sink = std::make_shared<VRideTapesSink>();
+    VRtRideControl control(spool.Wide());
+    control.SetProcessorSetup([sink](VRtRideProcessor& processor)
+                              { processor.SetTapeOutput(tapekit::StandInMakers(), sink); });
+    ASSERT_TRUE(control.Start(data));
+    ASSERT_TRUE(ridectl::WaitUntil([&] { return control.DecodingFinished.is_set(); }));
+    control.Stop();
+
+    const auto kmPdfs = RideTapesFiles(spool.path, ").pdf");
+    ASSERT_FALSE(kmPdfs.empty());
+    size_t geometryKmPdfs = 0;
+    for (const fs::path& pdf : kmPdfs)
+        geometryKmPdfs += pdf.filename().string().find("_ГРК_") != std::string::npos;
+    EXPECT_EQ(sink->marks.size(), geometryKmPdfs) << "one page per km";
+    for (const auto& [number, kind] : sink->marks)
+        EXPECT_EQ(kind, 0) << "only the geometry tape prints";
+    for (const char* tape : {"_ГРК.pdf", "_ДОП_436р.pdf", "_ДОП_2230.pdf"})
+        EXPECT_EQ(RideTapesFiles(spool.path, tape).size(), 1u) << tape;
+}
+} // namespace

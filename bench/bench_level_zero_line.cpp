@@ -87,7 +87,7 @@ template <class F> void LzlFill(VParameter& p, uint64_t n, F value)
     p.SetLoaded(true);
 }
 
-std::map<int64_t, double> lzlMilliseconds;
+std::map<int64_t, double> lzlMilliseconds, lzlPassMilliseconds;
 
 void BM_LevelZeroLine(benchmark::State& state)
 {
@@ -145,6 +145,7 @@ void BM_LevelZeroLine(benchmark::State& state)
     state.counters["pass_ms"] = baseline / iterations * 1e3;
     state.counters["ratio"] = build / baseline;
     lzlMilliseconds[state.range(0)] = build / iterations * 1e3;
+    lzlPassMilliseconds[state.range(0)] = baseline / iterations * 1e3;
 }
 BENCHMARK(BM_LevelZeroLine)->Arg(400000)->Arg(800000)->Unit(benchmark::kMillisecond);
 
@@ -207,6 +208,18 @@ void BM_MarkCurves(benchmark::State& state)
         marking += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     const double curves = static_cast<double>(ds.curveMarks.GetCount());
+    // How far the fitted plan marks lie from the true ones (the chain's
+    // lines were 5 m off).
+    double offset = 0;
+    size_t marks = 0;
+    for (size_t k = 0; k < ds.curveMarks.GetCount(); ++k)
+    {
+        const VCurveMarks& plan = ds.curveMarks.GetItem(k).GetPlanMarks();
+        const LzlCurve c = LzlCurveOf(k);
+        for (size_t j = 0; j < plan.size() && j < 4; ++j, ++marks)
+            offset += std::fabs(double(plan[j].index) - double(c.frames[j])) * LzlStep;
+    }
+    state.counters["plan_offset_m"] = marks > 0 ? offset / double(marks) : 0;
     const double iterations = static_cast<double>(state.iterations());
     state.counters["curves"] = curves;
     state.counters["marking_ms"] = marking / iterations * 1e3;
@@ -220,10 +233,20 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const auto small = lzlMilliseconds.find(400000);
-    const auto large = lzlMilliseconds.find(800000);
-    if (small != lzlMilliseconds.end() && large != lzlMilliseconds.end() && small->second > 0)
-        std::printf("LEVEL_ZLINE + DIFF_LEVEL, 800,000 over 400,000 frames: %.2f (at most 2.2)\n",
-                    large->second / small->second);
+    // The one pass scales with the memory the ride takes as well: its own
+    // 800,000 over 400,000 ratio shows what the caches add.
+    auto scaling = [](const std::map<int64_t, double>& ms)
+    {
+        const auto small = ms.find(400000);
+        const auto large = ms.find(800000);
+        return small != ms.end() && large != ms.end() && small->second > 0
+                   ? large->second / small->second
+                   : 0.0;
+    };
+    const double built = scaling(lzlMilliseconds);
+    if (built > 0)
+        std::printf("LEVEL_ZLINE + DIFF_LEVEL, 800,000 over 400,000 frames: %.2f (at most 2.2); "
+                    "the one pass: %.2f\n",
+                    built, scaling(lzlPassMilliseconds));
     return 0;
 }

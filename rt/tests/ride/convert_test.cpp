@@ -12,6 +12,7 @@
 #include "calclib/aprinfo/aprinfo.h"
 #include "calclib/dataset/data_set.h"
 #include "calclib/dataset/mime_types.h"
+#include "calclib/options/calc_options.h"
 #include "calclib/options/detect_options.h"
 #include "calclib/options/rt_debug_values.h"
 #include "calclib/live/parameter.h"
@@ -909,4 +910,59 @@ TEST_F(RideConvertTest, ZeroLineFilesBecomeBlocksOfOdometerCounts)
     const auto curves = ds->zerolinePlan.SplitIntoCurves();
     ASSERT_EQ(curves.size(), 1u);
     EXPECT_EQ(curves[0].front().x, 100);
+}
+
+// After the first save the conversion marks the curves from the ride's zero
+// lines and saves them, and their model copy when asked, beside the side
+// tracks.
+TEST_F(RideConvertTest, CurvesFromTheZeroLinesReachTheFile)
+{
+    VCalcOptions& calc = VSingleton<VCalcOptions>::Instance();
+    calc.SetDefaults();
+    calc.SetInitialized(true);
+    for (const wchar_t* models : {L"Да", L"Нет"})
+    {
+        SCOPED_TRACE(ToUtf8(models));
+        for (const auto& entry : fs::directory_iterator(target))
+            fs::remove_all(entry.path());
+        VDetectOptions& options = VSingleton<VDetectOptions>::Instance();
+        options.SetValue(L"SAVE_CURVE_MARKS", L"Да");
+        options.SetValue(L"SAVE_MODEL_CURVES", models);
+        RecordRide(1);
+        std::vector<int32_t> sideway(FRAMES, 0);
+        std::fill(sideway.begin() + 800, sideway.begin() + 900, 1);
+        ridetest::WriteRecords<int32_t>(RideFile(0, "sideway"), sideway);
+        // Odometer counts are twice the frame: a curve over frames 100 to 600.
+        auto write = [](const std::string& name, const std::vector<double>& values)
+        {
+            std::string bytes(values.size() * 8, '\0');
+            std::memcpy(bytes.data(), values.data(), bytes.size());
+            testprofile::WriteFile(ridetest::RideFile(0, name), bytes);
+        };
+        write("zeroLinePlan", {0, 0, 200, 0, 400, 30, 1000, 30, 1200, 0, 0, 0});
+        write("zeroLineLevel", {0, 0, 200, 0, 400, 40, 1000, 40, 1200, 0, 0, 0});
+        ASSERT_TRUE(Convert()) << ToUtf8(message);
+
+        auto ds = Reopen();
+        const bool withModels = std::wstring(models) == L"Да";
+        EXPECT_GE(ds->file.FindBlock(15, 0), 0);
+        EXPECT_EQ(ds->file.FindBlock(154, 0) >= 0, withModels);
+        EXPECT_GE(ds->file.FindBlock(131, 0), 0);
+        ASSERT_TRUE(ds->Load(22)) << ToUtf8(ds->message);
+        ASSERT_EQ(ds->curveMarks.GetCount(), 1u);
+        const VCurve& curve = ds->curveMarks.GetItem(0);
+        ASSERT_EQ(curve.GetPlanMarks().size(), 4u);
+        EXPECT_EQ(curve.GetPlanMarks().front().index, 100u);
+        EXPECT_EQ(curve.GetPlanMarks().back().index, 600u);
+        if (withModels)
+        {
+            ASSERT_TRUE(ds->Load(23)) << ToUtf8(ds->message);
+            ASSERT_EQ(ds->modelCurves.GetCount(), 1u);
+            EXPECT_TRUE(ds->modelCurves.GetItem(0).IsModel());
+            EXPECT_EQ(ds->modelCurves.GetItem(0).GetPlanMarks().size(), 4u);
+        }
+        ASSERT_TRUE(ds->Load(20));
+        EXPECT_EQ(ds->sideways.GetCount(), 1u);
+    }
+    VSingleton<VDetectOptions>::Instance().SetDefaults();
 }

@@ -23,6 +23,7 @@
 #include "calclib/aprinfo/aprinfo.h"
 #include "calclib/live/coord_correction.h"
 #include "calclib/dataset/corrupt_set.h"
+#include "calclib/calc/complex_joints.h"
 #include "calclib/calc/course.h"
 #include "calclib/calc/curves.h"
 #include "calclib/calc/derived_parameters.h"

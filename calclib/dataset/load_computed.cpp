@@ -352,7 +352,9 @@ bool VDataSet::LoadComputed(int32_t type, uint16_t category, bool& handled)
     case 175:
         Uses({10, 4, 1, 13, 14, 165, 264, 40, 34, 46, 209, 211, 265, 41, 35, 47, 210, 212, 189});
         if (!complexJoints.Prepare(*this) || !complexJoints.Calculate(*this))
-            return Fail(type, complexJoints.GetStatus());
+            return Fail(type, complexJoints.GetStatus().empty()
+                                  ? L"Ошибка при загрузке комплексной оценки стыка"
+                                  : complexJoints.GetStatus());
         if (loadedTypes.contains(189))
             complexJoints.MergeDefects(jointDefects);
         return true;

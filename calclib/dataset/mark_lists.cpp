@@ -36,27 +36,3 @@ bool VZvRailgapList::SaveToFile(VDataSet&)
 {
     return false;
 }
-bool VJointAssessment::Prepare(VDataSet&)
-{
-    return false;
-}
-bool VJointAssessment::Calculate(VDataSet&)
-{
-    return false;
-}
-void VJointAssessment::MergeDefects(const VJointDefects& more)
-{
-    defects.insert(defects.end(), more.begin(), more.end());
-}
-bool VJointAssessment::Save(VDataSet&)
-{
-    return false;
-}
-bool LoadJointDefects(VJointDefects&, VDataSet&)
-{
-    return false;
-}
-bool SaveJointDefects(const VJointDefects&, VDataSet&)
-{
-    return false;
-}

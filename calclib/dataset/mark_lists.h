@@ -1,6 +1,6 @@
 // The mark and area lists of a ride that the curve and profile work edits
 // (marks on straights, profile marks, control areas), the areas of the
-// rail-profile irregularities and the joint records. Their stored forms and
+// rail-profile irregularities. Their stored forms and
 // computations arrive with those subsystems; until then every reader,
 // writer and computation answers false and leaves the list not loaded.
 #pragma once
@@ -92,34 +92,3 @@ public:
 private:
     std::wstring text;
 };
-
-// One joint defect found by the joint assessment.
-struct VJointDefect
-{
-    uint64_t index = 0;
-    int32_t side = 0;
-    int32_t kind = 0;
-    double value = 0;
-};
-
-using VJointDefects = std::vector<VJointDefect>;
-
-// The assessment of the rail joints (complex joints).
-class VJointAssessment
-{
-public:
-    bool Prepare(VDataSet& dataSet);
-    bool Calculate(VDataSet& dataSet);
-    void MergeDefects(const VJointDefects& defects);
-    bool Save(VDataSet& dataSet);
-    bool IsLoaded() const { return loaded; }
-    const std::wstring& GetStatus() const { return status; }
-
-private:
-    bool loaded = false;
-    std::wstring status = StatusText(STATUS_NOT_LOADED);
-    VJointDefects defects;
-};
-
-bool LoadJointDefects(VJointDefects& defects, VDataSet& dataSet);
-bool SaveJointDefects(const VJointDefects& defects, VDataSet& dataSet);

@@ -162,3 +162,29 @@ VDistortionOverstep::VDistortionOverstep(const VWavePtr& wave, double twistValue
     slope = wave->GetSlopeOverLines(situation.GetZeroLineLevelSegment(wave->GetStart().coordinate),
                                     situation.GetZeroLineLevelSegment(wave->GetEnd().coordinate));
 }
+
+VPitExpressOverstep::VPitExpressOverstep(const VWavePtr& wave, int32_t pitSide,
+                                         const VSituation& situation)
+{
+    SetPositionFromWave(*this, *wave);
+    // The middle point still gives the frame counters and the position.
+    absCoord = (start + end) * 0.5;
+    SetWayCoord(*this, situation);
+    maxValue = minValue = wave->GetHeight();
+    value = std::floor(maxValue + 0.5);
+    length = std::ceil(std::fabs(end - start));
+    type = pitSide == -1 ? 5 : 6;
+    side = pitSide;
+    degree = 0;
+}
+
+VPitExpressOverstep::VPitExpressOverstep(double coordinate, int32_t pitSide,
+                                         const VSituation& situation)
+{
+    start = end = absCoord = coordinate;
+    SetWayCoord(*this, situation);
+    maxValue = minValue = value = length = 0;
+    type = pitSide == -1 ? 5 : 6;
+    side = pitSide;
+    degree = 0;
+}

@@ -75,10 +75,19 @@ public:
     double slope = 0.0;
 };
 
+// A pit estimate at a rail joint (side -1 left, any other value right):
+// type 5 or 6, degree 0, no speeds and no a-priori attributes.
 class VPitExpressOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VPitExpressOverstep() = default;
+    // From the pit wave found near the joint: the wave's height as the
+    // extreme values, rounded as the value; its length rounded up; absCoord
+    // halfway between its ends, wherever its middle point lies.
+    VPitExpressOverstep(const VWavePtr& wave, int32_t side, const VSituation& situation);
+    // A record of zero size at the coordinate, where no wave was found.
+    VPitExpressOverstep(double coordinate, int32_t side, const VSituation& situation);
     int32_t GetGroup() const override { return 1; }
 };
 

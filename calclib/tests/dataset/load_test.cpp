@@ -450,7 +450,7 @@ TEST(DataSetLoad, RowsWaitingForOtherWorkFailWithTheirText)
         {145, NotLoadedText(145, NotLoaded)},
         {148, NotLoadedText(1, NoBlock)},
         {173, NotLoadedText(173, NotLoaded)},
-        {175, NotLoadedText(175, NotLoaded)},
+        {175, NotLoadedText(175, L"В файле отсутствует комплексная оценка стыка")},
         {176, NotLoadedText(176, NotLoaded)},
         {179, NotLoadedText(179, NotLoaded)},
         {181, NotLoadedText(181, L"Ошибка при загрузке")},

@@ -1,0 +1,680 @@
+#include "calclib/calc/complex_joints.h"
+
+#include "baselib/log.h"
+#include "calclib/dataset/data_set.h"
+#include "calclib/dataset/data_type_registry.h"
+#include "calclib/options/debug_values.h"
+#include "calclib/oversteps/overstep_analysis.h"
+#include "calclib/oversteps/wave_oversteps.h"
+#include "o5flib/data_block.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <queue>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+namespace
+{
+const wchar_t* const JOINT_NO_RATING_BLOCK = L"В файле отсутствует комплексная оценка стыка";
+const wchar_t* const JOINT_BAD_RATING_RECORD = L"Ошибка чтения записи комплексной оценки стыка";
+// Gaps of the two rails closer than this make one joint (m).
+constexpr double JOINT_PAIRING_DISTANCE = 2.0;
+// Window of the pit wave search around a joint (m) and its thresholds.
+constexpr double JOINT_PIT_WINDOW = 15.0;
+constexpr double JOINT_PIT_EXTREMUM = 1.0;
+constexpr double JOINT_PIT_WAVE = 10.0;
+// Window of the step maximum around a joint: 5 m on either side.
+constexpr double JOINT_STEP_WINDOW = 10.0;
+
+uint32_t JointReadU32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+int32_t JointReadI32(const uint8_t* p)
+{
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+float JointReadFloat(const uint8_t* p)
+{
+    float v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+template <class T> void JointWrite(uint8_t* p, T v)
+{
+    static_assert(sizeof(T) == 4);
+    std::memcpy(p, &v, 4);
+}
+
+double JointRange()
+{
+    return JOINT_DETECTION_RANGE::Instance().value;
+}
+
+// The block of the type with records of the size and data of a whole number
+// of them, loaded into block; false otherwise (nothing read).
+bool JointBlockOfRecords(VDataSet& dataSet, int32_t type, uint64_t recordSize, VDataBlock& block)
+{
+    if (!dataSet.file.IsOpen() || !block.LoadNoThrow(dataSet.file, type, true))
+        return false;
+    const uint64_t count = block.GetRecordCount();
+    return block.GetRecordSize() == recordSize && block.GetDataLength() % recordSize == 0 &&
+           count == block.GetDataLength() / recordSize;
+}
+
+// The side of a gap-list entry (see Calculate).
+VJointSide JointSideOfGap(VDataSet& dataSet, const VZazor& gap, double range)
+{
+    VJointSide side;
+    side.index = gap.index;
+    side.gap = gap.value;
+    side.flag = gap.corrupt ? 1 : 0;
+    const std::vector<uint32_t>& dpp = dataSet.dpp.GetValues();
+    side.dpp = gap.index < dpp.size() ? dpp[gap.index] : 0;
+    side.absCoord = dataSet.absCoord.GetValues()[gap.index];
+    side.wayCoord = dataSet.aprinfo.GetRealCoord(side.absCoord);
+    side.kind = dataSet.aprinfo.IsNearInsulatedJoint(side.absCoord, range) ? 1 : 0;
+    return side;
+}
+
+// The rail temperature of the side at its frame.
+void JointTemperature(VDataSet& dataSet, VJointSide& side, int32_t temperatureType)
+{
+    const VParameter& t = dataSet.GetParameter(temperatureType);
+    side.temperatureLoaded = t.IsLoaded() && side.index < t.GetCount();
+    side.temperature = side.temperatureLoaded ? t.GetValues()[side.index] : 0.0f;
+}
+
+// The absent side of a joint takes the frame, DPP and coordinates of the
+// present one and its own rail's temperature there.
+VJointSide JointAbsentSide(VDataSet& dataSet, const VJointSide& present, int32_t temperatureType)
+{
+    VJointSide side;
+    side.index = present.index;
+    side.dpp = present.dpp;
+    side.absCoord = present.absCoord;
+    side.wayCoord = present.wayCoord;
+    JointTemperature(dataSet, side, temperatureType);
+    return side;
+}
+
+// The unpaired right sides ordered by coordinate, then list position; the
+// nearest to x, the first in list order on a tie of distances.
+class VJointRightPool
+{
+public:
+    explicit VJointRightPool(const std::vector<VJointSide>& rights) : rights(rights)
+    {
+        for (uint64_t i = 0; i < rights.size(); ++i)
+            pool.emplace(rights[i].absCoord, i);
+    }
+
+    // The list position of the nearest unpaired right side and its
+    // distance; false when none is left.
+    bool Nearest(double x, uint64_t& best, double& bestDistance) const
+    {
+        if (pool.empty())
+            return false;
+        bool found = false;
+        auto consider = [&](const std::pair<double, uint64_t>& e)
+        {
+            const double d = std::fabs(e.first - x);
+            if (!found || d < bestDistance || (d == bestDistance && e.second < best))
+            {
+                best = e.second;
+                bestDistance = d;
+                found = true;
+            }
+            return d;
+        };
+        const auto start = pool.lower_bound({x, 0});
+        // The distance grows away from x on either side: walk each way
+        // while it can still tie.
+        for (auto it = start; it != pool.end(); ++it)
+            if (consider(*it) > bestDistance)
+                break;
+        for (auto it = start; it != pool.begin();)
+        {
+            --it;
+            if (consider(*it) > bestDistance)
+                break;
+        }
+        return found;
+    }
+
+    void Take(uint64_t i) { pool.erase({rights[i].absCoord, i}); }
+    bool Contains(uint64_t i) const { return pool.contains({rights[i].absCoord, i}); }
+
+private:
+    const std::vector<VJointSide>& rights;
+    std::set<std::pair<double, uint64_t>> pool;
+};
+
+std::shared_ptr<VOverstepAnalysis> JointAnalysisOf(const VBasicOverstepPtr& record)
+{
+    if (auto analysis = std::dynamic_pointer_cast<VOverstepAnalysis>(record))
+        return analysis;
+    return std::make_shared<VOverstepAnalysis>(*record);
+}
+
+// For each joint (given by DPP), the first pit record of one side in list
+// order whose DPP span holds the joint's DPP: a sweep over both sorted by
+// DPP instead of a scan of the list per joint.
+struct VJointPitSpan
+{
+    uint32_t low = 0;
+    uint32_t high = 0;
+    uint64_t position = 0;
+};
+
+std::vector<int64_t> JointFirstSpans(std::vector<VJointPitSpan> spans,
+                                     const std::vector<uint32_t>& dpps)
+{
+    std::vector<int64_t> found(dpps.size(), -1);
+    std::vector<uint64_t> order(dpps.size());
+    for (uint64_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](uint64_t a, uint64_t b) { return dpps[a] < dpps[b]; });
+    std::sort(spans.begin(), spans.end(),
+              [](const VJointPitSpan& a, const VJointPitSpan& b) { return a.low < b.low; });
+    // Spans begun so far, by list position; the ended ones leave by their
+    // high end.
+    std::set<std::pair<uint64_t, uint32_t>> open;
+    using Ending = std::pair<uint32_t, uint64_t>;
+    std::priority_queue<Ending, std::vector<Ending>, std::greater<>> ends;
+    size_t next = 0;
+    for (uint64_t j : order)
+    {
+        const uint32_t d = dpps[j];
+        for (; next < spans.size() && spans[next].low <= d; ++next)
+        {
+            open.emplace(spans[next].position, spans[next].high);
+            ends.emplace(spans[next].high, spans[next].position);
+        }
+        while (!ends.empty() && ends.top().first < d)
+        {
+            open.erase({ends.top().second, ends.top().first});
+            ends.pop();
+        }
+        if (!open.empty())
+            found[j] = static_cast<int64_t>(open.begin()->first);
+    }
+    return found;
+}
+
+bool JointNear(const std::vector<double>& sorted, double x, double range)
+{
+    const auto it = std::lower_bound(sorted.begin(), sorted.end(), x);
+    if (it != sorted.end() && std::fabs(*it - x) < range)
+        return true;
+    return it != sorted.begin() && std::fabs(*std::prev(it) - x) < range;
+}
+} // namespace
+
+double VComplexJoint::GetAbsCoord() const
+{
+    if (left.IsPresent() && right.IsPresent())
+        return (left.absCoord + right.absCoord) / 2;
+    if (left.IsPresent())
+        return left.absCoord;
+    if (right.IsPresent())
+        return right.absCoord;
+    return 0;
+}
+
+uint32_t VComplexJoint::GetDpp() const
+{
+    if (left.IsPresent() && right.IsPresent())
+        return std::min(left.dpp, right.dpp);
+    if (left.IsPresent())
+        return left.dpp;
+    if (right.IsPresent())
+        return right.dpp;
+    return 0;
+}
+
+uint64_t VComplexJoint::GetIndex() const
+{
+    if (left.IsPresent() && right.IsPresent())
+        return (left.index + right.index) / 2;
+    if (left.IsPresent())
+        return left.index;
+    if (right.IsPresent())
+        return right.index;
+    return VJointSide::NoFrame;
+}
+
+bool VJointAssessment::Prepare(VDataSet& dataSet)
+{
+    if (!dataSet.file.IsOpen() || dataSet.file.FindBlock(237, 0) < 0)
+    {
+        message = JOINT_NO_RATING_BLOCK;
+        return false;
+    }
+    stored.clear();
+    VDataBlock block;
+    if (!JointBlockOfRecords(dataSet, 237, JOINT_RATING_RECORD_SIZE, block))
+    {
+        message = JOINT_BAD_RATING_RECORD;
+        return false;
+    }
+    uint64_t offset = 0;
+    VJointRatingRecord record;
+    for (uint64_t r = 0; r < block.GetRecordCount(); ++r)
+    {
+        if (!block.ReadBytes(record.data(), record.size(), offset) ||
+            JointReadU32(record.data()) != JOINT_RATING_SIGNATURE)
+        {
+            stored.clear();
+            message = JOINT_BAD_RATING_RECORD;
+            return false;
+        }
+        stored.push_back(record);
+    }
+    message.clear();
+    return true;
+}
+
+bool VJointAssessment::Calculate(VDataSet& dataSet)
+{
+    joints.clear();
+    loaded = false;
+    IndexJoints();
+    uint64_t dppSum = 0;
+    for (uint32_t d : dataSet.dpp.GetValues())
+        dppSum += d;
+    if (dppSum == 0)
+    {
+        message = L"Отсутствуют корректные данные ДПП";
+        return false;
+    }
+
+    const int32_t leftType = GetZazorType(-1);
+    const int32_t rightType = GetZazorType(1);
+    VLog::Instance().Write(VLogRecord(L"Используются каналы зазоров: " +
+                                          GetDataTypeName(leftType) + L" / " +
+                                          GetDataTypeName(rightType),
+                                      3));
+    static const VZazorList noGaps;
+    const VZazorList& leftGaps = leftType != 0 ? dataSet.GetZazorList(leftType) : noGaps;
+    const VZazorList& rightGaps = rightType != 0 ? dataSet.GetZazorList(rightType) : noGaps;
+    auto usable = [](const VZazorList& l) { return l.IsLoaded() && l.GetCount() > 0; };
+    if (!usable(leftGaps) && !usable(rightGaps))
+    {
+        message = StatusText(STATUS_PARAMETER_NOT_LOADED) + L": " + GetDataTypeName(42) + L", " +
+                  GetDataTypeName(43);
+        return false;
+    }
+
+    const double range = JointRange();
+    const uint64_t frames = dataSet.absCoord.GetCount();
+    auto sidesOf = [&](const VZazorList& gaps, int32_t temperatureType)
+    {
+        std::vector<VJointSide> sides;
+        if (!gaps.IsLoaded())
+            return sides;
+        for (const VZazor& gap : gaps.GetItems())
+        {
+            // An entry beyond the ride's frames has no place.
+            if (gap.index >= frames)
+                continue;
+            sides.push_back(JointSideOfGap(dataSet, gap, range));
+            JointTemperature(dataSet, sides.back(), temperatureType);
+        }
+        return sides;
+    };
+    const std::vector<VJointSide> lefts = sidesOf(leftGaps, 40);
+    const std::vector<VJointSide> rights = sidesOf(rightGaps, 41);
+
+    // Pairing: each left side with the nearest right side still unpaired.
+    VJointRightPool pool(rights);
+    for (const VJointSide& left : lefts)
+    {
+        VComplexJoint joint;
+        joint.left = left;
+        uint64_t best = 0;
+        double distance = 0;
+        if (pool.Nearest(left.absCoord, best, distance) && distance < JOINT_PAIRING_DISTANCE)
+        {
+            joint.right = rights[best];
+            pool.Take(best);
+        }
+        else
+            joint.right = JointAbsentSide(dataSet, left, 41);
+        joints.push_back(std::move(joint));
+    }
+    for (uint64_t i = 0; i < rights.size(); ++i)
+    {
+        if (!pool.Contains(i))
+            continue;
+        VComplexJoint joint;
+        joint.right = rights[i];
+        joint.left = JointAbsentSide(dataSet, rights[i], 40);
+        joints.push_back(std::move(joint));
+    }
+
+    const VAprinfo& aprinfo = dataSet.aprinfo;
+    for (VComplexJoint& joint : joints)
+    {
+        if (joint.left.IsPresent())
+            joint.leftDefect.index = joint.left.index;
+        if (joint.right.IsPresent())
+            joint.rightDefect.index = joint.right.index;
+        const double x = joint.GetAbsCoord();
+        joint.wayCoord = aprinfo.GetRealCoord(x);
+        joint.speeds = aprinfo.GetSpeeds(x);
+        for (VJointSide* side : {&joint.left, &joint.right})
+            if (side->IsPresent() && side->kind == -1)
+                side->kind = aprinfo.IsNearInsulatedJoint(side->absCoord, range) ? 1 : -1;
+        joint.insulatedCoord = aprinfo.GetNearInsulatedJointCoord(x, range);
+        joint.sleeper = aprinfo.GetSpalaOriginal(x);
+        joint.hole = aprinfo.GetHole(x);
+    }
+    std::stable_sort(joints.begin(), joints.end(),
+                     [](const VComplexJoint& a, const VComplexJoint& b)
+                     { return a.GetAbsCoord() < b.GetAbsCoord(); });
+
+    if (!dataSet.IsLoaded(3))
+        dataSet.Load(3);
+
+    // Pits and gap deviations of the deviation list.
+    const std::deque<VBasicOverstepPtr>& records = dataSet.ovrs3.GetRecords();
+    std::vector<VJointPitSpan> pitSpans[2];
+    std::unordered_map<uint32_t, uint64_t> gapAt[2];
+    for (uint64_t i = 0; i < records.size(); ++i)
+    {
+        const VBasicOverstep& r = *records[i];
+        const uint16_t base = r.GetBaseType();
+        if (base == 5 || base == 6)
+        {
+            const uint32_t a = static_cast<uint32_t>(r.GetStartDpp());
+            const uint32_t b = static_cast<uint32_t>(r.GetEndDpp());
+            pitSpans[base - 5].push_back({std::min(a, b), std::max(a, b), i});
+        }
+        else if (base == 21 || base == 22)
+            gapAt[base - 21].try_emplace(static_cast<uint32_t>(r.GetDpp()), i);
+    }
+    std::vector<uint32_t> jointDpps;
+    for (const VComplexJoint& joint : joints)
+        jointDpps.push_back(joint.GetDpp());
+    for (int s = 0; s < 2; ++s)
+    {
+        const int32_t code = s == 0 ? -1 : 1;
+        const std::vector<int64_t> first = JointFirstSpans(pitSpans[s], jointDpps);
+        for (uint64_t j = 0; j < joints.size(); ++j)
+            if (first[j] >= 0)
+                joints[j].pits[code] = JointAnalysisOf(records[static_cast<size_t>(first[j])]);
+    }
+
+    // Express pits where the list has none.
+    for (VComplexJoint& joint : joints)
+    {
+        for (int32_t code : {-1, 1})
+        {
+            if (joint.pits.contains(code))
+                continue;
+            const double x = joint.GetAbsCoord();
+            const int64_t f = dataSet.absCoord.FindIndex(x, false);
+            const VParameter& pit = dataSet.GetParameter(code == -1 ? 34 : 35);
+            if (f < 0 || static_cast<uint64_t>(f) >= pit.GetCount())
+            {
+                VLogMessage(2) << L"Некорректная координата стыка: " << x << L" м";
+                continue;
+            }
+            const VWavePtr wave = pit.FindLargestWave(static_cast<uint64_t>(f), JOINT_PIT_WINDOW,
+                                                      dataSet.absCoord, JOINT_PIT_EXTREMUM,
+                                                      JOINT_PIT_WAVE);
+            const VPitExpressOverstep express =
+                wave && wave->AllValid() ? VPitExpressOverstep(wave, code, dataSet.situation)
+                                         : VPitExpressOverstep(x, code, dataSet.situation);
+            joint.pits[code] = std::make_shared<VOverstepAnalysis>(express);
+        }
+    }
+
+    const VParameter* steps[4] = {&dataSet.GetParameter(209), &dataSet.GetParameter(211),
+                                  &dataSet.GetParameter(210), &dataSet.GetParameter(212)};
+    const bool leftSteps = dataSet.IsLoaded(209) && dataSet.IsLoaded(211);
+    const bool rightSteps = dataSet.IsLoaded(210) && dataSet.IsLoaded(212);
+
+    // The first picture of each frame and camera.
+    std::map<std::pair<uint32_t, int32_t>, uint64_t> pictureAt;
+    if (const int32_t pictureType = dataSet.GetPictureType(); pictureType != 0)
+    {
+        const std::vector<VPicture>& pictures = dataSet.GetPictureList(pictureType).GetItems();
+        for (uint64_t i = 0; i < pictures.size(); ++i)
+            pictureAt.try_emplace({pictures[i].frame, pictures[i].kind}, i);
+    }
+
+    std::unordered_map<uint32_t, const VJointRatingRecord*> storedAt;
+    for (const VJointRatingRecord& r : stored)
+        storedAt.try_emplace(JointReadU32(r.data() + 4), &r);
+
+    for (VComplexJoint& joint : joints)
+    {
+        for (int s = 0; s < 2; ++s)
+        {
+            const int32_t code = s == 0 ? -1 : 1;
+            const VJointSide& side = s == 0 ? joint.left : joint.right;
+            if (auto it = gapAt[s].find(side.dpp); it != gapAt[s].end())
+            {
+                joint.gaps[code] = JointAnalysisOf(records[it->second]);
+                joint.gapPositions[code] = it->second;
+            }
+            const int64_t mark = dataSet.opMarks.FindIndex(side.index);
+            if (mark >= 0)
+            {
+                const uint16_t packed = dataSet.opMarks.GetItems()[mark].flags.Pack();
+                joint.marks[code] = static_cast<uint8_t>(s == 0 ? packed & 0xFF : packed >> 8);
+            }
+        }
+
+        const uint64_t i = joint.GetIndex();
+        if (i < frames)
+        {
+            auto step = [&](int k)
+            {
+                return static_cast<float>(
+                    std::floor(steps[k]->GetMax(i, JOINT_STEP_WINDOW, dataSet.absCoord) + 0.5));
+            };
+            if (leftSteps)
+            {
+                joint.left.stepVertical = step(0);
+                joint.left.stepHorizontal = step(1);
+            }
+            if (rightSteps)
+            {
+                joint.right.stepVertical = step(2);
+                joint.right.stepHorizontal = step(3);
+            }
+        }
+        if (i <= std::numeric_limits<uint32_t>::max())
+        {
+            for (int32_t camera : {1, 2})
+                if (auto it = pictureAt.find({static_cast<uint32_t>(i), camera});
+                    it != pictureAt.end())
+                    joint.pictures[camera == 1 ? -1 : 1] = it->second;
+        }
+
+        if (auto it = storedAt.find(joint.GetDpp()); it != storedAt.end())
+        {
+            const uint8_t* r = it->second->data();
+            joint.sleeper = JointReadI32(r + 8);
+            auto override = [](int32_t& field, int32_t value)
+            {
+                if (value != JOINT_ABSENT_SIDE)
+                    field = value;
+            };
+            for (int s = 0; s < 2; ++s)
+            {
+                VJointSide& side = s == 0 ? joint.left : joint.right;
+                if (!side.IsPresent())
+                    continue;
+                override(side.kind, JointReadI32(r + 12 + 4 * s));
+                override(side.rating2, JointReadI32(r + 20 + 4 * s));
+                override(side.rating1, JointReadI32(r + 28 + 4 * s));
+                side.stepVertical = JointReadFloat(r + 36 + 8 * s);
+                side.stepHorizontal = JointReadFloat(r + 40 + 8 * s);
+            }
+        }
+    }
+
+    IndexJoints();
+    loaded = true;
+    message.clear();
+    return true;
+}
+
+void VJointAssessment::MergeDefects(const VJointDefects& defects)
+{
+    // The last defect of each frame and side is the one a scan leaves.
+    std::map<std::pair<uint64_t, int32_t>, const VJointDefect*> last;
+    for (const VJointDefect& d : defects)
+        last[{d.index, d.side}] = &d;
+    for (VComplexJoint& joint : joints)
+    {
+        for (auto [side, block] : {std::pair{&joint.left, &joint.leftDefect},
+                                   std::pair{&joint.right, &joint.rightDefect}})
+        {
+            if (!side->IsPresent())
+                continue;
+            if (auto it = last.find({block->index, block->side}); it != last.end())
+                block->values = it->second->values;
+        }
+    }
+}
+
+bool VJointAssessment::Save(VDataSet& dataSet)
+{
+    std::vector<VJointRatingRecord> records;
+    if (!joints.empty())
+    {
+        for (const VComplexJoint& joint : joints)
+        {
+            VJointRatingRecord r{};
+            uint8_t* p = r.data();
+            JointWrite<uint32_t>(p, JOINT_RATING_SIGNATURE);
+            JointWrite<uint32_t>(p + 4, joint.GetDpp());
+            JointWrite<int32_t>(p + 8, joint.sleeper);
+            for (int s = 0; s < 2; ++s)
+            {
+                const VJointSide& side = s == 0 ? joint.left : joint.right;
+                const bool present = side.IsPresent();
+                JointWrite<int32_t>(p + 12 + 4 * s, present ? side.kind : JOINT_ABSENT_SIDE);
+                JointWrite<int32_t>(p + 20 + 4 * s, present ? side.rating2 : JOINT_ABSENT_SIDE);
+                JointWrite<int32_t>(p + 28 + 4 * s, present ? side.rating1 : JOINT_ABSENT_SIDE);
+                JointWrite<float>(p + 36 + 8 * s, side.stepVertical);
+                JointWrite<float>(p + 40 + 8 * s, side.stepHorizontal);
+            }
+            records.push_back(r);
+        }
+    }
+    else if (!stored.empty())
+        records.assign(stored.begin(), stored.end());
+    else
+    {
+        message = L"Список стыков пуст";
+        return false;
+    }
+    VDataBlock block;
+    uint64_t offset = 0;
+    bool written = block.Allocate(237, VALUE_OTHER, records.size() * JOINT_RATING_RECORD_SIZE,
+                                  records.size(), JOINT_RATING_RECORD_SIZE, 1, false, false);
+    for (const VJointRatingRecord& r : records)
+        written = written && block.WriteBytes(r.data(), r.size(), offset);
+    written = written && block.Save(dataSet.file);
+    if (!written)
+        message = StatusText(STATUS_BLOCK_WRITE_FAILED);
+    return written;
+}
+
+void VJointAssessment::IndexJoints()
+{
+    coords.clear();
+    kind2Left.clear();
+    kind2Right.clear();
+    for (const VComplexJoint& joint : joints)
+    {
+        const double x = joint.GetAbsCoord();
+        coords.push_back(x);
+        if (joint.left.kind == 2)
+            kind2Left.push_back(x);
+        if (joint.right.kind == 2)
+            kind2Right.push_back(x);
+    }
+}
+
+bool VJointAssessment::IsNearJoint(double x) const
+{
+    return JointNear(coords, x, JointRange());
+}
+
+bool VJointAssessment::IsNearJointOfKind(double x, int32_t side) const
+{
+    return JointNear(side == -1 ? kind2Left : kind2Right, x, JointRange());
+}
+
+bool IsNearJoint(const VJointAssessment& list, double x)
+{
+    return list.IsNearJoint(x);
+}
+
+bool IsNearJointOfKind(const VJointAssessment& list, double x, int32_t side)
+{
+    return list.IsNearJointOfKind(x, side);
+}
+
+bool LoadJointDefects(VJointDefects& defects, VDataSet& dataSet)
+{
+    defects.clear();
+    VDataBlock block;
+    if (!JointBlockOfRecords(dataSet, 238, JOINT_DEFECT_RECORD_SIZE, block))
+        return false;
+    const uint8_t* data = block.GetData();
+    for (uint64_t r = 0; r < block.GetRecordCount(); ++r)
+    {
+        const uint8_t* p = data + r * JOINT_DEFECT_RECORD_SIZE;
+        if (JointReadU32(p) != JOINT_DEFECT_SIGNATURE)
+        {
+            defects.clear();
+            return false;
+        }
+        VJointDefect d;
+        d.index = JointReadU32(p + 4);
+        d.side = JointReadI32(p + 8);
+        for (size_t k = 0; k < d.values.size(); ++k)
+            d.values[k] = JointReadFloat(p + 12 + 4 * k);
+        defects.push_back(d);
+    }
+    return true;
+}
+
+bool SaveJointDefects(const VJointDefects& defects, VDataSet& dataSet)
+{
+    if (defects.empty())
+        return false;
+    VDataBlock block;
+    if (!block.Allocate(238, VALUE_OTHER, defects.size() * JOINT_DEFECT_RECORD_SIZE,
+                        defects.size(), JOINT_DEFECT_RECORD_SIZE, 1, false, false))
+        return false;
+    uint8_t* data = block.GetWritableData();
+    std::memset(data, 0, defects.size() * JOINT_DEFECT_RECORD_SIZE);
+    for (size_t r = 0; r < defects.size(); ++r)
+    {
+        uint8_t* p = data + r * JOINT_DEFECT_RECORD_SIZE;
+        JointWrite<uint32_t>(p, JOINT_DEFECT_SIGNATURE);
+        JointWrite<uint32_t>(p + 4, static_cast<uint32_t>(defects[r].index));
+        JointWrite<int32_t>(p + 8, defects[r].side);
+        for (size_t k = 0; k < defects[r].values.size(); ++k)
+            JointWrite<float>(p + 12 + 4 * k, defects[r].values[k]);
+    }
+    return block.Save(dataSet.file);
+}

@@ -78,8 +78,10 @@ void VQueryData::Load()
     const auto column = QueryColumnIndices(result);
     const size_t count = result.GetRowCount();
     // Filled aside and swapped in: an error while reading (an unsupported
-    // column type) keeps the rows of the last successful Load.
-    std::vector<VQueryRow> fresh(count);
+    // column type) keeps the rows of the last successful Load. Each row is
+    // made where it is filled, not in a pass of its own ahead.
+    std::vector<VQueryRow> fresh;
+    fresh.reserve(count);
     double minX = std::numeric_limits<double>::max(), maxX = std::numeric_limits<double>::lowest();
     double minY = minX, maxY = maxX;
     const std::locale& classic = std::locale::classic();
@@ -93,7 +95,7 @@ void VQueryData::Load()
     };
     for (size_t i = 0; i < count; ++i)
     {
-        VQueryRow& r = fresh[i];
+        VQueryRow& r = fresh.emplace_back();
         r.x = real(i, QUERY_X);
         r.y = real(i, QUERY_Y);
         r.size_x = real(i, QUERY_SIZE_X);

@@ -24,7 +24,9 @@ std::wstring JsonEscape(const std::wstring& text)
     return out;
 }
 
-std::wstring XmlEscape(const std::wstring& text)
+namespace
+{
+std::wstring EscapeMarkup(const std::wstring& text, bool attribute)
 {
     std::wstring out;
     out.reserve(text.size());
@@ -41,6 +43,12 @@ std::wstring XmlEscape(const std::wstring& text)
         case L'>':
             out += L"&gt;";
             break;
+        case L'"':
+            if (attribute)
+                out += L"&quot;";
+            else
+                out += c;
+            break;
         case L'\r':
             // A raw CR would reach the reader as a LF.
             out += L"&#13;";
@@ -55,4 +63,15 @@ std::wstring XmlEscape(const std::wstring& text)
         }
     }
     return out;
+}
+} // namespace
+
+std::wstring XmlEscape(const std::wstring& text)
+{
+    return EscapeMarkup(text, false);
+}
+
+std::wstring XmlAttributeEscape(const std::wstring& text)
+{
+    return EscapeMarkup(text, true);
 }

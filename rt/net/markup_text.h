@@ -13,3 +13,6 @@ std::wstring JsonEscape(const std::wstring& text);
 // character reference; the control characters that XML 1.0 cannot carry
 // (all below U+0020 but tab, LF and CR) become U+FFFD.
 std::wstring XmlEscape(const std::wstring& text);
+// The same for a value between double quotes: '"' also becomes an entity
+// reference.
+std::wstring XmlAttributeEscape(const std::wstring& text);

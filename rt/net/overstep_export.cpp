@@ -4,6 +4,7 @@
 #include "calclib/options/detect_options.h"
 #include "calclib/oversteps/basic_overstep.h"
 #include "calclib/oversteps/overstep_types.h"
+#include "rt/net/markup_text.h"
 #include "rt/ride/position_analyser.h"
 #include "rt/ride/status.h"
 
@@ -41,32 +42,6 @@ std::wstring IncidentFormat(const wchar_t* format, int a, int b, int c, int d, i
     wchar_t buffer[64];
     std::swprintf(buffer, sizeof buffer / sizeof buffer[0], format, a, b, c, d, e, f, g);
     return buffer;
-}
-
-// The characters that would end an attribute value or start markup.
-std::wstring EscapeIncidentText(const std::wstring& text)
-{
-    std::wstring out;
-    out.reserve(text.size());
-    for (wchar_t c : text)
-        switch (c)
-        {
-        case L'&':
-            out += L"&amp;";
-            break;
-        case L'<':
-            out += L"&lt;";
-            break;
-        case L'>':
-            out += L"&gt;";
-            break;
-        case L'"':
-            out += L"&quot;";
-            break;
-        default:
-            out += c;
-        }
-    return out;
 }
 
 std::wstring IncidentOption(const wchar_t* key)
@@ -108,8 +83,8 @@ VRtOverstepExport::VRtOverstepExport(const VRtSituationInfo& position, VBasicOve
 std::wstring VRtOverstepExport::GetXml() const
 {
     const VBasicOverstep& o = *overstep;
-    const std::wstring car = EscapeIncidentText(IncidentOption(L"VPS_FORSAT"));
-    const std::wstring chief = EscapeIncidentText(IncidentOption(L"CHIEF"));
+    const std::wstring car = XmlAttributeEscape(IncidentOption(L"VPS_FORSAT"));
+    const std::wstring chief = XmlAttributeEscape(IncidentOption(L"CHIEF"));
     const bool zivert = IncidentOption(L"VPS_VENDOR") == L"ЗИВЕРТОН";
 
     VDateTime today;
@@ -132,7 +107,7 @@ std::wstring VRtOverstepExport::GetXml() const
     xml += L"<header Manufacture=\"" + std::wstring(zivert ? L"5" : L"1") + L"\"\n";
     xml += line(L"PackageID", packageId.str());
     xml += line(L"PackageNum", std::to_wstring(packageNum));
-    xml += line(L"SiteID", EscapeIncidentText(roadCode));
+    xml += line(L"SiteID", XmlAttributeEscape(roadCode));
     xml += line(L"carID", car);
     xml += line(L"soft", L"ПО Лавесты");
     xml += line(L"runDate", rideDate.RuDateW());
@@ -140,8 +115,8 @@ std::wstring VRtOverstepExport::GetXml() const
     xml += line(L"decoder", chief);
     xml += line(L"decodePlaceID", car);
     xml += line(L"pathType", waySelection == 2 ? L"0" : L"1");
-    xml += line(L"pathID", EscapeIncidentText(forsatWayCode));
-    xml += L"\tpathText=\"" + EscapeIncidentText(wayName) + L"\">\n";
+    xml += line(L"pathID", XmlAttributeEscape(forsatWayCode));
+    xml += L"\tpathText=\"" + XmlAttributeEscape(wayName) + L"\">\n";
     xml += L"</header>\n\n";
     xml += L"<Incident recID=\"" +
            IncidentFormat(L"%04i%02i%02i%02i%02i%02i%04i", created.year, created.month, created.day,
@@ -154,7 +129,7 @@ std::wstring VRtOverstepExport::GetXml() const
     xml += line(L"startM", IncidentWholeMetres(o.GetWayCoord().m));
     xml += line(L"span", L"0");
     if (o.GetBaseType() != 0)
-        xml += line(L"defectID", EscapeIncidentText(GetOverstepExportCode(o.GetBaseType())));
+        xml += line(L"defectID", XmlAttributeEscape(GetOverstepExportCode(o.GetBaseType())));
     xml += line(L"Degree", IncidentDegree(o));
     xml += line(L"SpeedLimit", speedLimit);
     xml += line(L"Length", IncidentNumber(o.GetLength()));

@@ -7,6 +7,7 @@
 #include "grlib/graph_description.h"
 
 #include <gtest/gtest.h>
+#include <wx/string.h>
 
 #include <cstdlib>
 #include <set>

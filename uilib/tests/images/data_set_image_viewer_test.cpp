@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/filedlg.h>
 #include <wx/spinctrl.h>
 
 #include <algorithm>

@@ -289,9 +289,14 @@ TEST(LogViewer, ReadsWhileFourThreadsWrite)
                                              std::to_wstring(n) + L"\nпродолжение",
                                          1 + n % 4));
             });
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    // At least 300 ms of reading, and on a loaded machine on until some rows
+    // were read (the writers may hold the main thread off for a while).
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::milliseconds(300);
+    const auto limit = start + std::chrono::seconds(20);
     size_t empty = 0, read = 0;
-    while (std::chrono::steady_clock::now() < end)
+    for (auto now = start; now < limit && (now < end || read < 200);
+         now = std::chrono::steady_clock::now())
     {
         v.Update();
         const long count = v.GetItemCount();

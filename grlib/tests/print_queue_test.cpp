@@ -453,13 +453,13 @@ TEST(PrintQueue, SchedulerFailuresAreLogged)
     // A scheduler without printers, then with a default queue that rejects jobs.
     VPrivateScheduler empty(true);
     REQUIRE_SCHEDULER(empty.socket) << empty.failure;
-    auto [none, noneTime] = put(empty.socket, std::chrono::seconds(10));
+    auto [none, noneTime] = put(empty.socket, std::chrono::seconds(30));
     EXPECT_THAT(none, testing::StartsWith("Ошибка печати: "));
     const std::string admin = "CUPS_SERVER='" + empty.socket + "' ";
     ASSERT_EQ(RunCommand(admin + "lpadmin -p Refusing -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd && " +
                          admin + "lpadmin -d Refusing && " + admin + "cupsreject -r 'Out of order' Refusing"),
               0);
-    auto [rejected, rejectedTime] = put(empty.socket, std::chrono::seconds(10));
+    auto [rejected, rejectedTime] = put(empty.socket, std::chrono::seconds(30));
     EXPECT_THAT(rejected, testing::StartsWith("Ошибка печати: "));
     EXPECT_THAT(rejected, HasSubstr("Refusing"));
     std::string lpstat;

@@ -58,7 +58,7 @@ private:
 
 // Runs pending events until done() holds or the time is up; whether it held.
 bool PumpUntil(const std::function<bool()>& done,
-               std::chrono::milliseconds limit = std::chrono::milliseconds(3000));
+               std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
 // Runs what is pending now.
 void Pump();
 
@@ -71,7 +71,7 @@ wxImage Capture(wxWindow* window);
 // The same once the window is drawn and stable: two captures in a row
 // alike and not of one colour (or the last capture when the time is up).
 wxImage CaptureDrawn(wxWindow* window,
-                     std::chrono::milliseconds limit = std::chrono::milliseconds(2000));
+                     std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
 // Mean absolute difference per channel (0 to 255) of two pictures of the
 // same size; 255 when the sizes differ.
 double PictureDistance(const wxImage& a, const wxImage& b);

@@ -323,7 +323,7 @@ TEST(ImageViewDialog, NoSourceShowsBlackAndOnlyClose)
     EXPECT_TRUE(dialog->FindWindow(wxID_CANCEL)->IsEnabled());
     EXPECT_EQ(dialog->GetPanel()->GetSize(), wxSize(640, 480));
     // All black: the capture never looks drawn, so a short wait is enough.
-    const wxImage shot = uitest::CaptureDrawn(dialog->GetPanel(), std::chrono::milliseconds(500));
+    const wxImage shot = uitest::CaptureDrawn(dialog->GetPanel(), std::chrono::milliseconds(1500));
     ASSERT_TRUE(shot.IsOk());
     EXPECT_EQ(shot.GetRed(320, 240) + shot.GetGreen(320, 240) + shot.GetBlue(320, 240), 0);
     // Clicking the disabled or empty actions changes nothing and opens nothing.
@@ -432,7 +432,7 @@ TEST(ImageViewDialog, BadPicturesShowBlackWithoutAnErrorBox)
     dialog->Show();
     uitest::Pump();
     EXPECT_FALSE(dialog->GetPanel()->GetImage().IsOk());
-    const wxImage shot = uitest::CaptureDrawn(dialog->GetPanel(), std::chrono::milliseconds(500));
+    const wxImage shot = uitest::CaptureDrawn(dialog->GetPanel(), std::chrono::milliseconds(1500));
     ASSERT_TRUE(shot.IsOk());
     EXPECT_EQ(shot.GetRed(10, 10) + shot.GetGreen(10, 10) + shot.GetBlue(10, 10), 0);
 

@@ -87,6 +87,13 @@ public:
             line->Clear();
     }
     void ForgetRidePdf() { m_ridePdf.reset(); }
+    // Sets the page to start at x0; the X where it ends.
+    double StartPageAt(double x0)
+    {
+        for (const auto& axes : m_axes)
+            axes->SetStartX(x0);
+        return m_mainAxes->GetEndX();
+    }
     const std::list<VRecordingSurface>& Recorded() const { return m_ridePages; }
 
     std::vector<std::shared_ptr<VVectorData>> lines;
@@ -167,6 +174,76 @@ void BM_BarePagePaint(benchmark::State& state)
 }
 BENCHMARK(BM_BarePagePaint)->Unit(benchmark::kMillisecond);
 
+// The least that ProcessKm's outputs take with this page: per page its
+// Paint into a recording, into an image written as PNG and into a print
+// raster, the recording replayed into the km PDF; nothing else (no header,
+// events, file names or checks). What lies between this and the bare Paint
+// is the cost of the outputs themselves.
+void BM_ProcessKmFloor(benchmark::State& state)
+{
+    TapeBenchGround& ground = TapeGround();
+    VTapeBenchPage page(ground.Folder("report"), ground.Folder("ride"));
+    const VSituation& situation = VSingleton<VSituation>::Instance();
+    page.DrawKm(ground.km, situation);
+    const VAprinfoKmRecord record = situation.GetKm(ground.km->GetKmNumber());
+    const int w = static_cast<int>(std::lround(page.GetWidth()));
+    const int h = static_cast<int>(std::lround(page.GetHeight()));
+    const std::string pdfPath = (ground.folder / "floor.pdf").string();
+    const std::string pngPath = (ground.folder / "floor.png").string();
+    int pages = 0;
+    for (auto _ : state)
+    {
+        cairo_surface_t* pdf = cairo_pdf_surface_create(pdfPath.c_str(), w, h);
+        cairo_t* pdfContext = cairo_create(pdf);
+        double x0 = std::min(ground.km->GetBegin(), record.base);
+        pages = 0;
+        for (;;)
+        {
+            const double xEnd = page.StartPageAt(x0);
+            ++pages;
+            cairo_rectangle_t extents{0, 0, page.GetWidth(), page.GetHeight()};
+            cairo_surface_t* recording =
+                cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+            cairo_t* cr = cairo_create(recording);
+            PrepareContext(cr);
+            page.Paint(cr);
+            cairo_destroy(cr);
+
+            cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+            cr = cairo_create(image);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_paint(cr);
+            PrepareContext(cr);
+            page.Paint(cr);
+            cairo_destroy(cr);
+            cairo_surface_write_to_png(image, pngPath.c_str());
+            cairo_surface_destroy(image);
+
+            cairo_set_source_surface(pdfContext, recording, 0, 0);
+            cairo_paint(pdfContext);
+            cairo_show_page(pdfContext);
+
+            cairo_surface_t* raster = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+            cr = cairo_create(raster);
+            PrepareContext(cr);
+            page.Paint(cr);
+            cairo_destroy(cr);
+            cairo_surface_flush(raster);
+            benchmark::DoNotOptimize(cairo_image_surface_get_data(raster));
+            cairo_surface_destroy(raster);
+            cairo_surface_destroy(recording);
+            if (!(xEnd < record.end) || !(xEnd > x0))
+                break;
+            x0 = xEnd;
+        }
+        cairo_destroy(pdfContext);
+        cairo_surface_finish(pdf);
+        cairo_surface_destroy(pdf);
+    }
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_ProcessKmFloor)->Unit(benchmark::kMillisecond)->Iterations(8);
+
 // 300 recorded pages, with the memory they hold.
 VTapeBenchPage& RecordedPages()
 {
@@ -240,6 +317,9 @@ int main(int argc, char** argv)
     };
     report("ProcessKm, 11 lines over 10,000 frames, all outputs, against bare Paint",
            "BM_ProcessKmAllOutputs", "BM_BarePagePaint", 3.0);
+    report("The least those outputs take (bare cairo), against bare Paint", "BM_ProcessKmFloor",
+           "BM_BarePagePaint", 3.0);
+    report("ProcessKm against that least", "BM_ProcessKmAllOutputs", "BM_ProcessKmFloor", 3.0);
     report("WriteRidePdf of 300 recorded pages against a bare cairo PDF", "BM_WriteRidePdf300",
            "BM_BareRidePdf300", 1.2);
     return 0;

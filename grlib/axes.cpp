@@ -85,14 +85,6 @@ double VAxes::GetEndX() const
     return GetMaxX();
 }
 
-double VAxes::ToDrawingX(double value) const
-{
-    const double h = device->GetUnitsPerCmX(), w = area->GetWidth(), sx = scaleX.Get();
-    if (directionX > 0)
-        return Round(h * (value - originX) / sx + w * positionX * 0.01);
-    return Round(h * (originX - value) / sx + (100.0 - positionX) * w * 0.01);
-}
-
 double VAxes::ToValueX(double x) const
 {
     const double h = device->GetUnitsPerCmX(), w = area->GetWidth(), sx = scaleX.Get();
@@ -101,25 +93,24 @@ double VAxes::ToValueX(double x) const
     return sx * ((100.0 - positionX) * w * 0.01 - x) / h + originX;
 }
 
-double VAxes::ToDrawingY(double value) const
+VDrawingTransform VAxes::GetDrawingTransform() const
 {
-    const double v = device->GetUnitsPerCmY(), hh = area->GetHeight(), sy = scaleY.Get();
-    double y;
-    if (directionY > 0)
-    {
-        y = hh * positionY * 0.01 - v * (value - originY) / sy;
-        if (wrapY && hh > 0)
-        {
-            y = std::fmod(y, hh);
-            if (y < 0)
-                y += hh;
-        }
-    }
-    else
-    {
-        y = v * (value - originY) / sy + hh * positionY * 0.01;
-    }
-    return Round(y);
+    VDrawingTransform t;
+    const double w = area->GetWidth(), hh = area->GetHeight();
+    t.forwardX = directionX > 0;
+    t.unitsX = device->GetUnitsPerCmX();
+    t.originX = originX;
+    t.scaleX = scaleX.Get();
+    // Kept in the grouping of the direct formulas, so that every point
+    // rounds as it always did.
+    t.offsetX = t.forwardX ? w * positionX * 0.01 : (100.0 - positionX) * w * 0.01;
+    t.upwardY = directionY > 0;
+    t.unitsY = device->GetUnitsPerCmY();
+    t.originY = originY;
+    t.scaleY = scaleY.Get();
+    t.offsetY = hh * positionY * 0.01;
+    t.wrapHeight = t.upwardY && wrapY && hh > 0 ? hh : 0.0;
+    return t;
 }
 
 double VAxes::ToValueY(double y) const

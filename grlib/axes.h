@@ -11,6 +11,7 @@
 
 #include "grlib/drawing.h"
 
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -38,6 +39,49 @@ private:
     friend class VAxes;
     std::set<double> steps;
     double current;
+};
+
+// The value-to-device transform of VAxes taken once, for loops over many
+// points: the same arithmetic as VAxes::ToDrawingX and ToDrawingY (so the
+// same device points to the last bit), without re-reading the device, the
+// area and the scales per point. Valid while the axes and the area stay as
+// they were when it was taken.
+class VDrawingTransform
+{
+public:
+    double X(double value) const
+    {
+        return RoundHalfUp(forwardX ? unitsX * (value - originX) / scaleX + offsetX
+                                    : unitsX * (originX - value) / scaleX + offsetX);
+    }
+    double Y(double value) const
+    {
+        double y;
+        if (upwardY)
+        {
+            y = offsetY - unitsY * (value - originY) / scaleY;
+            if (wrapHeight > 0)
+            {
+                y = std::fmod(y, wrapHeight);
+                if (y < 0)
+                    y += wrapHeight;
+            }
+        }
+        else
+        {
+            y = unitsY * (value - originY) / scaleY + offsetY;
+        }
+        return RoundHalfUp(y);
+    }
+
+private:
+    friend class VAxes;
+    static double RoundHalfUp(double v) { return std::floor(v + 0.5); }
+    bool forwardX = true, upwardY = true;
+    double unitsX = 0, originX = 0, scaleX = 1, offsetX = 0;
+    double unitsY = 0, originY = 0, scaleY = 1, offsetY = 0;
+    // The area's height when Y wraps, else 0.
+    double wrapHeight = 0;
 };
 
 class VAxes : public VActiveObject
@@ -95,8 +139,9 @@ public:
     double ToCmY(double span) const { return span / scaleY.Get(); }
     double GetFontSize() const { return device->GetFontSize(); }
 
-    double ToDrawingX(double value) const;
-    double ToDrawingY(double value) const;
+    double ToDrawingX(double value) const { return GetDrawingTransform().X(value); }
+    double ToDrawingY(double value) const { return GetDrawingTransform().Y(value); }
+    VDrawingTransform GetDrawingTransform() const;
     double ToValueX(double x) const;
     // 0 in wrap mode.
     double ToValueY(double y) const;

@@ -121,11 +121,12 @@ void VLineGraph::PaintPlain(cairo_t* cr, uint64_t first, uint64_t last) const
     // `open`: a path holds the previous finite point; `prevFlags` is its flags.
     bool open = false;
     uint64_t prevFlags = 0;
+    const VDrawingTransform t = axes->GetDrawingTransform();
     cairo_new_path(cr);
     for (uint64_t i = first; i <= last; ++i)
     {
-        const double x = axes->ToDrawingX(provider->GetX(i));
-        const double y = axes->ToDrawingY(provider->GetY(i));
+        const double x = t.X(provider->GetX(i));
+        const double y = t.Y(provider->GetY(i));
         if (!GraphFinite(x, y))
         {
             // The line breaks at a point it cannot place.
@@ -243,10 +244,11 @@ std::vector<VLineGraph::Run> VLineGraph::CollectWrappedRuns(uint64_t first, uint
             runs.push_back(std::move(run));
         run = Run();
     };
+    const VDrawingTransform t = axes->GetDrawingTransform();
     for (uint64_t i = first; i <= last; ++i)
     {
         const double vx = provider->GetX(i), vy = provider->GetY(i);
-        const double x = axes->ToDrawingX(vx), y = axes->ToDrawingY(vy);
+        const double x = t.X(vx), y = t.Y(vy);
         const uint64_t flags = provider->GetFlags(i);
         if (!GraphFinite(vx, vy) || !GraphFinite(x, y))
         {

@@ -27,6 +27,18 @@ struct BlobHandle
 };
 } // namespace
 
+VIBBlob::VIBBlob(std::istream& stream)
+{
+    stream.seekg(0, std::ios::end);
+    const std::streamoff size = stream.tellg();
+    if (!stream || size < 0)
+        V_THROW_SIMPLE(L"Не удалось прочитать поток.", L"");
+    stream.seekg(0, std::ios::beg);
+    bytes.resize(static_cast<size_t>(size));
+    if (size > 0 && !stream.read(reinterpret_cast<char*>(bytes.data()), size))
+        V_THROW_SIMPLE(L"Не удалось прочитать поток.", L"");
+}
+
 std::string VIBBlob::ToBase64() const
 {
     return EncodeBase64(std::string(bytes.begin(), bytes.end()));
@@ -90,7 +102,9 @@ std::vector<unsigned char> IBReadSegments(size_t total, size_t maxSegment,
         if (got > capacity || got > bytes.size() - read)
             V_THROW_SIMPLE(L"Не удалось прочитать BLOB.",
                            L"Сегменты длиннее заявленной длины BLOB.");
-        std::memcpy(bytes.data() + read, segment.data(), got);
+        // An empty BLOB has no byte array to copy into (nor anything to copy).
+        if (got > 0)
+            std::memcpy(bytes.data() + read, segment.data(), got);
         read += got;
     }
     if (read != bytes.size())

@@ -3,12 +3,20 @@
 
 #include <cstdint>
 #include <functional>
+#include <istream>
 #include <string>
 #include <vector>
 
 class VIBBlob
 {
 public:
+    // Empty: size 0.
+    VIBBlob() = default;
+    // The stream's whole content, read from its start; VSimpleException
+    // "Не удалось прочитать поток." when its size cannot be learned or it
+    // ends early.
+    explicit VIBBlob(std::istream& stream);
+
     int32_t GetSize() const { return static_cast<int32_t>(bytes.size()); }
     const std::vector<unsigned char>& GetBytes() const { return bytes; }
     // Writes the bytes to the file (replacing it); VSimpleException

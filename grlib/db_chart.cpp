@@ -96,7 +96,7 @@ void VDBChart::Build(const std::wstring& title, double w, double h)
 
     for (const VDBChartGraph& graph : graphs)
     {
-        auto provider = std::make_shared<VQueryData>(database, transaction, graph.sql);
+        auto provider = std::make_shared<VQueryData>(database, transaction, graph.sql, graph.values);
         GetLayer(L"Graph")->AddElement(DBChartElement(graph, provider, axes));
         providers.push_back(provider);
         if (!graph.legend.empty())

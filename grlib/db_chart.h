@@ -9,6 +9,7 @@
 
 #include "grlib/colour.h"
 #include "grlib/drawing.h"
+#include "dblib/ib_database.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,17 +17,18 @@
 #include <vector>
 
 class VAxes;
-class VIBDatabase;
 class VQueryData;
-struct VIBTransaction;
 
 // One graph: a query whose result columns are named after the point fields
 // (see VQueryData), how to draw it and its legend entry (none when empty).
+// The values, when there are any, are bound to the query's parameter markers
+// in order.
 struct VDBChartGraph
 {
     VDBChartGraph(const std::wstring& sql, const std::wstring& type, const std::wstring& legend,
-                  VColour color, VColour fill_color)
-        : sql(sql), type(type), legend(legend), color(color), fill_color(fill_color)
+                  VColour color, VColour fill_color, VIBValues values = {})
+        : sql(sql), type(type), legend(legend), color(color), fill_color(fill_color),
+          values(std::move(values))
     {
     }
 
@@ -36,6 +38,7 @@ struct VDBChartGraph
     std::wstring legend;
     VColour color;
     VColour fill_color;
+    VIBValues values;
 };
 
 class VDBChart : public VDrawing

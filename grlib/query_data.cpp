@@ -59,8 +59,15 @@ std::array<size_t, QUERY_COLUMN_COUNT> QueryColumnIndices(const VIBDataHandlerPa
 
 VQueryData::VQueryData(std::shared_ptr<VIBDatabase> database,
                        std::shared_ptr<VIBTransaction> transaction, const std::wstring& sql)
+    : VQueryData(std::move(database), std::move(transaction), sql, VIBValues{})
+{
+}
+
+VQueryData::VQueryData(std::shared_ptr<VIBDatabase> database,
+                       std::shared_ptr<VIBTransaction> transaction, const std::wstring& sql,
+                       VIBValues values)
     : database(std::move(database)), transaction(std::move(transaction)), sql(sql),
-      min_x(std::numeric_limits<double>::max()), max_x(std::numeric_limits<double>::lowest()),
+      values(std::move(values)), min_x(std::numeric_limits<double>::max()), max_x(std::numeric_limits<double>::lowest()),
       min_y(std::numeric_limits<double>::max()), max_y(std::numeric_limits<double>::lowest())
 {
     if (!this->database || !this->transaction)
@@ -71,7 +78,10 @@ VQueryData::VQueryData(std::shared_ptr<VIBDatabase> database,
 void VQueryData::Load()
 {
     VIBDataHandlerParameter result;
-    database->ExecuteQuery(*transaction, sql, result);
+    if (values.empty())
+        database->ExecuteQuery(*transaction, sql, result);
+    else
+        database->ExecuteQuery(*transaction, sql, values, result);
     if (result.GetColumnCount() < 2)
         throw std::runtime_error("Ошибка в запросе: " + ToUtf8(sql));
 

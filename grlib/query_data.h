@@ -9,15 +9,13 @@
 // GetVisibleRange bisects them.
 #pragma once
 
+#include "dblib/ib_database.h"
 #include "grlib/data_provider.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-class VIBDatabase;
-struct VIBTransaction;
 
 // One row of the result.
 struct VQueryRow
@@ -39,6 +37,9 @@ public:
     // Runs the query (Load); its error leaves the constructor.
     VQueryData(std::shared_ptr<VIBDatabase> database, std::shared_ptr<VIBTransaction> transaction,
                const std::wstring& sql);
+    // The same with values bound to the query's parameter markers in order.
+    VQueryData(std::shared_ptr<VIBDatabase> database, std::shared_ptr<VIBTransaction> transaction,
+               const std::wstring& sql, VIBValues values);
 
     // Runs the query again and replaces the rows and the bounds. A result of
     // fewer than two columns raises std::runtime_error "Ошибка в запросе:
@@ -85,6 +86,7 @@ private:
     std::shared_ptr<VIBDatabase> database;
     std::shared_ptr<VIBTransaction> transaction;
     std::wstring sql;
+    VIBValues values;
     std::vector<VQueryRow> rows;
     double min_x, max_x, min_y, max_y;
 };

@@ -79,10 +79,16 @@ void VXMLReportBuilder::ProcessNode(wxXmlNode* node)
         ProcessParameter(node);
         return;
     }
-    // CHART and QUERY elements are built with the database; until a build
-    // reaches them they stay as the template has them.
-    if (ReportNameIs(node, L"CHART") || ReportNameIs(node, L"QUERY"))
+    if (ReportNameIs(node, L"CHART"))
+    {
+        BuildChart(node);
         return;
+    }
+    if (ReportNameIs(node, L"QUERY"))
+    {
+        ProcessQuery(node);
+        return;
+    }
     for (int pass = 0; pass < 2; ++pass)
     {
         for (wxXmlNode* child = node->GetChildren(); child;)
@@ -146,6 +152,7 @@ void VXMLReportBuilder::ProcessParameter(wxXmlNode* element)
     if (parent)
     {
         parent->RemoveChild(element);
+        ForgetSqlValues(element);
         delete element;
     }
 }

@@ -135,6 +135,7 @@ void VXMLReportBuilder::LoadTemplate(const std::wstring& path)
     templateFile = path;
     parameters.clear();
     pendingSubstitutions.clear();
+    pendingFragments.clear();
     modified = false;
 
     // Only a regular file of bounded size is read: a folder, a device or a

@@ -26,6 +26,7 @@
 #include <wx/xml/xml.h>
 
 #include <cstdint>
+#include <ctime>
 #include <deque>
 #include <list>
 #include <locale>
@@ -33,15 +34,35 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class SHA1;
+class VIBBlob;
 class VIBDatabase;
+class VIBDataHandlerParameter;
 class VIBField;
 struct VIBTransaction;
 class VPreview;
 class VProgressInterface;
 
 using VSubstList = std::map<std::wstring, std::wstring>;
+
+// A statement whose recorded placeholders became parameter markers, and the
+// values to bind to them in marker order (texts; the server converts them to
+// the compared type).
+struct VReportStatement
+{
+    std::wstring text;
+    std::vector<std::wstring> values;
+};
+// Turns every placeholder of the statement that has a recorded value ("%",
+// name, "%", the name matched without regard to case) into a marker: a
+// placeholder that fills a whole quoted literal replaces the literal, one
+// inside a longer literal splits it ('x' || marker || 'y'), one outside
+// literals stands alone. A marker inside a literal is cast to a text of the
+// value's length, so that it stays a text wherever the literal stood. Quoted
+// identifiers and comments are left as they are.
+VReportStatement MakeReportStatement(const std::wstring& sql, const VSubstList& values);
 
 // "key=value;key=value": entries split at ";" (empty ones dropped), each at
 // "=" into exactly two parts, both trimmed; the first entry of a key wins.
@@ -132,6 +153,52 @@ public:
     const std::wstring& GetFtpAddress() const { return ftpAddress; }
     const std::wstring& GetFtpDirectory() const { return ftpDirectory; }
 
+    // --- Queries and embedded objects (report_query.cpp)
+    void ProcessQuery(wxXmlNode* element);
+    // Replaces the placeholder of name in the element's subtree by the
+    // BLOB: empty for an empty BLOB, its bare Base64 text when pictures are
+    // embedded, else a reference to the file "blob<counter>.<extension>"
+    // written into the sub-folder "blob" of the output folder.
+    void EmbedBlob(wxXmlNode* element, const std::wstring& placeholderName, const VIBBlob& blob,
+                   const std::wstring& extension);
+    // "png", "jpeg", "svg" for their MIME types; empty for any other.
+    static std::wstring GetFileExtension(const std::wstring& mimeType);
+    // The reference of a written file: "file://" and the absolute path,
+    // percent-encoded as a URL path.
+    static std::wstring MakeFileReference(const std::wstring& path);
+
+    // --- Charts (report_chart.cpp)
+    void BuildChart(wxXmlNode* element);
+    // Largest chart side in pixels.
+    static constexpr uint64_t MAX_CHART_SIDE = 10000;
+
+    // --- Building and writing (report_build.cpp)
+    // The report as UTF-8 XML. The shared pointers are kept by the builder;
+    // progress may be null.
+    std::string BuildReport(const std::wstring& defaultFolder, const std::wstring& defaultCommand,
+                            std::shared_ptr<VIBDatabase> db,
+                            std::shared_ptr<VIBTransaction> tr, VProgressInterface* p);
+    // Builds and writes the report: mode 1 honours the report file format
+    // option (HTML through the report's own style sheet, the name's extension
+    // becoming "html"); any other mode writes XML. The file is written under
+    // a temporary name in the output folder and renamed when complete, so a
+    // failed build leaves an earlier report of that name as it was.
+    void WriteReport(const std::wstring& defaultFolder, const std::wstring& defaultCommand,
+                     std::shared_ptr<VIBDatabase> db, std::shared_ptr<VIBTransaction> tr,
+                     VProgressInterface* p, int mode);
+    // A value for the next build; bound where it meets a statement. The
+    // first value of a name stays.
+    void AddSubstitution(const std::wstring& parameterName, const std::wstring& value);
+    // SQL text made by the program itself for the next build: pasted into
+    // statements as it stands. The first value of a name stays.
+    void AddSqlFragment(const std::wstring& parameterName, const std::wstring& sql);
+    void SetPreview(std::shared_ptr<VPreview> service) { preview = std::move(service); }
+    // The clock of the system parameters (local calendar time); tests set
+    // their own.
+    using VReportClock = std::tm (*)();
+    void SetClock(VReportClock clock) { reportClock = clock; }
+    uint64_t GetObjectCounter() const { return objectCounter; }
+
     // --- XSLT (report_xslt.cpp)
     // The source transformed by the style sheet, as the library serialises
     // it. Raises "Не удалось сформировать html-документ." when an input does
@@ -148,6 +215,12 @@ private:
     // list's result) and goes into statements as text too.
     void SubstituteIn(wxXmlNode* node, const std::wstring& parameterName,
                       const std::wstring& value, bool pasteInSql);
+    // Drops the recorded statement values of a subtree about to be deleted,
+    // so that a node later made at the same address starts without them.
+    void ForgetSqlValues(const wxXmlNode* subtree);
+    // Runs the element's statement with its recorded values bound.
+    void RunReportStatement(const wxXmlNode* element, const std::wstring& sql,
+                            VIBDataHandlerParameter& result);
 
     std::locale valueLocale;
     std::locale systemLocale;
@@ -172,6 +245,8 @@ private:
     std::wstring version = L"1";
     std::deque<wxXmlNode*> parameters;
     std::map<std::wstring, std::wstring> pendingSubstitutions;
+    // Names of pendingSubstitutions that are SQL fragments.
+    std::set<std::wstring> pendingFragments;
     bool embedPictures = true;
     bool previewEnabled = true;
     uint64_t objectCounter = 0;
@@ -180,6 +255,7 @@ private:
     std::shared_ptr<VIBDatabase> database;
     std::shared_ptr<VIBTransaction> transaction;
     bool modified = false;
+    VReportClock reportClock = nullptr;
     // Values met in the "sql" attributes, by element.
     std::map<const wxXmlNode*, VSubstList> sqlValues;
 };

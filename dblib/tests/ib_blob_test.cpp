@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <sstream>
 
 using namespace dbtest;
 
@@ -188,4 +189,20 @@ TEST(IBReadSegments, NeverPastTheTotalAndNeverShort)
                {{"abcd"}, VIBSegment::Failed}};
     for (const auto& c : bad)
         EXPECT_THROW(IBReadSegments(6, 4, reader(c.segments, c.last)), VSimpleException);
+    // An empty BLOB answering one empty segment: copied nothing into no
+    // array (a null copy before).
+    EXPECT_TRUE(IBReadSegments(0, 0, reader({""}, VIBSegment::End)).empty());
+}
+
+TEST(VIBBlob, FromAStreamFromItsStart)
+{
+    std::stringstream stream(std::string("\0ab\xFF", 4));
+    stream.get();
+    const VIBBlob blob(stream);
+    EXPECT_EQ(std::string(blob.GetBytes().begin(), blob.GetBytes().end()),
+              std::string("\0ab\xFF", 4));
+    EXPECT_EQ(blob.ToBase64(), "AGFi/w==");
+    std::stringstream empty;
+    EXPECT_EQ(VIBBlob(empty).GetSize(), 0);
+    EXPECT_EQ(VIBBlob().GetSize(), 0);
 }

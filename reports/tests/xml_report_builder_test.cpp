@@ -297,9 +297,9 @@ TEST(ReportNodes, ParameterCases)
     const Case cases[] = {
         // The PARAMETER is handled before its siblings; the parent's own
         // attributes and texts stay.
-        {"<e><QUERY sql=\"%km%\" t=\"%km%\"/>x%km%<PARAMETER name=\"km\" value=\" 5 \"/>"
+        {"<e><graph sql=\"%km%\" t=\"%km%\"/>x%km%<PARAMETER name=\"km\" value=\" 5 \"/>"
          "<b>%KM%</b></e>",
-         "<e><QUERY sql=\"%km%\" t=\"5\"/>x%km%<b>5</b></e>"},
+         "<e><graph sql=\"%km%\" t=\"5\"/>x%km%<b>5</b></e>"},
         // The second value takes the first's.
         {"<e><Parameter name=\"a\" value=\"1\"/><parameter name=\"b\" value=\"%a%2\"/>"
          "<i>%b%</i></e>",
@@ -325,17 +325,18 @@ TEST(ReportNodes, ParameterCases)
         EXPECT_NE(text.find("k=\"%km%\""), std::string::npos);
     }
     VXMLReportBuilder b(false);
-    Processed(b, "<e><QUERY sql=\"select %km%\"/><PARAMETER name=\"KM\" value=\"1' or '1\"/></e>");
-    const wxXmlNode* query = VXMLReportBuilder::FindNode(b.GetTemplateDocument().GetRoot(), "QUERY");
+    // (A graph outside a chart holds a statement that the walk leaves alone.)
+    Processed(b, "<e><graph sql=\"select %km%\"/><PARAMETER name=\"KM\" value=\"1' or '1\"/></e>");
+    const wxXmlNode* query = VXMLReportBuilder::FindNode(b.GetTemplateDocument().GetRoot(), "graph");
     EXPECT_EQ(b.GetSqlValues(query), (VSubstList{{L"KM", L"1' or '1"}}));
     // A substitution list's result is the template's own text: pasted.
     VXMLReportBuilder lb(false);
-    EXPECT_NE(Processed(lb, "<e><QUERY sql=\"where k = %s%\"/>"
+    EXPECT_NE(Processed(lb, "<e><graph sql=\"where k = %s%\"/>"
                             "<PARAMETER name=\"s\" value=\"b\" subst_list=\"a=1;b=k + 2\"/></e>")
-                  .find("<QUERY sql=\"where k = k + 2\"/>"),
+                  .find("<graph sql=\"where k = k + 2\"/>"),
               std::string::npos);
     EXPECT_TRUE(lb.GetSqlValues(VXMLReportBuilder::FindNode(lb.GetTemplateDocument().GetRoot(),
-                                                            "QUERY"))
+                                                            "graph"))
                     .empty());
 
     const std::pair<const char*, const char*> failing[] = {
@@ -651,4 +652,40 @@ TEST(ReportXslt, SameBytesAsXsltproc)
         ASSERT_EQ(pclose(pipe), 0) << "xsltproc failed";
         EXPECT_EQ(VXMLReportBuilder::TransformXslt(report, report), expected);
     }
+}
+
+TEST(ReportStatement, RecordedPlaceholdersBecomeMarkers)
+{
+    struct Case
+    {
+        const wchar_t* sql;
+        const wchar_t* text;
+        std::vector<std::wstring> values;
+    };
+    const VSubstList values{{L"KM", L"12"}, {L"NAME", L"O'Brien"}, {L"#KM", L"12,0"},
+                            {L"KMX", L"long"}};
+    const Case cases[] = {
+        // Outside literals, in any case; the longer name where both match.
+        {L"where km = %km% or k = %KMX%", L"where km = ? or k = ?", {L"12", L"long"}},
+        // A whole literal becomes a text marker; a quote in the value stays a value.
+        {L"where n = '%name%'", L"where n = CAST(? AS VARCHAR(7))", {L"O'Brien"}},
+        // Inside a longer literal the literal is split; doubled quotes stay.
+        {L"like 'a''%KM%%'", L"like ('a''' || CAST(? AS VARCHAR(2)) || '%')", {L"12"}},
+        {L"'%km%%km%'", L"(CAST(? AS VARCHAR(2)) || CAST(? AS VARCHAR(2)))", {L"12", L"12"}},
+        // The user's form under its own name.
+        {L"select %#km%, %km%", L"select ?, ?", {L"12,0", L"12"}},
+        // Unknown placeholders, identifiers and comments stay as written.
+        {L"select \"%KM%\", %other% -- %km%\n/* %km% */ '%x%'",
+         L"select \"%KM%\", %other% -- %km%\n/* %km% */ '%x%'",
+         {}},
+        // An unterminated literal goes to the server as it stands.
+        {L"select '%km%", L"select '%km%", {}},
+    };
+    for (const Case& c : cases)
+    {
+        const VReportStatement s = MakeReportStatement(c.sql, values);
+        EXPECT_EQ(s.text, c.text) << ToUtf8(c.sql);
+        EXPECT_EQ(s.values, c.values) << ToUtf8(c.sql);
+    }
+    EXPECT_EQ(MakeReportStatement(L"where k = %km%", {}).text, L"where k = %km%");
 }

@@ -1,8 +1,9 @@
 // Building and writing reports against a track database with a fixture of
 // master, detail, BLOB and chart tables: QUERY rows and previews, BLOBs,
 // charts, the pending and system values and the written files.
+#include "reports/tests/db/report_db_kit.h"
+
 #include "reports/report_preview.h"
-#include "reports/xml_report_builder.h"
 
 #include "baselib/exception.h"
 #include "baselib/file_name.h"
@@ -29,13 +30,10 @@
 
 namespace
 {
+using reporttest::ReadWholeFile;
+using reporttest::ReportBuildDb;
+using reporttest::ThrownText;
 namespace rfs = std::filesystem;
-
-std::string ReadWholeFile(const rfs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Output and exit status of a shell command line made by the test itself.
 std::pair<std::string, int> RunTool(const std::string& command)
@@ -50,19 +48,6 @@ std::pair<std::string, int> RunTool(const std::string& command)
         text.append(buffer.data(), n);
     const int rc = pclose(pipe);
     return {text, WIFEXITED(rc) ? WEXITSTATUS(rc) : -1};
-}
-
-std::string ThrownText(const std::function<void()>& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const std::exception& e)
-    {
-        return e.what();
-    }
-    return "";
 }
 
 // The text after `prefix` up to the next quote or '<'.
@@ -128,84 +113,6 @@ public:
     size_t shownRows = 0;
 };
 
-class ReportBuildDb : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        RunFixtureScript("report_fixture_tables.sql");
-        RunFixtureScript("report_fixture_rows.sql");
-        auto& detect = VSingleton<VDetectOptions>::Instance();
-        detect.SetInitialized(true);
-        detect.SetValue(L"CHIEF", L"Петров");
-        auto& report = VSingleton<VBuildReportOptions>::Instance();
-        report.SetInitialized(true);
-        report.SetValue(L"REPORT_FILE_FORMAT", L"XML");
-        report.SetValue(L"CHART_IMAGE_FORMAT", L"PNG");
-    }
-
-    void RunFixtureScript(const char* name)
-    {
-        const std::string text = ReadWholeFile(rfs::path(TEST_DATA_DIR) / name);
-        VIBTransaction tr;
-        t.db.StartTransaction(tr);
-        t.db.ExecuteScriptText(tr, Utf8ToWide(text), true);
-        t.db.CommitTransaction(tr);
-    }
-
-    std::shared_ptr<VIBDatabase> Db() { return {&t.db, [](VIBDatabase*) {}}; }
-
-    // Loads "<report name=R attributes>body</report>" into the builder.
-    void Load(VXMLReportBuilder& b, const std::string& body, const std::string& attributes = "")
-    {
-        const std::string path = dir.File("template.xml");
-        std::ofstream(path, std::ios::binary)
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><report name=\"R\" " << attributes << ">"
-            << body << "</report>";
-        b.LoadTemplate(rfs::path(path).wstring());
-    }
-
-    // Runs f with a transaction of its own, committed after it (rolled back
-    // when f throws).
-    template <class F> auto InTransaction(F&& f)
-    {
-        auto tr = std::make_shared<VIBTransaction>();
-        t.db.StartTransaction(*tr);
-        try
-        {
-            auto result = f(tr);
-            t.db.CommitTransaction(*tr);
-            return result;
-        }
-        catch (...)
-        {
-            t.db.RollbackTransaction(*tr);
-            throw;
-        }
-    }
-
-    std::string Build(VXMLReportBuilder& b, VProgressInterface* progress = nullptr)
-    {
-        return InTransaction([&](const std::shared_ptr<VIBTransaction>& tr)
-                             { return b.BuildReport(Out(), L"open", Db(), tr, progress); });
-    }
-
-    void Write(VXMLReportBuilder& b, int mode)
-    {
-        InTransaction(
-            [&](const std::shared_ptr<VIBTransaction>& tr)
-            {
-                b.WriteReport(Out(), L"open", Db(), tr, nullptr, mode);
-                return 0;
-            });
-    }
-
-    std::wstring Out() const { return rfs::path(dir.File("out")).wstring(); }
-    rfs::path OutPath(const std::string& name) const { return rfs::path(dir.File("out")) / name; }
-
-    trackdb::TestDb t;
-    trackdb::TempDir dir;
-};
 } // namespace
 
 TEST_F(ReportBuildDb, QueryCases)

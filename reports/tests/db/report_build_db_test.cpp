@@ -7,6 +7,7 @@
 
 #include "baselib/exception.h"
 #include "baselib/file_name.h"
+#include "baselib/log.h"
 #include "baselib/singleton.h"
 #include "baselib/text.h"
 #include "calclib/options/detect_options.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -379,7 +381,18 @@ TEST_F(ReportBuildDb, PendingAndSystemValues)
     b.AddSubstitution(L"A", L"first");
     b.AddSubstitution(L"A", L"second");
     b.AddSubstitution(L"N", L"%REPORT_NAME% x");
+    const int shownLevel = VLog::Instance().GetMaxLevel();
+    VLog::Instance().SetLevel(4);
+    const trackdb::LogLines log;
     std::string text = Build(b);
+    // The build's timing at the debug level.
+    const std::vector<std::wstring> debug = log.Level(4);
+    VLog::Instance().SetLevel(shownLevel);
+    const auto scopeLine =
+        std::find(debug.begin(), debug.end(), L"Profile scope: Формирование ведомости: R");
+    EXPECT_NE(scopeLine, debug.end());
+    EXPECT_TRUE(std::any_of(scopeLine, debug.end(), [](const std::wstring& line)
+                            { return line.rfind(L"Complete in ", 0) == 0; }));
     std::tm local = ReportTestFebruary5();
     const std::time_t seconds = std::mktime(&local);
     EXPECT_NE(text.find("<v a=\"first\" n=\"R x\" y=\"2026-2-5\" p=\"" +
@@ -399,6 +412,14 @@ TEST_F(ReportBuildDb, PendingAndSystemValues)
     // Pending values are consumed by the build.
     text = Build(b);
     EXPECT_NE(text.find("a=\"%A%\""), std::string::npos);
+
+    // Pending names in ascending order: a value inserted by an earlier name
+    // is searched by a later one, not the other way round.
+    Load(b, "<v a=\"%A%\" b=\"%B%\" c=\"%C%\"/>");
+    b.AddSubstitution(L"C", L"%A%");
+    b.AddSubstitution(L"A", L"%B%");
+    b.AddSubstitution(L"B", L"y");
+    EXPECT_NE(Build(b).find("<v a=\"y\" b=\"y\" c=\"%A%\"/>"), std::string::npos);
 
     // A report element with "service", whatever its value, is not written.
     const std::string path = dir.File("service.xml");

@@ -32,7 +32,10 @@
 #include "calclib/dataset/index_list.h"
 #include "calclib/dataset/mark_lists.h"
 #include "calclib/options/multi_data.h"
+#include "calclib/oversteps/gauge_spread.h"
 #include "calclib/oversteps/overstep_lists.h"
+#include "calclib/oversteps/rail_movement.h"
+#include "calclib/oversteps/rail_profile_lists.h"
 #include "calclib/dataset/picture_list.h"
 #include "calclib/calc/plan.h"
 #include "calclib/calc/plan_elements.h"
@@ -296,14 +299,14 @@ public:
     VOverstepList jaggyProfileOversteps, jaggyPlanOversteps;
     VOverstepList accelerationHorizontalOversteps, accelerationVerticalOversteps;
     VDiffWidthOverstepList diffWidthOversteps;
-    VOverstepList cantingLeftOversteps{-1, 0}, cantingRightOversteps{1, 0};
-    VOverstepList equivalentConicityOversteps;
+    VCantingOverstepList cantingLeftOversteps{-1}, cantingRightOversteps{1};
+    VEquivalentConicityOverstepList equivalentConicityOversteps;
     VOverstepList impulseLeftOversteps02{-1, 2}, impulseRightOversteps02{1, 2};
     VOverstepList impulseLeftOversteps07{-1, 7}, impulseRightOversteps07{1, 7};
     VOverstepList impulseLeftOversteps10{-1, 10}, impulseRightOversteps10{1, 10};
     VOverstepList impulseLeftOversteps15{-1, 15}, impulseRightOversteps15{1, 15};
     VOverstepList railJaggyKmList;
-    VOverstepList extWearLeftOversteps{-1, 0}, extWearRightOversteps{1, 0};
+    VExtWearOverstepList extWearLeftOversteps{-1}, extWearRightOversteps{1};
     VOverstepList ballastArmLeftOversteps{-1, 0}, ballastArmRightOversteps{1, 0};
     VOverstepList ballastDepthOversteps;
     VOverstepList controlSectionOversteps;

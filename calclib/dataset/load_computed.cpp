@@ -412,19 +412,20 @@ bool VDataSet::LoadComputed(int32_t type, uint16_t category, bool& handled)
     case 128:
         return Needs({101, 97}) && list(accelerationVerticalOversteps, L"");
     case 129:
-        return Needs({130, 22, 3}) && list(diffWidthOversteps, L"");
+        return Needs({130, 22, 3}) && diffWidthOversteps.Load(*this);
     case 141:
     case 142:
         if (!Needs({type == 141 ? 68 : 69, 3}))
             return false;
-        Uses({14});
-        return list(type == 141 ? cantingLeftOversteps : cantingRightOversteps, L"");
+        // The side tracks keep their frames out of the runs.
+        Uses({14, 20});
+        return (type == 141 ? cantingLeftOversteps : cantingRightOversteps).Load(*this);
     case 143:
-        return Needs({243, 3}) && list(equivalentConicityOversteps, L"");
+        return Needs({243, 3}) && equivalentConicityOversteps.Load(*this);
     case 149:
     case 150:
         return Needs({type == 149 ? 72 : 73}) &&
-               list(type == 149 ? extWearLeftOversteps : extWearRightOversteps, L"");
+               (type == 149 ? extWearLeftOversteps : extWearRightOversteps).Load(*this);
     case 151:
     case 152:
         return Needs({type == 151 ? 228 : 229}) &&

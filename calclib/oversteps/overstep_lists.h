@@ -93,18 +93,3 @@ private:
     // Records per hash, kept with the shown list.
     std::unordered_map<uint64_t, uint64_t> hashCounts;
 };
-
-// The gauge-difference oversteps carry a 16-bit value and a text.
-class VDiffWidthOverstepList : public VOverstepList
-{
-public:
-    uint16_t value = 0;
-    std::wstring text;
-};
-
-// Oversteps and results of the rail, sleeper, creep and switch calculations.
-class VRailMovementList : public VOverstepList
-{
-public:
-    bool flag = false;
-};

@@ -121,6 +121,8 @@ class VExtWearOverstep : public VBasicOverstep
 public:
     using VBasicOverstep::VBasicOverstep;
     double GetExtraValue() const override { return extraValue; }
+    // "<type code> / <value to one decimal>", such as "10014 / 16.3".
+    std::wstring GetDescription() const override;
 
     // The mean of the run.
     double extraValue = 0.0;

@@ -82,11 +82,13 @@ void VCantingOverstepList::Calculate(VDataSet& ds)
     {
         const double x = coords[i];
         const double level = ds.aprinfo.GetPassportZeroLevel(x);
-        const int32_t curveSide = ds.aprinfo.GetCurveOrientation(x);
+        // The raised rail of a curve is its outer rail, opposite the side the
+        // plan curve turns to.
+        const int32_t raisedSide = ds.aprinfo.GetOppositeCurveOrientation(x);
         const VPoint point(x, cant.GetValues()[i], RailProfileFault(cant, i));
         if (point.Corrupt() || ds.sideways.IsOnSideway(i))
             continue;
-        finder.Put(point, VCantingCondition(std::fabs(level), curveSide == side));
+        finder.Put(point, VCantingCondition(std::fabs(level), raisedSide == side));
     }
     finder.Flush();
     for (; finder.Ready(); finder.Pop())

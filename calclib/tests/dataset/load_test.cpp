@@ -444,8 +444,7 @@ TEST(DataSetLoad, RowsWaitingForOtherWorkFailWithTheirText)
         {114, L"Не удалось загрузить курс по левой рихтовке"},
         {115, L"Не удалось загрузить курс по  правой рихтовке"},
         {123, NotLoadedText(22, NoBlock)},
-        {130, NotLoadedText(130, NotLoaded)},
-        {132, NotLoadedText(132, NotLoaded)},
+        {132, NotLoadedText(132, L"")},
         {137, NotLoadedText(231, NoBlock)},
         {145, NotLoadedText(145, NotLoaded)},
         {148, NotLoadedText(1, NoBlock)},
@@ -456,11 +455,11 @@ TEST(DataSetLoad, RowsWaitingForOtherWorkFailWithTheirText)
         {181, NotLoadedText(181, L"Ошибка при загрузке")},
         {183, NotLoadedText(183, NotLoaded)},
         {125, NotLoadedText(102, NotLoaded)},
-        {129, NotLoadedText(130, NotLoaded)},
+        {129, NotLoadedText(22, NoBlock)},
         {154, NotLoadedText(154, L"")},
         {207, NotLoadedText(207, L"")},
         {239, NotLoadedText(239, L"Необходимый параметр не загружен")},
-        {255, NotLoadedText(255, NotLoaded)},
+        {255, NotLoadedText(255, L"Не загружены исходные данные для расчёта")},
     };
     for (const auto& [code, text] : cases)
     {

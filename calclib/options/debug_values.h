@@ -130,3 +130,14 @@ V_DECLARE_DEBUG_VALUE(MIN_LEVEL, double, 5.0, DEBUG_FILE_NAME);
 // Shortest circular part and transition left when a curve mark is moved (m).
 V_DECLARE_DEBUG_VALUE(MIN_LENGTH_CIRC, double, 5.0, DEBUG_FILE_NAME);
 V_DECLARE_DEBUG_VALUE(MIN_LENGTH_TRANS, double, 5.0, DEBUG_FILE_NAME);
+// Chord arms of the measured alignment towards earlier and later frames (m).
+V_DECLARE_DEBUG_VALUE(FRONT_ARM_REAL, double, 17.4, DEBUG_FILE_NAME);
+V_DECLARE_DEBUG_VALUE(BACK_ARM_REAL, double, 4.1, DEBUG_FILE_NAME);
+// Span the symmetric alignment recalculation gathers beyond its edges (m).
+V_DECLARE_DEBUG_VALUE(RICH_CALC_BUFFER, double, 100.0, DEBUG_FILE_NAME);
+// Most relaxation sweeps of one alignment recalculation.
+V_DECLARE_DEBUG_VALUE(RICH_CALC_MAX_ITERATIONS, int32_t, 30, DEBUG_FILE_NAME);
+// Residual at which the alignment relaxation stops (mm).
+V_DECLARE_DEBUG_VALUE(RICH_CALC_PRECISION, double, 1.0, DEBUG_FILE_NAME);
+// Share of the residual one relaxation sweep corrects.
+V_DECLARE_DEBUG_VALUE(RICH_CALC_STEP, double, 0.6, DEBUG_FILE_NAME);

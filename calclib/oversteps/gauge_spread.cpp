@@ -11,6 +11,7 @@
 
 #include <boost/format.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -58,62 +59,71 @@ private:
     bool clamp;
 };
 
-// Prefix sums of a channel's values and fault bits, answering the window
-// mean and fault count in constant time.
+// A channel's sum and fault count over the current window, kept up to date
+// as the window moves on: each frame is added once and removed once.
 class VSpreadChannel
 {
 public:
-    explicit VSpreadChannel(VParameter& p) : loaded(p.IsLoaded())
+    explicit VSpreadChannel(VParameter& p)
+        : p(p), loaded(p.IsLoaded()), n(p.IsLoaded() ? p.GetCount() : 0),
+          bitCount(p.GetCorrupt()->GetSize())
     {
         if (!loaded)
             return;
-        const std::vector<float>& v = p.GetValues();
-        const uint64_t n = v.size();
-        sums.assign(n + 1, 0.0);
-        faults.assign(n + 1, 0);
-        const bool bits = !p.GetCorrupt()->IsEmpty();
-        const uint64_t bitCount = p.GetCorrupt()->GetSize();
-        for (uint64_t i = 0; i < n; ++i)
-        {
-            sums[i + 1] = sums[i] + v[i];
-            faults[i + 1] = faults[i] + (bits && i < bitCount && p.IsCorrupt(i) ? 1 : 0);
-        }
         first = p.GetFirstNonZero();
         last = p.GetLastNonZero();
     }
 
-    bool IsLoaded() const { return loaded; }
-    uint64_t GetCount() const { return sums.empty() ? 0 : sums.size() - 1; }
+    // The window [a, b]; both ends never move back.
+    void MoveTo(uint64_t a, uint64_t b)
+    {
+        const uint64_t end = std::min(b + 1, n);
+        const uint64_t start = std::min(a, end);
+        if (start >= hi)
+        {
+            lo = hi = start;
+            sum = 0;
+            faults = 0;
+        }
+        for (; hi < end; ++hi)
+        {
+            sum += p.GetValues()[hi];
+            faults += Fault(hi);
+        }
+        for (; lo < start; ++lo)
+        {
+            sum -= p.GetValues()[lo];
+            faults -= Fault(lo);
+        }
+    }
 
     // Loaded, covering the window and without a fault bit in it.
-    bool IsUsable(uint64_t a, uint64_t b) const
-    {
-        return loaded && b < GetCount() && faults[b + 1] - faults[a] == 0;
-    }
+    bool IsUsable(uint64_t b) const { return loaded && b < n && faults == 0; }
+    // Fault bits within the window (as far as the channel reaches).
+    uint64_t CountFaults() const { return faults; }
 
-    uint64_t CountFaults(uint64_t a, uint64_t b) const
-    {
-        if (!loaded || a > b || b >= GetCount())
-            return 0;
-        return faults[b + 1] - faults[a];
-    }
-
-    // VParameter::GetMean(a, b): 0 for a >= b, a range outside the data or
-    // one reaching outside the non-zero span.
+    // VParameter::GetMean(a, b) of the window [a, b]: 0 for a >= b, a range
+    // outside the data or one reaching outside the non-zero span.
     double Mean(uint64_t a, uint64_t b) const
     {
-        const uint64_t n = GetCount();
-        if (a >= b || a >= n || b >= n || first >= n || a < first || b > last)
+        if (a >= b || b >= n || first >= n || a < first || b > last)
             return 0;
-        return (sums[b + 1] - sums[a]) / static_cast<double>(b - a + 1);
+        return sum / static_cast<double>(b - a + 1);
     }
 
 private:
+    uint64_t Fault(uint64_t i) const { return i < bitCount && p.IsCorrupt(i) ? 1 : 0; }
+
+    VParameter& p;
     bool loaded;
-    std::vector<double> sums;
-    std::vector<uint64_t> faults;
+    uint64_t n;
+    uint64_t bitCount;
     uint64_t first = VParameter::NoFrame;
     uint64_t last = VParameter::NoFrame;
+    uint64_t lo = 0;
+    uint64_t hi = 0;
+    double sum = 0;
+    uint64_t faults = 0;
 };
 
 // The gauge channels in the order their means are collected.
@@ -157,7 +167,8 @@ bool VDiffWidth::Load(VDataSet& ds)
         int count = 0;
         for (const auto& c : channels)
         {
-            if (!c->IsUsable(window.from, window.to))
+            c->MoveTo(window.from, window.to);
+            if (!c->IsUsable(window.to))
                 continue;
             const double mean = c->Mean(window.from, window.to);
             low = count == 0 ? mean : std::min(low, mean);
@@ -192,7 +203,8 @@ bool VNshabSDMI::Load(VDataSet& ds)
         int count = 0;
         for (const auto& c : channels)
         {
-            if (!c->IsUsable(window.from, window.to))
+            c->MoveTo(window.from, window.to);
+            if (!c->IsUsable(window.to))
                 continue;
             const double y = c->Mean(window.from, window.to);
             const double k = count;
@@ -223,9 +235,9 @@ bool VZshpSDMI::Load(VDataSet& ds)
     const double b = ds.GetParameter(233).GetMean();
     const double c = ds.GetParameter(234).GetMean();
     const double d = ds.GetParameter(235).GetMean();
-    const VSpreadChannel rkvLeft(ds.GetParameter(232)), rkvRight(ds.GetParameter(233));
-    const VSpreadChannel bkLeft(ds.GetParameter(234)), bkRight(ds.GetParameter(235));
-    const VSpreadChannel faultChannels[] = {
+    VSpreadChannel rkvLeft(ds.GetParameter(232)), rkvRight(ds.GetParameter(233));
+    VSpreadChannel bkLeft(ds.GetParameter(234)), bkRight(ds.GetParameter(235));
+    VSpreadChannel faultChannels[] = {
         VSpreadChannel(ds.GetParameter(38)), VSpreadChannel(ds.GetParameter(39)),
         VSpreadChannel(ds.GetParameter(34)), VSpreadChannel(ds.GetParameter(35))};
 
@@ -237,15 +249,17 @@ bool VZshpSDMI::Load(VDataSet& ds)
     {
         window.At(i);
         const uint64_t f = window.from, t = window.to;
+        for (VSpreadChannel* c : {&rkvLeft, &rkvRight, &bkLeft, &bkRight})
+            c->MoveTo(f, t);
         const double value = 0.5 * ((rkvLeft.Mean(f, t) - a) + (rkvRight.Mean(f, t) - b) -
                                     (bkLeft.Mean(f, t) + c) - (bkRight.Mean(f, t) + d));
         bool fault = false;
-        for (const VSpreadChannel& channel : faultChannels)
-            if (channel.CountFaults(f, t) > 0)
-            {
-                fault = true;
-                break;
-            }
+        // Every channel moves with the window, so none stops at the first fault.
+        for (VSpreadChannel& channel : faultChannels)
+        {
+            channel.MoveTo(f, t);
+            fault = fault || channel.CountFaults() > 0;
+        }
         SpreadSetFrame(*this, i, value, fault);
     }
     // Centred on the mean over the non-zero span.

@@ -1,23 +1,24 @@
 // A synthetic 300-km way for the a-priori benchmarks: 300 kms of 1000 m with
 // their 3,000 pickets, 500 speed records, 800 switches and 400 plan and level
 // curves (switches and curves with gaps between them), stations and
-// stretches, and the ride coordinates that walk it.
+// stretches, and the ride coordinates that walk it. Another number of kms
+// gives a way of that length with as many of each per km.
 #pragma once
 
 #include "calclib/aprinfo/aprinfo.h"
 
 #include <vector>
 
-inline VAprinfo MakeSyntheticAprinfo()
+inline VAprinfo MakeSyntheticAprinfo(int32_t kms = 300)
 {
-    const double length = 300000.0;
+    const double length = kms * 1000.0;
     VAprinfo a(1);
     a.isLoaded = true;
     a.dirCode = L"10801";
     a.wayName = L"1";
     a.absCoordBase = 0;
     a.absCoordEnd = length;
-    for (int32_t k = 0; k < 300; ++k)
+    for (int32_t k = 0; k < kms; ++k)
     {
         VAprinfoKmRecord km;
         km.base = k * 1000.0;
@@ -27,7 +28,7 @@ inline VAprinfo MakeSyntheticAprinfo()
         km.FillPickets();
         a.kmList.Add(km);
     }
-    for (int i = 0; i < 500; ++i)
+    for (int i = 0; i < kms * 5 / 3; ++i)
     {
         VAprinfoSpeedRecord s;
         s.base = i * 600.0;
@@ -35,10 +36,10 @@ inline VAprinfo MakeSyntheticAprinfo()
         s.spd = VSpeeds(60 + (i % 8) * 10, 50 + (i % 5) * 10, 40);
         a.speedList.Add(s);
     }
-    for (int i = 0; i < 800; ++i)
+    for (int i = 0; i < kms * 8 / 3; ++i)
         a.switchList.Add(VAprinfoSwitchRecord(i % 2 ? 1 : -1, i % 2 ? 1 : -1, 200.0 + i * 370.0,
                                               std::to_wstring(i + 1), L"1/11", i));
-    for (int i = 0; i < 400; ++i)
+    for (int i = 0; i < kms * 4 / 3; ++i)
     {
         VAprinfoPlanCurve plan;
         plan.base = 100.0 + i * 750.0;
@@ -60,7 +61,7 @@ inline VAprinfo MakeSyntheticAprinfo()
         a.crvPassport.curveLevelList.Add(level);
     }
     a.crvFact = a.crvPassport;
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < kms / 5; ++i)
     {
         VAprinfoPntRecord p;
         p.base = i * 5000.0;

@@ -14,7 +14,8 @@
 #include <iterator>
 #include <limits>
 #include <queue>
-#include <set>
+#include <tuple>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 
@@ -107,22 +108,52 @@ VJointSide JointAbsentSide(VDataSet& dataSet, const VJointSide& present, int32_t
     return side;
 }
 
+// Coordinate order for the sorts of this file: NaN after every number, so
+// that a damaged coordinate cannot break the sort's ordering.
+bool JointCoordLess(double a, double b)
+{
+    const bool an = std::isnan(a);
+    const bool bn = std::isnan(b);
+    return an || bn ? !an && bn : a < b;
+}
+
 // The unpaired right sides ordered by coordinate, then list position; the
-// nearest to x, the first in list order on a tie of distances.
+// nearest to x, the first in list order on a tie of distances. A sorted
+// array whose taken entries are skipped through links that are shortened as
+// they are followed, so that no walk crosses the same taken run twice.
 class VJointRightPool
 {
 public:
-    explicit VJointRightPool(const std::vector<VJointSide>& rights) : rights(rights)
+    explicit VJointRightPool(const std::vector<VJointSide>& rights)
+        : count(rights.size()), slotOf(rights.size()), next(rights.size() + 1),
+          prev(rights.size() + 1), alive(rights.size(), true)
     {
-        for (uint64_t i = 0; i < rights.size(); ++i)
-            pool.emplace(rights[i].absCoord, i);
+        entries.reserve(count);
+        for (uint64_t i = 0; i < count; ++i)
+            entries.emplace_back(rights[i].absCoord, i);
+        std::sort(entries.begin(), entries.end(),
+                  [](const std::pair<double, uint64_t>& a, const std::pair<double, uint64_t>& b)
+                  {
+                      if (JointCoordLess(a.first, b.first))
+                          return true;
+                      if (JointCoordLess(b.first, a.first))
+                          return false;
+                      return a.second < b.second;
+                  });
+        for (uint64_t k = 0; k < count; ++k)
+            slotOf[entries[k].second] = k;
+        // next[k]: k or a later entry, the first untaken at or after k (count
+        // when none); prev[k + 1] likewise backwards (0 when none).
+        for (uint64_t k = 0; k <= count; ++k)
+            next[k] = prev[k] = k;
+        left = count;
     }
 
     // The list position of the nearest unpaired right side and its
     // distance; false when none is left.
-    bool Nearest(double x, uint64_t& best, double& bestDistance) const
+    bool Nearest(double x, uint64_t& best, double& bestDistance)
     {
-        if (pool.empty())
+        if (left == 0)
             return false;
         bool found = false;
         auto consider = [&](const std::pair<double, uint64_t>& e)
@@ -136,31 +167,70 @@ public:
             }
             return d;
         };
-        const auto start = pool.lower_bound({x, 0});
+        const uint64_t start = static_cast<uint64_t>(
+            std::lower_bound(entries.begin(), entries.end(), x,
+                             [](const std::pair<double, uint64_t>& e, double v)
+                             { return JointCoordLess(e.first, v); }) -
+            entries.begin());
         // The distance grows away from x on either side: walk each way
         // while it can still tie.
-        for (auto it = start; it != pool.end(); ++it)
-            if (consider(*it) > bestDistance)
+        for (uint64_t k = Next(start); k < count; k = Next(k + 1))
+            if (consider(entries[k]) > bestDistance)
                 break;
-        for (auto it = start; it != pool.begin();)
-        {
-            --it;
-            if (consider(*it) > bestDistance)
+        for (uint64_t k = Prev(start); k > 0; k = Prev(k - 1))
+            if (consider(entries[k - 1]) > bestDistance)
                 break;
-        }
         return found;
     }
 
-    void Take(uint64_t i) { pool.erase({rights[i].absCoord, i}); }
-    bool Contains(uint64_t i) const { return pool.contains({rights[i].absCoord, i}); }
+    void Take(uint64_t i)
+    {
+        const uint64_t k = slotOf[i];
+        if (!alive[k])
+            return;
+        alive[k] = false;
+        next[k] = k + 1;
+        prev[k + 1] = k;
+        --left;
+    }
+    bool Contains(uint64_t i) const { return alive[slotOf[i]]; }
 
 private:
-    const std::vector<VJointSide>& rights;
-    std::set<std::pair<double, uint64_t>> pool;
+    // The first untaken entry at or after k (count when none).
+    uint64_t Next(uint64_t k)
+    {
+        uint64_t r = k;
+        while (next[r] != r)
+            r = next[r];
+        while (next[k] != r)
+            k = std::exchange(next[k], r);
+        return r;
+    }
+    // One past the last untaken entry before k (0 when none).
+    uint64_t Prev(uint64_t k)
+    {
+        uint64_t r = k;
+        while (prev[r] != r)
+            r = prev[r];
+        while (prev[k] != r)
+            k = std::exchange(prev[k], r);
+        return r;
+    }
+
+    uint64_t count;
+    uint64_t left;
+    std::vector<std::pair<double, uint64_t>> entries;
+    std::vector<uint64_t> slotOf;
+    std::vector<uint64_t> next, prev;
+    std::vector<bool> alive;
 };
 
 std::shared_ptr<VOverstepAnalysis> JointAnalysisOf(const VBasicOverstepPtr& record)
 {
+    // The exact type is the common case and much cheaper to check than a
+    // cast through the hierarchy.
+    if (typeid(*record) == typeid(VOverstepAnalysis))
+        return std::static_pointer_cast<VOverstepAnalysis>(record);
     if (auto analysis = std::dynamic_pointer_cast<VOverstepAnalysis>(record))
         return analysis;
     return std::make_shared<VOverstepAnalysis>(*record);
@@ -186,27 +256,21 @@ std::vector<int64_t> JointFirstSpans(std::vector<VJointPitSpan> spans,
     std::sort(order.begin(), order.end(), [&](uint64_t a, uint64_t b) { return dpps[a] < dpps[b]; });
     std::sort(spans.begin(), spans.end(),
               [](const VJointPitSpan& a, const VJointPitSpan& b) { return a.low < b.low; });
-    // Spans begun so far, by list position; the ended ones leave by their
-    // high end.
-    std::set<std::pair<uint64_t, uint32_t>> open;
-    using Ending = std::pair<uint32_t, uint64_t>;
-    std::priority_queue<Ending, std::vector<Ending>, std::greater<>> ends;
+    // Spans begun so far, first list position on top. The joints come in
+    // ascending DPP, so a span that has ended stays ended: it is dropped
+    // when it reaches the top.
+    using Begun = std::pair<uint64_t, uint32_t>;
+    std::priority_queue<Begun, std::vector<Begun>, std::greater<>> open;
     size_t next = 0;
     for (uint64_t j : order)
     {
         const uint32_t d = dpps[j];
         for (; next < spans.size() && spans[next].low <= d; ++next)
-        {
             open.emplace(spans[next].position, spans[next].high);
-            ends.emplace(spans[next].high, spans[next].position);
-        }
-        while (!ends.empty() && ends.top().first < d)
-        {
-            open.erase({ends.top().second, ends.top().first});
-            ends.pop();
-        }
+        while (!open.empty() && open.top().second < d)
+            open.pop();
         if (!open.empty())
-            found[j] = static_cast<int64_t>(open.begin()->first);
+            found[j] = static_cast<int64_t>(open.top().first);
     }
     return found;
 }
@@ -379,9 +443,22 @@ bool VJointAssessment::Calculate(VDataSet& dataSet)
         joint.sleeper = aprinfo.GetSpalaOriginal(x);
         joint.hole = aprinfo.GetHole(x);
     }
-    std::stable_sort(joints.begin(), joints.end(),
-                     [](const VComplexJoint& a, const VComplexJoint& b)
-                     { return a.GetAbsCoord() < b.GetAbsCoord(); });
+    {
+        // Sorted through their positions: a joint is large to move.
+        std::vector<double> x;
+        x.reserve(joints.size());
+        for (const VComplexJoint& joint : joints)
+            x.push_back(joint.GetAbsCoord());
+        std::vector<uint64_t> order(joints.size());
+        for (uint64_t j = 0; j < order.size(); ++j)
+            order[j] = j;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](uint64_t a, uint64_t b) { return JointCoordLess(x[a], x[b]); });
+        std::deque<VComplexJoint> sorted;
+        for (uint64_t j : order)
+            sorted.push_back(std::move(joints[j]));
+        joints.swap(sorted);
+    }
 
     if (!dataSet.IsLoaded(3))
         dataSet.Load(3);
@@ -445,13 +522,19 @@ bool VJointAssessment::Calculate(VDataSet& dataSet)
     const bool leftSteps = dataSet.IsLoaded(209) && dataSet.IsLoaded(211);
     const bool rightSteps = dataSet.IsLoaded(210) && dataSet.IsLoaded(212);
 
-    // The first picture of each frame and camera.
-    std::map<std::pair<uint32_t, int32_t>, uint64_t> pictureAt;
+    // The pictures by frame and camera, then list position: the first of a
+    // frame and camera is found by a halving search.
+    using PictureKey = std::tuple<uint32_t, int32_t, uint64_t>;
+    std::vector<PictureKey> pictureAt;
     if (const int32_t pictureType = dataSet.GetPictureType(); pictureType != 0)
     {
         const std::vector<VPicture>& pictures = dataSet.GetPictureList(pictureType).GetItems();
+        pictureAt.reserve(pictures.size());
         for (uint64_t i = 0; i < pictures.size(); ++i)
-            pictureAt.try_emplace({pictures[i].frame, pictures[i].kind}, i);
+            pictureAt.emplace_back(pictures[i].frame, pictures[i].kind, i);
+        // Lists come in frame order as a rule.
+        if (!std::is_sorted(pictureAt.begin(), pictureAt.end()))
+            std::sort(pictureAt.begin(), pictureAt.end());
     }
 
     std::unordered_map<uint32_t, const VJointRatingRecord*> storedAt;
@@ -478,13 +561,16 @@ bool VJointAssessment::Calculate(VDataSet& dataSet)
         }
 
         const uint64_t i = joint.GetIndex();
-        if (i < frames)
+        if (i < frames && (leftSteps || rightSteps))
         {
+            // The window is the same for the four channels: found once.
+            const double x = dataSet.absCoord.GetValues()[i];
+            const int64_t a = dataSet.absCoord.FindIndex(x - JOINT_STEP_WINDOW / 2, true);
+            const int64_t b = dataSet.absCoord.FindIndex(x + JOINT_STEP_WINDOW / 2, true);
+            const uint64_t from = a < 0 ? VParameter::NoFrame : static_cast<uint64_t>(a);
+            const uint64_t to = b < 0 ? VParameter::NoFrame : static_cast<uint64_t>(b);
             auto step = [&](int k)
-            {
-                return static_cast<float>(
-                    std::floor(steps[k]->GetMax(i, JOINT_STEP_WINDOW, dataSet.absCoord) + 0.5));
-            };
+            { return static_cast<float>(std::floor(steps[k]->GetMax(from, to) + 0.5)); };
             if (leftSteps)
             {
                 joint.left.stepVertical = step(0);
@@ -499,9 +585,12 @@ bool VJointAssessment::Calculate(VDataSet& dataSet)
         if (i <= std::numeric_limits<uint32_t>::max())
         {
             for (int32_t camera : {1, 2})
-                if (auto it = pictureAt.find({static_cast<uint32_t>(i), camera});
-                    it != pictureAt.end())
-                    joint.pictures[camera == 1 ? -1 : 1] = it->second;
+            {
+                const auto it = std::lower_bound(pictureAt.begin(), pictureAt.end(),
+                                                 PictureKey{static_cast<uint32_t>(i), camera, 0});
+                if (it != pictureAt.end() && std::get<0>(*it) == i && std::get<1>(*it) == camera)
+                    joint.pictures[camera == 1 ? -1 : 1] = std::get<2>(*it);
+            }
         }
 
         if (auto it = storedAt.find(joint.GetDpp()); it != storedAt.end())

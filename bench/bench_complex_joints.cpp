@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -54,6 +55,13 @@ void CjOptions()
         return true;
     }();
     (void)done;
+}
+
+uint32_t CjReadU32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
 }
 
 uint32_t CjDpp(uint64_t i)
@@ -201,45 +209,131 @@ void BM_JointRating(benchmark::State& state)
 
 // Both gap lists sorted by coordinate and walked once, the four step
 // channels read within 5 m of each gap.
+double CjGapPass(VDataSet& ds)
+{
+    const std::vector<double>& x = ds.absCoord.GetValues();
+    const VParameter* steps[4] = {&ds.GetParameter(209), &ds.GetParameter(210),
+                                  &ds.GetParameter(211), &ds.GetParameter(212)};
+    std::vector<std::pair<double, uint64_t>> l, r;
+    for (const VZazor& z : ds.zazorLeft.GetItems())
+        l.emplace_back(x[z.index], z.index);
+    for (const VZazor& z : ds.zazorRight.GetItems())
+        r.emplace_back(x[z.index], z.index);
+    std::sort(l.begin(), l.end());
+    std::sort(r.begin(), r.end());
+    size_t j = 0;
+    double sum = 0;
+    for (const auto& [lx, li] : l)
+    {
+        while (j < r.size() && r[j].first < lx - 2)
+            ++j;
+        sum += j < r.size() ? r[j].first - lx : 0;
+    }
+    for (const auto* list : {&l, &r})
+        for (const auto& [gx, gi] : *list)
+        {
+            const uint64_t a = static_cast<uint64_t>(ds.absCoord.FindIndex(gx - 5, true));
+            const uint64_t b = static_cast<uint64_t>(ds.absCoord.FindIndex(gx + 5, true));
+            for (const VParameter* p : steps)
+                sum += p->GetMax(a, b + 1);
+        }
+    return sum;
+}
+
 void BM_GapPass(benchmark::State& state)
+{
+    CjRide& ride = Ride(static_cast<uint64_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CjGapPass(ride.ds));
+}
+
+// The floor under the rating, not a rating: what any build of it has to do
+// at the least, written as plainly as it goes and helped by the ride's
+// order (every list already in DPP order, every joint complete): the
+// stored records read, the gap pass above, one touch of every deviation
+// record for its kind and DPP, a shared pointer kept to the four records of
+// each joint, the pictures and stored ratings found by a walk, the a-priori
+// data looked up, and a joint object held per joint. It tells how much of
+// the rating's growth with the ride's length the memory that the ride fills
+// brings on its own.
+void BM_RatingFloor(benchmark::State& state)
 {
     CjRide& ride = Ride(static_cast<uint64_t>(state.range(0)));
     VDataSet& ds = ride.ds;
     const std::vector<double>& x = ds.absCoord.GetValues();
-    const VParameter* steps[4] = {&ds.GetParameter(209), &ds.GetParameter(210),
-                                  &ds.GetParameter(211), &ds.GetParameter(212)};
+    const std::vector<uint32_t>& dpp = ds.dpp.GetValues();
+    const VAprinfo& aprinfo = ds.aprinfo;
     for (auto _ : state)
     {
-        std::vector<std::pair<double, uint64_t>> l, r;
-        for (const VZazor& z : ds.zazorLeft.GetItems())
-            l.emplace_back(x[z.index], z.index);
-        for (const VZazor& z : ds.zazorRight.GetItems())
-            r.emplace_back(x[z.index], z.index);
-        std::sort(l.begin(), l.end());
-        std::sort(r.begin(), r.end());
-        size_t j = 0;
-        double sum = 0;
-        for (const auto& [lx, li] : l)
+        VJointAssessment stored;
+        stored.Prepare(ds);
+        double sum = CjGapPass(ds);
+        const std::deque<VBasicOverstepPtr>& records = ds.ovrs3.GetRecords();
+        std::vector<std::pair<uint32_t, uint32_t>> kinds[4]; // pits l/r, gaps l/r
+        uint32_t n = 0;
+        for (const VBasicOverstepPtr& r : records)
         {
-            while (j < r.size() && r[j].first < lx - 2)
-                ++j;
-            sum += j < r.size() ? r[j].first - lx : 0;
+            const uint16_t base = r->GetBaseType();
+            if (base == 5 || base == 6)
+                kinds[base - 5].emplace_back(static_cast<uint32_t>(r->GetEndDpp()), n);
+            else if (base == 21 || base == 22)
+                kinds[base - 19].emplace_back(static_cast<uint32_t>(r->GetDpp()), n);
+            ++n;
         }
-        for (const auto* list : {&l, &r})
-            for (const auto& [gx, gi] : *list)
+        const std::vector<VZazor>& lefts = ds.zazorLeft.GetItems();
+        const std::vector<VZazor>& rights = ds.zazorRight.GetItems();
+        const std::vector<VPicture>& pictures = ds.pictures.GetItems();
+        const std::deque<VJointRatingRecord>& ratings = stored.GetStoredRecords();
+        std::vector<VComplexJoint> joints(std::min(lefts.size(), rights.size()));
+        size_t at[4] = {}, picture = 0, rating = 0;
+        for (size_t j = 0; j < joints.size(); ++j)
+        {
+            VComplexJoint& joint = joints[j];
+            const uint64_t li = lefts[j].index;
+            const uint64_t ri = rights[j].index;
+            joint.left.wayCoord = aprinfo.GetRealCoord(x[li]);
+            joint.right.wayCoord = aprinfo.GetRealCoord(x[ri]);
+            joint.left.kind = aprinfo.IsNearInsulatedJoint(x[li], 6.0);
+            joint.right.kind = aprinfo.IsNearInsulatedJoint(x[ri], 6.0);
+            const double mid = (x[li] + x[ri]) / 2;
+            joint.wayCoord = aprinfo.GetRealCoord(mid);
+            joint.speeds = aprinfo.GetSpeeds(mid);
+            joint.insulatedCoord = aprinfo.GetNearInsulatedJointCoord(mid, 6.0);
+            joint.sleeper = aprinfo.GetSpalaOriginal(mid);
+            joint.hole = aprinfo.GetHole(mid);
+            const uint32_t sideDpp[2] = {dpp[li], dpp[ri]};
+            for (int k = 0; k < 4; ++k)
             {
-                const uint64_t a = static_cast<uint64_t>(ds.absCoord.FindIndex(gx - 5, true));
-                const uint64_t b = static_cast<uint64_t>(ds.absCoord.FindIndex(gx + 5, true));
-                for (const VParameter* p : steps)
-                    sum += p->GetMax(a, b + 1);
+                // Pits by their end, gaps by their DPP, at or after the joint.
+                const uint32_t d = k < 2 ? sideDpp[0] : sideDpp[k - 2];
+                while (at[k] < kinds[k].size() && kinds[k][at[k]].first < d)
+                    ++at[k];
+                if (at[k] < kinds[k].size())
+                {
+                    auto& slot = k < 2 ? joint.pits : joint.gaps;
+                    slot[k % 2 == 0 ? -1 : 1] = std::static_pointer_cast<VOverstepAnalysis>(
+                        records[kinds[k][at[k]].second]);
+                }
             }
+            const uint32_t frame = static_cast<uint32_t>((li + ri) / 2);
+            while (picture < pictures.size() && pictures[picture].frame < frame)
+                ++picture;
+            for (; picture < pictures.size() && pictures[picture].frame == frame; ++picture)
+                joint.pictures[pictures[picture].kind == 1 ? -1 : 1] = picture;
+            while (rating < ratings.size() && CjReadU32(ratings[rating].data() + 4) < sideDpp[0])
+                ++rating;
+            if (rating < ratings.size())
+                sum += CjReadU32(ratings[rating].data() + 8);
+        }
         benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(joints.data());
     }
 }
 } // namespace
 
 BENCHMARK(BM_GapPass)->Arg(100)->Arg(200)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JointRating)->Arg(100)->Arg(200)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RatingFloor)->Arg(100)->Arg(200)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -258,6 +352,12 @@ int main(int argc, char** argv)
     const double ratio = small / pass;
     const double growth = large / small;
     const bool met = ratio <= 10 && growth <= 2.3;
+    const double floorSmall = reporter.least["BM_RatingFloor/100"];
+    const double floorLarge = reporter.least["BM_RatingFloor/200"];
+    if (floorSmall > 0 && floorLarge > 0)
+        std::printf("floor (the least work of a rating, not a rating): %.3f ms, 200 km %.3f ms, "
+                    "%.2f x the 100 km; the rating %.2f x the floor\n",
+                    floorSmall, floorLarge, floorLarge / floorSmall, small / floorSmall);
     std::printf("joint rating %.3f ms, gap pass %.3f ms: %.2f x (target <= 10); 200 km %.3f ms, "
                 "%.2f x the 100 km (target <= 2.3): targets %s\n",
                 small, pass, ratio, large, growth, met ? "met" : "NOT met");

@@ -13,10 +13,10 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <queue>
 #include <tuple>
 #include <typeinfo>
-#include <unordered_map>
 #include <utility>
 
 namespace
@@ -275,6 +275,33 @@ std::vector<int64_t> JointFirstSpans(std::vector<VJointPitSpan> spans,
     return found;
 }
 
+// Positions by DPP: the first position (in list order) of each DPP is found
+// by a halving search over pairs sorted by DPP, then position.
+class VJointFirstByDpp
+{
+public:
+    void Add(uint32_t dpp, uint64_t position) { entries.emplace_back(dpp, position); }
+    // Lists come in DPP order as a rule: sorted only when they are not.
+    void Seal()
+    {
+        if (!std::is_sorted(entries.begin(), entries.end()))
+            std::sort(entries.begin(), entries.end());
+    }
+    // The first position of the DPP; false when it has none.
+    bool Find(uint32_t dpp, uint64_t& position) const
+    {
+        const auto it = std::lower_bound(entries.begin(), entries.end(),
+                                         std::pair<uint32_t, uint64_t>{dpp, 0});
+        if (it == entries.end() || it->first != dpp)
+            return false;
+        position = it->second;
+        return true;
+    }
+
+private:
+    std::vector<std::pair<uint32_t, uint64_t>> entries;
+};
+
 bool JointNear(const std::vector<double>& sorted, double x, double range)
 {
     const auto it = std::lower_bound(sorted.begin(), sorted.end(), x);
@@ -466,7 +493,7 @@ bool VJointAssessment::Calculate(VDataSet& dataSet)
     // Pits and gap deviations of the deviation list.
     const std::deque<VBasicOverstepPtr>& records = dataSet.ovrs3.GetRecords();
     std::vector<VJointPitSpan> pitSpans[2];
-    std::unordered_map<uint32_t, uint64_t> gapAt[2];
+    VJointFirstByDpp gapAt[2];
     for (uint64_t i = 0; i < records.size(); ++i)
     {
         const VBasicOverstep& r = *records[i];
@@ -478,7 +505,7 @@ bool VJointAssessment::Calculate(VDataSet& dataSet)
             pitSpans[base - 5].push_back({std::min(a, b), std::max(a, b), i});
         }
         else if (base == 21 || base == 22)
-            gapAt[base - 21].try_emplace(static_cast<uint32_t>(r.GetDpp()), i);
+            gapAt[base - 21].Add(static_cast<uint32_t>(r.GetDpp()), i);
     }
     std::vector<uint32_t> jointDpps;
     for (const VComplexJoint& joint : joints)
@@ -537,9 +564,12 @@ bool VJointAssessment::Calculate(VDataSet& dataSet)
             std::sort(pictureAt.begin(), pictureAt.end());
     }
 
-    std::unordered_map<uint32_t, const VJointRatingRecord*> storedAt;
-    for (const VJointRatingRecord& r : stored)
-        storedAt.try_emplace(JointReadU32(r.data() + 4), &r);
+    for (VJointFirstByDpp& g : gapAt)
+        g.Seal();
+    VJointFirstByDpp storedAt;
+    for (uint64_t k = 0; k < stored.size(); ++k)
+        storedAt.Add(JointReadU32(stored[k].data() + 4), k);
+    storedAt.Seal();
 
     for (VComplexJoint& joint : joints)
     {
@@ -547,10 +577,10 @@ bool VJointAssessment::Calculate(VDataSet& dataSet)
         {
             const int32_t code = s == 0 ? -1 : 1;
             const VJointSide& side = s == 0 ? joint.left : joint.right;
-            if (auto it = gapAt[s].find(side.dpp); it != gapAt[s].end())
+            if (uint64_t k = 0; gapAt[s].Find(side.dpp, k))
             {
-                joint.gaps[code] = JointAnalysisOf(records[it->second]);
-                joint.gapPositions[code] = it->second;
+                joint.gaps[code] = JointAnalysisOf(records[k]);
+                joint.gapPositions[code] = k;
             }
             const int64_t mark = dataSet.opMarks.FindIndex(side.index);
             if (mark >= 0)
@@ -593,9 +623,9 @@ bool VJointAssessment::Calculate(VDataSet& dataSet)
             }
         }
 
-        if (auto it = storedAt.find(joint.GetDpp()); it != storedAt.end())
+        if (uint64_t k = 0; storedAt.Find(joint.GetDpp(), k))
         {
-            const uint8_t* r = it->second->data();
+            const uint8_t* r = stored[k].data();
             joint.sleeper = JointReadI32(r + 8);
             auto override = [](int32_t& field, int32_t value)
             {

@@ -29,6 +29,8 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -79,20 +81,62 @@ struct VJointDefect
 
 using VJointDefects = std::vector<VJointDefect>;
 
+// A value per rail of a joint by side code (-1 left, 1 right), each one
+// possibly absent, with the lookups of a map: a joint holds several, and a
+// tree node per value made the allocations the larger part of a rating.
+// Any other side code is std::out_of_range.
+template <class T> class VJointBySide
+{
+public:
+    bool contains(int32_t side) const { return slots[Slot(side)].has_value(); }
+    size_t size() const { return size_t(slots[0].has_value()) + size_t(slots[1].has_value()); }
+    bool empty() const { return size() == 0; }
+    // std::out_of_range when the side has no value.
+    const T& at(int32_t side) const
+    {
+        const std::optional<T>& slot = slots[Slot(side)];
+        if (!slot)
+            throw std::out_of_range("VJointBySide::at: no value for the side");
+        return *slot;
+    }
+    T& at(int32_t side)
+    {
+        return const_cast<T&>(static_cast<const VJointBySide&>(*this).at(side));
+    }
+    // The side's value, made when absent.
+    T& operator[](int32_t side)
+    {
+        std::optional<T>& slot = slots[Slot(side)];
+        if (!slot)
+            slot.emplace();
+        return *slot;
+    }
+
+private:
+    static size_t Slot(int32_t side)
+    {
+        if (side != -1 && side != 1)
+            throw std::out_of_range("VJointBySide: side code is neither -1 nor 1");
+        return side == -1 ? 0 : 1;
+    }
+
+    std::array<std::optional<T>, 2> slots;
+};
+
 struct VComplexJoint
 {
     VJointSide left;
     VJointSide right;
     VJointDefect leftDefect{0, -1, {}};
     VJointDefect rightDefect{0, 1, {}};
-    // By side code (-1, 1).
-    std::map<int32_t, std::shared_ptr<VOverstepAnalysis>> pits;
-    std::map<int32_t, std::shared_ptr<VOverstepAnalysis>> gaps;
+    VJointBySide<std::shared_ptr<VOverstepAnalysis>> pits;
+    VJointBySide<std::shared_ptr<VOverstepAnalysis>> gaps;
     // Positions of the gap deviations in the data set's deviation list.
-    std::map<int32_t, uint64_t> gapPositions;
-    // Positions of the camera pictures in the data set's picture list.
-    std::map<int32_t, uint64_t> pictures;
-    std::map<int32_t, uint8_t> marks;
+    VJointBySide<uint64_t> gapPositions;
+    // Positions of the camera pictures in the data set's picture list
+    // (camera 1 as -1, camera 2 as 1).
+    VJointBySide<uint64_t> pictures;
+    VJointBySide<uint8_t> marks;
     VWayCoord wayCoord;
     // The first insulated-joint label within range; km 0, 0 m when none.
     VWayCoord insulatedCoord;

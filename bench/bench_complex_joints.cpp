@@ -8,15 +8,13 @@
 // Targets: at most 10 times the pass, and the 200-km ride at most 2.3 times
 // the 100-km one. Each figure is the least CPU time per iteration over the
 // repetitions.
-#include "bench/least_cpu_reporter.h"
+#include "bench/ms_reporter.h"
+#include "bench/program_options.h"
 #include "bench/synthetic_aprinfo.h"
 
-#include "baselib/singleton.h"
 #include "calclib/calc/complex_joints.h"
 #include "calclib/dataset/data_set.h"
 #include "calclib/dataset/data_type_registry.h"
-#include "calclib/options/calc_options.h"
-#include "calclib/options/detect_options.h"
 #include "calclib/oversteps/overstep_analysis.h"
 #include "o5flib/data_block.h"
 #include "o5flib/main_file.h"
@@ -42,21 +40,6 @@ constexpr double CjStart = 1000.0;
 constexpr uint64_t CjJointEvery = 100; // frames: 25 m
 constexpr uint64_t CjRightOffset = 2;  // frames: 0.5 m
 
-void CjOptions()
-{
-    static const bool done = []
-    {
-        VDetectOptions& detect = VSingleton<VDetectOptions>::Instance();
-        detect.SetDefaults();
-        detect.SetInitialized(true);
-        VCalcOptions& calc = VSingleton<VCalcOptions>::Instance();
-        calc.SetDefaults();
-        calc.SetInitialized(true);
-        return true;
-    }();
-    (void)done;
-}
-
 uint32_t CjReadU32(const uint8_t* p)
 {
     uint32_t v;
@@ -73,7 +56,7 @@ struct CjRide
 {
     explicit CjRide(uint64_t km)
     {
-        CjOptions();
+        SetDefaultProgramOptions();
         const uint64_t n = km * 4000;
         const uint64_t joints = n / CjJointEvery - 1;
         path = (std::filesystem::temp_directory_path() /
@@ -338,12 +321,12 @@ BENCHMARK(BM_RatingFloor)->Arg(100)->Arg(200)->Repetitions(5)->Unit(benchmark::k
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    VLeastCpuReporter reporter;
+    VMsPerRunReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const double pass = reporter.least["BM_GapPass/100"];
-    const double small = reporter.least["BM_JointRating/100"];
-    const double large = reporter.least["BM_JointRating/200"];
+    const double pass = reporter.leastCpu["BM_GapPass/100"];
+    const double small = reporter.leastCpu["BM_JointRating/100"];
+    const double large = reporter.leastCpu["BM_JointRating/200"];
     if (pass <= 0 || small <= 0 || large <= 0)
     {
         std::printf("not measured\n");
@@ -352,8 +335,8 @@ int main(int argc, char** argv)
     const double ratio = small / pass;
     const double growth = large / small;
     const bool met = ratio <= 10 && growth <= 2.3;
-    const double floorSmall = reporter.least["BM_RatingFloor/100"];
-    const double floorLarge = reporter.least["BM_RatingFloor/200"];
+    const double floorSmall = reporter.leastCpu["BM_RatingFloor/100"];
+    const double floorLarge = reporter.leastCpu["BM_RatingFloor/200"];
     if (floorSmall > 0 && floorLarge > 0)
         std::printf("floor (the least work of a rating, not a rating): %.3f ms, 200 km %.3f ms, "
                     "%.2f x the 100 km; the rating %.2f x the floor\n",

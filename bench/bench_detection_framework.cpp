@@ -7,8 +7,6 @@
 // - the worst-overstep selector on 2,000,000 candidates in clusters of 1 to
 //   5 against 1,000,000 of them (at most 2.2 times).
 // Each ratio is of the least CPU time per iteration over the repetitions.
-#include "bench/least_cpu_reporter.h"
-
 #include "baselib/data_chain.h"
 #include "baselib/singleton.h"
 #include "calclib/detection/data_parallel.h"
@@ -31,6 +29,30 @@
 
 namespace
 {
+// Keeps the smallest CPU time per iteration of each benchmark over its
+// repetitions: the machine is shared, and the least disturbed repetition is
+// the one that tells the cost of the code.
+class VLeastCpuReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.iterations > 0 && run.run_type == Run::RT_Iteration)
+            {
+                const std::string name = run.run_name.function_name +
+                                         (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
+                const double ms = run.cpu_accumulated_time * 1e3 / double(run.iterations);
+                auto [it, added] = least.emplace(name, ms);
+                if (!added)
+                    it->second = std::min(it->second, ms);
+            }
+    }
+
+    std::map<std::string, double> least;
+};
+
 constexpr size_t PARALLEL_ITEMS = 100000;
 constexpr int CHILDREN = 12;
 constexpr double WAY_LENGTH = 100000.0;

@@ -8,7 +8,8 @@
 // Peak memory is measured before the benchmarks, each case in a child
 // process of its own: the resident size before the destructor (or before
 // the bare writing) and the peak while it runs.
-#include "bench/least_cpu_reporter.h"
+#include "bench/ms_reporter.h"
+#include "bench/program_options.h"
 #include "bench/synthetic_aprinfo.h"
 
 #include "baselib/singleton.h"
@@ -16,8 +17,6 @@
 #include "calclib/dataset/parameter_vocabulary.h"
 #include "calclib/live/km_record.h"
 #include "calclib/live/parameter.h"
-#include "calclib/options/calc_options.h"
-#include "calclib/options/detect_options.h"
 #include "calclib/oversteps/basic_overstep.h"
 #include "calclib/situation/situation.h"
 #include "reports/overstep_report_xlsx.h"
@@ -63,12 +62,7 @@ struct XbRide
 {
     XbRide()
     {
-        VDetectOptions& detect = VSingleton<VDetectOptions>::Instance();
-        detect.SetDefaults();
-        detect.SetInitialized(true);
-        VCalcOptions& calc = VSingleton<VCalcOptions>::Instance();
-        calc.SetDefaults();
-        calc.SetInitialized(true);
+        SetDefaultProgramOptions();
         VSituation& situation = VSingleton<VSituation>::Instance();
         situation = VSituation(MakeSyntheticAprinfo(XbKms + 1));
         situation.SetInitialized();
@@ -339,11 +333,11 @@ int main(int argc, char** argv)
     std::printf("(the ride's km records and the cells of the bare case: resident %.1f MB)\n",
                 rideKb / 1024.0);
 
-    VLeastCpuReporter reporter;
+    VMsPerRunReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const double writer = reporter.least["BM_WriterDestructor"];
-    const double bare = reporter.least["BM_BareLibxlsxwriter"];
+    const double writer = reporter.leastCpu["BM_WriterDestructor"];
+    const double bare = reporter.leastCpu["BM_BareLibxlsxwriter"];
     if (writer <= 0 || bare <= 0)
     {
         std::printf("not measured\n");

@@ -196,26 +196,20 @@ public:
     bool Contains(uint64_t i) const { return alive[slotOf[i]]; }
 
 private:
+    // The end of the links from k, each link on the way set to it.
+    static uint64_t Follow(std::vector<uint64_t>& links, uint64_t k)
+    {
+        uint64_t r = k;
+        while (links[r] != r)
+            r = links[r];
+        while (links[k] != r)
+            k = std::exchange(links[k], r);
+        return r;
+    }
     // The first untaken entry at or after k (count when none).
-    uint64_t Next(uint64_t k)
-    {
-        uint64_t r = k;
-        while (next[r] != r)
-            r = next[r];
-        while (next[k] != r)
-            k = std::exchange(next[k], r);
-        return r;
-    }
+    uint64_t Next(uint64_t k) { return Follow(next, k); }
     // One past the last untaken entry before k (0 when none).
-    uint64_t Prev(uint64_t k)
-    {
-        uint64_t r = k;
-        while (prev[r] != r)
-            r = prev[r];
-        while (prev[k] != r)
-            k = std::exchange(prev[k], r);
-        return r;
-    }
+    uint64_t Prev(uint64_t k) { return Follow(prev, k); }
 
     uint64_t count;
     uint64_t left;

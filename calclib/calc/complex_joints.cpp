@@ -223,7 +223,8 @@ std::shared_ptr<VOverstepAnalysis> JointAnalysisOf(const VBasicOverstepPtr& reco
 {
     // The exact type is the common case and much cheaper to check than a
     // cast through the hierarchy.
-    if (typeid(*record) == typeid(VOverstepAnalysis))
+    const VBasicOverstep& object = *record;
+    if (typeid(object) == typeid(VOverstepAnalysis))
         return std::static_pointer_cast<VOverstepAnalysis>(record);
     if (auto analysis = std::dynamic_pointer_cast<VOverstepAnalysis>(record))
         return analysis;

@@ -22,6 +22,17 @@ public:
 
     // The server, ":" and the database file; the file alone without server.
     std::wstring GetConnectString() const;
+    // The six-field text form of the list:
+    // "name;server;database;rides folder;backup days;check days".
+    std::wstring ToString() const;
 
     bool operator==(const VDatabaseEntry&) const = default;
 };
+
+// Reads one value of the database list: four fields (the reminders take 7
+// and NEVER), five (the check reminder NEVER) or six, split at every ";" with
+// nothing trimmed. A number field counts its leading blanks, sign and digits
+// only; one without digits reads 0. An empty text gives an entry of four
+// empty texts. Any other field count raises the fault "Ошибка разбора
+// строки: <text>"; a field can therefore never hold ";".
+VDatabaseEntry ParseDatabaseEntry(const std::wstring& text);

@@ -105,6 +105,8 @@ public:
     const VRtParameter& GetCurrentFrame() const { return current; }
     const VRtParameter& GetPreviousFrame() const { return previous; }
     const VRtSituationInfo& GetSituation() const { return situation; }
+    // At a route change: the texts of the old section go (VRtSituationInfo::Clear).
+    void ClearSituation() { situation.Clear(); }
     const VRtRideId& GetRideId() const { return rideId; }
 
 private:

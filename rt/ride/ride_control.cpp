@@ -13,6 +13,8 @@
 #include "rt/ride/ride_processor.h"
 #include "rt/tuning_texts.h"
 
+#include <boost/format.hpp>
+
 #include <cmath>
 #include <ctime>
 #include <fstream>
@@ -75,6 +77,18 @@ private:
     void ProcessPoint(VRtParameter& p);
     void Finish();
     void MergeGpsBatch();
+    // The route steps of a point: the warning mark, an extraordinary
+    // request and a cancellation (before the chain), and a restart and a
+    // switch-over (after it).
+    void CheckChrouteRequests(bool crossedMark, const VRtParameter& a);
+    void CheckRouteChange(const VRtParameter& p, bool crossedMark, bool chrouteButton);
+    void CloseSection();
+    void OpenSection();
+    void RestartRegistration(const VRtParameter& p);
+    void SwitchOver(const VRtParameter& p);
+    // The new section takes the coordinate on from the current point.
+    void ContinueCoordinate(const VRtParameter& p);
+    void DropSectionsAfterCurrent();
     void LogRide(bool withSource) const;
     void WriteAprinfoWarning() const;
     std::wstring MeasurementFilePath() const;
@@ -475,6 +489,10 @@ void VRtRideThread::ProcessPoint(VRtParameter& p)
         data->settings =
             VSingleton<VRtConfig>::CheckInitialized(VSingleton<VRtConfig>::Instance());
     }
+    // 12, 13, 14. The crossed mark is noted once: the steps after the chain
+    // decide on the same answer.
+    const bool crossedMark = analyser->IsSituationChanged();
+    CheckChrouteRequests(crossedMark, a);
     // 16. Publish.
     control.KmDirection.Set(a.kmDirection);
     control.MovementDirection.Set(a.moveDirection);
@@ -506,6 +524,203 @@ void VRtRideThread::ProcessPoint(VRtParameter& p)
     // 19. Messages.
     analyser->CollectChainResults(*processor);
     analyser->HandOverMessages(false, control.Messages, control.MessagesMutex);
+    // 20, 21, 22.
+    CheckRouteChange(p, crossedMark, IsStartButton(a, data->settings.ChrouteButton.Get()));
+}
+
+void VRtRideThread::CheckChrouteRequests(bool crossedMark, const VRtParameter& a)
+{
+    const VRtConfig& settings = data->settings;
+    // 12. The warning mark; a second one while pending changes nothing.
+    if (!control.ChroutePending.is_set() && crossedMark)
+    {
+        VRtMessageData m(MESSAGE_APRINFO_EVENT, L"RideControl: 1000 м до смены направления");
+        m.coord = a.wayCoord;
+        analyser->QueueMessage(std::move(m));
+        control.State.Set(RIDE_WAIT_CHROUTE);
+        control.ChroutePending.set();
+        control.ExtraChroute.reset();
+        if (settings.ImmediateChroute.Get())
+            control.ChrouteNow.set();
+    }
+    // 13. An extraordinary request replaces the rest of the route.
+    if (control.ExtraChrouteRequest.is_set())
+    {
+        const std::wstring text =
+            settings.ExtraChrouteKeepGoing.Get()
+                ? L"RideControl: Подготовка к внеочередной смене направления-пути (Продолжение "
+                  L"координаты)"
+                : L"RideControl: Подготовка к внеочередной смене направления-пути (Привязка к "
+                  L"точке)";
+        VLogMessage(3) << text;
+        DropSectionsAfterCurrent();
+        data->route.push_back(control.PendingChroute.Get());
+        VRtMessageData m(MESSAGE_APRINFO_EVENT, text);
+        m.coord = a.wayCoord;
+        analyser->QueueMessage(std::move(m));
+        control.State.Set(RIDE_WAIT_CHROUTE);
+        control.ExtraChroute.set();
+        control.ChroutePending.set();
+        control.ExtraChrouteRequest.reset();
+        if (settings.ImmediateChroute.Get())
+        {
+            VLogMessage(3) << L"Немедленный съезд";
+            control.ChrouteNow.set();
+        }
+    }
+    // 14. The cancellation comes before the switch-over of the same point.
+    if (control.ChroutePending.is_set() && control.UndoChroute.is_set())
+    {
+        DropSectionsAfterCurrent();
+        control.ExtraChroute.reset();
+        control.ChroutePending.reset();
+        control.ExtraChrouteRequest.reset();
+        VLogMessage(3) << L"RideControl: Произведена отмена съезда";
+        control.State.Set(RIDE_DECODING);
+        control.UndoChroute.reset();
+    }
+}
+
+void VRtRideThread::CheckRouteChange(const VRtParameter& p, bool crossedMark, bool chrouteButton)
+{
+    // 20. What decides is noted before anything changes.
+    const bool immediate = data->settings.ImmediateChroute.Get();
+    const bool now = control.ChrouteNow.is_set();
+    // 21.
+    if (control.RestartRegistration.is_set())
+        RestartRegistration(p);
+    // 22. Pending is asked again: a restart has cleared it.
+    if ((immediate && crossedMark) || (control.ChroutePending.is_set() && (chrouteButton || now)))
+        SwitchOver(p);
+}
+
+void VRtRideThread::DropSectionsAfterCurrent()
+{
+    if (data->route.size() > section + 1)
+        data->route.erase(data->route.begin() + static_cast<std::ptrdiff_t>(section + 1),
+                          data->route.end());
+}
+
+void VRtRideThread::CloseSection()
+{
+    SetRideTapePrinting(*processor, data->settings);
+    processor->FinishSection();
+    analyser->CollectChainResults(*processor);
+    analyser->HandOverMessages(false, control.Messages, control.MessagesMutex);
+    processor->FinalizeStore();
+    {
+        std::lock_guard<std::mutex> guard(control.MessagesMutex);
+        control.Messages.push_back(VRtMessageData(MESSAGE_SECTION_END));
+    }
+    firstPoint = true;
+}
+
+void VRtRideThread::OpenSection()
+{
+    const VRtRouteSection& s = RideSectionAt(*data, section);
+    aprinfo = s.aprinfo ? *s.aprinfo : VAprinfo();
+    processor->Build(aprinfo, *data, section);
+    ids = s.rideId;
+    newFragment = true;
+    sectionFolder = processor->GetOutputFolder();
+    dataFileName = processor->GetDataFileName(section);
+    receiver->SetDumpFolder(sectionFolder);
+    lastPublishedTime = processor->GetSectionStartTime(section);
+    sectionStartTime = time(nullptr);
+    o5fPath = MeasurementFilePath();
+    if (data->protocol == L"xml")
+        announcer->AnnounceRegistration(o5fPath);
+    // A ride started by hand makes a new fragment at its next point.
+    if (data->protocol.empty())
+        ids.fragmentId.clear();
+}
+
+void VRtRideThread::ContinueCoordinate(const VRtParameter& p)
+{
+    const VRtParameter& a = analyser->GetCurrentFrame();
+    const double start = aprinfo.GetAbsCoord(a.wayCoord);
+    VLogMessage(3) << L"Продолжение координаты: " << WayCoordToString(a.wayCoord) << L" ("
+                   << (boost::wformat(L"%.2f") % start).str() << L"); "
+                   << KmDirectionToString(a.kmDirection);
+    const VRtRouteSection& s = RideSectionAt(*data, section);
+    const double end = RideWayPointAbs(aprinfo, a.kmDirection == 1 ? s.end : s.start);
+    binder->SetBindingPath(p.wayPassed);
+    binder->StartSection(aprinfo, section, start, end, a.kmDirection, false, false);
+    control.State.Set(RIDE_DECODING);
+}
+
+void VRtRideThread::RestartRegistration(const VRtParameter& p)
+{
+    VLogMessage(3) << L"RideControl: Перезапуск регистрации";
+    control.State.Set(RIDE_RESTART);
+    control.RestartRegistration.reset();
+    CloseSection();
+    // The copy goes right after the current section, so that a restart
+    // opens the same way again even when later sections are planned.
+    const VRtRouteSection copy = RideSectionAt(*data, section);
+    data->route.insert(data->route.begin() + static_cast<std::ptrdiff_t>(section + 1), copy);
+    ++section;
+    OpenSection();
+    ContinueCoordinate(p);
+    analyser->ClearSituation();
+    LogRide(false);
+    control.ChroutePending.reset();
+    control.RideChanged.Set(true);
+}
+
+void VRtRideThread::SwitchOver(const VRtParameter& p)
+{
+    control.ChrouteNow.reset();
+    // Without a next section the ride keeps its section: ending the ride
+    // here would lose what the chain still holds.
+    if (section + 1 >= data->route.size())
+    {
+        VLogMessage(1) << L"RideControl: Смена направления-пути невозможна: нет следующего "
+                          L"участка маршрута";
+        control.ChroutePending.reset();
+        control.ExtraChroute.reset();
+        control.ExtraChrouteRequest.reset();
+        control.State.Set(RIDE_DECODING);
+        return;
+    }
+    VLogMessage(3) << L"RideControl: Выполняется смена направления-пути";
+    control.State.Set(RIDE_CHROUTE);
+    CloseSection();
+    ++section;
+    OpenSection();
+    if (!fileSource)
+    {
+        control.CoordServer.SetAprinfo(aprinfo);
+        control.CoordServer.SetPointPair(VRtDppPair());
+        control.CoordServer.SetRideTime(lastPublishedTime);
+    }
+    WriteAprinfoWarning();
+    const bool extra = control.ExtraChroute.is_set();
+    if (extra && data->settings.ExtraChrouteKeepGoing.Get())
+        ContinueCoordinate(p);
+    else
+    {
+        // The binder looks for the new section's start point.
+        const VRtRouteSection& s = RideSectionAt(*data, section);
+        const int32_t direction = s.GetKmDirection();
+        const VWayCoord startCoord = s.start ? s.start->coord : VWayCoord();
+        VLogMessage(3) << (extra ? L"Чрезвычайный съезд на точку: " : L"Съезд на точку: ")
+                       << (boost::wformat(L"%1% км %2% м") % startCoord.km %
+                           static_cast<int64_t>(std::lround(startCoord.m)))
+                              .str()
+                       << L" (" << KmDirectionToString(direction) << L")";
+        const double start = RideWayPointAbs(aprinfo, s.start);
+        binder->StartSection(aprinfo, section, start, RideWayPointAbs(aprinfo, s.end), direction,
+                             extra, true);
+        control.State.Set(RIDE_WAIT_START_POINT);
+        control.StartPointAbs = start;
+        control.StartPointCoord = startCoord;
+        control.startPointAprinfo.Set(std::make_shared<const VAprinfo>(aprinfo));
+    }
+    analyser->ClearSituation();
+    LogRide(false);
+    control.ChroutePending.reset();
+    control.RideChanged.Set(true);
 }
 
 void VRtRideThread::MergeGpsBatch()

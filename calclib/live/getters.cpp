@@ -340,6 +340,11 @@ VPoint GetFrameMidRich::operator()(const VRtParameter& frame) const
     return Sided(frame, side, USE_RICH_LEFT, frame.midRichLeft, USE_RICH_RIGHT, frame.midRichRight);
 }
 
+VPoint GetFrameRichVariant::operator()(const VRtParameter& frame) const
+{
+    return Sided(frame, side, USE_RICH_LEFT, frame.anpRichLeft, USE_RICH_RIGHT, frame.anpRichRight);
+}
+
 // --- Curvature
 
 VPoint GetFrameCurv::operator()(const VRtParameter& frame) const

@@ -80,6 +80,9 @@ V_FRAME_GETTER(GetFrameRich);
 V_FRAME_GETTER(GetFrameRichFromZeroLine);
 // midRichLeft / midRichRight (USE_RICH_*).
 V_FRAME_GETTER(GetFrameMidRich);
+// anpRichLeft / anpRichRight (USE_RICH_*): the alignment the "ЦДИ-436/р"
+// detectors judge.
+V_FRAME_GETTER(GetFrameRichVariant);
 // curv (USE_CURV).
 V_FRAME_GETTER(GetFrameCurv);
 // A curvature channel, or when it is off or hand-corrupt the alignment mean

@@ -169,6 +169,13 @@ VInterval VSituationSwitch::GetSearchInterval() const
     return VInterval(std::min(front, rear), std::max(front, rear));
 }
 
+VInterval VSituationSwitch::GetMarkSpan() const
+{
+    const double front = GetCorrectedFront();
+    const double frog = GetCorrectedCoord(2);
+    return VInterval(std::min(front, frog), std::max(front, frog));
+}
+
 VInterval VSituationSwitch::GetPointsInterval() const
 {
     double front = GetCorrectedFront();

@@ -74,6 +74,11 @@ public:
     VInterval GetSearchInterval() const;
     // The corrected front to the corrected centre, ordered.
     VInterval GetPointsInterval() const;
+    // The corrected front joint and the corrected rear joint.
+    double GetPointJ() const { return GetCorrectedFront(); }
+    double GetPointT() const { return GetCorrectedRear(); }
+    // The corrected front to the corrected frog, ordered.
+    VInterval GetMarkSpan() const;
     bool IsShortFrogMark() const { return ::IsShortFrogMark(cross_mark); }
 };
 

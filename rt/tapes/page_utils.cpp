@@ -32,6 +32,18 @@ std::wstring FormatAxisLabelFixed(double value, int32_t decimals)
     return ToWide(buffer);
 }
 
+std::wstring FormatEventMetre(float metre)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%0.0f", static_cast<double>(metre));
+    return ToWide(buffer);
+}
+
+std::wstring SpeedsText(const VSpeeds& speeds)
+{
+    return CheckedDetectOptions().IsInstruction436p() ? speeds.ToShortString() : speeds.ToString();
+}
+
 std::array<double, 4> VButtStrapGlyph::Paint(cairo_t* cr, const VAxes& axes)
 {
     const double g = GetBaseGlyphSize();

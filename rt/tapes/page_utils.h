@@ -6,6 +6,7 @@
 #pragma once
 
 #include "baselib/exception.h"
+#include "calclib/aprinfo/speeds.h"
 #include "grlib/axes.h"
 #include "grlib/cairo_draw.h"
 #include "grlib/colour.h"
@@ -33,6 +34,12 @@ VColour GetCorruptShadeColour();
 std::wstring FormatAxisLabel(double value);
 // Fixed notation with that many decimals; absolute under "ЦДИ-436/р".
 std::wstring FormatAxisLabelFixed(double value, int32_t decimals);
+
+// The metre of a way coordinate as the events show it: "%0.0f".
+std::wstring FormatEventMetre(float metre);
+// A speed set on the tapes: the short form under "ЦДИ-436/р", else the
+// full one. Reads the detection options, which must be loaded.
+std::wstring SpeedsText(const VSpeeds& speeds);
 
 // The butt-strap mark: three horizontal strokes around the current origin,
 // the middle one twice as long as the two others, b = BASE_GLYPH_SIZE x 0.5

@@ -105,6 +105,8 @@ void VRTGraph::ClearCommon()
         points->Clear();
     m_switches->Clear();
     m_switchSections->Clear();
+    m_switches2->Clear();
+    m_switchSections2->Clear();
     m_events2->Clear();
     // Events not shown yet stay for the next page.
     m_events->RemoveDrawn();
@@ -144,6 +146,8 @@ void VRTGraph::AddAprinfoProviders()
     m_wobRight = std::make_shared<VDequeData>();
     m_switches = std::make_shared<VSwitchData>();
     m_switchSections = std::make_shared<VSwitchSectionsData>();
+    m_switches2 = std::make_shared<VSwitchData>();
+    m_switchSections2 = std::make_shared<VSwitchSectionsData>();
     m_insulatedJoints = std::make_shared<VDequeData>();
     m_sideways = std::make_shared<VDequeData>();
     m_subgrade = std::make_shared<VDequeData>();

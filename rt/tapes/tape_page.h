@@ -104,6 +104,17 @@ protected:
     VRTGraph(VRTPageKind kind, const std::wstring& reportFolder, const std::wstring& rideFolder,
              const std::wstring& fileBase);
 
+    // Fills what every page shows of a km (common_drawing.cpp): the
+    // a-priori objects of the km, the events of curves, speeds, stations,
+    // divisions, repairs, test runs, switches and side tracks with their
+    // x-lines, the status strips, welded rails, subgrade, insulated joints,
+    // the switch zones (and in developer mode the switch marks and spans),
+    // RFID labels, operator marks (SHOW_OPERATOR_MARKS) and the x-line at
+    // the km's end. A page's DrawKm calls it after its own providers; the
+    // events stay in call order for the page to sort. Lists and frames are
+    // read by bounds-checked index: a broken record raises std::out_of_range.
+    void DrawCommon(const VRTKmDataPtr& km, const VSituation& situation);
+
     bool m_printing = false;
     uint64_t m_pageCounter = 0;
     uint64_t m_pdfCounter = 0;
@@ -131,6 +142,10 @@ protected:
         m_wobRight, m_subgrade, m_rfid, m_operatorMarks, m_insulatedJoints;
     std::shared_ptr<VSwitchData> m_switches;
     std::shared_ptr<VSwitchSectionsData> m_switchSections;
+    // Second switch and switch-section providers: drawn in their own colour
+    // on the geometry page, filled by no km drawing.
+    std::shared_ptr<VSwitchData> m_switches2;
+    std::shared_ptr<VSwitchSectionsData> m_switchSections2;
     std::shared_ptr<VDequeData> m_switchZonesLeft, m_switchZonesRight, m_switchSpans,
         m_switchMarksLeft, m_switchMarksRight, m_sideways;
     std::shared_ptr<uint64_t> m_pageNumber;

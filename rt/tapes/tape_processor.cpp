@@ -6,11 +6,17 @@
 #include "baselib/text.h"
 #include "calclib/options/detect_options.h"
 #include "calclib/situation/situation.h"
+#include "rt/tapes/geometry_page.h"
 
 VRTPageMakers GetTapePageMakers()
 {
     // A kind's slot is filled once its page exists.
-    return VRTPageMakers{};
+    VRTPageMakers makers{};
+    makers[static_cast<size_t>(VRTPageKind::GEOMETRY)] =
+        [](const std::wstring& reportFolder, const std::wstring& rideFolder,
+           const std::wstring& fileBase) -> std::unique_ptr<VRTGraph>
+    { return std::make_unique<VRTGeometryGraph>(reportFolder, rideFolder, fileBase); };
+    return makers;
 }
 
 VRTGraphProcessor::VRTGraphProcessor(const std::wstring& reportFolder,

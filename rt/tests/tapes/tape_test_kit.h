@@ -12,6 +12,8 @@
 #include "grlib/event_strip.h"
 #include "grlib/graph_elements.h"
 #include "grlib/page_elements.h"
+#include "calclib/live/coord_correction.h"
+#include "rt/tapes/geometry_page.h"
 #include "rt/tapes/page_utils.h"
 #include "rt/tapes/tape_processor.h"
 
@@ -20,8 +22,10 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tapekit
@@ -118,6 +122,84 @@ public:
     const std::shared_ptr<VArea>& HeaderArea() const { return m_headerArea; }
     uint64_t GetPageCounter() const { return m_pageCounter; }
 };
+
+// The geometry page with its common providers in reach of the tests.
+class VGeometryProbe : public VRTGeometryGraph
+{
+public:
+    using VRTGraph::DrawCommon;
+    using VRTGeometryGraph::VRTGeometryGraph;
+    using VRTGraph::m_events;
+    using VRTGraph::m_events2;
+    using VRTGraph::m_header;
+    using VRTGraph::m_insulatedJoints;
+    using VRTGraph::m_operatorMarks;
+    using VRTGraph::m_passportStatus;
+    using VRTGraph::m_peregonText;
+    using VRTGraph::m_rfid;
+    using VRTGraph::m_sideways;
+    using VRTGraph::m_spalaStatus;
+    using VRTGraph::m_summaryText;
+    using VRTGraph::m_switches;
+    using VRTGraph::m_switchMarksLeft;
+    using VRTGraph::m_switchMarksRight;
+    using VRTGraph::m_switchSpans;
+    using VRTGraph::m_switchZonesLeft;
+    using VRTGraph::m_switchZonesRight;
+    using VRTGraph::m_threadStatus;
+    using VRTGraph::m_xLines;
+};
+
+// The (x, metre text, description, kind) of every event, in list order.
+inline std::vector<std::tuple<double, std::wstring, std::wstring, uint64_t>>
+EventRows(const VRTEventInfoData& events)
+{
+    std::vector<std::tuple<double, std::wstring, std::wstring, uint64_t>> rows;
+    for (uint64_t i = 0; i < events.GetCount(); ++i)
+    {
+        const VRTEventInfo& e = events.GetEvent(i);
+        rows.emplace_back(e.x, e.metre_text, e.name_text, e.kind);
+    }
+    return rows;
+}
+
+// The X of every point of a provider.
+inline std::vector<double> PointXs(const VDataProvider& points)
+{
+    std::vector<double> xs;
+    for (uint64_t i = 0; i < points.GetCount(); ++i)
+        xs.push_back(points.GetX(i));
+    return xs;
+}
+
+// The labels of every point of a provider.
+inline std::vector<std::wstring> PointLabels(const VDataProvider& points)
+{
+    std::vector<std::wstring> labels;
+    for (uint64_t i = 0; i < points.GetCount(); ++i)
+        labels.push_back(points.GetLabel(i));
+    return labels;
+}
+
+// The process-wide coordinate correction with one km-post binding at each
+// coordinate (the binding log then holds one entry for each). The detection
+// options must be loaded.
+inline void FillBindingLog(const std::vector<double>& coords)
+{
+    static VAprinfo known(1);
+    known = VAprinfo(1);
+    for (size_t i = 0; i < coords.size(); ++i)
+        known.markers_passport.Append(VCoordMarker(-1, coords[i], static_cast<int64_t>(i + 1),
+                                                   VCoordMarker::KM_POST, 0, 0, VDateTime(),
+                                                   L"паспорт"));
+    known.markers_passport.Sort();
+    std::lock_guard<std::mutex> lock(VCoordCorrection::Mutex());
+    VCoordCorrection& correction = VCoordCorrection::Instance();
+    correction.Reset(known);
+    for (size_t i = 0; i < coords.size(); ++i)
+        correction.Bind(VCoordMarker(-1, coords[i], static_cast<int64_t>(i + 1),
+                                     VCoordMarker::KM_POST, 0, 0, VDateTime(), L"измерения"));
+}
 
 // Makers of stand-in pages for the three kinds; `setup` may change each page.
 inline VRTPageMakers StandInMakers(std::function<void(VStandInPage&)> setup = {})

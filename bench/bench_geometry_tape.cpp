@@ -1,0 +1,234 @@
+// The geometry tape against bare cairo, in the same run. Targets, each as
+// the ratio printed at the end:
+// - DrawKm plus RenderImage (which paints the page into an RGB24 image and
+//   converts it for the printer) of the geometry page over a km of 4,000 and
+//   of 10,000 frames, at most 2 times bare cairo stroking as many segments as
+//   the page's lines hold onto an RGB24 surface of the page size, and below
+//   1 s per page;
+// - the same km of 4,000 frames after a binding log of 5,000 entries and
+//   2,000 situation points, at most 1.2 times with both empty.
+#include "ms_reporter.h"
+#include "synthetic_aprinfo.h"
+
+#include "baselib/singleton.h"
+#include "calclib/live/coord_correction.h"
+#include "calclib/live/km_record.h"
+#include "calclib/live/parameter.h"
+#include "calclib/options/calc_options.h"
+#include "calclib/options/detect_options.h"
+#include "calclib/situation/situation.h"
+#include "grlib/cairo_draw.h"
+#include "rt/tapes/geometry_page.h"
+
+#include <benchmark/benchmark.h>
+#include <boost/make_shared.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace
+{
+// Options at their defaults and the synthetic way with an insulated joint
+// every 150 m (2,000 of them), as the current situation.
+void GeoBenchGround()
+{
+    static const bool done = []
+    {
+        for (VOptions* group : std::initializer_list<VOptions*>{
+                 &VSingleton<VDetectOptions>::Instance(), &VSingleton<VCalcOptions>::Instance()})
+        {
+            group->SetDefaults();
+            group->SetInitialized(true);
+        }
+        VAprinfo a = MakeSyntheticAprinfo();
+        for (int i = 0; i < 2000; ++i)
+        {
+            VAprinfoBasicLabel joint;
+            joint.coord = 75.0 + i * 150.0;
+            a.insJointList.Add(joint);
+        }
+        VSituation& situation = VSingleton<VSituation>::Instance();
+        situation = VSituation(a);
+        situation.SetInitialized();
+        return true;
+    }();
+    (void)done;
+}
+
+// The km record of km 2 ([1000, 2000)) with `frames` frames of smooth values.
+VRTKmDataPtr GeoBenchKm(int frames)
+{
+    GeoBenchGround();
+    auto km = boost::make_shared<VRTKmData>(2, 1000.0, VSingleton<VSituation>::Instance());
+    for (int i = 0; i < frames; ++i)
+    {
+        auto f = boost::make_shared<VRtParameter>();
+        const double x = 1000.0 + i * 1000.0 / frames;
+        f->absCoord = x;
+        f->speed = 60;
+        for (auto [channel, value] :
+             {std::make_pair(&f->pitLeft, 6 * std::sin(x / 7)),
+              std::make_pair(&f->pitRight, 5 * std::cos(x / 9)),
+              std::make_pair(&f->width, 1522 + 8 * std::sin(x / 50)),
+              std::make_pair(&f->richLeft, 20 * std::sin(x / 40)),
+              std::make_pair(&f->richRight, -18 * std::sin(x / 40)),
+              std::make_pair(&f->level, 25 * std::sin(x / 100)),
+              std::make_pair(&f->anpRichLeft, 19 * std::sin(x / 40)),
+              std::make_pair(&f->anpRichRight, -17 * std::sin(x / 40)),
+              std::make_pair(&f->anpLevel, 24 * std::sin(x / 100))})
+        {
+            channel->value = static_cast<float>(value);
+            channel->corrupt = false;
+            channel->handCorrupt = false;
+        }
+        km->AddFrame(f);
+    }
+    return km;
+}
+
+// A binding log of `count` km-post bindings spread over the way, and as
+// many situation points as the way has joints when `points`.
+void GeoBenchHistory(size_t count, bool points)
+{
+    static VAprinfo known(1);
+    known = VAprinfo(1);
+    for (size_t i = 0; i < count; ++i)
+        known.markers_passport.Append(VCoordMarker(-1, 30.0 + i * 59.0,
+                                                   static_cast<int64_t>(i + 1),
+                                                   VCoordMarker::KM_POST, 0, 0, VDateTime(),
+                                                   L"паспорт"));
+    known.markers_passport.Sort();
+    {
+        std::lock_guard<std::mutex> lock(VCoordCorrection::Mutex());
+        VCoordCorrection& correction = VCoordCorrection::Instance();
+        correction.Reset(known);
+        for (size_t i = 0; i < count; ++i)
+            correction.Bind(VCoordMarker(-1, 30.0 + i * 59.0, static_cast<int64_t>(i + 1),
+                                         VCoordMarker::KM_POST, 0, 0, VDateTime(), L"измерения"));
+    }
+    VSituation& situation = VSingleton<VSituation>::Instance();
+    if (points && situation.GetPointCount() == 0)
+        for (int i = 0; i < 2000; ++i)
+            situation.CorrectInsulatedJoint(75.0 + i * 150.0 + 2, 1);
+}
+
+// The segments the page's lines hold after a km.
+double GeoBenchSegments(const VRTGeometryGraph& page)
+{
+    double points = 0;
+    for (size_t line = 0; line < VRTGeometryGraph::LINE_COUNT; ++line)
+        points += static_cast<double>(
+            page.GetLine(static_cast<VRTGeometryGraph::Line>(line))->GetCount());
+    // The passport plan and the plan zero line are drawn on both alignment areas.
+    points += static_cast<double>(page.GetLine(VRTGeometryGraph::LINE_PASSPORT_PLAN)->GetCount());
+    points += static_cast<double>(page.GetLine(VRTGeometryGraph::LINE_ZERO_LINE_PLAN)->GetCount());
+    return points;
+}
+
+void GeoBenchDraw(benchmark::State& state, const VRTKmDataPtr& km)
+{
+    VRTGeometryGraph page(L"", L"", L"bench");
+    const VSituation& situation = VSingleton<VSituation>::Instance();
+    VRawData raster;
+    for (auto _ : state)
+    {
+        page.DrawKm(km, situation);
+        page.RenderImage(raster);
+        page.ClearData();
+        page.ClearMarks();
+        benchmark::DoNotOptimize(raster.GetData());
+    }
+    page.DrawKm(km, situation);
+    state.counters["segments"] = GeoBenchSegments(page);
+    page.ClearData();
+}
+
+void BM_GeometryKm(benchmark::State& state)
+{
+    const VRTKmDataPtr km = GeoBenchKm(static_cast<int>(state.range(0)));
+    GeoBenchHistory(0, false);
+    GeoBenchDraw(state, km);
+}
+BENCHMARK(BM_GeometryKm)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same number of segments stroked as twelve polylines across a surface
+// of the page's size.
+void BM_BareStroke(benchmark::State& state)
+{
+    const VRTKmDataPtr km = GeoBenchKm(static_cast<int>(state.range(0)));
+    VRTGeometryGraph page(L"", L"", L"bench");
+    page.DrawKm(km, VSingleton<VSituation>::Instance());
+    const int segments = static_cast<int>(GeoBenchSegments(page));
+    const int width = static_cast<int>(std::lround(page.GetWidth()));
+    const int height = static_cast<int>(std::lround(page.GetHeight()));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    const int lines = 12;
+    const int perLine = segments / lines;
+    for (auto _ : state)
+    {
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_set_line_width(cr, 1);
+        for (int l = 0; l < lines; ++l)
+        {
+            const double y0 = (l + 0.5) * height / (lines + 1.0);
+            for (int i = 0; i < perLine; ++i)
+            {
+                const double x = static_cast<double>(i) * width / perLine;
+                const double y = y0 + 30 * std::sin(i / 40.0);
+                if (i == 0)
+                    cairo_move_to(cr, x, y);
+                else
+                    cairo_line_to(cr, x, y);
+            }
+            cairo_stroke(cr);
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+    }
+    cairo_surface_destroy(surface);
+    state.counters["segments"] = segments;
+}
+BENCHMARK(BM_BareStroke)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Km 2 of 4,000 frames after a long ride's binding log and situation points.
+void BM_GeometryKmAfterLongRide(benchmark::State& state)
+{
+    const VRTKmDataPtr km = GeoBenchKm(4000);
+    GeoBenchHistory(5000, true);
+    GeoBenchDraw(state, km);
+    state.counters["log"] = static_cast<double>(VCoordCorrection::Instance().GetLogCount());
+    state.counters["points"] =
+        static_cast<double>(VSingleton<VSituation>::Instance().GetPointCount());
+    GeoBenchHistory(0, false);
+}
+BENCHMARK(BM_GeometryKmAfterLongRide)->Unit(benchmark::kMillisecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    VMsPerRunReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const auto report =
+        [&reporter](const char* what, const char* ours, const char* plain, double target)
+    {
+        const double a = reporter.ms[ours], b = reporter.ms[plain];
+        if (a > 0 && b > 0)
+            std::printf("%s: %.1f ms, ratio %.2f (target at most %.1f)\n", what, a, a / b,
+                        target);
+    };
+    report("Geometry page, 4,000 frames, against bare stroking", "BM_GeometryKm/4000",
+           "BM_BareStroke/4000", 2.0);
+    report("Geometry page, 10,000 frames, against bare stroking", "BM_GeometryKm/10000",
+           "BM_BareStroke/10000", 2.0);
+    report("Km after 5,000 bindings and 2,000 points, against none",
+           "BM_GeometryKmAfterLongRide", "BM_GeometryKm/4000", 1.2);
+    return 0;
+}

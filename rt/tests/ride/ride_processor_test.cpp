@@ -792,13 +792,21 @@ TEST_F(RideProcessorTest, CodesFromMessagesNeverLeaveTheOutputFolder)
         if (entry.path() != base)
             outside.push_back(entry.path());
     EXPECT_TRUE(outside.empty());
-    size_t files = 0;
+    // The ride's three files, and the geometry tape's PDFs (the ride PDF and
+    // the km PDFs in its "Графики" folder).
+    size_t files = 0, tapeFiles = 0;
     for (const auto& entry : fs::recursive_directory_iterator(top[0]))
     {
-        ++files;
+        if (entry.is_directory() && entry.path().filename() == "Графики")
+            continue;
         EXPECT_TRUE(entry.is_regular_file()) << entry.path();
+        if (entry.path().filename().string().find("_ГРК") != std::string::npos)
+            ++tapeFiles;
+        else
+            ++files;
     }
     EXPECT_EQ(files, 3u);
+    EXPECT_GE(tapeFiles, 1u);
     EXPECT_EQ(processor.GetDataFileName(0).find(L'/'), std::wstring::npos);
 }
 

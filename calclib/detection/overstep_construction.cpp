@@ -115,6 +115,8 @@ VSpeeds StepSpeedsDown(const VSpeeds& speeds, VSpeedStep step)
 {
     if (step == VSpeedStep::Ladder)
         return RoundSpeedsToCategory(speeds);
+    if (step == VSpeedStep::WearLadder)
+        return RoundSpeedsToCategory2(speeds);
     VSpeeds lowered = speeds;
     lowered.ReduceMax(5);
     return lowered;

@@ -58,6 +58,8 @@ enum class VSpeedStep
     Ladder,
     // Every speed above the highest minus 5 km/h cut to that, never below 0.
     By5,
+    // One rung down the rail-wear ladder of the instruction in force.
+    WearLadder,
 };
 
 VSpeeds StepSpeedsDown(const VSpeeds& speeds, VSpeedStep step);

@@ -54,6 +54,9 @@ bool IsFastCategory(VTrainCategory category);
 // zero-line element that holds x.
 VSpeeds GetTapSpeeds(double x, const VSituation& situation);
 
+// The first record lies in a lower km-and-division index.
+bool CompareByKmDivision(const VBasicOverstepPtr& a, const VBasicOverstepPtr& b);
+
 // One frame reduced to the nine channel points the window reads.
 class VCurveCalcFrame
 {
@@ -181,6 +184,25 @@ public:
     // Runs of at least 10 m whose rate of change, over the base around each
     // frame, breaks the rate norm.
     std::deque<VExcessPtr> FindPsiRuns(VTrainCategory category, const VSituation& situation) const;
+
+    // --- Side wear of the outer rail (curve_calc_wear.cpp)
+
+    // Runs of whole-mm wear points that break the wear norm of the degree
+    // (0 or 4) at the picket speeds, passport radius and rail type of each
+    // point; an invalid point closes the open run.
+    std::deque<VExcessPtr> FindWearRuns(const VSituation& situation, uint64_t degree) const;
+    // The same on the PPR wear.
+    std::deque<VExcessPtr> FindPprWearRuns(const VSituation& situation, uint64_t degree) const;
+    // Runs of wear above 15 mm.
+    std::deque<VExcessPtr> FindWearOver15() const;
+    // Mean + 1.5 population deviations of the valid wear values, to whole
+    // mm; 0 when none is valid.
+    double GetWearEstimate() const;
+    // The wear records of the element, the most severe of overlapping ones
+    // kept (with the summed PPR wear under FORCE_SUMMARY_WEAR and the wear
+    // above 15 mm under SHOW_WEAR_OVER_15MM), then one summary per km and
+    // division of the restricted ones.
+    std::deque<VBasicOverstepPtr> GetWearOversteps(const VSituation& situation) const;
 
 private:
     const VCurveCalcFrame& First() const { return frames.at(0); }

@@ -211,6 +211,10 @@ class VSummaryWearOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VSummaryWearOverstep() = default;
+    // The restricted wear records of one curve part, ordered by coordinate
+    // (at least one): from the first to the last, at the worst of them.
+    explicit VSummaryWearOverstep(const std::deque<VBasicOverstepPtr>& members);
     int32_t GetGroup() const override { return 2; }
     // 50 when some member restricts the speed.
     int32_t GetPenalty() const override;

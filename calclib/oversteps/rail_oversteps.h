@@ -104,6 +104,15 @@ class VWearOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VWearOverstep() = default;
+    // The side-wear run of the rail on the side (-1 left, 1 right, 0 the
+    // outer rail of a curve): its largest wear, the speed restriction it
+    // imposes (searched down the wear ladder, or by 5 km/h on the largest
+    // value under WEAR_RESTRICTION_BY_MAX_VALUE), and close to the limit
+    // and excluded when it restricts nothing. No search on a switch, next
+    // to an expansion device or, under "ЦДИ-436/р", for a run shorter than
+    // 5 m.
+    VWearOverstep(const VExcessPtr& run, int32_t side, const VSituation& situation);
     int32_t GetGroup() const override { return 2; }
 };
 

@@ -9,6 +9,7 @@
 //   curve     plan radius 600 and level 85 over [1400, 1750], circular
 //             part [1500, 1650]
 //   switch    "1/11" at 500.765 (front end 498); "1/11" at 2402.775
+//   divisions [0, 1500) and [1500, 3000), so km 2 lies in both
 #pragma once
 
 #include "calclib/live/parameter_ptr.h"
@@ -113,7 +114,24 @@ inline VAprinfo MakeCurveAprinfo()
     a.speedList.Add(SpeedSpan(2300, 2400, VSpeeds(61, 61, 61)));
     a.speedList.Add(SpeedSpan(2400, 2700, VSpeeds(60, 60, 60)));
     a.speedList.Add(SpeedSpan(2700, 3000, constructfix::WithAverageWeighted()));
+    auto west = constructfix::Span<VAprinfoDivisionRecord>(0, 1500);
+    west.pchCode = L"12";
+    auto east = constructfix::Span<VAprinfoDivisionRecord>(1500, 3000);
+    east.pchCode = L"13";
+    west.isThere = true;
+    east.isThere = true;
+    a.divisionList.Add(west);
+    a.divisionList.Add(east);
     return a;
+}
+
+// A run of wear points a metre apart over [from, to], all of the wear.
+inline VExcessPtr MakeWearRun(double from, double to, double wear)
+{
+    std::deque<VPoint> points;
+    for (double x = from; x <= to; x += 1)
+        points.push_back(constructfix::FindingPoint(x, wear));
+    return VExcessPtr(new VExcess(points));
 }
 
 // The detection options from a file with the settings, and the way's

@@ -41,7 +41,7 @@ std::vector<CurveRefFrame> CurveRefFrames(const VCurveCalc& window)
 }
 
 // Per frame: the largest signed value, the first of equals, from (0, 0).
-VPoint RefMaxAnp(const VCurveCalc& window, VTrainCategory c, const VSituation& s, int32_t speed,
+VPoint CurveRefMaxAnp(const VCurveCalc& window, VTrainCategory c, const VSituation& s, int32_t speed,
                  const VInterval* range)
 {
     VPoint best(0, 0);
@@ -59,7 +59,7 @@ VPoint RefMaxAnp(const VCurveCalc& window, VTrainCategory c, const VSituation& s
 
 // Per sub-window: S grows at the back and loses its front each time it
 // reaches the base.
-VPoint RefMaxPsi(const VCurveCalc& window, VTrainCategory c, const VSituation& s, int32_t speed,
+VPoint CurveRefMaxPsi(const VCurveCalc& window, VTrainCategory c, const VSituation& s, int32_t speed,
                  const VInterval* range, bool later)
 {
     VPoint best(0, 0);
@@ -85,7 +85,7 @@ VPoint RefMaxPsi(const VCurveCalc& window, VTrainCategory c, const VSituation& s
     return best;
 }
 
-VPoint RefTapSlope(const VCurveCalc& window, VTrainCategory c)
+VPoint CurveRefTapSlope(const VCurveCalc& window, VTrainCategory c)
 {
     VPoint best(0, 0);
     const double limit = std::min(window.GetLength(), 30.0);
@@ -108,7 +108,7 @@ VPoint RefTapSlope(const VCurveCalc& window, VTrainCategory c)
     return best;
 }
 
-void ExpectSamePoint(const VPoint& got, const VPoint& want, const std::string& what)
+void CurveExpectSamePoint(const VPoint& got, const VPoint& want, const std::string& what)
 {
     EXPECT_DOUBLE_EQ(got.coordinate, want.coordinate) << what;
     EXPECT_DOUBLE_EQ(got.value, want.value) << what;
@@ -117,7 +117,7 @@ void ExpectSamePoint(const VPoint& got, const VPoint& want, const std::string& w
 // A noisy curve window of n frames from x0 with the step (negative for a
 // falling ride); every seventh frame has a corrupt pair S, every eleventh a
 // corrupt pair F.
-VCurveCalc NoisyWindow(double x0, double step, int n, unsigned seed)
+VCurveCalc CurveNoisyWindow(double x0, double step, int n, unsigned seed)
 {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> noise(-1, 1);
@@ -145,28 +145,28 @@ TEST_F(CurveCalcTest, MaximaMatchTheRulesFrameBySubWindow)
     for (double step : {0.5, -0.5, 0.25})
     {
         const double x0 = step > 0 ? 500 : 600;
-        VCurveCalc w = NoisyWindow(x0, step, 240, 7);
+        VCurveCalc w = CurveNoisyWindow(x0, step, 240, 7);
         for (VTrainCategory c : {VTrainCategory(0), VTrainCategory(4), VTrainCategory(11)})
         {
             const std::string at = "step " + std::to_string(step) + " category " +
                                    std::to_string(c);
-            ExpectSamePoint(w.GetMaxAnp(c, Situation()),
-                            RefMaxAnp(w, c, Situation(), 0, nullptr), at + " anp");
-            ExpectSamePoint(w.GetMaxPsi(c, Situation()),
-                            RefMaxPsi(w, c, Situation(), 0, nullptr, true), at + " psi");
-            ExpectSamePoint(w.GetMaxTapSlope(c), RefTapSlope(w, c), at + " tap");
+            CurveExpectSamePoint(w.GetMaxAnp(c, Situation()),
+                            CurveRefMaxAnp(w, c, Situation(), 0, nullptr), at + " anp");
+            CurveExpectSamePoint(w.GetMaxPsi(c, Situation()),
+                            CurveRefMaxPsi(w, c, Situation(), 0, nullptr, true), at + " psi");
+            CurveExpectSamePoint(w.GetMaxTapSlope(c), CurveRefTapSlope(w, c), at + " tap");
             for (int32_t speed : {60, 100, 150})
             {
-                ExpectSamePoint(w.GetMaxAnpAtSpeed(c, speed),
-                                RefMaxAnp(w, c, Situation(), speed, nullptr), at);
-                ExpectSamePoint(w.GetMaxPsiAtSpeed(c, speed),
-                                RefMaxPsi(w, c, Situation(), speed, nullptr, false), at);
+                CurveExpectSamePoint(w.GetMaxAnpAtSpeed(c, speed),
+                                CurveRefMaxAnp(w, c, Situation(), speed, nullptr), at);
+                CurveExpectSamePoint(w.GetMaxPsiAtSpeed(c, speed),
+                                CurveRefMaxPsi(w, c, Situation(), speed, nullptr, false), at);
                 for (const VInterval& r : ranges)
                 {
-                    ExpectSamePoint(w.GetMaxAnpAtSpeedInRange(c, speed, r),
-                                    RefMaxAnp(w, c, Situation(), speed, &r), at);
-                    ExpectSamePoint(w.GetMaxPsiAtSpeedInRange(c, speed, r),
-                                    RefMaxPsi(w, c, Situation(), speed, &r, false), at);
+                    CurveExpectSamePoint(w.GetMaxAnpAtSpeedInRange(c, speed, r),
+                                    CurveRefMaxAnp(w, c, Situation(), speed, &r), at);
+                    CurveExpectSamePoint(w.GetMaxPsiAtSpeedInRange(c, speed, r),
+                                    CurveRefMaxPsi(w, c, Situation(), speed, &r, false), at);
                 }
             }
         }
@@ -201,12 +201,12 @@ TEST_F(CurveCalcTest, AnpMaximumOfNegativeValuesAndOfTies)
         v.levelS = 100;
         negative.AddFrame(CurveFrame(500 + i, v));
     }
-    ExpectSamePoint(negative.GetMaxAnp(0, Situation()), VPoint(0, 0), "negative");
+    CurveExpectSamePoint(negative.GetMaxAnp(0, Situation()), VPoint(0, 0), "negative");
 
     // Two equal largest values: the first frame.
     const double values[] = {30, 50, 20, 50};
     VCurveCalc ties = CurveTestRamp(500, 4, [&](int i) { return values[i]; });
-    ExpectSamePoint(ties.GetMaxAnp(0, Situation()),
+    CurveExpectSamePoint(ties.GetMaxAnp(0, Situation()),
                     VPoint(501, CurveTestNear2(CalcAnp(150, 50, 0))), "ties");
 
     // A left-hand curve: the sign turns the negative values positive.
@@ -219,7 +219,7 @@ TEST_F(CurveCalcTest, AnpMaximumOfNegativeValuesAndOfTies)
         left.AddFrame(CurveFrame(500 + i, v));
     }
     EXPECT_EQ(left.GetSign(), -1);
-    ExpectSamePoint(left.GetMaxAnp(0, Situation()),
+    CurveExpectSamePoint(left.GetMaxAnp(0, Situation()),
                     VPoint(502, CurveTestNear2(-CalcAnp(150, -60, 0))), "left");
 }
 
@@ -240,13 +240,13 @@ TEST_F(CurveCalcTest, PsiTiesAndBasesBySpeed)
         EXPECT_DOUBLE_EQ(w.GetMaxPsi(0, Situation()).coordinate, z.x0 + 60 - z.base / 2) << at;
         if (z.speed == -1)
         {
-            ExpectSamePoint(w.GetMaxPsiAtSpeed(0, -1), VPoint(0, 0), at);
+            CurveExpectSamePoint(w.GetMaxPsiAtSpeed(0, -1), VPoint(0, 0), at);
             continue;
         }
         const double rate = CurveTestNear2(std::fabs(
             CalcPsi(z.speed, CalcAnp(z.speed, 0, 0), CalcAnp(z.speed, 2 * z.base, 0), 0, z.base)));
         // The earlier of equal sub-windows: the first to reach the base.
-        ExpectSamePoint(w.GetMaxPsiAtSpeed(0, z.speed), VPoint(z.x0 + z.base / 2, rate), at);
+        CurveExpectSamePoint(w.GetMaxPsiAtSpeed(0, z.speed), VPoint(z.x0 + z.base / 2, rate), at);
         EXPECT_DOUBLE_EQ(w.GetMaxPsi(0, Situation()).value, rate) << at;
     }
 }
@@ -266,9 +266,9 @@ TEST_F(CurveCalcTest, TapSlopeOfAShortWindowAndTheChannelsOfCategory11)
         v.levelF = std::min(4.0 * i, 20.0);
         w.AddFrame(CurveFrame(500 + i, v));
     }
-    ExpectSamePoint(w.GetMaxTapSlope(0), VPoint(512.5, 0.4), "level S");
-    ExpectSamePoint(w.GetMaxTapSlope(11), VPoint(512.5, 0.8), "level F");
-    ExpectSamePoint(w.GetMaxTapSlope(4), VPoint(512.5, 0.8), "fast");
+    CurveExpectSamePoint(w.GetMaxTapSlope(0), VPoint(512.5, 0.4), "level S");
+    CurveExpectSamePoint(w.GetMaxTapSlope(11), VPoint(512.5, 0.8), "level F");
+    CurveExpectSamePoint(w.GetMaxTapSlope(4), VPoint(512.5, 0.8), "fast");
     // Category 11 reads pair S for the acceleration, category 4 pair F.
     EXPECT_DOUBLE_EQ(w.GetMaxAnpAtSpeed(11, 90).value,
                      CurveTestNear2(CalcAnp(90, 60, 0)));
@@ -513,9 +513,9 @@ TEST_F(CurveCalcTest, EmptyWindowAnswersZeroOrRaisesOutOfRange)
     EXPECT_THROW(w.IsShortOnSwitch(s), std::out_of_range);
     EXPECT_THROW(w.GetMedianCoordAboveSpeed(0, 100, s), std::out_of_range);
     EXPECT_EQ(w.GetLength(), 0);
-    ExpectSamePoint(w.GetMaxAnp(0, s), VPoint(0, 0), "anp");
-    ExpectSamePoint(w.GetMaxPsi(0, s), VPoint(0, 0), "psi");
-    ExpectSamePoint(w.GetMaxTapSlope(0), VPoint(0, 0), "tap");
+    CurveExpectSamePoint(w.GetMaxAnp(0, s), VPoint(0, 0), "anp");
+    CurveExpectSamePoint(w.GetMaxPsi(0, s), VPoint(0, 0), "psi");
+    CurveExpectSamePoint(w.GetMaxTapSlope(0), VPoint(0, 0), "tap");
     EXPECT_EQ(w.GetMeanAnp(0, 100, s), 0);
     EXPECT_EQ(w.GetZeroLineAnpRange(0, s), 0);
     EXPECT_EQ(w.GetZeroLineLevelAtMiddle(s), 0);

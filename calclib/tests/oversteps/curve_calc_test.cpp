@@ -575,7 +575,9 @@ void CurveTestSpeedChild(int algorithm)
     // The lowest speeds over the element that holds 1350 reach beyond the
     // speeds at 1350 (120).
     if (algorithm == 3)
+    {
         EXPECT_LT(VCurveCalc::GetFrameSpeed(1350, 0, situation), 120);
+    }
     for (double x : {995.0, 1000.0, 1350.0, 1450.0})
     {
         const int32_t got = VCurveCalc::GetFrameSpeed(x, 0, situation);

@@ -96,8 +96,12 @@ TEST_F(CurveWearTest, RunsSplitAtCorruptPointsAndOneRecordPerStretch)
     std::sort(spans.begin(), spans.end());
     EXPECT_EQ(spans, (WearSpans{{1010, 1019}, {1021, 1030}, {1050, 1060}}));
     for (const VBasicOverstepPtr& r : records)
+    {
         if (r->GetBaseType() == 4)
+        {
             EXPECT_TRUE(r->HasRestriction()) << r->start;
+        }
+    }
 }
 
 TEST_F(CurveWearTest, SummedWearCompetesWhenForced)

@@ -460,31 +460,75 @@ std::deque<VExcessPtr> VCurveCalc::FindHorizontalAnpRuns(VTrainCategory category
     return CurveCalcLongRuns(finder);
 }
 
-size_t VCurveCalc::FindAbove(double threshold, bool strict) const
+namespace
 {
-    auto above = [threshold, strict](const VCurveCalcFrame& f)
-    { return strict ? f.GetCoord() > threshold : f.GetCoord() >= threshold; };
-    const size_t n = frames.size();
+// The partition point of 'pred' over data[0, n) (pred holds on a prefix),
+// found by galloping from 'hint' and bisecting the bracket: the same index
+// as std::partition_point, in a few probes when the hint is close.
+template <class Pred>
+size_t CurveCalcGallopPartition(const double* data, size_t n, size_t hint, Pred pred)
+{
+    hint = std::min(hint, n);
+    size_t lo = 0;
+    size_t hi = n;
+    if (hint < n && pred(data[hint]))
+    {
+        // The point lies above the hint.
+        lo = hint + 1;
+        for (size_t step = 1;; step *= 2)
+        {
+            const size_t probe = lo + step - 1;
+            if (probe >= n)
+                break;
+            if (!pred(data[probe]))
+            {
+                hi = probe;
+                break;
+            }
+            lo = probe + 1;
+        }
+    }
+    else
+    {
+        // The point lies at or below the hint.
+        hi = hint;
+        for (size_t step = 1;; step *= 2)
+        {
+            if (hi < step)
+                break;
+            const size_t probe = hi - step;
+            if (pred(data[probe]))
+            {
+                lo = probe + 1;
+                break;
+            }
+            hi = probe;
+        }
+    }
+    return static_cast<size_t>(std::partition_point(data + lo, data + hi, pred) - data);
+}
+} // namespace
+
+size_t VCurveCalc::FindAbove(const std::vector<double>& coords, double threshold, bool strict,
+                             size_t hint)
+{
+    auto above = [threshold, strict](double x) { return strict ? x > threshold : x >= threshold; };
+    const size_t n = coords.size();
     if (n == 0)
         return 0;
-    if (frames.front().GetCoord() < frames.back().GetCoord())
+    const double* data = coords.data();
+    if (coords.front() < coords.back())
     {
         // Rising: the frames above form a suffix, its first is the smallest.
-        return static_cast<size_t>(
-            std::partition_point(frames.begin(), frames.end(),
-                                 [&above](const VCurveCalcFrame& f) { return !above(f); }) -
-            frames.begin());
+        return CurveCalcGallopPartition(data, n, hint, [&above](double x) { return !above(x); });
     }
     // Falling: the frames above form a prefix, its last is the smallest;
     // of frames sharing that coordinate the first.
-    const auto end = std::partition_point(frames.begin(), frames.end(), above);
-    if (end == frames.begin())
+    const size_t end = CurveCalcGallopPartition(data, n, hint + 1, above);
+    if (end == 0)
         return n;
-    const double smallest = std::prev(end)->GetCoord();
-    return static_cast<size_t>(std::partition_point(frames.begin(), end,
-                                                    [smallest](const VCurveCalcFrame& f)
-                                                    { return f.GetCoord() > smallest; }) -
-                               frames.begin());
+    const double smallest = data[end - 1];
+    return CurveCalcGallopPartition(data, end, end - 1, [smallest](double x) { return x > smallest; });
 }
 
 std::deque<VExcessPtr> VCurveCalc::FindPsiRuns(VTrainCategory category,
@@ -493,13 +537,21 @@ std::deque<VExcessPtr> VCurveCalc::FindPsiRuns(VTrainCategory category,
     VFindExcess finder;
     const PSI_BASE psiBase;
     const size_t n = frames.size();
+    std::vector<double> coords;
+    coords.reserve(n);
+    for (const VCurveCalcFrame& frame : frames)
+        coords.push_back(frame.GetCoord());
+    size_t hintA = 0;
+    size_t hintB = 0;
     for (const VCurveCalcFrame& frame : frames)
     {
         const double x = frame.GetCoord();
         const int32_t speed = GetFrameSpeed(x, category, situation);
         const double half = psiBase.GetBase(speed) / 2;
-        const size_t ia = FindAbove(x - half, false);
-        const size_t ib = FindAbove(x + half, true);
+        const size_t ia = FindAbove(coords, x - half, false, hintA);
+        const size_t ib = FindAbove(coords, x + half, true, hintB);
+        hintA = ia;
+        hintB = ib;
         if (ia >= n || ib >= n)
             continue;
         const VCurveCalcFrame& a = frames[ia];

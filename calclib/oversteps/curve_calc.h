@@ -42,6 +42,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 class VSituation;
 
@@ -209,7 +210,12 @@ private:
     const VCurveCalcFrame& Last() const { return frames.at(frames.size() - 1); }
     // Index of the frame with the smallest coordinate at or above (strictly
     // above when 'strict') the threshold, first of equals; count when none.
-    size_t FindAbove(double threshold, bool strict) const;
+    // Searches the frames' coordinates, copied out once by the caller (a
+    // search through the frames themselves touches a whole frame per step),
+    // starting from the index 'hint', the answer of the caller's previous
+    // threshold: along a window the answers move by a few frames.
+    static size_t FindAbove(const std::vector<double>& coords, double threshold, bool strict,
+                            size_t hint);
     template <class Accept>
     VPoint MaxAnpAtSpeed(VTrainCategory category, int32_t speed, Accept accept) const;
     template <class SpeedOf, class Accept>

@@ -39,6 +39,10 @@ VQueryResultsDialog::VQueryResultsDialog(wxWindow* parent, const std::wstring& t
 
     if (rows > 0)
     {
+        // Every selected row would otherwise redo the label while the list
+        // fills; it already reads every row as selected.
+        filling = true;
+        list->Freeze();
         bool first = true;
         for (size_t c = 0; c < result.GetColumnCount(); ++c)
         {
@@ -60,6 +64,8 @@ VQueryResultsDialog::VQueryResultsDialog(wxWindow* parent, const std::wstring& t
             }
             first = false;
         }
+        list->Thaw();
+        filling = false;
     }
 
     mainBox = new wxBoxSizer(wxVERTICAL);
@@ -89,6 +95,8 @@ void VQueryResultsDialog::UpdateCountLabel()
 
 void VQueryResultsDialog::OnSelectionChanged(wxListEvent&)
 {
+    if (filling)
+        return;
     UpdateCountLabel();
 }
 

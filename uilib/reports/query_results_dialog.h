@@ -36,6 +36,8 @@ private:
     wxButton* cancelButton = nullptr;
     wxListCtrl* list = nullptr;
     wxStaticText* countLabel = nullptr;
+    // True while the constructor fills the list.
+    bool filling = false;
 
     wxDECLARE_EVENT_TABLE();
 };

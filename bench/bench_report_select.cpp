@@ -8,6 +8,7 @@
 #include "dblib/ib_data_handler.h"
 #include "dblib/ib_database.h"
 #include "uilib/reports/query_results_dialog.h"
+#include "reports/xml_report_builder.h"
 #include "uilib/reports/report_template_tree.h"
 
 #include <benchmark/benchmark.h>
@@ -100,6 +101,20 @@ void BM_Libxml2Parse(benchmark::State& state)
         }
 }
 BENCHMARK(BM_Libxml2Parse)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+
+// The report builder's own share: every file loaded as a template, no tree.
+void BM_BuilderLoadOnly(benchmark::State& state)
+{
+    const std::vector<std::string>& files = Templates().files;
+    for (auto _ : state)
+        for (const std::string& file : files)
+        {
+            VXMLReportBuilder report(true);
+            report.LoadTemplate(fs::path(file).wstring());
+            benchmark::DoNotOptimize(report.GetParameterCount());
+        }
+}
+BENCHMARK(BM_BuilderLoadOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 
 // An embedded database with a query result of kRows rows of six columns.
 struct QueryBenchRows
@@ -214,6 +229,10 @@ int main(int argc, char** argv)
         std::printf("LoadTemplates over %d templates of %d parameters %.1f ms, libxml2 parse %.1f ms: "
                     "ratio %.2f (target at most 3)%s\n",
                     kTemplates, kParameters, load, parse, load / parse, load / parse <= 3 ? "" : " NOT met");
+    const double builder = reporter.leastCpu["BM_BuilderLoadOnly"];
+    if (load > 0 && builder > 0)
+        std::printf("of which the report builder's LoadTemplate alone %.1f ms (%.0f %%)\n", builder,
+                    100 * builder / load);
     const double dialog = reporter.ms["BM_QueryResultsDialog"], copy = reporter.ms["BM_CopyFieldTexts"];
     if (dialog > 0 && copy > 0)
         std::printf("Query results dialog over %d rows x 5 columns %.1f ms, copying the field texts "

@@ -8,6 +8,7 @@
 #include <wx/bitmap.h>
 #include <wx/dir.h>
 #include <wx/log.h>
+#include <wx/wupdlock.h>
 #include <wx/cursor.h>
 #include <wx/gdicmn.h>
 
@@ -146,6 +147,8 @@ void VReportTemplateTree::LoadTemplates(const wxString& folderA, const wxString&
 {
     this->folderA = folderA;
     this->folderB = folderB;
+    // One redraw for the whole load instead of one per item.
+    wxWindowUpdateLocker frozen(this);
     DeleteAllItems();
     root = wxTreeItemId();
     names.clear();

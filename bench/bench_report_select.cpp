@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <locale>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -102,17 +103,21 @@ void BM_Libxml2Parse(benchmark::State& state)
 }
 BENCHMARK(BM_Libxml2Parse)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 
-// The report builder's own share: every file loaded as a template, no tree.
+// The report builder's own share: every file loaded as a template and kept,
+// as the tree keeps them, without the tree.
 void BM_BuilderLoadOnly(benchmark::State& state)
 {
     const std::vector<std::string>& files = Templates().files;
     for (auto _ : state)
+    {
+        std::vector<std::unique_ptr<VXMLReportBuilder>> kept;
         for (const std::string& file : files)
         {
-            VXMLReportBuilder report(true);
-            report.LoadTemplate(fs::path(file).wstring());
-            benchmark::DoNotOptimize(report.GetParameterCount());
+            kept.push_back(std::make_unique<VXMLReportBuilder>(true));
+            kept.back()->LoadTemplate(fs::path(file).wstring());
         }
+        benchmark::DoNotOptimize(kept.data());
+    }
 }
 BENCHMARK(BM_BuilderLoadOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 

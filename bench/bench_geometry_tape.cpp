@@ -8,7 +8,7 @@
 // - the same km of 4,000 frames after a binding log of 5,000 entries and
 //   2,000 situation points, at most 1.2 times with both empty.
 #include "ms_reporter.h"
-#include "synthetic_aprinfo.h"
+#include "tape_bench_kit.h"
 
 #include "baselib/singleton.h"
 #include "calclib/live/coord_correction.h"
@@ -31,64 +31,6 @@
 
 namespace
 {
-// Options at their defaults and the synthetic way with an insulated joint
-// every 150 m (2,000 of them), as the current situation.
-void GeoBenchGround()
-{
-    static const bool done = []
-    {
-        for (VOptions* group : std::initializer_list<VOptions*>{
-                 &VSingleton<VDetectOptions>::Instance(), &VSingleton<VCalcOptions>::Instance()})
-        {
-            group->SetDefaults();
-            group->SetInitialized(true);
-        }
-        VAprinfo a = MakeSyntheticAprinfo();
-        for (int i = 0; i < 2000; ++i)
-        {
-            VAprinfoBasicLabel joint;
-            joint.coord = 75.0 + i * 150.0;
-            a.insJointList.Add(joint);
-        }
-        VSituation& situation = VSingleton<VSituation>::Instance();
-        situation = VSituation(a);
-        situation.SetInitialized();
-        return true;
-    }();
-    (void)done;
-}
-
-// The km record of km 2 ([1000, 2000)) with `frames` frames of smooth values.
-VRTKmDataPtr GeoBenchKm(int frames)
-{
-    GeoBenchGround();
-    auto km = boost::make_shared<VRTKmData>(2, 1000.0, VSingleton<VSituation>::Instance());
-    for (int i = 0; i < frames; ++i)
-    {
-        auto f = boost::make_shared<VRtParameter>();
-        const double x = 1000.0 + i * 1000.0 / frames;
-        f->absCoord = x;
-        f->speed = 60;
-        for (auto [channel, value] :
-             {std::make_pair(&f->pitLeft, 6 * std::sin(x / 7)),
-              std::make_pair(&f->pitRight, 5 * std::cos(x / 9)),
-              std::make_pair(&f->width, 1522 + 8 * std::sin(x / 50)),
-              std::make_pair(&f->richLeft, 20 * std::sin(x / 40)),
-              std::make_pair(&f->richRight, -18 * std::sin(x / 40)),
-              std::make_pair(&f->level, 25 * std::sin(x / 100)),
-              std::make_pair(&f->anpRichLeft, 19 * std::sin(x / 40)),
-              std::make_pair(&f->anpRichRight, -17 * std::sin(x / 40)),
-              std::make_pair(&f->anpLevel, 24 * std::sin(x / 100))})
-        {
-            channel->value = static_cast<float>(value);
-            channel->corrupt = false;
-            channel->handCorrupt = false;
-        }
-        km->AddFrame(f);
-    }
-    return km;
-}
-
 // A binding log of `count` km-post bindings spread over the way, and as
 // many situation points as the way has joints when `points`.
 void GeoBenchHistory(size_t count, bool points)
@@ -148,7 +90,7 @@ void GeoBenchDraw(benchmark::State& state, const VRTKmDataPtr& km)
 
 void BM_GeometryKm(benchmark::State& state)
 {
-    const VRTKmDataPtr km = GeoBenchKm(static_cast<int>(state.range(0)));
+    const VRTKmDataPtr km = TapeBenchKm(static_cast<int>(state.range(0)));
     GeoBenchHistory(0, false);
     GeoBenchDraw(state, km);
 }
@@ -158,7 +100,7 @@ BENCHMARK(BM_GeometryKm)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond);
 // of the page's size.
 void BM_BareStroke(benchmark::State& state)
 {
-    const VRTKmDataPtr km = GeoBenchKm(static_cast<int>(state.range(0)));
+    const VRTKmDataPtr km = TapeBenchKm(static_cast<int>(state.range(0)));
     VRTGeometryGraph page(L"", L"", L"bench");
     page.DrawKm(km, VSingleton<VSituation>::Instance());
     const int segments = static_cast<int>(GeoBenchSegments(page));
@@ -199,7 +141,7 @@ BENCHMARK(BM_BareStroke)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond);
 // Km 2 of 4,000 frames after a long ride's binding log and situation points.
 void BM_GeometryKmAfterLongRide(benchmark::State& state)
 {
-    const VRTKmDataPtr km = GeoBenchKm(4000);
+    const VRTKmDataPtr km = TapeBenchKm(4000);
     GeoBenchHistory(5000, true);
     GeoBenchDraw(state, km);
     state.counters["log"] = static_cast<double>(VCoordCorrection::Instance().GetLogCount());

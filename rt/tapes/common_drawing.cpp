@@ -5,15 +5,20 @@
 
 #include "baselib/text.h"
 #include "baselib/way_texts.h"
+#include "calclib/live/coord_correction.h"
 #include "calclib/options/debug_values.h"
 #include "calclib/options/detect_options.h"
 #include "calclib/situation/situation.h"
 #include "rt/tapes/page_utils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <mutex>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -28,6 +33,24 @@ VCommonKmPlace CommonPlaceOf(const VSituation& situation, double x)
 {
     const VWayCoord wc = situation.GetRealCoord(x);
     return {wc.km, FormatEventMetre(wc.m)};
+}
+
+// The binding-log entries whose coordinate lies in [from, to], copied
+// under the correction's mutex in one go: the corrector appends to the log
+// from the chain meanwhile.
+std::vector<std::pair<double, std::wstring>> CommonBindingEntries(double from, double to)
+{
+    std::vector<std::pair<double, std::wstring>> entries;
+    std::lock_guard<std::mutex> lock(VCoordCorrection::Mutex());
+    const VCoordCorrection& correction = VCoordCorrection::Instance();
+    const size_t count = correction.GetLogCount();
+    for (size_t i = 0; i < count; ++i)
+    {
+        const std::pair<double, std::wstring>& entry = correction.GetLogEntry(i);
+        if (entry.first >= from && entry.first <= to)
+            entries.push_back(entry);
+    }
+    return entries;
 }
 
 std::wstring CommonCurveText(double radius, double level, double width, double wear)
@@ -265,4 +288,72 @@ void VRTGraph::DrawCommon(const VRTKmDataPtr& km, const VSituation& situation)
     }
 
     xLine(km->GetEnd());
+}
+
+void VRTGraph::DrawKmHead(const VRTKmDataPtr& km, const std::wstring& instruction)
+{
+    m_header->m_instruction = instruction;
+    m_header->m_travelSign = km->GetDirectionSign();
+    m_header->m_firstFrameFlag = km->GetFirstFrameValue() ? 1 : 0;
+    m_header->m_countDirection = km->GetDirection();
+    m_header->m_kmSubtitle = km->GetSubtitle();
+
+    if (km->GetFrame(0)->sideway)
+        m_peregonText->AddText(km->GetTitle() + L" [боковой путь]");
+    else
+        m_peregonText->AddText(km->GetTitle() + L" Км: " + std::to_wstring(km->GetKmNumber()));
+}
+
+void VRTGraph::DrawKmTail(const VRTKmDataPtr& km, const VSituation& situation,
+                          int32_t ratingGroup, bool railTypes)
+{
+    const int32_t kmNumber = km->GetKmNumber();
+    // The binding log and the situation's points grow with the ride: only
+    // those inside the km's coordinate range are looked up further.
+    const VAprinfoKmRecord kmRecord = situation.GetKm(kmNumber);
+    const double from = std::min({kmRecord.base, kmRecord.end, km->GetBegin()});
+    const double to = std::max({kmRecord.base, kmRecord.end, km->GetEnd()});
+    for (const auto& [coord, text] : CommonBindingEntries(from, to))
+    {
+        const VWayCoord wc = situation.GetRealCoord(coord);
+        if (wc.km == kmNumber)
+            m_events->AddEvent(coord, FormatEventMetre(wc.m), text, VRTEventInfo::POINT);
+    }
+
+    DrawCommon(km, situation);
+
+    if (railTypes && SHOW_RAILS_TYPE::Instance().value)
+    {
+        // A record that starts in another km shows only its end here.
+        const auto rails =
+            situation.GetRailTypes(std::nextafter(kmRecord.base, -std::numeric_limits<double>::infinity()),
+                                   std::nextafter(kmRecord.end, std::numeric_limits<double>::infinity()));
+        for (size_t i = 0; i < rails.GetCount(); ++i)
+        {
+            const VAprinfoRailRecord& r = rails.GetItem(i);
+            const std::wstring text = L"Тип рельсов: " + r.descr;
+            const VCommonKmPlace start = CommonPlaceOf(situation, r.base);
+            if (start.km == kmNumber)
+                m_events->AddEvent(r.base, start.metre, text, VRTEventInfo::BEGIN);
+            const VCommonKmPlace end = CommonPlaceOf(situation, r.end);
+            if (end.km == kmNumber)
+                m_events->AddEvent(r.end, end.metre, text, VRTEventInfo::END);
+        }
+    }
+
+    for (size_t i = 0; i < situation.GetPointCount(); ++i)
+    {
+        const std::pair<double, std::wstring> point = situation.GetPoint(i);
+        if (point.first < from || point.first > to)
+            continue;
+        const VWayCoord wc = situation.GetRealCoord(point.first);
+        if (wc.km == kmNumber)
+            m_events->AddEvent(point.first, FormatEventMetre(wc.m), point.second,
+                               VRTEventInfo::POINT);
+    }
+
+    m_summaryText->AddText(km->FormatHeader(situation));
+    m_summaryText->AddText(km->FormatRating(ratingGroup));
+    m_events->Sort();
+    m_events2->Sort();
 }

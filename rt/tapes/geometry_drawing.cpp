@@ -1,11 +1,10 @@
 // The geometry tape's km drawing: the header items and texts, the measured
 // and a-priori lines of every frame, the gaps and PPR switch marks, the
-// oversteps by kind, the binding-log and situation-point events, then the
-// common drawing.
+// oversteps by kind, then the shared tail (binding-log events, the common
+// drawing, situation points, summary).
 #include "rt/tapes/geometry_page.h"
 
 #include "baselib/text.h"
-#include "calclib/live/coord_correction.h"
 #include "calclib/live/getters.h"
 #include "calclib/live/parameter.h"
 #include "calclib/options/debug_values.h"
@@ -14,59 +13,18 @@
 #include "calclib/situation/situation.h"
 #include "rt/tapes/page_utils.h"
 
-#include <algorithm>
-#include <mutex>
-#include <utility>
-#include <vector>
-
-namespace
-{
-bool GeoOptionYes(const wchar_t* key)
-{
-    return CheckedDetectOptions().GetOption(key)->IsYes();
-}
-
-// The binding-log entries whose coordinate lies in [from, to], copied
-// under the correction's mutex in one go: the corrector appends to the log
-// from the chain meanwhile.
-std::vector<std::pair<double, std::wstring>> GeoBindingEntries(double from, double to)
-{
-    std::vector<std::pair<double, std::wstring>> entries;
-    std::lock_guard<std::mutex> lock(VCoordCorrection::Mutex());
-    const VCoordCorrection& correction = VCoordCorrection::Instance();
-    const size_t count = correction.GetLogCount();
-    for (size_t i = 0; i < count; ++i)
-    {
-        const std::pair<double, std::wstring>& entry = correction.GetLogEntry(i);
-        if (entry.first >= from && entry.first <= to)
-            entries.push_back(entry);
-    }
-    return entries;
-}
-} // namespace
-
 void VRTGeometryGraph::DrawKm(const VRTKmDataPtr& km, const VSituation& situation)
 {
     if (km->GetFrameCount() == 0)
         return;
     const VDetectOptions& options = CheckedDetectOptions();
-    const int32_t kmNumber = km->GetKmNumber();
     const bool developer = DEVELOPER_MODE::Instance().value;
     const bool instruction436 = options.IsInstruction436p();
 
     std::wstring instruction = options.GetOption(L"INSTRUCTION")->GetValue();
     if (options.IsInstruction617() && IsSpeedHigher(km->maxSpeeds.GetMaxSpeed(), 140))
         instruction += L"/2650р";
-    m_header->m_instruction = instruction;
-    m_header->m_travelSign = km->GetDirectionSign();
-    m_header->m_firstFrameFlag = km->GetFirstFrameValue() ? 1 : 0;
-    m_header->m_countDirection = km->GetDirection();
-    m_header->m_kmSubtitle = km->GetSubtitle();
-
-    if (km->GetFrame(0)->sideway)
-        m_peregonText->AddText(km->GetTitle() + L" [боковой путь]");
-    else
-        m_peregonText->AddText(km->GetTitle() + L" Км: " + std::to_wstring(kmNumber));
+    DrawKmHead(km, instruction);
 
     // Room for one point per frame in the lines that will surely take them.
     const uint64_t frames = km->GetFrameCount();
@@ -103,8 +61,8 @@ void VRTGeometryGraph::DrawKm(const VRTKmDataPtr& km, const VSituation& situatio
     const GetFrameZazor zazorLeft(-1), zazorRight(1);
     const GetFrameRichVariant variantLeft(-1), variantRight(1);
     const GetFrameLevelVariant levelVariant;
-    const bool pprLeft = GeoOptionYes(L"USE_SWITCHES_LEFT_PPR");
-    const bool pprRight = GeoOptionYes(L"USE_SWITCHES_RIGHT_PPR");
+    const bool pprLeft = DetectOptionYes(L"USE_SWITCHES_LEFT_PPR");
+    const bool pprRight = DetectOptionYes(L"USE_SWITCHES_RIGHT_PPR");
     auto scaled = [](VPoint p, double factor)
     {
         p.value *= factor;
@@ -215,46 +173,5 @@ void VRTGeometryGraph::DrawKm(const VRTKmDataPtr& km, const VSituation& situatio
             m_marks[MARK_OTVOD_WIDTH]->AddPoint(x, 0.0, 0);
     }
 
-    // The binding log and the situation's points grow with the ride: only
-    // those inside the km's coordinate range are looked up further.
-    const VAprinfoKmRecord kmRecord = situation.GetKm(kmNumber);
-    const double from = std::min({kmRecord.base, kmRecord.end, km->GetBegin()});
-    const double to = std::max({kmRecord.base, kmRecord.end, km->GetEnd()});
-    for (const auto& [coord, text] : GeoBindingEntries(from, to))
-    {
-        const VWayCoord wc = situation.GetRealCoord(coord);
-        if (wc.km == kmNumber)
-            m_events->AddEvent(coord, FormatEventMetre(wc.m), text, VRTEventInfo::POINT);
-    }
-
-    DrawCommon(km, situation);
-
-    for (size_t i = 0; i < situation.GetPointCount(); ++i)
-    {
-        const std::pair<double, std::wstring> point = situation.GetPoint(i);
-        if (point.first < from || point.first > to)
-            continue;
-        const VWayCoord wc = situation.GetRealCoord(point.first);
-        if (wc.km == kmNumber)
-            m_events->AddEvent(point.first, FormatEventMetre(wc.m), point.second,
-                               VRTEventInfo::POINT);
-    }
-
-    m_summaryText->AddText(km->FormatHeader(situation));
-    m_summaryText->AddText(km->FormatRating(1));
-    m_events->Sort();
-    m_events2->Sort();
-}
-
-void VRTGeometryGraph::ClearData()
-{
-    ClearCommon();
-    for (const auto& line : m_lines)
-        line->Clear();
-    for (const auto& marks : m_marks)
-        marks->Clear();
-    for (const auto& list : m_oversteps)
-        list->Clear();
-    m_switchMarksLeft->Clear();
-    m_switchMarksRight->Clear();
+    DrawKmTail(km, situation, 1, false);
 }

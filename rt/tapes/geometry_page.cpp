@@ -5,14 +5,8 @@
 #include "calclib/options/debug_values.h"
 #include "calclib/options/detect_options.h"
 #include "calclib/situation/situation.h"
-#include "grlib/event_strip.h"
-#include "grlib/fonts.h"
-#include "grlib/graph_elements.h"
-#include "grlib/page_elements.h"
-#include "grlib/strip_elements.h"
 #include "rt/tapes/page_utils.h"
 
-#include <limits>
 #include <stdexcept>
 
 namespace
@@ -188,225 +182,79 @@ constexpr VGeoNormRow geoNormLines[] = {
 };
 
 // --- Elements.
-enum GeoKind
+
+constexpr size_t GeoMark(Geo::Mark m) { return TAPE_MARK_BASE + m; }
+constexpr size_t GeoOvr(Geo::Oversteps o) { return TAPE_OVR_BASE + o; }
+
+constexpr VColour GEO_PASSPORT = 0x00800080, GEO_NAVY = 0x000080ff, GEO_MAGENTA = 0xff00ffff,
+                  GEO_ORANGE = 0xffa500ff;
+
+const std::vector<VTapeElementRow>& GeoElementRows()
 {
-    GEO_BACKGROUND,
-    GEO_HEADER_TEXT,    // area: the header line
-    GEO_PAGE_NUMBER,    // area: the page counter
-    GEO_SUMMARY,        // area: the summary text
-    GEO_AREA_FRAME,     // area; clip = the sides
-    GEO_AREA_NAME,      // area; name
-    GEO_PEREGON,        // area: the km title text
-    GEO_EVENT_AREA_NAME,
-    GEO_NORM_LINES,     // the norm-line table, not counted as an element
-    GEO_COORDINATES,    // position = the kind argument
-    GEO_BRIDGE_AREA,
-    GEO_BRIDGE,
-    GEO_TUNNEL,
-    GEO_CROSSING,
-    GEO_CHAMFERED_JOINT,
-    GEO_RFID,
-    GEO_XMARK,
-    GEO_WOB,            // position = the kind argument
-    GEO_SUBGRADE,
-    GEO_LINE,
-    GEO_SWITCHES,
-    GEO_SWITCH_SECTIONS,
-    GEO_WAY_SECTION,
-    GEO_INSULATED_JOINTS,
-    GEO_OVERSTEPS,
-    GEO_ANP,
-    GEO_PSI,
-    GEO_TAP,
-    GEO_OTVOD_WIDTH,
-    GEO_EVENTS,
-    GEO_XLINE,
-    GEO_PASSPORT_STATUS,
-    GEO_SPALA_STATUS,
-    GEO_THREAD_STATUS,
-};
+    static const std::vector<VTapeElementRow> rows = [] {
+        std::vector<VTapeElementRow> r;
+        AppendTapeHeadRows(r, Geo::AREA_HEADER, Geo::AREA_PAGE_NUMBER, Geo::AREA_SUMMARY,
+                           Geo::AREA_MARGIN, Geo::AREA_KM);
+        r.push_back(TapeAreaRow(L"Frames", TAPE_AREA_NAME, Geo::AREA_KM, 0, L"Км"));
+        r.push_back(TapeAreaRow(L"Frames", TAPE_AREA_NAME, Geo::AREA_PIT_LEFT, 0, L"Пр. лв."));
+        r.push_back(TapeAreaRow(L"Frames", TAPE_AREA_NAME, Geo::AREA_PIT_RIGHT, 0, L"Пр. пр."));
+        r.push_back(TapeAreaRow(L"Frames", TAPE_AREA_NAME, Geo::AREA_WIDTH, 0, L"Шаблон"));
+        r.push_back(TapeAreaRow(L"Frames", TAPE_AREA_NAME, Geo::AREA_RICH_LEFT, 0, L"Рихтовка л."));
+        r.push_back(TapeAreaRow(L"Frames", TAPE_AREA_NAME, Geo::AREA_RICH_RIGHT, 0, L"Рихтовка пр."));
+        r.push_back(TapeAreaRow(L"Frames", TAPE_AREA_NAME, Geo::AREA_LEVEL, 0, L"Уровень"));
+        r.push_back(TapeAreaRow(L"Frames", TAPE_AREA_FRAME, Geo::AREA_FRAME, 10));
+        r.push_back(TapeAreaRow(L"Events", TAPE_PEREGON, Geo::AREA_EVENTS));
+        r.push_back(TapeAreaRow(L"Events", TAPE_EVENT_AREA_NAME, Geo::AREA_EVENTS));
+        r.push_back(TapeAreaRow(L"Frames", TAPE_NORM_LINES, Geo::AREA_FRAME));
 
-// Providers of the rows: own lines from 0, own marks from 100, own
-// oversteps from 200, the common ones from 300.
-constexpr size_t GEO_MARK_BASE = 100, GEO_OVR_BASE = 200;
-enum GeoCommonData : size_t
-{
-    GEO_NO_DATA = 300,
-    GEO_COORDS,
-    GEO_BRIDGES,
-    GEO_BRIDGE_ZONES,
-    GEO_TUNNELS,
-    GEO_TUNNEL_ZONES,
-    GEO_CROSSINGS,
-    GEO_CHAMFERED,
-    GEO_RFIDS,
-    GEO_OPERATOR_MARKS,
-    GEO_WOB_LEFT,
-    GEO_WOB_RIGHT,
-    GEO_SUBGRADES,
-    GEO_SWITCHES_1,
-    GEO_SWITCHES_2,
-    GEO_SWITCH_SECTIONS_1,
-    GEO_SWITCH_SECTIONS_2,
-    GEO_SWITCH_ZONES_LEFT,
-    GEO_SWITCH_ZONES_RIGHT,
-    GEO_SWITCH_SPANS,
-    GEO_SIDEWAYS,
-    GEO_INSULATED,
-    GEO_SWITCH_MARKS_LEFT,
-    GEO_SWITCH_MARKS_RIGHT,
-    GEO_XLINES,
-    GEO_PASSPORT_STATUSES,
-    GEO_SPALA_STATUSES,
-    GEO_THREAD_STATUSES,
-};
-
-constexpr size_t GeoMark(Geo::Mark m) { return GEO_MARK_BASE + m; }
-constexpr size_t GeoOvr(Geo::Oversteps o) { return GEO_OVR_BASE + o; }
-
-constexpr VColour GEO_WHITE = 0xffffffff, GEO_BLACK = 0x000000ff, GEO_BLUE = 0x0000ffff,
-                  GEO_GREY = 0x808080ff, GEO_PASSPORT = 0x00800080, GEO_NAVY = 0x000080ff,
-                  GEO_MAGENTA = 0xff00ffff, GEO_ORANGE = 0xffa500ff, GEO_RED = 0xff0000ff,
-                  GEO_RED_SHADE = 0xff000040, GEO_ZONE = 0x00000040, GEO_NONE = 0x00000000;
-constexpr VDash GEO_SOLID{0, 0}, GEO_CORRUPT_DASH{1.0, 1.0}, GEO_XLINE_DASH{0.25, 1.0};
-// Graphs are cut at the left and right edges only.
-constexpr uint32_t GEO_CLIP_LR = VArea::CLIP_LEFT | VArea::CLIP_RIGHT;
-// Colour 2 is the corrupt-frame colour of SHOW_CORRUPT_GRAPH.
-constexpr VColour GEO_CORRUPT = 0x00000001;
-
-struct VGeoElementRow
-{
-    const wchar_t* layer;
-    GeoKind kind;
-    size_t place; // an Area for the area kinds, else an Axes
-    size_t data;
-    VColour colour = GEO_BLACK;
-    VColour colour2 = GEO_BLACK;
-    double width = 0;
-    VDash dash2 = GEO_SOLID;
-    uint32_t clip = 0;
-    double length = 0;
-    int32_t position = 0;
-    bool labels = false;
-    GeoWhen when = GEO_ALWAYS;
-    const wchar_t* name = nullptr;
-};
-
-VGeoElementRow GeoAreaRow(const wchar_t* layer, GeoKind kind, Geo::Area area, uint32_t sides = 0,
-                          const wchar_t* name = nullptr)
-{
-    VGeoElementRow row{layer, kind, area, GEO_NO_DATA};
-    row.clip = sides;
-    row.name = name;
-    return row;
-}
-
-VGeoElementRow GeoStripRow(GeoKind kind, Geo::Axes axes, size_t data, VColour colour = GEO_BLACK,
-                           VColour colour2 = GEO_BLACK, double width = 0, uint32_t clip = 0)
-{
-    VGeoElementRow row{L"Graphs", kind, axes, data, colour, colour2, width};
-    row.clip = clip;
-    return row;
-}
-
-VGeoElementRow GeoLineRow(Geo::Axes axes, size_t data, VColour colour, VColour colour2, VDash dash2,
-                          GeoWhen when = GEO_ALWAYS)
-{
-    VGeoElementRow row{L"Graphs", GEO_LINE, axes, data, colour, colour2, 0, dash2, GEO_CLIP_LR};
-    row.when = when;
-    return row;
-}
-
-VGeoElementRow GeoMarkRow(Geo::Axes axes, size_t data, VColour colour, double width, double length,
-                          int32_t position, GeoWhen when)
-{
-    VGeoElementRow row{L"Graphs", GEO_XMARK, axes, data, colour, colour, width};
-    row.length = length;
-    row.position = position;
-    row.labels = true;
-    row.when = when;
-    return row;
-}
-
-VGeoElementRow GeoZoneRow(Geo::Axes axes, size_t data, GeoWhen when)
-{
-    VGeoElementRow row{L"Graphs", GEO_WAY_SECTION, axes, data, GEO_BLACK, GEO_ZONE, 0};
-    row.when = when;
-    return row;
-}
-
-const std::vector<VGeoElementRow>& GeoElementRows()
-{
-    static const std::vector<VGeoElementRow> rows = [] {
-        std::vector<VGeoElementRow> r;
-        VGeoElementRow background{L"Background", GEO_BACKGROUND, 0, GEO_NO_DATA, GEO_WHITE};
-        r.push_back(background);
-        r.push_back(GeoAreaRow(L"Summary", GEO_HEADER_TEXT, Geo::AREA_HEADER));
-        r.push_back(GeoAreaRow(L"Summary", GEO_PAGE_NUMBER, Geo::AREA_PAGE_NUMBER));
-        r.push_back(GeoAreaRow(L"Summary", GEO_SUMMARY, Geo::AREA_SUMMARY));
-        r.push_back(GeoAreaRow(L"Summary", GEO_AREA_FRAME, Geo::AREA_SUMMARY, 13));
-        r.push_back(GeoAreaRow(L"Summary", GEO_AREA_FRAME, Geo::AREA_MARGIN, 2));
-        r.push_back(GeoAreaRow(L"Frames", GEO_AREA_FRAME, Geo::AREA_KM, 15));
-        r.push_back(GeoAreaRow(L"Frames", GEO_AREA_NAME, Geo::AREA_KM, 0, L"Км"));
-        r.push_back(GeoAreaRow(L"Frames", GEO_AREA_NAME, Geo::AREA_PIT_LEFT, 0, L"Пр. лв."));
-        r.push_back(GeoAreaRow(L"Frames", GEO_AREA_NAME, Geo::AREA_PIT_RIGHT, 0, L"Пр. пр."));
-        r.push_back(GeoAreaRow(L"Frames", GEO_AREA_NAME, Geo::AREA_WIDTH, 0, L"Шаблон"));
-        r.push_back(GeoAreaRow(L"Frames", GEO_AREA_NAME, Geo::AREA_RICH_LEFT, 0, L"Рихтовка л."));
-        r.push_back(GeoAreaRow(L"Frames", GEO_AREA_NAME, Geo::AREA_RICH_RIGHT, 0, L"Рихтовка пр."));
-        r.push_back(GeoAreaRow(L"Frames", GEO_AREA_NAME, Geo::AREA_LEVEL, 0, L"Уровень"));
-        r.push_back(GeoAreaRow(L"Frames", GEO_AREA_FRAME, Geo::AREA_FRAME, 10));
-        r.push_back(GeoAreaRow(L"Events", GEO_PEREGON, Geo::AREA_EVENTS));
-        r.push_back(GeoAreaRow(L"Events", GEO_EVENT_AREA_NAME, Geo::AREA_EVENTS));
-        r.push_back(GeoAreaRow(L"Frames", GEO_NORM_LINES, Geo::AREA_FRAME));
-
-        VGeoElementRow coordinates = GeoStripRow(GEO_COORDINATES, Geo::AXES_KM1, GEO_COORDS);
+        VTapeElementRow coordinates = TapeStripRow(TAPE_COORDINATES, Geo::AXES_KM1, TAPE_COORDS);
         coordinates.position = 1;
         r.push_back(coordinates);
-        r.push_back(GeoStripRow(GEO_BRIDGE_AREA, Geo::AXES_KM1, GEO_BRIDGE_ZONES, GEO_GREY));
-        r.push_back(GeoStripRow(GEO_BRIDGE_AREA, Geo::AXES_KM1, GEO_TUNNEL_ZONES, GEO_GREY));
-        r.push_back(GeoStripRow(GEO_BRIDGE, Geo::AXES_KM1, GEO_BRIDGES));
-        r.push_back(GeoStripRow(GEO_TUNNEL, Geo::AXES_KM1, GEO_TUNNELS));
-        r.push_back(GeoStripRow(GEO_CROSSING, Geo::AXES_KM1, GEO_CROSSINGS));
-        r.push_back(GeoStripRow(GEO_CHAMFERED_JOINT, Geo::AXES_KM1, GEO_CHAMFERED, GEO_BLUE));
-        r.push_back(GeoStripRow(GEO_RFID, Geo::AXES_KM1, GEO_RFIDS, GEO_BLACK, GEO_BLACK, 0.2,
+        r.push_back(TapeStripRow(TAPE_BRIDGE_AREA, Geo::AXES_KM1, TAPE_BRIDGE_ZONES, TAPE_GREY));
+        r.push_back(TapeStripRow(TAPE_BRIDGE_AREA, Geo::AXES_KM1, TAPE_TUNNEL_ZONES, TAPE_GREY));
+        r.push_back(TapeStripRow(TAPE_BRIDGE, Geo::AXES_KM1, TAPE_BRIDGES));
+        r.push_back(TapeStripRow(TAPE_TUNNEL, Geo::AXES_KM1, TAPE_TUNNELS));
+        r.push_back(TapeStripRow(TAPE_CROSSING, Geo::AXES_KM1, TAPE_CROSSINGS));
+        r.push_back(TapeStripRow(TAPE_CHAMFERED_JOINT, Geo::AXES_KM1, TAPE_CHAMFERED, TAPE_BLUE));
+        r.push_back(TapeStripRow(TAPE_RFID, Geo::AXES_KM1, TAPE_RFIDS, TAPE_BLACK, TAPE_BLACK, 0.2,
                                 VArea::CLIP_ALL));
-        r.push_back(GeoMarkRow(Geo::AXES_KM1, GEO_OPERATOR_MARKS, GEO_BLACK, 0.25, 1.0, 1,
+        r.push_back(TapeMarkRow(Geo::AXES_KM1, TAPE_OPERATOR_MARKS, TAPE_BLACK, 0.25, 1.0, 1,
                                GEO_ALWAYS));
-        for (size_t wob : {GEO_WOB_LEFT, GEO_WOB_RIGHT})
+        for (size_t wob : {TAPE_WOB_LEFT, TAPE_WOB_RIGHT})
         {
-            VGeoElementRow row = GeoStripRow(GEO_WOB, Geo::AXES_KM2, wob);
+            VTapeElementRow row = TapeStripRow(TAPE_WOB, Geo::AXES_KM2, wob);
             row.position = 1;
             r.push_back(row);
         }
-        r.push_back(GeoStripRow(GEO_SUBGRADE, Geo::AXES_KM3, GEO_SUBGRADES));
-        r.push_back(GeoLineRow(Geo::AXES_LEVEL, Geo::LINE_PASSPORT_LEVEL, GEO_PASSPORT,
-                               GEO_PASSPORT, GEO_SOLID));
-        r.push_back(GeoLineRow(Geo::AXES_RICH_LEFT, Geo::LINE_PASSPORT_PLAN, GEO_PASSPORT,
-                               GEO_PASSPORT, GEO_SOLID));
-        r.push_back(GeoLineRow(Geo::AXES_RICH_RIGHT, Geo::LINE_PASSPORT_PLAN, GEO_PASSPORT,
-                               GEO_PASSPORT, GEO_SOLID));
-        r.push_back(GeoLineRow(Geo::AXES_WIDTH, Geo::LINE_NORM_WIDTH, GEO_PASSPORT, GEO_PASSPORT,
-                               GEO_SOLID));
-        r.push_back(GeoLineRow(Geo::AXES_RICH_LEFT, Geo::LINE_ZERO_LINE_PLAN, GEO_NAVY, GEO_NONE,
-                               GEO_SOLID));
-        r.push_back(GeoLineRow(Geo::AXES_RICH_RIGHT, Geo::LINE_ZERO_LINE_PLAN, GEO_NAVY, GEO_NONE,
-                               GEO_SOLID));
-        r.push_back(GeoLineRow(Geo::AXES_LEVEL, Geo::LINE_ZERO_LINE_LEVEL, GEO_NAVY, GEO_NONE,
-                               GEO_SOLID));
-        r.push_back(GeoStripRow(GEO_SWITCHES, Geo::AXES_KM1, GEO_SWITCHES_1, GEO_BLACK, GEO_BLACK,
+        r.push_back(TapeStripRow(TAPE_SUBGRADE, Geo::AXES_KM3, TAPE_SUBGRADES));
+        r.push_back(TapeLineRow(Geo::AXES_LEVEL, Geo::LINE_PASSPORT_LEVEL, GEO_PASSPORT,
+                               GEO_PASSPORT, TAPE_SOLID));
+        r.push_back(TapeLineRow(Geo::AXES_RICH_LEFT, Geo::LINE_PASSPORT_PLAN, GEO_PASSPORT,
+                               GEO_PASSPORT, TAPE_SOLID));
+        r.push_back(TapeLineRow(Geo::AXES_RICH_RIGHT, Geo::LINE_PASSPORT_PLAN, GEO_PASSPORT,
+                               GEO_PASSPORT, TAPE_SOLID));
+        r.push_back(TapeLineRow(Geo::AXES_WIDTH, Geo::LINE_NORM_WIDTH, GEO_PASSPORT, GEO_PASSPORT,
+                               TAPE_SOLID));
+        r.push_back(TapeLineRow(Geo::AXES_RICH_LEFT, Geo::LINE_ZERO_LINE_PLAN, GEO_NAVY, TAPE_NONE,
+                               TAPE_SOLID));
+        r.push_back(TapeLineRow(Geo::AXES_RICH_RIGHT, Geo::LINE_ZERO_LINE_PLAN, GEO_NAVY, TAPE_NONE,
+                               TAPE_SOLID));
+        r.push_back(TapeLineRow(Geo::AXES_LEVEL, Geo::LINE_ZERO_LINE_LEVEL, GEO_NAVY, TAPE_NONE,
+                               TAPE_SOLID));
+        r.push_back(TapeStripRow(TAPE_SWITCHES, Geo::AXES_KM1, TAPE_SWITCHES_1, TAPE_BLACK, TAPE_BLACK,
                                 0.2, VArea::CLIP_ALL));
-        r.push_back(GeoStripRow(GEO_SWITCHES, Geo::AXES_KM1, GEO_SWITCHES_2, GEO_BLUE, GEO_BLUE,
+        r.push_back(TapeStripRow(TAPE_SWITCHES, Geo::AXES_KM1, TAPE_SWITCHES_2, TAPE_BLUE, TAPE_BLUE,
                                 0.2, VArea::CLIP_ALL));
-        r.push_back(GeoStripRow(GEO_SWITCH_SECTIONS, Geo::AXES_KM1, GEO_SWITCH_SECTIONS_1,
-                                GEO_BLACK, GEO_BLACK, 0.2, VArea::CLIP_ALL));
-        r.push_back(GeoStripRow(GEO_SWITCH_SECTIONS, Geo::AXES_KM1, GEO_SWITCH_SECTIONS_2,
-                                GEO_BLUE, GEO_BLUE, 0.2, VArea::CLIP_ALL));
-        r.push_back(GeoZoneRow(Geo::AXES_RICH_LEFT, GEO_SWITCH_ZONES_LEFT, GEO_436));
-        r.push_back(GeoZoneRow(Geo::AXES_RICH_RIGHT, GEO_SWITCH_ZONES_RIGHT, GEO_436));
-        r.push_back(GeoZoneRow(Geo::AXES_WIDTH, GEO_SWITCH_SPANS, GEO_436_DEV));
-        r.push_back(GeoZoneRow(Geo::AXES_KM1, GEO_SIDEWAYS, GEO_ALWAYS));
-        r.push_back(GeoStripRow(GEO_INSULATED_JOINTS, Geo::AXES_KM1, GEO_INSULATED, GEO_BLUE,
-                                GEO_BLUE, 0.2, VArea::CLIP_ALL));
+        r.push_back(TapeStripRow(TAPE_SWITCH_SECTIONS, Geo::AXES_KM1, TAPE_SWITCH_SECTIONS_1,
+                                TAPE_BLACK, TAPE_BLACK, 0.2, VArea::CLIP_ALL));
+        r.push_back(TapeStripRow(TAPE_SWITCH_SECTIONS, Geo::AXES_KM1, TAPE_SWITCH_SECTIONS_2,
+                                TAPE_BLUE, TAPE_BLUE, 0.2, VArea::CLIP_ALL));
+        r.push_back(TapeZoneRow(Geo::AXES_RICH_LEFT, TAPE_SWITCH_ZONES_LEFT, GEO_436));
+        r.push_back(TapeZoneRow(Geo::AXES_RICH_RIGHT, TAPE_SWITCH_ZONES_RIGHT, GEO_436));
+        r.push_back(TapeZoneRow(Geo::AXES_WIDTH, TAPE_SWITCH_SPANS, GEO_436_DEV));
+        r.push_back(TapeZoneRow(Geo::AXES_KM1, TAPE_SIDEWAYS, GEO_ALWAYS));
+        r.push_back(TapeStripRow(TAPE_INSULATED_JOINTS, Geo::AXES_KM1, TAPE_INSULATED, TAPE_BLUE,
+                                TAPE_BLUE, 0.2, VArea::CLIP_ALL));
 
         // The measured lines.
         const std::pair<Geo::Axes, Geo::Line> measured[] = {
@@ -425,8 +273,8 @@ const std::vector<VGeoElementRow>& GeoElementRows()
             const bool variant = line == Geo::LINE_RICH_VARIANT_LEFT ||
                                  line == Geo::LINE_RICH_VARIANT_RIGHT ||
                                  line == Geo::LINE_LEVEL_VARIANT;
-            r.push_back(GeoLineRow(axes, line, variant ? GEO_ORANGE : GEO_BLACK, GEO_CORRUPT,
-                                   GEO_CORRUPT_DASH));
+            r.push_back(TapeLineRow(axes, line, variant ? GEO_ORANGE : TAPE_BLACK, TAPE_CORRUPT,
+                                   TAPE_CORRUPT_DASH));
         }
 
         // Developer lines.
@@ -445,19 +293,19 @@ const std::vector<VGeoElementRow>& GeoElementRows()
             {Geo::AXES_LEVEL, Geo::LINE_LEVEL_ZERO_RIGHT},
         };
         for (const auto& [axes, line] : developer)
-            r.push_back(GeoLineRow(axes, line, GEO_MAGENTA, GEO_MAGENTA, GEO_SOLID, GEO_DEV));
+            r.push_back(TapeLineRow(axes, line, GEO_MAGENTA, GEO_MAGENTA, TAPE_SOLID, GEO_DEV));
 
-        r.push_back(GeoMarkRow(Geo::AXES_PIT_LEFT, GeoMark(Geo::MARK_ZAZOR_LEFT), GEO_MAGENTA, 0.2,
+        r.push_back(TapeMarkRow(Geo::AXES_PIT_LEFT, GeoMark(Geo::MARK_ZAZOR_LEFT), GEO_MAGENTA, 0.2,
                                2.0, 2, GEO_DEV));
-        r.push_back(GeoMarkRow(Geo::AXES_PIT_RIGHT, GeoMark(Geo::MARK_ZAZOR_RIGHT), GEO_MAGENTA,
+        r.push_back(TapeMarkRow(Geo::AXES_PIT_RIGHT, GeoMark(Geo::MARK_ZAZOR_RIGHT), GEO_MAGENTA,
                                0.2, 2.0, 2, GEO_DEV));
-        r.push_back(GeoMarkRow(Geo::AXES_KM1, GeoMark(Geo::MARK_PPR_LEFT), GEO_MAGENTA, 0.2, 1.0, 2,
+        r.push_back(TapeMarkRow(Geo::AXES_KM1, GeoMark(Geo::MARK_PPR_LEFT), GEO_MAGENTA, 0.2, 1.0, 2,
                                GEO_617_OR_DEV));
-        r.push_back(GeoMarkRow(Geo::AXES_KM1, GeoMark(Geo::MARK_PPR_RIGHT), GEO_MAGENTA, 0.2, 1.0,
+        r.push_back(TapeMarkRow(Geo::AXES_KM1, GeoMark(Geo::MARK_PPR_RIGHT), GEO_MAGENTA, 0.2, 1.0,
                                1, GEO_617_OR_DEV));
-        r.push_back(GeoMarkRow(Geo::AXES_PIT_LEFT, GEO_SWITCH_MARKS_LEFT, GEO_MAGENTA, 0.2, 1.0, 1,
+        r.push_back(TapeMarkRow(Geo::AXES_PIT_LEFT, TAPE_SWITCH_MARKS_LEFT, GEO_MAGENTA, 0.2, 1.0, 1,
                                GEO_DEV));
-        r.push_back(GeoMarkRow(Geo::AXES_PIT_RIGHT, GEO_SWITCH_MARKS_RIGHT, GEO_MAGENTA, 0.2, 1.0,
+        r.push_back(TapeMarkRow(Geo::AXES_PIT_RIGHT, TAPE_SWITCH_MARKS_RIGHT, GEO_MAGENTA, 0.2, 1.0,
                                2, GEO_DEV));
 
         const std::pair<Geo::Axes, Geo::Oversteps> oversteps[] = {
@@ -466,24 +314,14 @@ const std::vector<VGeoElementRow>& GeoElementRows()
             {Geo::AXES_RICH_RIGHT, Geo::OVR_RICH_RIGHT}, {Geo::AXES_LEVEL, Geo::OVR_LEVEL},
         };
         for (const auto& [axes, list] : oversteps)
-            r.push_back(GeoStripRow(GEO_OVERSTEPS, axes, GeoOvr(list), GEO_RED, GEO_RED_SHADE, 0.2,
-                                    GEO_CLIP_LR));
+            r.push_back(TapeStripRow(TAPE_OVERSTEPS, axes, GeoOvr(list), TAPE_RED, TAPE_RED_SHADE, 0.2,
+                                    TAPE_CLIP_LR));
 
-        r.push_back(GeoStripRow(GEO_ANP, Geo::AXES_ANP, GeoMark(Geo::MARK_ANP)));
-        r.push_back(GeoStripRow(GEO_PSI, Geo::AXES_ANP, GeoMark(Geo::MARK_PSI)));
-        r.push_back(GeoStripRow(GEO_TAP, Geo::AXES_ANP, GeoMark(Geo::MARK_TAP)));
-        r.push_back(GeoStripRow(GEO_OTVOD_WIDTH, Geo::AXES_ANP, GeoMark(Geo::MARK_OTVOD_WIDTH)));
-        VGeoElementRow events = GeoStripRow(GEO_EVENTS, Geo::AXES_EVENTS, GEO_NO_DATA);
-        events.layer = L"Events";
-        r.push_back(events);
-        r.push_back(GeoStripRow(GEO_XLINE, Geo::AXES_FRAME, GEO_XLINES, GEO_BLACK, GEO_BLACK, 0,
-                                VArea::CLIP_BOTTOM));
-        r.push_back(GeoStripRow(GEO_PASSPORT_STATUS, Geo::AXES_FRAME, GEO_PASSPORT_STATUSES,
-                                GEO_BLACK, GEO_BLACK, 0, VArea::CLIP_ALL));
-        r.push_back(GeoStripRow(GEO_SPALA_STATUS, Geo::AXES_KM1, GEO_SPALA_STATUSES, GEO_BLACK,
-                                GEO_BLACK, 0, VArea::CLIP_ALL));
-        r.push_back(GeoStripRow(GEO_THREAD_STATUS, Geo::AXES_KM1, GEO_THREAD_STATUSES, GEO_BLACK,
-                                GEO_BLACK, 0, VArea::CLIP_ALL));
+        r.push_back(TapeStripRow(TAPE_ANP, Geo::AXES_ANP, GeoMark(Geo::MARK_ANP)));
+        r.push_back(TapeStripRow(TAPE_PSI, Geo::AXES_ANP, GeoMark(Geo::MARK_PSI)));
+        r.push_back(TapeStripRow(TAPE_TAP, Geo::AXES_ANP, GeoMark(Geo::MARK_TAP)));
+        r.push_back(TapeStripRow(TAPE_OTVOD_WIDTH, Geo::AXES_ANP, GeoMark(Geo::MARK_OTVOD_WIDTH)));
+        AppendTapeTailRows(r, Geo::AXES_EVENTS, Geo::AXES_FRAME, Geo::AXES_KM1);
         return r;
     }();
     return rows;
@@ -492,19 +330,12 @@ const std::vector<VGeoElementRow>& GeoElementRows()
 
 VRTGeometryGraph::VRTGeometryGraph(const std::wstring& reportFolder,
                                    const std::wstring& rideFolder, const std::wstring& fileBase)
-    : VRTGraph(VRTPageKind::GEOMETRY, reportFolder, rideFolder, fileBase)
+    : VRTTablePage(VRTPageKind::GEOMETRY, reportFolder, rideFolder, fileBase)
 {
-    SetBaseFontSize(0.25);
-    SetBaseGlyphSize(0.25);
-    for (const wchar_t* layer : {L"Background", L"Summary", L"Frames", L"Graphs", L"Events", L"Debug"})
-        AddLayer(layer);
-
+    StartPage();
     for (auto& area : m_areas)
         area = std::make_shared<VArea>();
-    m_headerArea = m_areas[AREA_HEADER];
-    m_leftArea = m_areas[AREA_SUMMARY];
-    m_leftAreaTall = m_areas[AREA_MARGIN];
-    m_cornerArea = m_areas[AREA_PAGE_NUMBER];
+    SetFrameAreas();
     for (const VGeoPlacementRow& row : geoPlacements)
     {
         const Area area = CheckedDetectOptions().IsInstruction436p() ? row.area436 : row.area;
@@ -528,226 +359,21 @@ VRTGeometryGraph::VRTGeometryGraph(const std::wstring& reportFolder,
     // The graph frame spans the whole width: its far end closes a page.
     m_mainAxes = m_pageAxes[AXES_FRAME];
 
-    m_coordinates = std::make_shared<VCoordinatesData>(
-        CheckedSituation().GetAprinfo(), VOptionalRange(0, std::numeric_limits<double>::max()));
-    for (auto& line : m_lines)
-        line = std::make_shared<VVectorData>();
-    for (auto& marks : m_marks)
-        marks = std::make_shared<VDequeData>();
-    for (auto& list : m_oversteps)
-        list = std::make_shared<VRTOverstepData>();
+    MakeCoordinates();
+    MakeOwnProviders();
 
     AddElements();
-    Layout();
-    SetXScale(GetGraphScale());
-    const bool inverse = INVERSE_X_AXIS::Instance().value;
-    for (const auto& axes : m_axes)
-        axes->SetDirectionX(inverse);
+    FinishPage();
 }
 
 VRTGeometryGraph::~VRTGeometryGraph() = default;
 
-std::shared_ptr<VDataProvider> VRTGeometryGraph::Data(size_t id) const
-{
-    if (id < GEO_MARK_BASE)
-        return m_lines.at(id);
-    if (id < GEO_OVR_BASE)
-        return m_marks.at(id - GEO_MARK_BASE);
-    if (id < GEO_NO_DATA)
-        return m_oversteps.at(id - GEO_OVR_BASE);
-    switch (static_cast<GeoCommonData>(id))
-    {
-    case GEO_COORDS:
-        return m_coordinates;
-    case GEO_BRIDGES:
-        return m_bridges;
-    case GEO_BRIDGE_ZONES:
-        return m_bridgeZones;
-    case GEO_TUNNELS:
-        return m_tunnels;
-    case GEO_TUNNEL_ZONES:
-        return m_tunnelZones;
-    case GEO_CROSSINGS:
-        return m_crossings;
-    case GEO_CHAMFERED:
-        return m_chamferedJoints;
-    case GEO_RFIDS:
-        return m_rfid;
-    case GEO_OPERATOR_MARKS:
-        return m_operatorMarks;
-    case GEO_WOB_LEFT:
-        return m_wobLeft;
-    case GEO_WOB_RIGHT:
-        return m_wobRight;
-    case GEO_SUBGRADES:
-        return m_subgrade;
-    case GEO_SWITCHES_1:
-        return m_switches;
-    case GEO_SWITCHES_2:
-        return m_switches2;
-    case GEO_SWITCH_SECTIONS_1:
-        return m_switchSections;
-    case GEO_SWITCH_SECTIONS_2:
-        return m_switchSections2;
-    case GEO_SWITCH_ZONES_LEFT:
-        return m_switchZonesLeft;
-    case GEO_SWITCH_ZONES_RIGHT:
-        return m_switchZonesRight;
-    case GEO_SWITCH_SPANS:
-        return m_switchSpans;
-    case GEO_SIDEWAYS:
-        return m_sideways;
-    case GEO_INSULATED:
-        return m_insulatedJoints;
-    case GEO_SWITCH_MARKS_LEFT:
-        return m_switchMarksLeft;
-    case GEO_SWITCH_MARKS_RIGHT:
-        return m_switchMarksRight;
-    case GEO_XLINES:
-        return m_xLines;
-    case GEO_PASSPORT_STATUSES:
-        return m_passportStatus;
-    case GEO_SPALA_STATUSES:
-        return m_spalaStatus;
-    case GEO_THREAD_STATUSES:
-        return m_threadStatus;
-    case GEO_NO_DATA:
-        break;
-    }
-    throw std::out_of_range("geometry page: no provider " + std::to_string(id));
-}
-
 void VRTGeometryGraph::AddElements()
 {
-    for (const VGeoElementRow& row : GeoElementRows())
-    {
-        if (!GeoRowWanted(row.when))
-            continue;
-        const std::shared_ptr<VArea>& area = m_areas.at(row.place);
-        const std::shared_ptr<VAxes> axes =
-            row.place < AXES_COUNT ? m_pageAxes[row.place] : std::shared_ptr<VAxes>();
-        const VColour colour2 = row.colour2 == GEO_CORRUPT ? GetCorruptShadeColour() : row.colour2;
-        std::shared_ptr<VElement> element;
-        switch (row.kind)
-        {
-        case GEO_BACKGROUND:
-            element = std::make_shared<VBackgroundElement>(row.colour);
-            break;
-        case GEO_HEADER_TEXT:
-            element = std::make_shared<VTextElement>(area, device, m_header);
-            break;
-        case GEO_PAGE_NUMBER:
-            element = std::make_shared<VPageNumberElement>(area, device, m_pageNumber);
-            break;
-        case GEO_SUMMARY:
-            element = std::make_shared<VKVLPSummaryElement>(area, device, m_summaryText);
-            break;
-        case GEO_AREA_FRAME:
-            element = std::make_shared<VAreaFrameElement>(area, device, row.width, row.clip);
-            break;
-        case GEO_AREA_NAME:
-            element = std::make_shared<VKVLPAreaNameElement>(area, device, row.name, row.width);
-            break;
-        case GEO_PEREGON:
-            element = std::make_shared<VKVLPPeregonElement>(area, device, m_peregonText);
-            break;
-        case GEO_EVENT_AREA_NAME:
-            element = std::make_shared<VKVLPEventAreaName>(area, device, row.width);
-            break;
-        case GEO_NORM_LINES:
-            AddNormLines();
-            continue;
-        case GEO_COORDINATES:
-            element = std::make_shared<VKVLPCoordinatesElement>(Data(row.data), axes, row.position);
-            break;
-        case GEO_BRIDGE_AREA:
-            element = std::make_shared<VKVLPBridgeAreaElement>(Data(row.data), axes, row.colour);
-            break;
-        case GEO_BRIDGE:
-            element = std::make_shared<VKVLPBridgeElement>(Data(row.data), axes, row.colour);
-            break;
-        case GEO_TUNNEL:
-            element = std::make_shared<VKVLPTunnelElement>(Data(row.data), axes, row.colour);
-            break;
-        case GEO_CROSSING:
-            element = std::make_shared<VKVLPCrossingElement>(Data(row.data), axes, row.colour);
-            break;
-        case GEO_CHAMFERED_JOINT:
-            element =
-                std::make_shared<VKVLPChamferedJointElement>(Data(row.data), axes, row.colour);
-            break;
-        case GEO_RFID:
-            element = std::make_shared<VKVLPRFIDElement>(Data(row.data), axes, row.colour, colour2,
-                                                         row.width, row.clip);
-            break;
-        case GEO_XMARK:
-            element = std::make_shared<VXMarkGraph>(Data(row.data), axes, row.colour, colour2,
-                                                    row.width, row.length, row.position,
-                                                    row.labels);
-            break;
-        case GEO_WOB:
-            element = std::make_shared<VKVLPWobElement>(Data(row.data), axes, row.position);
-            break;
-        case GEO_SUBGRADE:
-            element = std::make_shared<VKVLPSubgradeElement>(Data(row.data), axes);
-            break;
-        case GEO_LINE:
-            element = std::make_shared<VLineGraph>(Data(row.data), axes, row.colour, colour2,
-                                                   GEO_SOLID, row.dash2, row.width, row.clip);
-            break;
-        case GEO_SWITCHES:
-            element = std::make_shared<VKVLPSwitchesElement>(Data(row.data), axes, row.colour,
-                                                             colour2, row.width, row.clip);
-            break;
-        case GEO_SWITCH_SECTIONS:
-            element = std::make_shared<VKVLPSwitchSectionsElement>(Data(row.data), axes, row.colour,
-                                                                   colour2, row.width, row.clip);
-            break;
-        case GEO_WAY_SECTION:
-            // Labels off, the short label where the long one does not fit.
-            element = std::make_shared<VWaySectionGraph>(Data(row.data), axes, row.colour, colour2,
-                                                         row.width, false, true);
-            break;
-        case GEO_INSULATED_JOINTS:
-            element = std::make_shared<VKVLPInsulatedJointsElement>(
-                Data(row.data), axes, row.colour, colour2, row.width, row.clip);
-            break;
-        case GEO_OVERSTEPS:
-            element = std::make_shared<VKVLPOverstepElement>(Data(row.data), axes, row.colour,
-                                                             colour2, row.width, row.clip);
-            break;
-        case GEO_ANP:
-            element = std::make_shared<VKVLPAnpElement>(Data(row.data), axes);
-            break;
-        case GEO_PSI:
-            element = std::make_shared<VKVLPPsiElement>(Data(row.data), axes);
-            break;
-        case GEO_TAP:
-            element = std::make_shared<VKVLPTapElement>(Data(row.data), axes);
-            break;
-        case GEO_OTVOD_WIDTH:
-            element = std::make_shared<VKVLPOtvodWidthElement>(Data(row.data), axes);
-            break;
-        case GEO_EVENTS:
-            element = std::make_shared<VKVLPEventElement>(m_events, axes);
-            break;
-        case GEO_XLINE:
-            element = std::make_shared<VXLineGraph>(Data(row.data), axes, GEO_XLINE_DASH,
-                                                    row.colour, row.width, row.clip);
-            break;
-        case GEO_PASSPORT_STATUS:
-            element = std::make_shared<VKVLPPassportStatusElement>(Data(row.data), axes, row.clip);
-            break;
-        case GEO_SPALA_STATUS:
-            element = std::make_shared<VKVLPSpalaStatusElement>(Data(row.data), axes, row.clip);
-            break;
-        case GEO_THREAD_STATUS:
-            element = std::make_shared<VKVLPThreadStatusElement>(Data(row.data), axes, row.clip);
-            break;
-        }
-        GetLayer(row.layer)->AddElement(element);
-        ++m_elementCount;
-    }
+    VTapeTargets targets = Targets();
+    targets.wanted = [](int32_t when) { return GeoRowWanted(static_cast<GeoWhen>(when)); };
+    targets.normLines = [this](const VTapeElementRow&) { AddNormLines(); };
+    AddTableElements(GeoElementRows(), targets);
 }
 
 void VRTGeometryGraph::AddNormLines()
@@ -761,14 +387,9 @@ void VRTGeometryGraph::AddNormLines()
                             (row.set == GEO_NORM_NARROW && !mainScale) ||
                             (row.set == GEO_NORM_LEVEL_EXT1 && extra1) ||
                             (row.set == GEO_NORM_LEVEL && !extra1);
-        if (!wanted)
-            continue;
-        const std::shared_ptr<VAxes>& axes = m_pageAxes[row.axes];
-        auto data = std::make_shared<VYConstantData>(
-            axes, row.value, row.labelled ? FormatAxisLabel(row.labelValue) : std::wstring());
-        const VDash dash = row.value == 0 ? VDash{1.0, 1.0} : GEO_XLINE_DASH;
-        GetLayer(L"Frames")->AddElement(std::make_shared<VConstantLineYElement>(
-            data, axes, dash, GEO_BLUE, GEO_WHITE, 0, row.clip, VConstantLineYElement::LABEL_RIGHT));
-        m_normLines.push_back({data, row.axes, row.clip});
+        if (wanted)
+            AddNormLine(row.axes, m_pageAxes[row.axes], row.value,
+                        row.labelled ? FormatAxisLabel(row.labelValue) : std::wstring(),
+                        row.value == 0 ? TAPE_CORRUPT_DASH : TAPE_DOTTED, row.clip);
     }
 }

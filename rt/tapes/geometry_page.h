@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-class VRTGeometryGraph : public VRTGraph
+class VRTGeometryGraph : public VRTTablePage<14, 12, 26, 8, 7>
 {
 public:
     // The areas of the page, in the order they are made.
@@ -121,13 +121,14 @@ public:
         OVR_COUNT
     };
 
+    static_assert(AREA_COUNT == 14 && AXES_COUNT == 12 && LINE_COUNT == 26 &&
+                  MARK_COUNT == 8 && OVR_COUNT == 7);
+
     VRTGeometryGraph(const std::wstring& reportFolder, const std::wstring& rideFolder,
                      const std::wstring& fileBase);
     ~VRTGeometryGraph() override;
 
     void DrawKm(const VRTKmDataPtr& km, const VSituation& situation) override;
-    // ClearCommon, every own provider and the developer switch marks.
-    void ClearData() override;
 
     // Read access for the tests and the benchmark.
     const std::shared_ptr<VArea>& GetArea(Area area) const { return m_areas[area]; }
@@ -138,28 +139,8 @@ public:
     {
         return m_oversteps[list];
     }
-    // A norm line as added: its value and label, its axes and its clip.
-    struct NormLine
-    {
-        std::shared_ptr<VYConstantData> data;
-        Axes axes;
-        uint32_t clip;
-    };
-    const std::vector<NormLine>& GetNormLines() const { return m_normLines; }
-    // The elements besides the norm lines.
-    size_t GetElementCount() const { return m_elementCount; }
 
 private:
     void AddElements();
     void AddNormLines();
-    std::shared_ptr<VDataProvider> Data(size_t id) const;
-
-    std::array<std::shared_ptr<VArea>, AREA_COUNT> m_areas;
-    std::array<std::shared_ptr<VAxes>, AXES_COUNT> m_pageAxes;
-    std::array<std::shared_ptr<VVectorData>, LINE_COUNT> m_lines;
-    std::array<std::shared_ptr<VDequeData>, MARK_COUNT> m_marks;
-    std::array<std::shared_ptr<VRTOverstepData>, OVR_COUNT> m_oversteps;
-    std::shared_ptr<VCoordinatesData> m_coordinates;
-    std::vector<NormLine> m_normLines;
-    size_t m_elementCount = 0;
 };

@@ -12,6 +12,7 @@
 #include "calclib/options/detect_options.h"
 #include "calclib/situation/situation.h"
 #include "grlib/cairo_draw.h"
+#include "rt/tapes/page_utils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,11 +21,6 @@
 
 namespace
 {
-bool TapeOptionYes(const wchar_t* key)
-{
-    return CheckedDetectOptions().GetOption(key)->IsYes();
-}
-
 std::wstring TapeOptionText(const wchar_t* key)
 {
     return CheckedDetectOptions().GetOption(key)->GetValue();
@@ -119,7 +115,7 @@ void VRTGraph::OpenKmOutputs(const VRTKmDataPtr& km, const VSituation& situation
     const double w = GetWidth(), h = GetHeight();
     if (NeedSave(km))
     {
-        const bool portrait = TapeOptionYes(L"PORTRAIT_ORIENTATION_SPLITTED_PDF");
+        const bool portrait = DetectOptionYes(L"PORTRAIT_ORIENTATION_SPLITTED_PDF");
         const std::wstring path =
             TapeKmFilePath(m_reportFolder, L"Графики",
                            GetPdfNameForKm(m_pdfCounter++, km->GetAdminSectionPostfix()));
@@ -130,7 +126,7 @@ void VRTGraph::OpenKmOutputs(const VRTKmDataPtr& km, const VSituation& situation
     }
 
     const bool speedStatus4 = situation.CheckSpeedStatus();
-    if (!speedStatus4 && !(TapeOptionYes(L"SAVE_POLICY_O5F") && !m_rideFolder.empty()))
+    if (!speedStatus4 && !(DetectOptionYes(L"SAVE_POLICY_O5F") && !m_rideFolder.empty()))
         return;
     if (m_rideFolder.empty())
     {
@@ -140,7 +136,7 @@ void VRTGraph::OpenKmOutputs(const VRTKmDataPtr& km, const VSituation& situation
                        << L" не сохранено";
         return;
     }
-    const bool portrait = speedStatus4 || TapeOptionYes(L"PORTRAIT_ORIENTATION_TMP");
+    const bool portrait = speedStatus4 || DetectOptionYes(L"PORTRAIT_ORIENTATION_TMP");
     const std::wstring path =
         TapeKmFilePath(m_rideFolder, L"graph", GetTempName(m_tmpCounter++, km->GetKmText()));
     m_tmpImage = OpenTapeFile<VPngSurface>(path, portrait ? h : w, portrait ? w : h);
@@ -154,7 +150,7 @@ void VRTGraph::OutputPage(const VRTKmDataPtr& km)
     *m_pageNumber = m_pageCounter;
 
     VRecordingSurface& recorded = m_ridePages.emplace_back(GetWidth(), GetHeight());
-    m_header->m_duplicate = TapeOptionYes(L"MARK_AS_DUPLICATE");
+    m_header->m_duplicate = DetectOptionYes(L"MARK_AS_DUPLICATE");
     Paint(recorded.GetContext());
     V_CHECK_CAIRO(cairo_status(recorded.GetContext()));
 
@@ -243,7 +239,7 @@ void VRTGraph::WriteRidePdf()
     const double w = GetWidth(), h = GetHeight();
     if (!m_ridePdf)
     {
-        const bool portrait = TapeOptionYes(L"PORTRAIT_ORIENTATION_SINGLE_PDF");
+        const bool portrait = DetectOptionYes(L"PORTRAIT_ORIENTATION_SINGLE_PDF");
         const std::wstring path = VFileName(m_reportFolder, GetPdfName()).GetFullPath();
         m_ridePdf = OpenTapeFile<VPdfSurface>(path, portrait ? h : w, portrait ? w : h);
         SetPdfMetadata(*m_ridePdf);

@@ -8,6 +8,11 @@
 #include <cstdio>
 #include <vector>
 
+bool DetectOptionYes(const wchar_t* key)
+{
+    return CheckedDetectOptions().GetOption(key)->IsYes();
+}
+
 bool GetShowDiffWidth()
 {
     return SHOW_DIFF_WIDTH::Instance().value;

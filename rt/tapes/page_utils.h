@@ -21,6 +21,9 @@
 #include <memory>
 #include <string>
 
+// The detection option (which must be loaded) is "Да".
+bool DetectOptionYes(const wchar_t* key);
+
 // The tuning value SHOW_DIFF_WIDTH: the gauge-difference graphs are drawn.
 bool GetShowDiffWidth();
 

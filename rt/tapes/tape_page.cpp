@@ -1,7 +1,12 @@
 #include "rt/tapes/tape_page.h"
 
 #include "baselib/exception.h"
+#include "calclib/options/debug_values.h"
 #include "calclib/options/detect_options.h"
+#include "calclib/situation/situation.h"
+#include "grlib/fonts.h"
+
+#include <limits>
 
 VRTGraph::VRTGraph(VRTPageKind kind, const std::wstring& reportFolder,
                    const std::wstring& rideFolder, const std::wstring& fileBase)
@@ -24,6 +29,29 @@ VRTGraph::VRTGraph(VRTPageKind kind, const std::wstring& reportFolder,
 }
 
 VRTGraph::~VRTGraph() = default;
+
+void VRTGraph::StartPage()
+{
+    SetBaseFontSize(0.25);
+    SetBaseGlyphSize(0.25);
+    for (const wchar_t* layer : {L"Background", L"Summary", L"Frames", L"Graphs", L"Events", L"Debug"})
+        AddLayer(layer);
+}
+
+void VRTGraph::MakeCoordinates()
+{
+    m_coordinates = std::make_shared<VCoordinatesData>(
+        CheckedSituation().GetAprinfo(), VOptionalRange(0, std::numeric_limits<double>::max()));
+}
+
+void VRTGraph::FinishPage()
+{
+    Layout();
+    SetXScale(GetGraphScale());
+    const bool inverse = INVERSE_X_AXIS::Instance().value;
+    for (const auto& axes : m_axes)
+        axes->SetDirectionX(inverse);
+}
 
 void VRTGraph::Layout(double width, double height)
 {
@@ -101,7 +129,8 @@ void VRTGraph::ClearCommon()
     m_chamferedJoints->Clear();
     for (const auto& points : {m_wobLeft, m_wobRight, m_subgrade, m_passportStatus, m_spalaStatus,
                                m_threadStatus, m_sideways, m_switchZonesLeft, m_switchZonesRight,
-                               m_switchSpans, m_insulatedJoints, m_rfid, m_operatorMarks, m_xLines})
+                               m_switchSpans, m_switchMarksLeft, m_switchMarksRight,
+                               m_insulatedJoints, m_rfid, m_operatorMarks, m_xLines})
         points->Clear();
     m_switches->Clear();
     m_switchSections->Clear();

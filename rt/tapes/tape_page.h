@@ -35,9 +35,13 @@
 #include "grlib/text_providers.h"
 #include "rt/tapes/header_provider.h"
 #include "rt/tapes/page_kinds.h"
+#include "rt/tapes/page_tables.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -99,6 +103,19 @@ public:
     uint64_t GetRecordedPageCount() const { return m_ridePages.size(); }
     const std::shared_ptr<VRTHeaderProvider>& GetHeader() const { return m_header; }
 
+    // A norm line as added: its value and label, the index of its axes in
+    // the page's own axes, its clip and its dash.
+    struct NormLine
+    {
+        std::shared_ptr<VYConstantData> data;
+        size_t axes;
+        uint32_t clip;
+        VDash dash;
+    };
+    const std::vector<NormLine>& GetNormLines() const { return m_normLines; }
+    // The elements made from table rows (the norm lines not counted).
+    size_t GetElementCount() const { return m_elementCount; }
+
 protected:
     // Copies the folders; 300 dots per inch, 29.7 by 21 cm.
     VRTGraph(VRTPageKind kind, const std::wstring& reportFolder, const std::wstring& rideFolder,
@@ -114,6 +131,59 @@ protected:
     // events stay in call order for the page to sort. Lists and frames are
     // read by bounds-checked index: a broken record raises std::out_of_range.
     void DrawCommon(const VRTKmDataPtr& km, const VSituation& situation);
+    // What a page's DrawKm starts with: the header items of the km (with the
+    // instruction text as given) and its title line, "%s Км: %d", or
+    // "%s [боковой путь]" when the first frame is on a side way.
+    void DrawKmHead(const VRTKmDataPtr& km, const std::wstring& instruction);
+    // What it ends with, after its own providers: the binding-log events of
+    // the km, DrawCommon, the rail-type events (when asked and the tuning
+    // value SHOW_RAILS_TYPE is set), the situation points of the km, the
+    // summary lines (the km header and the rating of the group) and both
+    // event lists sorted.
+    void DrawKmTail(const VRTKmDataPtr& km, const VSituation& situation, int32_t ratingGroup,
+                    bool railTypes);
+
+    // What a page constructor does first: the base text and glyph sizes
+    // 0.25 cm and the six layers "Background", "Summary", "Frames",
+    // "Graphs", "Events" and "Debug"; and, once the providers exist, the
+    // km and picket labels over the situation's a-priori information.
+    void StartPage();
+    void MakeCoordinates();
+    // What it does last: Layout, the X scale of SCALE (GetGraphScale) and
+    // the X direction of INVERSE_X_AXIS on every axes of m_axes.
+    void FinishPage();
+
+    // Where the rows of a page table point: the page's own areas and axes
+    // by index, its providers by data id, its row conditions, and the maker
+    // of its norm lines (for a row TAPE_NORM_LINES, given that row).
+    struct VTapeTargets
+    {
+        const std::shared_ptr<VArea>* areas = nullptr;
+        size_t areaCount = 0;
+        const std::shared_ptr<VAxes>* axes = nullptr;
+        size_t axesCount = 0;
+        std::function<std::shared_ptr<VDataProvider>(size_t)> data;
+        std::function<bool(int32_t)> wanted;
+        std::function<void(const VTapeElementRow&)> normLines;
+    };
+    // Every wanted row's element, in row order.
+    void AddTableElements(const std::vector<VTapeElementRow>& rows, const VTapeTargets& targets);
+    // The element of a table row (page_tables.cpp) on the area or axes with
+    // the provider, added to the row's layer; norm-line rows are the page's.
+    void AddTableElement(const VTapeElementRow& row, const std::shared_ptr<VArea>& area,
+                         const std::shared_ptr<VAxes>& axes,
+                         const std::shared_ptr<VDataProvider>& data);
+    // The common provider of a row's data id (TAPE_COORDS and on).
+    std::shared_ptr<VDataProvider> CommonData(size_t id) const;
+    // The norm lines of the table on the row's axes (row.place) whose
+    // condition holds, in table order.
+    void AddNormRows(const std::vector<VTapeNormRow>& table, const VTapeElementRow& row,
+                     const VTapeTargets& targets);
+    // A blue norm line on the "Frames" layer, labelled right of its area
+    // while its value lies in the visible range; recorded in m_normLines.
+    std::shared_ptr<VYConstantData> AddNormLine(size_t axesIndex, const std::shared_ptr<VAxes>& axes,
+                                                double value, const std::wstring& label,
+                                                VDash dash, uint32_t clip);
 
     bool m_printing = false;
     uint64_t m_pageCounter = 0;
@@ -129,6 +199,10 @@ protected:
     std::shared_ptr<VArea> m_leftAreaTall;
     std::shared_ptr<VArea> m_cornerArea;
     std::shared_ptr<VAxes> m_mainAxes;
+    // Km and picket labels over the situation's a-priori information.
+    std::shared_ptr<VCoordinatesData> m_coordinates;
+    std::vector<NormLine> m_normLines;
+    size_t m_elementCount = 0;
     std::shared_ptr<VAprinfoBridgeData> m_bridges, m_bridgeZones;
     std::shared_ptr<VAprinfoTunnelData> m_tunnels, m_tunnelZones;
     std::shared_ptr<VAprinfoCrossingData> m_crossings;
@@ -167,4 +241,79 @@ private:
     void SetPdfMetadata(VPdfSurface& pdf) const;
 
     VRTPageKind m_kind;
+};
+
+// A page built from tables: its own areas, axes, lines (one point per
+// frame), marks and overstep lists in arrays indexed by the page's enums,
+// and the row targets over them (data ids as in page_tables.h).
+template <size_t AREAS, size_t AXES, size_t LINES, size_t MARKS, size_t OVERSTEPS>
+class VRTTablePage : public VRTGraph
+{
+public:
+    // ClearCommon and every own provider (among them every overstep list).
+    void ClearData() override
+    {
+        ClearCommon();
+        ClearOwnProviders();
+    }
+
+protected:
+    using VRTGraph::VRTGraph;
+
+    // Every line, mark and overstep provider, empty.
+    void MakeOwnProviders()
+    {
+        for (auto& line : m_lines)
+            line = std::make_shared<VVectorData>();
+        for (auto& marks : m_marks)
+            marks = std::make_shared<VDequeData>();
+        for (auto& list : m_oversteps)
+            list = std::make_shared<VRTOverstepData>();
+    }
+    void ClearOwnProviders()
+    {
+        for (const auto& line : m_lines)
+            line->Clear();
+        for (const auto& marks : m_marks)
+            marks->Clear();
+        for (const auto& list : m_oversteps)
+            list->Clear();
+    }
+    std::shared_ptr<VDataProvider> Data(size_t id) const
+    {
+        if (id < TAPE_MARK_BASE)
+            return m_lines.at(id);
+        if (id < TAPE_OVR_BASE)
+            return m_marks.at(id - TAPE_MARK_BASE);
+        if (id < TAPE_NO_DATA)
+            return m_oversteps.at(id - TAPE_OVR_BASE);
+        return CommonData(id);
+    }
+    // The targets over the arrays; the page adds its conditions and norm lines.
+    VTapeTargets Targets()
+    {
+        VTapeTargets targets;
+        targets.areas = m_areas.data();
+        targets.areaCount = m_areas.size();
+        targets.axes = m_pageAxes.data();
+        targets.axesCount = m_pageAxes.size();
+        targets.data = [this](size_t id) { return Data(id); };
+        targets.wanted = [](int32_t) { return true; };
+        return targets;
+    }
+    // The frame areas of VRTGraph::Layout are the page's first four areas:
+    // header, summary, margin, page number.
+    void SetFrameAreas()
+    {
+        m_headerArea = m_areas[0];
+        m_leftArea = m_areas[1];
+        m_leftAreaTall = m_areas[2];
+        m_cornerArea = m_areas[3];
+    }
+
+    std::array<std::shared_ptr<VArea>, AREAS> m_areas;
+    std::array<std::shared_ptr<VAxes>, AXES> m_pageAxes;
+    std::array<std::shared_ptr<VVectorData>, LINES> m_lines;
+    std::array<std::shared_ptr<VDequeData>, MARKS> m_marks;
+    std::array<std::shared_ptr<VRTOverstepData>, OVERSTEPS> m_oversteps;
 };

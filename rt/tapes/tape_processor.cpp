@@ -6,16 +6,25 @@
 #include "baselib/text.h"
 #include "calclib/options/detect_options.h"
 #include "calclib/situation/situation.h"
+#include "rt/tapes/extra2230_page.h"
+#include "rt/tapes/extra_page.h"
 #include "rt/tapes/geometry_page.h"
 
 VRTPageMakers GetTapePageMakers()
 {
-    // A kind's slot is filled once its page exists.
     VRTPageMakers makers{};
     makers[static_cast<size_t>(VRTPageKind::GEOMETRY)] =
         [](const std::wstring& reportFolder, const std::wstring& rideFolder,
            const std::wstring& fileBase) -> std::unique_ptr<VRTGraph>
     { return std::make_unique<VRTGeometryGraph>(reportFolder, rideFolder, fileBase); };
+    makers[static_cast<size_t>(VRTPageKind::EXTRA)] =
+        [](const std::wstring& reportFolder, const std::wstring& rideFolder,
+           const std::wstring& fileBase) -> std::unique_ptr<VRTGraph>
+    { return std::make_unique<VRTExtraGraph>(reportFolder, rideFolder, fileBase); };
+    makers[static_cast<size_t>(VRTPageKind::EXTRA_2230)] =
+        [](const std::wstring& reportFolder, const std::wstring& rideFolder,
+           const std::wstring& fileBase) -> std::unique_ptr<VRTGraph>
+    { return std::make_unique<VRTExtraGraph2230>(reportFolder, rideFolder, fileBase); };
     return makers;
 }
 

@@ -792,15 +792,16 @@ TEST_F(RideProcessorTest, CodesFromMessagesNeverLeaveTheOutputFolder)
         if (entry.path() != base)
             outside.push_back(entry.path());
     EXPECT_TRUE(outside.empty());
-    // The ride's three files, and the geometry tape's PDFs (the ride PDF and
-    // the km PDFs in its "Графики" folder).
+    // The ride's three files, and the tapes' PDFs (the ride PDFs and the km
+    // PDFs in their "Графики" folder).
     size_t files = 0, tapeFiles = 0;
     for (const auto& entry : fs::recursive_directory_iterator(top[0]))
     {
         if (entry.is_directory() && entry.path().filename() == "Графики")
             continue;
         EXPECT_TRUE(entry.is_regular_file()) << entry.path();
-        if (entry.path().filename().string().find("_ГРК") != std::string::npos)
+        const std::string name = entry.path().filename().string();
+        if (name.find("_ГРК") != std::string::npos || name.find("_ДОП_") != std::string::npos)
             ++tapeFiles;
         else
             ++files;

@@ -38,19 +38,7 @@ protected:
         kmkit::Ground(settings);
         page = std::make_unique<GeoKmPage>(L"/report", L"/ride", L"R1");
     }
-    // Km 5's record over [1000, 1500) (its first division) by the km processor.
-    VRTKmDataPtr Km5(const std::vector<kmkit::Ov>& list = {})
-    {
-        std::vector<VBasicOverstepPtr> oversteps;
-        for (const kmkit::Ov& o : list)
-        {
-            kmkit::Ov at = o;
-            if (at.x == 500)
-                at.At(1200);
-            oversteps.push_back(kmkit::Make(at));
-        }
-        return kmkit::Process(kmkit::Frames(1000, 1500), oversteps).at(0);
-    }
+    static VRTKmDataPtr Km5(const std::vector<kmkit::Ov>& list = {}) { return tapekit::Km5(list); }
     void Draw(const VRTKmDataPtr& km)
     {
         page->ClearData();

@@ -13,13 +13,19 @@
 #include "grlib/graph_elements.h"
 #include "grlib/page_elements.h"
 #include "calclib/live/coord_correction.h"
+#include "rt/tapes/extra2230_page.h"
+#include "rt/tapes/extra_page.h"
 #include "rt/tapes/geometry_page.h"
 #include "rt/tapes/page_utils.h"
 #include "rt/tapes/tape_processor.h"
 
 #include <cairo.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -123,32 +129,74 @@ public:
     uint64_t GetPageCounter() const { return m_pageCounter; }
 };
 
-// The geometry page with its common providers in reach of the tests.
-class VGeometryProbe : public VRTGeometryGraph
+// A tape page with its common providers in reach of the tests.
+template <class Page> class VPageProbe : public Page
 {
 public:
-    using VRTGraph::DrawCommon;
-    using VRTGeometryGraph::VRTGeometryGraph;
-    using VRTGraph::m_events;
-    using VRTGraph::m_events2;
-    using VRTGraph::m_header;
-    using VRTGraph::m_insulatedJoints;
-    using VRTGraph::m_operatorMarks;
-    using VRTGraph::m_passportStatus;
-    using VRTGraph::m_peregonText;
-    using VRTGraph::m_rfid;
-    using VRTGraph::m_sideways;
-    using VRTGraph::m_spalaStatus;
-    using VRTGraph::m_summaryText;
-    using VRTGraph::m_switches;
-    using VRTGraph::m_switchMarksLeft;
-    using VRTGraph::m_switchMarksRight;
-    using VRTGraph::m_switchSpans;
-    using VRTGraph::m_switchZonesLeft;
-    using VRTGraph::m_switchZonesRight;
-    using VRTGraph::m_threadStatus;
-    using VRTGraph::m_xLines;
+    using Page::DrawCommon;
+    using Page::m_events;
+    using Page::m_events2;
+    using Page::m_header;
+    using Page::m_insulatedJoints;
+    using Page::m_operatorMarks;
+    using Page::m_passportStatus;
+    using Page::m_peregonText;
+    using Page::m_rfid;
+    using Page::m_sideways;
+    using Page::m_spalaStatus;
+    using Page::m_summaryText;
+    using Page::m_switches;
+    using Page::m_switchMarksLeft;
+    using Page::m_switchMarksRight;
+    using Page::m_switchSpans;
+    using Page::m_switchZonesLeft;
+    using Page::m_switchZonesRight;
+    using Page::m_threadStatus;
+    using Page::m_xLines;
+    using Page::Page;
 };
+
+using VGeometryProbe = VPageProbe<VRTGeometryGraph>;
+using VExtraProbe = VPageProbe<VRTExtraGraph>;
+using VExtra2230Probe = VPageProbe<VRTExtraGraph2230>;
+
+// The current situation rebuilt from its a-priori information as changed.
+inline void ChangeSituation(const std::function<void(VAprinfo&)>& change)
+{
+    VAprinfo a = CheckedSituation().GetAprinfo();
+    change(a);
+    VSituation& current = VSingleton<VSituation>::Instance();
+    current = VSituation(a);
+    current.SetInitialized();
+}
+
+// Km 5's record over [1000, 1500) (its first division) by the km processor,
+// with the oversteps (those left at the default x 500 are put at 1200).
+inline VRTKmDataPtr Km5(const std::vector<kmkit::Ov>& list = {})
+{
+    std::vector<VBasicOverstepPtr> oversteps;
+    for (const kmkit::Ov& o : list)
+    {
+        kmkit::Ov at = o;
+        if (at.x == 500)
+            at.At(1200);
+        oversteps.push_back(kmkit::Make(at));
+    }
+    return kmkit::Process(kmkit::Frames(1000, 1500), oversteps).at(0);
+}
+
+// Paints the page at a small scale onto an image: whether it paints cleanly.
+inline bool PaintsCleanly(VDrawing& page)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 600, 400);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, 0.15, 0.15);
+    page.Paint(cr);
+    const bool clean = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return clean;
+}
 
 // The (x, metre text, description, kind) of every event, in list order.
 inline std::vector<std::tuple<double, std::wstring, std::wstring, uint64_t>>
@@ -242,6 +290,100 @@ MakeProcessor(const std::wstring& report, const std::wstring& ride,
 inline std::vector<VRTKmDataPtr> Kms(double from, double to)
 {
     return kmkit::Process(kmkit::Frames(from, to));
+}
+
+// Km 4 of the synthetic way with 4,000 frames (every 0.25 m) of smooth
+// measured values for every tape, a faulty stretch, a few gaps and a few
+// oversteps.
+inline VRTKmDataPtr RenderKm()
+{
+    std::vector<VRtParameterPtr> frames;
+    for (int i = 0; i < 4000; ++i)
+    {
+        const double x = i * 0.25;
+        VRtParameterPtr f = rtkit::Frame(x);
+        f->speed = 60;
+        rtkit::Valid(f->pitLeft, static_cast<float>(6 * std::sin(x / 7)));
+        rtkit::Valid(f->pitRight, static_cast<float>(5 * std::cos(x / 9)));
+        rtkit::Valid(f->width, static_cast<float>(1522 + 8 * std::sin(x / 50)));
+        rtkit::Valid(f->richLeft, static_cast<float>(20 * std::sin(x / 40)));
+        rtkit::Valid(f->richRight, static_cast<float>(-18 * std::sin(x / 40)));
+        rtkit::Valid(f->level, static_cast<float>(25 * std::sin(x / 100)));
+        rtkit::Valid(f->curv, static_cast<float>(30 * std::sin(x / 120)));
+        rtkit::Valid(f->wearLeft, static_cast<float>(6 + 4 * std::sin(x / 60)));
+        rtkit::Valid(f->wearRight, static_cast<float>(5 + 3 * std::cos(x / 70)));
+        rtkit::Valid(f->ppr.pprPodLeft, static_cast<float>(5 + 3 * std::sin(x / 30)));
+        rtkit::Valid(f->ppr.pprPodRight, static_cast<float>(5 - 3 * std::sin(x / 30)));
+        rtkit::Valid(f->ppr.pprNakLeft, static_cast<float>(4 + 2 * std::cos(x / 45)));
+        rtkit::Valid(f->ppr.pprNakRight, static_cast<float>(4 - 2 * std::cos(x / 45)));
+        rtkit::Valid(f->profile, static_cast<float>(3 * std::sin(x / 20)));
+        rtkit::Valid(f->midProfile, 0);
+        const bool joint = i % 500 == 100;
+        rtkit::Valid(f->zazorLeft, joint ? 14.0f : -1.0f);
+        rtkit::Valid(f->zazorRight, joint ? 18.0f : -1.0f);
+        if (x >= 600 && x < 650)
+            f->level.handCorrupt = true;
+        frames.push_back(f);
+    }
+    std::vector<VBasicOverstepPtr> oversteps;
+    for (const kmkit::Ov& o : {kmkit::Ov(5).Degree(3).At(210).Value(18, 6),
+                               kmkit::Ov(1).Degree(2).At(455).Value(1540, 20),
+                               kmkit::Ov(9).Degree(2).At(820).Value(30, 15),
+                               kmkit::Ov(4).Degree(2).Group(2).At(640).Value(14, 10)})
+        oversteps.push_back(kmkit::Make(o));
+    return kmkit::Process(frames, oversteps).at(0);
+}
+
+// Mean absolute difference of two RGB24 rasters of one size, per channel.
+inline double RasterDistance(cairo_surface_t* a, cairo_surface_t* b)
+{
+    const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
+    const unsigned char* pa = cairo_image_surface_get_data(a);
+    const unsigned char* pb = cairo_image_surface_get_data(b);
+    const int sa = cairo_image_surface_get_stride(a), sb = cairo_image_surface_get_stride(b);
+    double sum = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w * 4; ++x)
+            if (x % 4 != 3)
+                sum += std::abs(pa[y * sa + x] - pb[y * sb + x]);
+    return sum / (w * h * 3.0);
+}
+
+inline std::string Run(const std::string& command);
+
+// The PDF's first page at 8 dots per inch (written to `png`.png) against
+// the reference: (distance to it, distance of a blank page to it). With
+// LAVESTA_UPDATE_REFERENCE set the raster becomes the reference. A missing
+// or differently sized reference gives (1e9, 0).
+inline std::pair<double, double> CompareWithReference(const std::string& pdf, const std::string& png,
+                                                      const std::string& reference)
+{
+    Run("pdftoppm -r 8 -png -singlefile '" + pdf + "' '" + png + "'");
+    if (std::getenv("LAVESTA_UPDATE_REFERENCE"))
+        std::filesystem::copy_file(png + ".png", reference,
+                                   std::filesystem::copy_options::overwrite_existing);
+    cairo_surface_t* made = cairo_image_surface_create_from_png((png + ".png").c_str());
+    cairo_surface_t* ref = cairo_image_surface_create_from_png(reference.c_str());
+    std::pair<double, double> result{1e9, 0};
+    if (cairo_surface_status(made) == CAIRO_STATUS_SUCCESS &&
+        cairo_surface_status(ref) == CAIRO_STATUS_SUCCESS &&
+        cairo_image_surface_get_width(made) == cairo_image_surface_get_width(ref) &&
+        cairo_image_surface_get_height(made) == cairo_image_surface_get_height(ref))
+    {
+        cairo_surface_t* blank = cairo_image_surface_create(
+            CAIRO_FORMAT_RGB24, cairo_image_surface_get_width(made),
+            cairo_image_surface_get_height(made));
+        cairo_t* cr = cairo_create(blank);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(blank);
+        result = {RasterDistance(made, ref), RasterDistance(blank, ref)};
+        cairo_surface_destroy(blank);
+    }
+    cairo_surface_destroy(made);
+    cairo_surface_destroy(ref);
+    return result;
 }
 
 // The output of a command.

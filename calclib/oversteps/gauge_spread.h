@@ -9,9 +9,10 @@
 // loaded, covers the window and has no fault bit in it; its window mean
 // follows VParameter::GetMean(from, to) (0 for a window of one frame or one
 // reaching outside the channel's non-zero span). Windows advance with the
-// frames and each channel keeps its sum and fault count over the window as it
-// moves (each frame added and removed once), so each parameter
-// is computed in time linear in the frames.
+// frames; the channels are summed together over the window as it moves (each
+// frame added and removed once), and a channel's next fault bit is looked up
+// again only once the window has passed it, so each parameter is computed in
+// time linear in the frames.
 #pragma once
 
 #include "calclib/calc/derived_parameters.h"

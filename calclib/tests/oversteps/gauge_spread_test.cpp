@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 namespace
 {
@@ -135,6 +138,120 @@ TEST(GaugeSpread, SensorCombinationNeedsAllEightSources)
     EXPECT_NEAR(z.GetValues()[15] - z.GetValues()[10], 2.5, 1e-4);
     // The clamped first window holds frames 0..5.
     EXPECT_NEAR(z.GetValues()[5] - z.GetValues()[0], 0.5 * (6.0 - 3.5), 1e-4);
+}
+
+namespace
+{
+// The window [a, b] of frame i counted out frame by frame.
+std::pair<uint64_t, uint64_t> SpreadRefWindow(const std::vector<double>& x, uint64_t i)
+{
+    uint64_t a = 0;
+    while (x[a] < x[i] - 5.0)
+        ++a;
+    uint64_t b = i;
+    while (b + 1 < x.size() && x[b + 1] <= x[i] + 5.0)
+        ++b;
+    return {a, b};
+}
+
+// A fault bit within [a, b] as far as the channel's values and bits reach.
+bool SpreadRefFaulty(const VParameter& p, uint64_t a, uint64_t b)
+{
+    const uint64_t end = std::min({b + 1, p.GetCount(), p.GetCorrupt()->GetSize()});
+    for (uint64_t j = a; j < end; ++j)
+        if (p.IsCorrupt(j))
+            return true;
+    return false;
+}
+} // namespace
+
+// A ride in memory that takes every branch of the window walk: uneven steps,
+// repeated coordinates, a gap longer than the window, a channel shorter than
+// the ride, one with zeros at its start, fault bits and a short bit vector.
+// Every frame is checked against its window counted out and the channel means
+// of VParameter::GetMean.
+TEST(GaugeSpread, WindowsAgreeWithFrameByFrameCounts)
+{
+    dsfix::ProgramOptions();
+    compfix::CalcOption(L"DIFF_WIDTH_USE_PPR", L"Да");
+    const uint64_t n = 400;
+    VDataSet ds;
+    ds.absCoord.Create(n, 0, 0.0);
+    double position = 100;
+    for (uint64_t i = 0; i < n; ++i)
+    {
+        position += i == 200 ? 14.0 : i % 17 == 0 ? 0.0 : 0.2 + 0.1 * static_cast<double>(i % 5);
+        ds.absCoord.GetItem(i) = position;
+    }
+    ds.absCoord.SetLoaded(true);
+    const std::vector<int32_t> types = {31, 32, 33, 65, 232, 233, 234, 235, 38, 39, 34, 35};
+    for (size_t k = 0; k < types.size(); ++k)
+    {
+        VParameter& p = ds.GetParameter(types[k]);
+        const uint64_t count = types[k] == 32 || types[k] == 39 ? n - 37 : n;
+        p.Create(count, 0, 0.0f);
+        for (uint64_t i = 0; i < count; ++i)
+            p.GetValues()[i] = (types[k] == 65 && i < 20) ? 0.0f
+                                                           : 1520.0f + static_cast<float>((i * (k + 3)) % 11);
+        for (uint64_t i = 7 * k + 3; i < count; i += 97 + 13 * k)
+            p.GetCorrupt()->Set(i);
+    }
+    auto shortBits = std::make_shared<VParameterCorrupt>();
+    shortBits->Reset(n - 60);
+    shortBits->Set(n - 61);
+    ds.GetParameter(33).SetCorrupt(shortBits);
+
+    ASSERT_TRUE(ds.diffWidth.Load(ds));
+    ASSERT_TRUE(ds.nshabSdmi.Load(ds));
+    ASSERT_TRUE(ds.zshpSdmi.Load(ds));
+    const std::vector<double>& x = ds.absCoord.GetValues();
+    std::vector<double> zshp(n);
+    std::vector<bool> zshpFaulty(n);
+    for (uint64_t i = 0; i < n; ++i)
+    {
+        const auto [a, b] = SpreadRefWindow(x, i);
+        std::vector<double> means;
+        for (int32_t type : {31, 32, 33, 65})
+        {
+            VParameter& p = ds.GetParameter(type);
+            if (b < p.GetCount() && !SpreadRefFaulty(p, a, b))
+                means.push_back(p.GetMean(a, b));
+        }
+        const bool few = means.size() < 2;
+        const auto [low, high] = std::minmax_element(means.begin(), means.end());
+        EXPECT_EQ(ds.diffWidth.IsCorrupt(i), few) << i;
+        EXPECT_NEAR(ds.diffWidth.GetValues()[i], few ? 0.0 : *high - *low, 1e-3) << i;
+
+        const bool inside = x[i] - 5.0 >= x.front() && x[i] + 5.0 <= x.back();
+        double deviation = 0;
+        if (!few)
+        {
+            double mean = 0, squares = 0;
+            for (double m : means)
+                mean += m / static_cast<double>(means.size());
+            for (double m : means)
+                squares += (m - mean) * (m - mean) / static_cast<double>(means.size());
+            deviation = std::sqrt(squares);
+        }
+        EXPECT_EQ(ds.nshabSdmi.IsCorrupt(i), !inside || few) << i;
+        EXPECT_NEAR(ds.nshabSdmi.GetValues()[i], inside ? deviation : 0.0, 1e-3) << i;
+
+        zshp[i] = 0.5 * ((ds.GetParameter(232).GetMean(a, b) - ds.GetParameter(232).GetMean()) +
+                         (ds.GetParameter(233).GetMean(a, b) - ds.GetParameter(233).GetMean()) -
+                         (ds.GetParameter(234).GetMean(a, b) + ds.GetParameter(234).GetMean()) -
+                         (ds.GetParameter(235).GetMean(a, b) + ds.GetParameter(235).GetMean()));
+        for (int32_t type : {38, 39, 34, 35})
+            zshpFaulty[i] = zshpFaulty[i] || SpreadRefFaulty(ds.GetParameter(type), a, b);
+    }
+    // Centred on the mean of its values (none of them 0 here).
+    double centre = 0;
+    for (double z : zshp)
+        centre += z / static_cast<double>(n);
+    for (uint64_t i = 0; i < n; ++i)
+    {
+        EXPECT_EQ(ds.zshpSdmi.IsCorrupt(i), zshpFaulty[i]) << i;
+        EXPECT_NEAR(ds.zshpSdmi.GetValues()[i], zshp[i] - centre, 1e-3) << i;
+    }
 }
 
 TEST(WeakenedFastenings, TheLimitOptionChoosesRunsRadiusAndLength)

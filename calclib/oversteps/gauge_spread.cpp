@@ -240,63 +240,60 @@ void SpreadLog(const std::wstring& text, int level)
     VLog::Instance().Write(VLogRecord(text, level));
 }
 
-// The usable window means of the gauge channels, in channel order; their
-// count.
-template <size_t Count>
-[[gnu::always_inline]] inline int UsableSpreadMeans(VSpreadChannel* channels, uint64_t a, uint64_t b, const double* sums,
-                      double* means)
+// The gauge-channel parameters: combine(means, count) gives a frame's value
+// from the usable window means, in channel order; fewer than two make the
+// frame 0 and faulty.
+template <size_t Count, class Combine>
+bool LoadFromSpreadMeans(VParameter& out, VDataSet& ds, bool clamp, VSpreadChannel* channels,
+                         Combine&& combine)
 {
-    int usable = 0;
-    for (size_t c = 0; c < Count; ++c)
-        if (channels[c].IsUsable(a, b))
-            means[usable++] = channels[c].Mean(a, b, sums[c]);
-    return usable;
+    WalkSpreadWindows<Count>(out, ds.absCoord.GetValues(), clamp, channels,
+                             [&](uint64_t a, uint64_t b, const double* quotients, bool& fault)
+                             {
+                                 double y[Count];
+                                 int usable = 0;
+                                 for (size_t c = 0; c < Count; ++c)
+                                     if (channels[c].IsUsable(a, b))
+                                         y[usable++] = channels[c].Mean(a, b, quotients[c]);
+                                 fault = usable < 2;
+                                 return fault ? 0.0 : combine(y, usable);
+                             });
+    return true;
 }
 
-// Largest minus smallest of the usable means.
+// Largest minus smallest of the usable means, windows clamped to the ride.
 template <size_t Count> bool LoadDiffWidth(VParameter& out, VDataSet& ds, VSpreadChannel* channels)
 {
-    WalkSpreadWindows<Count>(out, ds.absCoord.GetValues(), true, channels,
-                             [&](uint64_t a, uint64_t b, const double* sums, bool& fault)
-                             {
-                                 double y[Count];
-                                 const int usable = UsableSpreadMeans<Count>(channels, a, b, sums, y);
-                                 fault = usable < 2;
-                                 if (fault)
-                                     return 0.0;
-                                 double low = y[0], high = y[0];
-                                 for (int k = 1; k < usable; ++k)
-                                 {
-                                     low = std::min(low, y[k]);
-                                     high = std::max(high, y[k]);
-                                 }
-                                 return high - low;
-                             });
-    return true;
+    return LoadFromSpreadMeans<Count>(out, ds, true, channels,
+                                      [](const double* y, int usable)
+                                      {
+                                          double low = y[0], high = y[0];
+                                          for (int k = 1; k < usable; ++k)
+                                          {
+                                              low = std::min(low, y[k]);
+                                              high = std::max(high, y[k]);
+                                          }
+                                          return high - low;
+                                      });
 }
 
-// The population standard deviation of the usable means.
+// The population standard deviation of the usable means, windows not
+// clamped.
 template <size_t Count> bool LoadNshabSdmi(VParameter& out, VDataSet& ds, VSpreadChannel* channels)
 {
-    WalkSpreadWindows<Count>(out, ds.absCoord.GetValues(), false, channels,
-                             [&](uint64_t a, uint64_t b, const double* sums, bool& fault)
-                             {
-                                 double y[Count];
-                                 const int usable = UsableSpreadMeans<Count>(channels, a, b, sums, y);
-                                 fault = usable < 2;
-                                 if (fault)
-                                     return 0.0;
-                                 double m = 0, v = 0;
-                                 AddSpreadMean<0>(y[0], m, v);
-                                 AddSpreadMean<1>(y[1], m, v);
-                                 if (usable > 2)
-                                     AddSpreadMean<2>(y[2], m, v);
-                                 if constexpr (Count > 3)
-                                     if (usable > 3)
-                                         AddSpreadMean<3>(y[3], m, v);
-                                 return std::sqrt(v);
-                             });
-    return true;
+    return LoadFromSpreadMeans<Count>(out, ds, false, channels,
+                                      [](const double* y, int usable)
+                                      {
+                                          double m = 0, v = 0;
+                                          AddSpreadMean<0>(y[0], m, v);
+                                          AddSpreadMean<1>(y[1], m, v);
+                                          if (usable > 2)
+                                              AddSpreadMean<2>(y[2], m, v);
+                                          if constexpr (Count > 3)
+                                              if (usable > 3)
+                                                  AddSpreadMean<3>(y[3], m, v);
+                                          return std::sqrt(v);
+                                      });
 }
 } // namespace
 

@@ -1,5 +1,8 @@
 #include "rt/rt_config.h"
 
+#include "baselib/log.h"
+#include "baselib/text.h"
+
 #include <locale>
 #include <sstream>
 
@@ -119,4 +122,54 @@ std::vector<std::wstring> VRtConfig::GetControlMessageSenders() const
             out.push_back(part);
     }
     return out;
+}
+
+bool VRtConfig::Save()
+{
+    VLogMessage(4) << (source ? L"RT CONFIG = NOT NULL" : L"RT CONFIG = NULL");
+    if (!source)
+    {
+        VLogMessage(2) << L"Настройки не сохранены: нет файла настроек";
+        return false;
+    }
+#define V_RT_CONFIG_WRITE(kind, name, def) name.Write();
+    V_RT_CONFIG_SETTINGS(V_RT_CONFIG_WRITE)
+#undef V_RT_CONFIG_WRITE
+    if (!source->Save())
+    {
+        VLogMessage(2) << L"Настройки не сохранены в файл " << source->GetFileName();
+        return false;
+    }
+    return true;
+}
+
+bool VRtConfig::SelectDatabase(const std::wstring& path, std::wstring* error)
+{
+    // Found only when this reading had the key; the earlier text stays
+    // otherwise. Read without store flag, so the text never writes back.
+    databaseText = VRtStringOption(L"", databaseText.Get(), nullptr);
+    const auto list = std::make_shared<VConfigImporter>(path);
+    if (list->GetTree().IsString(L"Database"))
+        databaseText = VRtStringOption(L"Database", L"", list, false);
+    try
+    {
+        database = std::make_shared<VDatabaseEntry>(ParseDatabaseEntry(databaseText.Get()));
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        const std::wstring message = Utf8ToWide(e.what());
+        VLogMessage(1) << message;
+        if (error)
+            *error = message;
+        database = std::make_shared<VDatabaseEntry>();
+        return false;
+    }
+}
+
+void VRtConfig::DumpToLog() const
+{
+#define V_RT_CONFIG_DUMP(kind, name, def) VLogMessage(3) << L## #name L"=" << Format(name.Get());
+    V_RT_CONFIG_SETTINGS(V_RT_CONFIG_DUMP)
+#undef V_RT_CONFIG_DUMP
 }

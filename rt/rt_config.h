@@ -65,6 +65,8 @@ public:
 // kind, key (also the member's name), default; in the order of the file's
 // documentation. ControlMessageSenders lists the IPv4 addresses (";"
 // separated) whose control messages are taken; empty takes any sender.
+// SupportAddress ends the notice about old database servers (no dialog
+// edits it).
 #define V_RT_CONFIG_SETTINGS(X)                                                                    \
     X(Bool, CompactMode, false)                                                                    \
     X(Bool, AllOvrsTogether, false)                                                                \
@@ -114,7 +116,8 @@ public:
     X(String, Recv5, L"")                                                                          \
     X(String, Recv6, L"")                                                                          \
     X(String, Sensor, L"")                                                                         \
-    X(String, ControlMessageSenders, L"")
+    X(String, ControlMessageSenders, L"")                                                          \
+    X(String, SupportAddress, L"")
 
 class VRtConfig
 {
@@ -164,6 +167,26 @@ public:
         database = entry;
     }
 
+    // Writes every keyed setting into the reader's tree, then the tree into
+    // its file (".lavesta"). False, with a level-2 line, when nothing was
+    // written: no reader, a file that could not be read at start (so that
+    // its bytes are kept), or a failed write.
+    bool Save();
+    // Reads the key "Database" of the database list (".databases") into the
+    // database text and makes the entry it names the current one. A text
+    // that is no entry is logged at level 1 and gives an empty entry; its
+    // message ("Ошибка разбора строки: ...") is handed back in 'error' for
+    // the operator. False then.
+    bool SelectDatabase(const std::wstring& path, std::wstring* error = nullptr);
+    // The database text as last selected; IsFound tells whether the list
+    // had the key.
+    const VRtStringOption& GetDatabaseText() const
+    {
+        return databaseText;
+    }
+    // Every setting as "key=value" at level 3, in declaration order.
+    void DumpToLog() const;
+
     // The non-empty values of Recv1 to Recv6, in that order.
     std::vector<std::wstring> GetReceivers() const;
     // ControlMessageSenders split at ";", blanks trimmed, empty parts dropped.
@@ -171,6 +194,7 @@ public:
 
 private:
     VConfigSource source;
+    VRtStringOption databaseText;
     std::shared_ptr<VDatabaseEntry> database;
     VNotCopiedFlag loaded;
 };

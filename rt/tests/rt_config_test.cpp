@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
 using namespace rttest;
 
 TEST(RtConfig, DefaultsWithoutFile)
@@ -107,4 +111,104 @@ TEST(RtConfig, CopiesTakeValuesAndSourceButNotTheLoadedFlag)
     other = copy;
     EXPECT_TRUE(other.IsInitialized());
     live.SetInitialized(false);
+}
+
+namespace
+{
+std::string ReadRtConfigBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+} // namespace
+
+TEST(RtConfigSave, WritesEverySettingSortedKeepingUnknownKeys)
+{
+    TempDir dir;
+    WriteAll(dir.File(".lavesta"), "WindowWidth=1500\r\nUnknownKey=kept value\r\n");
+    VRtConfig config = VRtConfig::Load(dir.WFile(".lavesta"));
+    config.TypeOfTrail = 2;
+    config.StartRideWinWidth = 640;
+    config.Recv2 = L"10.0.0.2";
+    config.AutoStartFlag = true;
+    ASSERT_TRUE(config.Save());
+    EXPECT_EQ(ReadRtConfigBytes(dir.File(".lavesta")),
+              ReadRtConfigBytes(std::string(TEST_DATA_DIR) + "/lavesta_saved.golden"));
+}
+
+TEST(RtConfigSave, NothingWrittenAnswersFalse)
+{
+    // Before, Save answered true although the file was not written.
+    TempDir dir;
+    const std::string notIni = "[broken\r\nno = ini ] text\r\n";
+    WriteAll(dir.File(".lavesta"), notIni);
+    LogMark mark;
+    VRtConfig config = VRtConfig::Load(dir.WFile(".lavesta"));
+    EXPECT_TRUE(mark.Holds(L"Ошибка импорта файла ", 1));
+    EXPECT_TRUE(config.Maximized); // the default
+    EXPECT_FALSE(config.Save());
+    EXPECT_TRUE(mark.Holds(L"Настройки не сохранены в файл ", 2));
+    EXPECT_EQ(ReadRtConfigBytes(dir.File(".lavesta")), notIni);
+
+    EXPECT_FALSE(VRtConfig().Save());
+    EXPECT_TRUE(mark.Holds(L"RT CONFIG = NULL", 4));
+}
+
+TEST(RtConfigSelectDatabase, EntryFromTheList)
+{
+    TempDir dir;
+    struct Case
+    {
+        const char* file;
+        bool ok;
+        bool found;
+        const wchar_t* name;
+    };
+    const Case cases[] = {
+        {"", true, false, L""},
+        {"Other=x\r\n", true, false, L""},
+        {"Database=Дорога;localhost;/db/road.fdb;/rides\r\n", true, true, L"Дорога"},
+        {"Database=a;b;c\r\n", false, true, L""},
+        {"Database=a;b;c;d;1;2;3\r\n", false, true, L""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        WriteAll(dir.File(".databases"), c.file);
+        VRtConfig config;
+        LogMark mark;
+        std::wstring error;
+        EXPECT_EQ(config.SelectDatabase(dir.WFile(".databases"), &error), c.ok);
+        EXPECT_EQ(config.GetDatabaseText().IsFound(), c.found);
+        EXPECT_EQ(config.GetDatabaseEntry()->name, c.name);
+        if (c.ok)
+            continue;
+        EXPECT_EQ(error.rfind(L"Ошибка разбора строки: ", 0), 0u) << error;
+        EXPECT_TRUE(mark.Holds(L"Ошибка разбора строки: ", 1));
+        EXPECT_EQ(*config.GetDatabaseEntry(), VDatabaseEntry());
+    }
+    VRtConfig config;
+    WriteAll(dir.File(".databases"), "Database=Дорога;srv;/d.fdb;/r;5\r\n");
+    ASSERT_TRUE(config.SelectDatabase(dir.WFile(".databases")));
+    EXPECT_EQ(config.GetDatabaseEntry()->server, L"srv");
+    EXPECT_EQ(config.GetDatabaseEntry()->backupDays, 5);
+    // A list that lost the key keeps the earlier text, but not found.
+    WriteAll(dir.File(".databases"), "");
+    ASSERT_TRUE(config.SelectDatabase(dir.WFile(".databases")));
+    EXPECT_FALSE(config.GetDatabaseText().IsFound());
+    EXPECT_EQ(config.GetDatabaseEntry()->name, L"Дорога");
+}
+
+TEST(RtConfigDump, EveryKeyAndValueAtLevelThree)
+{
+    VRtConfig config;
+    config.Sensor = L"10.1.2.3";
+    LogMark mark;
+    config.DumpToLog();
+    const auto lines = mark.At(3);
+    ASSERT_EQ(lines.size(), 51u);
+    EXPECT_EQ(lines.front(), L"CompactMode=0");
+    EXPECT_EQ(lines[3], L"Maximized=1");
+    EXPECT_EQ(lines[20], L"WindowWidth=-1");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), L"Sensor=10.1.2.3"), lines.end());
 }

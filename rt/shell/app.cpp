@@ -1,0 +1,169 @@
+#include "rt/shell/app.h"
+
+#include "baselib/exception.h"
+#include "rt/rt_utils.h"
+#include "uilib/common/functions.h"
+
+#include <dlfcn.h>
+#include <glib-unix.h>
+#include <wx/display.h>
+#include <wx/image.h>
+#include <wx/msgdlg.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+int VRtApp::initExitCode = -1;
+
+bool VRtApp::OnInit()
+{
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
+
+    const wxSize display = wxGetDisplaySize();
+    const std::wstring refusal = CheckScreenSize(display.GetWidth(), display.GetHeight());
+    if (!refusal.empty())
+    {
+        wxMessageBox(refusal, L"Недопустимое разрешение экрана", wxOK | wxCENTRE);
+        initExitCode = 0;
+        return false;
+    }
+
+    wxInitAllImageHandlers();
+    try
+    {
+        ApplyAppearance(ReadAppearance());
+        frame = new VRtMainFrame(nullptr, wxID_ANY, wxGetTranslation(L"Лавеста"),
+                                 wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE,
+                                 SetupFromEnvironment());
+        SetTopWindow(frame);
+        frame->Show();
+    }
+    catch (const VException& e)
+    {
+        // Without a frame there is nothing to run: the process ends.
+        ShowException(e, nullptr);
+        initExitCode = 1;
+        return false;
+    }
+    catch (const std::exception& e)
+    {
+        ShowStdException(e, nullptr);
+        initExitCode = 1;
+        return false;
+    }
+    // The toolkit's main loop is GLib's: its signal sources call back on
+    // this thread, where closing the frame is safe.
+    g_unix_signal_add(SIGTERM, &VRtApp::OnTerminateSignal, this);
+    g_unix_signal_add(SIGINT, &VRtApp::OnTerminateSignal, this);
+    return true;
+}
+
+int VRtApp::OnTerminateSignal(void* data)
+{
+    // The path of "Выход": a close of the frame.
+    auto* app = static_cast<VRtApp*>(data);
+    if (wxWindow* top = app->GetTopWindow())
+        top->Close();
+    else
+        app->ExitMainLoop();
+    // The frame goes at the next idle time; a signal source is no event
+    // of the toolkit's, so nothing else would bring that time.
+    app->WakeUpIdle();
+    return 1; // keep the source: a second signal closes again
+}
+
+bool VRtApp::OnExceptionInMainLoop()
+{
+    return HandleMainLoopException();
+}
+
+void VRtApp::OnUnhandledException()
+{
+    ShowUnknownException();
+}
+
+std::wstring VRtApp::CheckScreenSize(int width, int height)
+{
+    if (width < 1024)
+        return L"Минимальная допустимая ширина экрана 1024px";
+    if (height < 600)
+        return L"Минимальная допустимая высота экрана 600px";
+    return L"";
+}
+
+bool VRtApp::HandleMainLoopException()
+{
+    try
+    {
+        throw;
+    }
+    catch (const VException& e)
+    {
+        ShowException(e, nullptr);
+    }
+    catch (const std::exception& e)
+    {
+        ShowStdException(e, nullptr);
+    }
+    catch (const wchar_t* text)
+    {
+        wxMessageBox(text, L"Ошибка", wxOK | wxICON_ERROR);
+    }
+    catch (const std::wstring& text)
+    {
+        wxMessageBox(text, L"Ошибка", wxOK | wxICON_ERROR);
+    }
+    return true;
+}
+
+void VRtApp::ShowUnknownException()
+{
+    wxMessageBox(L"Неизвестное исключение. Приложение будет закрыто", L"Ошибка",
+                 wxOK | wxICON_ERROR);
+}
+
+void VRtApp::ApplyAppearance(int appearance)
+{
+    if (appearance != 1 && appearance != 2)
+        return;
+    // The toolkit's settings object, looked up at run time: the program
+    // links the toolkit only through wxWidgets.
+    using SettingsFn = void* (*)();
+    using SetFn = void (*)(void*, const char*, ...);
+    auto settings = reinterpret_cast<SettingsFn>(dlsym(RTLD_DEFAULT, "gtk_settings_get_default"));
+    auto set = reinterpret_cast<SetFn>(dlsym(RTLD_DEFAULT, "g_object_set"));
+    if (!settings || !set)
+        return;
+    if (void* object = settings())
+        set(object, "gtk-application-prefer-dark-theme", appearance == 2 ? 1 : 0, nullptr);
+}
+
+namespace
+{
+unsigned short RtAppPortFromEnvironment(const char* name, unsigned short def)
+{
+    const char* text = std::getenv(name);
+    if (!text || !*text)
+        return def;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (*end || value > 65535)
+        return def;
+    return static_cast<unsigned short>(value);
+}
+} // namespace
+
+VRtFrameSetup VRtApp::SetupFromEnvironment()
+{
+    VRtFrameSetup setup;
+    setup.ports.coordServer = RtAppPortFromEnvironment("LAVESTA_COORD_PORT", setup.ports.coordServer);
+    setup.ports.receiver = RtAppPortFromEnvironment("LAVESTA_RECEIVER_PORT", setup.ports.receiver);
+    setup.ports.broadcast = RtAppPortFromEnvironment("LAVESTA_BROADCAST_PORT", setup.ports.broadcast);
+    setup.controlPort = RtAppPortFromEnvironment("LAVESTA_CONTROL_PORT", setup.controlPort);
+    if (const char* address = std::getenv("LAVESTA_BROADCAST_ADDRESS"); address && *address)
+        setup.ports.broadcastAddress = address;
+    return setup;
+}

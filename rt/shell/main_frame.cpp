@@ -1,0 +1,355 @@
+#include "rt/shell/main_frame.h"
+
+#include "baselib/exception.h"
+#include "baselib/file_housekeeping.h"
+#include "baselib/folders.h"
+#include "baselib/log.h"
+#include "baselib/singleton.h"
+#include "baselib/text.h"
+#include "baselib/version.h"
+#include "calclib/options/calc_options.h"
+#include "calclib/options/config_importer.h"
+#include "calclib/options/detect_options.h"
+#include "calclib/options/export_options.h"
+#include "calclib/options/report_options.h"
+#include "dblib/ib_database.h"
+#include "dblib/ib_service.h"
+#include "rt/net/broadcast.h"
+#include "rt/ride/side_way_flag.h"
+#include "rt/ride/start_ride_data.h"
+#include "rt/rt_config.h"
+#include "rt/rt_utils.h"
+#include "rt/shell/database_login.h"
+#include "rt/shell/list_ctrl.h"
+#include "rt/shell/ovrs_dialog.h"
+#include "uilib/common/functions.h"
+#include "uilib/common/main_frame.h"
+#include "uilib/common/theme.h"
+
+#include <wx/display.h>
+#include <wx/fileconf.h>
+#include <wx/icon.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
+#include <wx/utils.h>
+
+namespace
+{
+std::wstring ShellConfigFile(const wchar_t* name)
+{
+    return VFileName(VFolders::Instance().GetConfigFolder(), name).GetFullPath();
+}
+
+// Builds a group bound to its file, hands it to the singleton and lets the
+// temporary go, which writes the file back with every option of the group.
+template <class T> void LoadShellOptionGroup(const wchar_t* file)
+{
+    T& group = VSingleton<T>::Instance();
+    {
+        T loaded(ShellConfigFile(file));
+        group = loaded;
+    }
+    group.SetInitialized(true);
+}
+} // namespace
+
+VRtMainFrame::VRtMainFrame(wxWindow* parent, wxWindowID id, const wxString& title,
+                           const wxPoint& pos, const wxSize& size, long style,
+                           const VRtFrameSetup& frameSetup)
+    : wxFrame(parent, id, title, pos, size, style),
+      rideControl(VFolders::Instance().GetSpoolerFolder().GetFullPath(), nullptr, frameSetup.ports),
+      startData(std::make_shared<VRtStartRideData>()), setup(frameSetup)
+{
+    theMainFrame = this;
+    rideId.machineId = GetMachineId();
+    StartSockets();
+
+    settingsReader = std::make_shared<VConfigImporter>(ShellConfigFile(L".lavesta"));
+    databaseList = std::make_shared<wxFileConfig>(wxEmptyString, wxEmptyString,
+                                                  ShellConfigFile(L".databases"), wxEmptyString,
+                                                  wxCONFIG_USE_LOCAL_FILE);
+    VRtConfig& config = VSingleton<VRtConfig>::Instance();
+    {
+        VRtConfig loaded = VRtConfig::Load(settingsReader);
+        config = loaded;
+    }
+    config.SetInitialized(true);
+    // A database text that is no entry leaves the program running without
+    // a database instead of without a window.
+    if (!config.SelectDatabase(ShellConfigFile(L".databases"), &databaseError))
+        wxMessageBox(databaseError, L"Ошибка", wxOK | wxICON_ERROR | wxCENTRE);
+
+    LoadShellOptionGroup<VCalcOptions>(L".calcoptions");
+    LoadShellOptionGroup<VDetectOptions>(L".detectoptions");
+    LoadShellOptionGroup<VBuildReportOptions>(L".reportoptions");
+    LoadShellOptionGroup<VExportOptions>(L".exportoptions");
+
+    const VFileName icon(GetProgramFileName().GetFolder(), L"lavesta.png");
+    if (icon.Exists())
+        SetIcon(wxIcon(icon.GetFullPath(), wxBITMAP_TYPE_PNG));
+
+    PrepareLog();
+    // Before any connection: the logins of the station, never logged.
+    LoadDatabaseLogin(ShellConfigFile(L".dblogin"));
+    UpdateTitle();
+    database = std::make_shared<VIBDatabase>();
+    ConnectDatabase();
+    LogStartUp();
+
+    const VDetectOptions& detect = VSingleton<VDetectOptions>::Instance();
+    rideControl.CoordServer.SetStation(
+        {detect.GetOption(L"VPS")->GetValue(), detect.GetOption(L"VPS_FORSAT")->GetValue()});
+
+    timer = std::make_unique<wxTimer>(this, ID_TIMER);
+    timer->StartOnce(25);
+
+    BuildMenuBar();
+    CreateStatusBar(6, wxSTB_DEFAULT_STYLE, 0);
+
+    layout = ChooseLayout(config.CompactMode, config.ExpandedMode, wxGetDisplaySize().GetWidth());
+    wxSizer* sizer = BuildLayout(this, layout, panes);
+    SetSizer(sizer);
+    Fit();
+    sizer->SetSizeHints(this);
+    Fit();
+    SizeWindow();
+
+    LoadLayout(VConfigImporter(ShellConfigFile(L".rtgeometry")));
+    StopRide(false);
+    rideControl.CoordServer.LogStarted();
+
+    overstepDialog = new VRtOvrsDialog(this, L"Отступления");
+    expressDialog = new VRtOvrsDialog(this, L"Экспресс-оценка");
+
+    if (config.ControlMessages)
+        StartControlThread();
+
+    popupMenu.Append(ID_CAMERA_IMAGES, L"Получить изображения подвагонной камеры");
+    popupMenu.Append(ID_RAIL_PROFILE_IMAGE, L"Получить изображение профиля рельса");
+    ApplyWindowTheme(this);
+
+    SendBroadcast(setup.ports.broadcast, BuildBroadcastMessage(0, L"", L"{\"system\": \"1\"}"),
+                  setup.ports.broadcastAddress);
+}
+
+VRtMainFrame::~VRtMainFrame()
+{
+    timer.reset();
+    controlThread.reset();
+
+    VRtConfig& config = VSingleton<VRtConfig>::CheckInitialized(VSingleton<VRtConfig>::Instance());
+    config.DebugLogging = VLog::Instance().GetMaxLevel() == 4;
+    config.Maximized = IsMaximized();
+    if (!IsMaximized())
+    {
+        config.WindowWidth = GetSize().GetWidth();
+        config.WindowHeight = GetSize().GetHeight();
+    }
+    config.Save();
+
+    {
+        wxFileConfig geometry(wxEmptyString, wxEmptyString, ShellConfigFile(L".rtgeometry"),
+                              wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+        SaveLayout(geometry);
+        try
+        {
+            database->Disconnect();
+        }
+        catch (const VException& e)
+        {
+            VLogMessage(1) << e.GetFullText();
+        }
+        StopSockets();
+    }
+    if (theMainFrame == this)
+        theMainFrame = nullptr;
+}
+
+void VRtMainFrame::BuildMenuBar()
+{
+    auto* ride = new wxMenu;
+    ride->Append(ID_START_RIDE, L"&Начать поездку/Чрезвычайный съезд\tF2");
+    ride->Append(ID_STOP_RIDE, L"&Остановить поездку\tF3");
+    ride->Append(ID_PAUSE, L"&Пауза/Продолжить\tF4");
+    ride->AppendSeparator();
+    ride->Append(ID_CHROUTE, L"&Выполнить съезд\tF5");
+    ride->Append(ID_UNDO_CHROUTE, L"&Отменить съезд\tF6");
+    ride->AppendSeparator();
+    ride->Append(ID_SAVE_NOTIFICATIONS, L"&Сохранить уведомления\tF7");
+    ride->Append(ID_EXPORT_SPEED_LIMITS, L"&Экспорт ограничений скорости\tF8");
+    ride->AppendSeparator();
+    ride->Append(ID_SHOW_OVERSTEPS, L"&Отступления\tF9");
+    ride->Append(ID_SHOW_EXPRESS, L"&Экспресс-оценка\tF10");
+    ride->AppendSeparator();
+    ride->Append(ID_RESTART_REGISTRATION, L"&Перезапуск регистрации\tCtrl+F12");
+    ride->AppendSeparator();
+    ride->Append(ID_EXIT, L"Выход");
+
+    auto* settings = new wxMenu;
+    settings->Append(ID_SETTINGS, L"&Настройки программы\tAlt+S");
+    settings->AppendSeparator();
+    settings->Append(ID_DETECT_OPTIONS, L"Настройки расшифровки");
+    settings->Append(ID_CALC_OPTIONS, L"Настройки методов расчета");
+    settings->Append(ID_EXPORT_OPTIONS, L"Настройки методов экспорта");
+    settings->AppendSeparator();
+    settings->Append(ID_CONNECT_DATABASE, L"Подключить БД");
+
+    auto* help = new wxMenu;
+    help->Append(ID_ABOUT, L"&О программе\tF1");
+
+    auto* bar = new wxMenuBar;
+    bar->Append(ride, L"Управление поездкой");
+    bar->Append(settings, L"Настройки");
+    bar->Append(help, L"Помощь");
+    SetMenuBar(bar);
+    for (int item : {ID_STOP_RIDE, ID_PAUSE, ID_RESTART_REGISTRATION, ID_CHROUTE, ID_UNDO_CHROUTE,
+                     ID_SAVE_NOTIFICATIONS})
+        bar->Enable(item, false);
+    // "Выход" closes the window as the window manager's close does.
+    Bind(wxEVT_MENU, &VRtMainFrame::OnExit, this, ID_EXIT);
+}
+
+void VRtMainFrame::OnExit(wxCommandEvent&)
+{
+    Close();
+}
+
+void VRtMainFrame::PrepareLog()
+{
+    const VFolders& folders = VFolders::Instance();
+    const std::wstring path =
+        VFileName(folders.GetLogFolder(), MakeTimeStampedName(L"lavesta", L"log")).GetFullPath();
+    try
+    {
+        removedLogs = DeleteOldFiles(folders.GetLogFolder(), L"lavesta");
+        const VFileName fixed(folders.GetLogFolder(), L"lavesta.log");
+        if (fixed.Exists())
+        {
+            const std::vector<std::wstring> old = BackupFile(folders.GetLogBackupFolder(), fixed);
+            removedLogs.insert(removedLogs.end(), old.begin(), old.end());
+        }
+    }
+    catch (const std::exception& e)
+    {
+        VLogMessage(1) << L"Ошибка очистки журналов: " << Utf8ToWide(e.what());
+    }
+    const VRtConfig& config = VSingleton<VRtConfig>::Instance();
+    VLog::Instance().Open(path, config.DebugLogging ? 4 : 3);
+    for (const std::wstring& removed : removedLogs)
+        VLogMessage(3) << L"Удален устаревший журнал: " << removed;
+    if (!databaseError.empty())
+        VLogMessage(1) << databaseError;
+}
+
+void VRtMainFrame::UpdateTitle()
+{
+    const VRtConfig& config = VSingleton<VRtConfig>::Instance();
+    SetTitle(L"Лавеста [" + config.GetDatabaseEntry()->name + L"]");
+}
+
+void VRtMainFrame::ConnectDatabase()
+{
+    const VRtConfig& config = VSingleton<VRtConfig>::Instance();
+    const std::shared_ptr<VDatabaseEntry> entry = config.GetDatabaseEntry();
+    try
+    {
+        if (!entry->server.empty() &&
+            ::GetServerVersionKind(ToUtf8(entry->server)) == VIBDatabase::SV_21)
+            wxMessageBox(L"Поддержка Firebird 2.1 скоро будет прекращена.\n\nВ следующей версии "
+                         L"подключение к БД Firebird 2.1 будет невозможно.\nВсе используемые БД "
+                         L"необходимо конвертировать в формат Firebird 3\nв соответствии с "
+                         L"инструкцией, опубликованной на сайте " +
+                             config.SupportAddress.Get(),
+                         L"Прекращение поддержки Firebird 2.1", wxOK | wxICON_WARNING, this);
+        if (!ConnectDatabaseEntry(database, entry))
+            VLogMessage(1) << L"Не удалось подключиться к текущей базе: "
+                           << ToWide(database->GetErrorText());
+    }
+    catch (const VException& e)
+    {
+        ShowException(e, nullptr);
+    }
+    catch (const std::exception& e)
+    {
+        ShowStdException(e, nullptr);
+    }
+}
+
+void VRtMainFrame::LogStartUp()
+{
+    VLogMessage(3) << L"Начало работы (Лавеста: " << GetVersionString() << L")";
+    VLogMessage(3) << L"Компьютер: " << wxGetHostName().ToStdWstring() << L" ("
+                   << wxGetOsDescription().ToStdWstring() << L")";
+    VLogMessage(3) << L"Локальный сервер: " << GetServerVersion("127.0.0.1");
+    VLogMessage(3) << L"Клиент: " << GetClientVersion();
+}
+
+void VRtMainFrame::SizeWindow()
+{
+    VRtConfig& config = VSingleton<VRtConfig>::Instance();
+    if (config.Maximized)
+    {
+        Maximize();
+        return;
+    }
+    const wxSize display = wxGetDisplaySize();
+    if (config.WindowWidth > display.GetWidth())
+        config.WindowWidth = display.GetWidth();
+    if (display.GetHeight() < config.WindowHeight + 50)
+        config.WindowHeight = display.GetHeight() - 50;
+    SetSize(config.WindowWidth, config.WindowHeight);
+    Centre(wxBOTH);
+}
+
+void VRtMainFrame::LoadLayout(const VConfigImporter& geometry)
+{
+    LoadColumnWidths(geometry.GetTree(), panes);
+}
+
+void VRtMainFrame::SaveLayout(wxConfigBase& config) const
+{
+    SaveColumnWidths(config, panes);
+}
+
+void VRtMainFrame::StopRide(bool)
+{
+    VRtConfig& config = VSingleton<VRtConfig>::CheckInitialized(VSingleton<VRtConfig>::Instance());
+    std::wstring error;
+    if (!config.SelectDatabase(ShellConfigFile(L".databases"), &error))
+        VLogMessage(1) << error;
+    UpdateTitle();
+    SideWayFlag() = false;
+    wxMenuBar* bar = GetMenuBar();
+    for (int item : {ID_EXIT, ID_START_RIDE, ID_SETTINGS, ID_DETECT_OPTIONS, ID_CONNECT_DATABASE})
+        bar->Enable(item, true);
+    SetStatusText(L"Останов", 0);
+}
+
+void VRtMainFrame::StartControlThread()
+{
+    Bind(EVT_THREAD_LOG_INFO, &VRtMainFrame::OnThreadLogInfo, this);
+    Bind(EVT_THREAD_LOG_ERROR, &VRtMainFrame::OnThreadLogError, this);
+    try
+    {
+        controlThread = std::make_unique<command_thread>(
+            this, setup.controlPort,
+            VSingleton<VRtConfig>::Instance().GetControlMessageSenders());
+    }
+    catch (const std::exception& e)
+    {
+        // The program runs on without control messages.
+        VLogMessage(1) << L"Приёмник управляющей информации не запущен: "
+                       << Utf8ToWide(e.what());
+    }
+}
+
+void VRtMainFrame::OnThreadLogInfo(wxThreadEvent& event)
+{
+    VLogMessage(3) << event.GetString().ToStdWstring();
+}
+
+void VRtMainFrame::OnThreadLogError(wxThreadEvent& event)
+{
+    VLogMessage(1) << event.GetString().ToStdWstring();
+}

@@ -1,0 +1,127 @@
+// VRtMainFrame: the one main window of the live application. Its
+// constructor is the start-up of the whole system (settings, option groups,
+// log, database, menus, panes, coordinate server, control-message thread,
+// start-up broadcast); its destructor is the orderly end (settings and
+// column widths saved, database closed). The ride controller, with the
+// coordinate server, is a member held by value and goes after the members
+// declared after it.
+#pragma once
+
+#include "rt/net/command_thread.h"
+#include "rt/ride/id.h"
+#include "rt/ride/ride_control.h"
+#include "rt/shell/main_layout.h"
+
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/timer.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class VConfigImporter;
+class VIBDatabase;
+class VRtOvrsDialog;
+class VRtStartRideData;
+class wxFileConfig;
+
+// Where the frame talks on the network; tests give loopback ports.
+struct VRtFrameSetup
+{
+    // Coordinate server, receiver, coordinate packets, the broadcasts.
+    VRtRideControlPorts ports;
+    unsigned short controlPort = command_thread::DEFAULT_PORT;
+};
+
+class VRtMainFrame : public wxFrame
+{
+public:
+    // Menu and window ids.
+    enum
+    {
+        ID_EXIT = 101,
+        ID_ABOUT = 102,
+        ID_START_RIDE = 103,
+        ID_STOP_RIDE = 104,
+        ID_PAUSE = 105,
+        ID_SETTINGS = 106,
+        ID_DETECT_OPTIONS = 107,
+        ID_TIMER = 113,
+        ID_CONNECT_DATABASE = 115,
+        ID_CHROUTE = 116,
+        ID_UNDO_CHROUTE = 117,
+        ID_SAVE_NOTIFICATIONS = 122,
+        ID_EXPORT_SPEED_LIMITS = 124,
+        ID_CALC_OPTIONS = 125,
+        ID_EXPORT_OPTIONS = 126,
+        ID_CAMERA_IMAGES = 150,
+        ID_RAIL_PROFILE_IMAGE = 151,
+        ID_RESTART_REGISTRATION = 152,
+        ID_SHOW_OVERSTEPS = 322,
+        ID_SHOW_EXPRESS = 323
+    };
+
+    VRtMainFrame(wxWindow* parent, wxWindowID id, const wxString& title,
+                 const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                 long style = wxDEFAULT_FRAME_STYLE,
+                 const VRtFrameSetup& frameSetup = VRtFrameSetup());
+    ~VRtMainFrame() override;
+
+    VRtMainFrame(const VRtMainFrame&) = delete;
+    VRtMainFrame& operator=(const VRtMainFrame&) = delete;
+
+    // The stopped state: the database selected again, the title, the idle
+    // commands enabled, "Останов" in status field 0. The ride branch (a ride
+    // thread that exists) comes with the ride handling.
+    void StopRide(bool askSave);
+
+    // Column widths of the lists from the reader of ".rtgeometry", and back.
+    void LoadLayout(const VConfigImporter& layout);
+    void SaveLayout(wxConfigBase& config) const;
+
+    // Used by the ride handling, the commands and the tests.
+    const VRtPanes& GetPanes() const { return panes; }
+    VRtLayout GetLayout() const { return layout; }
+    VRtRideControl& GetRideControl() { return rideControl; }
+    const std::shared_ptr<VIBDatabase>& GetDatabase() const { return database; }
+    // Null when ControlMessages is off or its port could not be bound.
+    command_thread* GetControlThread() const { return controlThread.get(); }
+    VRtOvrsDialog* GetOverstepDialog() const { return overstepDialog; }
+    VRtOvrsDialog* GetExpressDialog() const { return expressDialog; }
+    wxMenu& GetPopupMenu() { return popupMenu; }
+
+private:
+    void BuildMenuBar();
+    void PrepareLog();
+    void ConnectDatabase();
+    void LogStartUp();
+    void SizeWindow();
+    void StartControlThread();
+    void UpdateTitle();
+    void OnThreadLogInfo(wxThreadEvent& event);
+    void OnThreadLogError(wxThreadEvent& event);
+    void OnExit(wxCommandEvent& event);
+
+    VRtPanes panes;
+    VRtLayout layout = LAYOUT_STANDARD;
+    VRtOvrList* popupList = nullptr;
+    std::shared_ptr<VConfigImporter> settingsReader;
+    std::shared_ptr<wxFileConfig> databaseList;
+    std::unique_ptr<wxTimer> timer;
+    std::shared_ptr<VIBDatabase> database;
+    VRtRideControl rideControl;
+    std::shared_ptr<VRtStartRideData> startData;
+    std::unique_ptr<command_thread> controlThread;
+    VRtRideId rideId;
+    int32_t lastRegistrationStatus = -1;
+    VRtOvrsDialog* overstepDialog = nullptr;
+    VRtOvrsDialog* expressDialog = nullptr;
+    wxMenu popupMenu;
+    VRtFrameSetup setup;
+    // Removed by the log housekeeping before the log was open.
+    std::vector<std::wstring> removedLogs;
+    // A database text that was no entry, to log once the log is open.
+    std::wstring databaseError;
+};

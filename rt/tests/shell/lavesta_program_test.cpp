@@ -1,0 +1,232 @@
+// The program itself, run as a child on its own home folder.
+#include "shell_test_kit.h"
+
+#include "baselib/tests/temp_folder.h"
+#include "baselib/text.h"
+#include "calclib/options/calc_options.h"
+#include "calclib/options/detect_options.h"
+#include "calclib/options/export_options.h"
+#include "calclib/options/report_options.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <map>
+#include <cctype>
+#include <thread>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// The child's environment: this one with the changes.
+std::vector<std::string> ProgramEnvironment(const std::map<std::string, std::string>& changes)
+{
+    std::vector<std::string> out;
+    for (char** e = environ; *e; ++e)
+    {
+        const std::string entry = *e;
+        if (!changes.count(entry.substr(0, entry.find('='))))
+            out.push_back(entry);
+    }
+    for (const auto& [name, value] : changes)
+        out.push_back(name + "=" + value);
+    return out;
+}
+
+pid_t SpawnProgram(const std::vector<std::string>& args,
+                   const std::map<std::string, std::string>& changes)
+{
+    std::vector<std::string> env = ProgramEnvironment(changes);
+    std::vector<char*> argv, envp;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return -1;
+    return pid;
+}
+
+// The exit code, or -1 when the child had to be killed after the limit.
+int WaitProgram(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(90))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0)
+    {
+        if (std::chrono::steady_clock::now() > end)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::map<std::string, std::string> HomeEnvironment(const TempFolder& home)
+{
+    return {{"HOME", home.File("")},
+            {"USERPROFILE", home.File("")},
+            {"TEST_PROFILE_SET", home.File("")},
+            {"LSAN_OPTIONS",
+             std::string("suppressions=") + LSAN_SUPPRESSIONS + ":print_suppressions=0"},
+            {"ASAN_OPTIONS", "detect_stack_use_after_return=0"},
+            {"LAVESTA_COORD_PORT", "0"},
+            {"LAVESTA_RECEIVER_PORT", "0"}};
+}
+
+// Runs python3 on the script with the file as its argument; its exit code.
+int RunPython(const std::string& script, const fs::path& file)
+{
+    const fs::path path = file.string() + ".py";
+    shelltest::WriteBytes(path, script);
+    return std::system(("python3 '" + path.string() + "' '" + file.string() + "'").c_str());
+}
+
+bool WindowShown(const std::string& title)
+{
+    return std::system(("xdotool search --name '" + title + "' >/dev/null 2>&1").c_str()) == 0;
+}
+} // namespace
+
+TEST(RtProgram, EmptyHomeEndedBySigterm)
+{
+    TempFolder home;
+    shelltest::VUdpPort listener;
+    auto env = HomeEnvironment(home);
+    env["LAVESTA_BROADCAST_ADDRESS"] = "127.0.0.1";
+    env["LAVESTA_BROADCAST_PORT"] = std::to_string(listener.port);
+    const pid_t pid = SpawnProgram({LAVESTA_PROGRAM}, env);
+    ASSERT_GT(pid, 0);
+
+    // The start-up broadcast: three datagrams of code 0 and the system object.
+    std::vector<std::string> datagrams;
+    for (int i = 0; i < 3; ++i)
+        datagrams.push_back(listener.Receive(60));
+    for (size_t i = 0; i < datagrams.size(); ++i)
+    {
+        ASSERT_FALSE(datagrams[i].empty()) << i;
+        const fs::path file = home.File("datagram" + std::to_string(i));
+        shelltest::WriteBytes(file, datagrams[i]);
+        EXPECT_EQ(RunPython("import json,sys\n"
+                            "m=json.load(open(sys.argv[1],encoding='utf-8'))\n"
+                            "c=m['common']\n"
+                            "sys.exit(0 if c['code'] in ('0',0) and "
+                            "c['strikon']=={'system':'1'} else 1)\n",
+                            file),
+                  0)
+            << datagrams[i];
+    }
+    bool shown = false;
+    for (int i = 0; i < 300 && !shown; ++i)
+    {
+        shown = WindowShown("^Лавеста \\[\\]$");
+        if (!shown)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(shown);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitProgram(pid), 0);
+
+    const fs::path root = home.File("Kolvet3");
+    for (const auto& [file, group] :
+         std::vector<std::pair<const char*, std::shared_ptr<VOptions>>>{
+             {".calcoptions", std::make_shared<VCalcOptions>()},
+             {".detectoptions", std::make_shared<VDetectOptions>()},
+             {".reportoptions", std::make_shared<VBuildReportOptions>()},
+             {".exportoptions", std::make_shared<VExportOptions>()}})
+    {
+        const std::string text = shelltest::ReadBytes(root / "config" / file);
+        for (uint64_t i = 0; i < group->GetCount(); ++i)
+        {
+            const std::string name = ToUtf8(group->GetOptionAt(i)->GetName());
+            EXPECT_NE(text.find(name + "="), std::string::npos) << file << " " << name;
+        }
+    }
+
+    std::vector<fs::path> logs;
+    for (const auto& entry : fs::directory_iterator(root / "log"))
+        logs.push_back(entry.path());
+    ASSERT_EQ(logs.size(), 1u);
+    // "lavesta[YYYYMMDD.hhmmss.PID].log"
+    const std::string logName = logs[0].filename().string();
+    const std::string pidText = std::to_string(pid);
+    ASSERT_EQ(logName.size(), std::string("lavesta[YYYYMMDD.hhmmss.].log").size() + pidText.size())
+        << logName;
+    EXPECT_EQ(logName.substr(0, 8), "lavesta[");
+    EXPECT_EQ(logName[16], '.');
+    EXPECT_EQ(logName.substr(24), pidText + "].log");
+    for (size_t i : {8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 17u, 18u, 19u, 20u, 21u, 22u})
+        EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(logName[i]))) << logName;
+    const std::string log = shelltest::ReadBytes(logs[0]);
+    for (const char* line : {"Начало работы (Лавеста: ", "Компьютер: ", "Локальный сервер: ",
+                             "Клиент: ", "Успешно запущен Сервер Координат ID="})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+
+    const fs::path settings = root / "config" / ".lavesta";
+    const std::string saved = shelltest::ReadBytes(settings);
+    EXPECT_EQ(saved.rfind("\xEF\xBB\xBF", 0), 0u);
+    EXPECT_EQ(saved.find("<errorMessage>"), std::string::npos);
+    EXPECT_EQ(saved.find("<formatImported>"), std::string::npos);
+    // Sorted lines ending in CR LF, every setting, read by configparser.
+    EXPECT_EQ(RunPython("import configparser,sys\n"
+                        "raw=open(sys.argv[1],'rb').read()[3:]\n"
+                        "lines=raw.split(b'\\r\\n')\n"
+                        "assert lines[-1]==b'' and all(b'\\n' not in l for l in lines)\n"
+                        "keys=[l.split(b'=')[0] for l in lines[:-1]]\n"
+                        "assert keys==sorted(keys), keys\n"
+                        "p=configparser.ConfigParser(interpolation=None)\n"
+                        "p.optionxform=str\n"
+                        "p.read_string('[s]\\n'+raw.decode('utf-8'))\n"
+                        "need=['CompactMode','Maximized','DebugLogging','WindowWidth',"
+                        "'TypeOfTrail','Recv6','Sensor','MCHFilePath','SupportAddress']\n"
+                        "assert all(k in p['s'] for k in need)\n"
+                        "assert len(p['s'])==51, len(p['s'])\n",
+                        settings),
+              0)
+        << saved;
+
+    const std::string geometry = shelltest::ReadBytes(root / "config" / ".rtgeometry");
+    for (int i = 0; i < 10; ++i)
+        EXPECT_NE(geometry.find("OvrMain_" + std::to_string(i) + "="), std::string::npos) << i;
+    for (const char* name : {"OvrAdd_0=", "OvrExpress_0=", "KmList_9=", "CtrlAreas_6=",
+                             "ZazorList_5="})
+        EXPECT_NE(geometry.find(name), std::string::npos) << name;
+}
+
+TEST(RtProgram, ScreenTooNarrowRefused)
+{
+    TempFolder home;
+    const std::string script =
+        std::string("\"") + LAVESTA_PROGRAM +
+        "\" & p=$!\n"
+        "for i in $(seq 300); do\n"
+        "  w=$(xdotool search --name 'Недопустимое разрешение экрана' 2>/dev/null | head -1)\n"
+        "  [ -n \"$w\" ] && break; sleep 0.1\n"
+        "done\n"
+        "[ -n \"$w\" ] || { kill $p; exit 3; }\n"
+        "xdotool windowfocus --sync $w key Return\n"
+        "wait $p\n";
+    const pid_t pid = SpawnProgram({"xvfb-run", "-a", "-s", "-screen 0 1023x768x24", "/bin/sh",
+                                    "-c", script},
+                                   HomeEnvironment(home));
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitProgram(pid), 0);
+    // Refused before anything was written.
+    EXPECT_FALSE(fs::exists(home.File("Kolvet3/log")) &&
+                 !fs::is_empty(home.File("Kolvet3/log")));
+    EXPECT_FALSE(fs::exists(home.File("Kolvet3/config/.lavesta")));
+    EXPECT_FALSE(fs::exists(home.File("Kolvet3/config/.calcoptions")));
+}

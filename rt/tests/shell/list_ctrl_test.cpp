@@ -1,0 +1,173 @@
+#include "rt/shell/list_ctrl.h"
+#include "rt/shell/ovrs_dialog.h"
+
+#include "baselib/singleton.h"
+#include "baselib/tests/temp_folder.h"
+#include "calclib/options/config_importer.h"
+#include "calclib/options/detect_options.h"
+#include "uilib/tests/gui_kit.h"
+
+#include <gtest/gtest.h>
+#include <wx/fileconf.h>
+#include <wx/frame.h>
+
+#include <fstream>
+#include <memory>
+
+namespace
+{
+// A frame that holds the list under test and goes with the test.
+struct VListFrame
+{
+    VListFrame() : frame(new wxFrame(nullptr, wxID_ANY, L"lists")) {}
+    ~VListFrame() { frame->Destroy(); }
+    wxFrame* frame;
+};
+
+std::vector<std::wstring> Headings(const wxListCtrl& list)
+{
+    std::vector<std::wstring> out;
+    for (int i = 0; i < list.GetColumnCount(); ++i)
+    {
+        wxListItem item;
+        item.SetMask(wxLIST_MASK_TEXT);
+        const_cast<wxListCtrl&>(list).GetColumn(i, item);
+        out.push_back(item.GetText().ToStdWstring());
+    }
+    return out;
+}
+
+std::vector<int> Widths(const wxListCtrl& list)
+{
+    std::vector<int> out;
+    for (int i = 0; i < list.GetColumnCount(); ++i)
+        out.push_back(list.GetColumnWidth(i));
+    return out;
+}
+
+long AddListRow(VRtListCtrl& list, long datum)
+{
+    const long row = list.InsertItem(list.GetItemCount(), std::to_wstring(datum));
+    list.SetItemData(row, datum);
+    list.ColourRow(row);
+    return row;
+}
+
+void ListLayoutFile(const TempFolder& dir, const std::string& text)
+{
+    std::ofstream(dir.File(".rtgeometry"), std::ios::binary) << text;
+}
+} // namespace
+
+TEST(RtLists, ColumnsAndMinimumSizes)
+{
+    VListFrame f;
+    VRtOvrList ovr(f.frame, 127);
+    EXPECT_EQ(Headings(ovr), (std::vector<std::wstring>{L"км", L"м", L"тип", L"разм", L"длина",
+                                                         L"ст", L"баллы", L"приказ", L"огр",
+                                                         L"примечания"}));
+    EXPECT_EQ(Widths(ovr), (std::vector<int>{50, 50, 80, 50, 65, 35, 50, 105, 105, 150}));
+    EXPECT_EQ(ovr.GetMinSize().GetWidth(), 790);
+    EXPECT_EQ(ovr.GetSelectedIndex(), -1);
+    EXPECT_TRUE(ovr.HasFlag(wxLC_REPORT));
+
+    VRtCtrlAreaList areas(f.frame, 133);
+    EXPECT_EQ(Headings(areas), (std::vector<std::wstring>{L"км", L"м", L"тип", L"разм", L"норма",
+                                                           L"дельта", L"статус"}));
+    EXPECT_EQ(Widths(areas), (std::vector<int>{50, 50, 200, 90, 90, 90, 200}));
+    EXPECT_EQ(areas.GetMinSize().GetWidth(), 800);
+
+    VRtZazorList gaps(f.frame, 132);
+    EXPECT_EQ(Headings(gaps), (std::vector<std::wstring>{L"км", L"м", L"левый (мм)",
+                                                          L"правый (мм)", L"шаг (м)", L"ДПП"}));
+    EXPECT_EQ(Widths(gaps), (std::vector<int>{50, 50, 100, 120, 100, 100}));
+    EXPECT_EQ(gaps.GetMinSize(), wxDefaultSize);
+
+    // The score column follows the instruction in force when the list is made.
+    VDetectOptions& options = VSingleton<VDetectOptions>::Instance();
+    VRtKmList km436(f.frame, 131);
+    EXPECT_EQ(Headings(km436)[5], L"баллы (грк/крв/доп)");
+    EXPECT_EQ(Widths(km436),
+              (std::vector<int>{100, 50, 50, 50, 50, 250, 200, 50, 100, 200}));
+    EXPECT_EQ(km436.GetMinSize().GetWidth(), 1000);
+    options.SetValue(L"INSTRUCTION", L"ЦП-617");
+    VRtKmList km617(f.frame, wxID_ANY);
+    options.SetValue(L"INSTRUCTION", L"ЦДИ-436/р");
+    EXPECT_EQ(Headings(km617)[5], L"баллы");
+    EXPECT_EQ(km617.GetColumnWidth(5), 100);
+    EXPECT_EQ(Headings(km617)[9], L"дист/пчу (длина)");
+}
+
+TEST(RtLists, BandsAndSeparator)
+{
+    VListFrame f;
+    VRtOvrList list(f.frame, 127);
+    const wxColour band = list.GetPalette().GetColour(VRtListCtrl::ROLE_BAND);
+    const wxColour other = list.GetPalette().GetColour(VRtListCtrl::ROLE_BAND_ALTERNATE);
+    ASSERT_NE(band, other);
+    for (long km : {5, 5, 6, 7, 7})
+        AddListRow(list, km);
+    list.AddSeparator();
+    AddListRow(list, 7);
+    AddListRow(list, 7);
+    const std::vector<wxColour> expected{band, band, other, band, band, wxNullColour, band, band};
+    ASSERT_EQ(list.GetItemCount(), 8);
+    for (long row = 0; row < 8; ++row)
+    {
+        SCOPED_TRACE(row);
+        if (row == 5)
+            continue;
+        EXPECT_EQ(list.GetItemBackgroundColour(row), expected[row]);
+        EXPECT_EQ(list.GetItemTextColour(row), list.GetPalette().GetColour(VRtListCtrl::ROLE_TEXT));
+    }
+    EXPECT_EQ(list.GetItemData(5), 0u);
+    for (int column = 0; column < list.GetColumnCount(); ++column)
+        EXPECT_EQ(list.GetItemText(5, column), L"-----");
+    EXPECT_NE(list.GetItemBackgroundColour(5), band);
+}
+
+TEST(RtLists, ColumnWidthsFromTheLayout)
+{
+    TempFolder dir;
+    VListFrame f;
+    VRtOvrList ovr(f.frame, 127);
+    VRtKmList km(f.frame, 131);
+    // Column 1 is missing: restoring stops there, column 2 keeps its width.
+    ListLayoutFile(dir, "OvrMain_0=70\r\nOvrMain_2=300\r\nKmList_0=abc\r\nKmList_1=60\r\n"
+                        "KmList_2=33\r\nKmList_3=10\r\nKmList_4=x\r\n");
+    VConfigImporter layout(dir.WFile(".rtgeometry"));
+    ovr.LoadColumnWidths(layout.GetTree(), L"OvrMain");
+    EXPECT_EQ(Widths(ovr), (std::vector<int>{70, 50, 80, 50, 65, 35, 50, 105, 105, 150}));
+    km.LoadColumnWidths(layout.GetTree(), L"KmList");
+    EXPECT_EQ(Widths(km), (std::vector<int>{25, 60, 33, 25, 25, 250, 200, 50, 100, 200}));
+
+    // Saving writes every column and keeps the keys of columns that are gone.
+    ListLayoutFile(dir, "OvrMain_12=44\r\nOther=1\r\n");
+    {
+        wxFileConfig config(wxEmptyString, wxEmptyString, dir.WFile(".rtgeometry"),
+                            wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+        ovr.SaveColumnWidths(config, L"OvrMain");
+    }
+    VConfigImporter saved(dir.WFile(".rtgeometry"));
+    EXPECT_EQ(saved.GetTree().GetString(L"OvrMain_0"), L"70");
+    EXPECT_EQ(saved.GetTree().GetString(L"OvrMain_9"), L"150");
+    EXPECT_EQ(saved.GetTree().GetString(L"OvrMain_12"), L"44");
+    EXPECT_EQ(saved.GetTree().GetString(L"Other"), L"1");
+}
+
+TEST(RtOvrsDialog, TwoListsSideBySide)
+{
+    auto* dialog = new VRtOvrsDialog(nullptr, L"Отступления");
+    EXPECT_EQ(dialog->GetTitle(), L"Отступления");
+    EXPECT_FALSE(dialog->IsShown());
+    EXPECT_TRUE(dialog->HasFlag(wxRESIZE_BORDER | wxMINIMIZE_BOX | wxMAXIMIZE_BOX));
+    ASSERT_NE(dialog->GetLeftList(), nullptr);
+    ASSERT_NE(dialog->GetRightList(), nullptr);
+    EXPECT_EQ(dialog->GetLeftList()->GetColumnCount(), 10);
+    dialog->Show();
+    uitest::Pump();
+    EXPECT_LT(dialog->GetLeftList()->GetPosition().x, dialog->GetRightList()->GetPosition().x);
+    EXPECT_GE(dialog->GetSize().GetWidth(), 2 * 790);
+    dialog->Destroy();
+    uitest::Pump();
+}

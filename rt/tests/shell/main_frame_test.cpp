@@ -1,0 +1,221 @@
+#include "rt/shell/main_frame.h"
+#include "shell_test_kit.h"
+
+#include "baselib/log.h"
+#include "baselib/singleton.h"
+#include "baselib/tests/log_capture.h"
+#include "calclib/options/config_importer.h"
+#include "rt/rt_config.h"
+#include "rt/shell/list_ctrl.h"
+#include "rt/shell/ovrs_dialog.h"
+
+#include <gtest/gtest.h>
+#include <wx/display.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+VRtMainFrame* MakeTestFrame(unsigned short controlPort = 0)
+{
+    static shelltest::VUdpPort sink; // the start-up broadcast lands here unread
+    return new VRtMainFrame(nullptr, wxID_ANY, L"Лавеста", wxDefaultPosition, wxDefaultSize,
+                            wxDEFAULT_FRAME_STYLE, shelltest::LoopbackSetup(sink.port, controlPort));
+}
+
+// A loopback UDP port that is free now.
+unsigned short FreeUdpPort()
+{
+    shelltest::VUdpPort probe;
+    return probe.port;
+}
+
+bool UdpPortIsFree(unsigned short port)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    close(fd);
+    return ok;
+}
+} // namespace
+
+TEST(RtMainFrame, FirstStartIsStoppedWithoutDatabase)
+{
+    shelltest::ClearConfigFolder();
+    uitest::VDialogScript boxes;
+    const unsigned short controlPort = FreeUdpPort();
+    VRtMainFrame* frame = MakeTestFrame(controlPort);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(frame->GetTitle(), L"Лавеста []");
+    EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 6);
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), L"Останов");
+    wxMenuBar* bar = frame->GetMenuBar();
+    ASSERT_EQ(bar->GetMenuCount(), 3u);
+    EXPECT_EQ(bar->GetMenuLabelText(0), L"Управление поездкой");
+    for (int id : {101, 102, 103, 106, 107, 115, 124, 125, 126, 322, 323})
+        EXPECT_TRUE(bar->IsEnabled(id)) << id;
+    for (int id : {104, 105, 116, 117, 122, 152})
+        EXPECT_FALSE(bar->IsEnabled(id)) << id;
+    EXPECT_EQ(bar->FindItem(116)->GetItemLabel(), L"&Выполнить съезд\tF5");
+    EXPECT_EQ(bar->FindItem(152)->GetItemLabel(), L"&Перезапуск регистрации\tCtrl+F12");
+    EXPECT_EQ(frame->GetPopupMenu().GetMenuItemCount(), 2u);
+    EXPECT_EQ(frame->GetPopupMenu().FindItem(150)->GetItemLabel(),
+              L"Получить изображения подвагонной камеры");
+
+    // ControlMessages is off by default: no thread, its port stays free.
+    EXPECT_EQ(frame->GetControlThread(), nullptr);
+    EXPECT_TRUE(UdpPortIsFree(controlPort));
+    EXPECT_NE(frame->GetRideControl().CoordServer.GetPort(), 0);
+    ASSERT_NE(frame->GetOverstepDialog(), nullptr);
+    EXPECT_EQ(frame->GetOverstepDialog()->GetTitle(), L"Отступления");
+    EXPECT_EQ(frame->GetExpressDialog()->GetTitle(), L"Экспресс-оценка");
+    EXPECT_FALSE(frame->GetOverstepDialog()->IsShown());
+    EXPECT_EQ(frame->GetLayout(), ChooseLayout(false, false, wxGetDisplaySize().GetWidth()));
+
+    // Every option group is written back with all its options at start.
+    for (const char* file : {".calcoptions", ".detectoptions", ".reportoptions", ".exportoptions"})
+        EXPECT_TRUE(fs::exists(shelltest::ConfigFolder() / file)) << file;
+    shelltest::CloseFrame(frame);
+    EXPECT_TRUE(fs::exists(shelltest::ConfigFolder() / ".lavesta"));
+    EXPECT_TRUE(fs::exists(shelltest::ConfigFolder() / ".rtgeometry"));
+}
+
+TEST(RtMainFrame, WindowSizeWidthsAndLogLevelKeptAtExit)
+{
+    shelltest::ClearConfigFolder();
+    const wxSize display = wxGetDisplaySize();
+    shelltest::WriteBytes(shelltest::ConfigFolder() / ".lavesta",
+                          "Maximized=0\r\nWindowWidth=3000\r\nWindowHeight=" +
+                              std::to_string(display.GetHeight()) + "\r\nDebugLogging=0\r\n");
+    shelltest::WriteBytes(shelltest::ConfigFolder() / ".rtgeometry",
+                          "OvrMain_0=70\r\nOvrMain_2=300\r\nKmList_3=10\r\n");
+    uitest::VDialogScript boxes;
+    VRtMainFrame* frame = MakeTestFrame();
+    EXPECT_EQ(VLog::Instance().GetMaxLevel(), 3);
+    // Too wide a setting takes the display's width; the height leaves 50
+    // points of the display free.
+    EXPECT_EQ(frame->GetSize(), wxSize(display.GetWidth(), display.GetHeight() - 50));
+    const VRtConfig& config = VSingleton<VRtConfig>::Instance();
+    EXPECT_EQ(config.WindowWidth.Get(), display.GetWidth());
+    EXPECT_EQ(config.WindowHeight.Get(), display.GetHeight() - 50);
+    const VRtPanes& panes = frame->GetPanes();
+    EXPECT_EQ(panes.ovrMain->GetColumnWidth(0), 70);
+    EXPECT_EQ(panes.ovrMain->GetColumnWidth(2), 80) << "restoring stops at the missing column 1";
+    EXPECT_EQ(panes.kmList->GetColumnWidth(3), 50) << "column 2 is missing";
+    panes.ovrAdd->SetColumnWidth(4, 77);
+
+    // The viewer switched to debug lines during the run is kept as the setting.
+    VLog::Instance().SetLevel(4);
+    shelltest::CloseFrame(frame);
+    VLog::Instance().SetLevel(3);
+    const VConfigImporter saved((shelltest::ConfigFolder() / ".lavesta").wstring());
+    EXPECT_EQ(saved.GetTree().GetString(L"DebugLogging"), L"1");
+    EXPECT_EQ(saved.GetTree().GetString(L"Maximized"), L"0");
+    EXPECT_EQ(saved.GetTree().GetString(L"WindowWidth"), std::to_wstring(display.GetWidth()));
+    const VConfigImporter geometry((shelltest::ConfigFolder() / ".rtgeometry").wstring());
+    EXPECT_EQ(geometry.GetTree().GetString(L"OvrMain_0"), L"70");
+    EXPECT_EQ(geometry.GetTree().GetString(L"OvrAdd_4"), L"77");
+    EXPECT_EQ(geometry.GetTree().GetString(L"ZazorList_5"), L"100");
+}
+
+TEST(RtMainFrame, ControlMessagesThread)
+{
+    shelltest::ClearConfigFolder();
+    shelltest::WriteBytes(shelltest::ConfigFolder() / ".lavesta", "ControlMessages=1\r\n");
+    uitest::VDialogScript boxes;
+    VLogCapture mark(VLogCapture::EveryLevel{});
+    VRtMainFrame* frame = MakeTestFrame();
+    ASSERT_NE(frame->GetControlThread(), nullptr);
+    const unsigned short port = frame->GetControlThread()->GetPort();
+    EXPECT_TRUE(uitest::PumpUntil(
+        [&] { return mark.Holds(L"Успешно запущен Приёмник управляющей информации", 3); }));
+    const std::string send = "printf 'not a control message' | socat -u - UDP4-SENDTO:127.0.0.1:" +
+                             std::to_string(port);
+    ASSERT_EQ(std::system(send.c_str()), 0);
+    EXPECT_TRUE(uitest::PumpUntil([&] { return mark.Holds(L"data is not valid: ", 1); }));
+    shelltest::CloseFrame(frame);
+
+    // A port that is taken leaves the program without the thread, logged.
+    shelltest::VUdpPort taken;
+    VLogCapture second(VLogCapture::EveryLevel{});
+    frame = MakeTestFrame(taken.port);
+    EXPECT_EQ(frame->GetControlThread(), nullptr);
+    EXPECT_TRUE(second.Holds(L"Приёмник управляющей информации не запущен: ", 1));
+    shelltest::CloseFrame(frame);
+}
+
+TEST(RtMainFrame, OldLogsRemovedAndLoggedOnceTheLogIsOpen)
+{
+    shelltest::ClearConfigFolder();
+    const fs::path logs = shelltest::LogFolder();
+    fs::create_directories(logs);
+    const auto now = fs::file_time_type::clock::now();
+    const fs::path old = logs / "lavesta[20200101.000000.1].log";
+    const fs::path recent = logs / "lavesta[20200201.000000.2].log";
+    shelltest::WriteBytes(old, "old\n");
+    shelltest::WriteBytes(recent, "recent\n");
+    shelltest::WriteBytes(logs / "lavesta.log", "fixed\n");
+    fs::last_write_time(old, now - std::chrono::hours(24 * 31));
+    fs::last_write_time(recent, now - std::chrono::hours(24 * 29));
+
+    uitest::VDialogScript boxes;
+    VRtMainFrame* frame = MakeTestFrame();
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_TRUE(fs::exists(recent));
+    EXPECT_FALSE(fs::exists(logs / "lavesta.log"));
+    bool backedUp = false;
+    for (const auto& entry :
+         fs::directory_iterator(VFolders::Instance().GetLogBackupFolder().GetFullPath()))
+        backedUp |= entry.path().filename().string().rfind("lavesta.log.", 0) == 0;
+    EXPECT_TRUE(backedUp);
+    // The removal is in the new log's file, not only in memory.
+    const std::string text = shelltest::ReadBytes(VLog::Instance().GetPath());
+    EXPECT_NE(text.find("Удален устаревший журнал: " + old.string()), std::string::npos);
+    EXPECT_NE(text.find("Начало работы (Лавеста: "), std::string::npos);
+    EXPECT_NE(text.find("Клиент: "), std::string::npos);
+    shelltest::CloseFrame(frame);
+}
+
+TEST(RtMainFrame, DatabaseEntryOfTheList)
+{
+    shelltest::ClearConfigFolder();
+    const fs::path list = shelltest::ConfigFolder() / ".databases";
+    {
+        // A text that is no entry: shown and logged, the program runs on.
+        shelltest::WriteBytes(list, "Database=a;b;c\r\n");
+        uitest::VDialogScript boxes({wxID_OK});
+        VLogCapture mark(VLogCapture::EveryLevel{});
+        VRtMainFrame* frame = MakeTestFrame();
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].caption, L"Ошибка");
+        EXPECT_EQ(boxes.shown[0].message.rfind(L"Ошибка разбора строки: ", 0), 0u);
+        EXPECT_TRUE(mark.Holds(L"Ошибка разбора строки: ", 1));
+        EXPECT_EQ(frame->GetTitle(), L"Лавеста []");
+        shelltest::CloseFrame(frame);
+    }
+    {
+        // A database file that is missing: logged with the server's text.
+        shelltest::WriteBytes(list, "Database=Дорога;;/nonexistent/road.fdb;/rides\r\n");
+        uitest::VDialogScript boxes;
+        VLogCapture mark(VLogCapture::EveryLevel{});
+        VRtMainFrame* frame = MakeTestFrame();
+        EXPECT_EQ(frame->GetTitle(), L"Лавеста [Дорога]");
+        const auto errors = mark.At(1);
+        bool logged = false;
+        for (const std::wstring& line : errors)
+            logged |= line.rfind(L"Не удалось подключиться к текущей базе: ", 0) == 0 &&
+                      line.size() > 45;
+        EXPECT_TRUE(logged);
+        EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), L"Останов");
+        shelltest::CloseFrame(frame);
+    }
+}

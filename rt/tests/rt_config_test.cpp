@@ -206,7 +206,7 @@ TEST(RtConfigDump, EveryKeyAndValueAtLevelThree)
     LogMark mark;
     config.DumpToLog();
     const auto lines = mark.At(3);
-    ASSERT_EQ(lines.size(), 51u);
+    ASSERT_EQ(lines.size(), 50u);
     EXPECT_EQ(lines.front(), L"CompactMode=0");
     EXPECT_EQ(lines[3], L"Maximized=1");
     EXPECT_EQ(lines[20], L"WindowWidth=-1");

@@ -193,7 +193,7 @@ TEST(RtProgram, EmptyHomeEndedBySigterm)
                         "need=['CompactMode','Maximized','DebugLogging','WindowWidth',"
                         "'TypeOfTrail','Recv6','Sensor','MCHFilePath','SupportAddress']\n"
                         "assert all(k in p['s'] for k in need)\n"
-                        "assert len(p['s'])==51, len(p['s'])\n",
+                        "assert len(p['s'])==50, len(p['s'])\n",
                         settings),
               0)
         << saved;

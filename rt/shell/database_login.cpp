@@ -52,5 +52,11 @@ bool ConnectDatabaseEntry(const std::shared_ptr<VIBDatabase>& database,
     {
         // The connection keeps the server's text; the caller reports it.
     }
+    catch (const std::exception& e)
+    {
+        // Attached, but the greeting's queries failed (a database without
+        // its version table): the connection stands, the fault is logged.
+        VLogMessage(1) << Utf8ToWide(e.what());
+    }
     return database->IsConnected();
 }

@@ -41,6 +41,8 @@ public:
     }
 
     size_t GetChildCount() const { return children.size(); }
+    // The child at the index, in the order of Add; std::out_of_range beyond.
+    const Child& GetChild(size_t index) const { return children.at(index); }
 
     void Put(const In& item) override
     {

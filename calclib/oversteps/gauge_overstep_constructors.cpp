@@ -10,6 +10,7 @@
 #include "calclib/options/calc_options.h"
 #include "calclib/options/detect_options.h"
 #include "calclib/oversteps/gauge_oversteps.h"
+#include "calclib/oversteps/run_fields.h"
 #include "calclib/situation/situation.h"
 
 #include <boost/format.hpp>
@@ -198,4 +199,38 @@ VEquivalentConicityOverstep::VEquivalentConicityOverstep(const VExcessPtr& run,
     const VCalcOptions& options =
         VSingleton<VCalcOptions>::CheckInitialized(VSingleton<VCalcOptions>::Instance());
     norma = options.GetOption(L"EQUIVALENT_CONICITY_THRESHOLD")->GetDouble();
+}
+
+VWidthCorrelationOverstep::VWidthCorrelationOverstep(double begin, double finish,
+                                                     double correlation, uint32_t kind,
+                                                     const VSituation& situation)
+{
+    start = begin;
+    end = finish;
+    absCoord = std::max(begin, finish) - 1;
+    wayCoord = situation.GetRealCoord(std::floor(absCoord + 0.5));
+    value = std::floor(correlation * 10 + 0.5) / 10;
+    length = GetRangeLength(begin, finish);
+    type = kind;
+    moveDirection = situation.GetMoveDirection();
+    carOrientation = situation.GetCarOrientation();
+    // Without its km the km processor would never place the record.
+    kmDivisionIndex = situation.GetKmAndDivisionIndex(GetAbsCoord());
+}
+
+VWidthZeroOverstep::VWidthZeroOverstep(double x, double mean, double extra, uint32_t kind,
+                                       const VSituation& situation)
+{
+    start = x;
+    end = x;
+    absCoord = x;
+    wayCoord = situation.GetRealCoord(std::floor(x + 0.5));
+    value = std::floor(mean * 10 + 0.5) / 10;
+    share = value;
+    length = std::max(std::floor(std::fabs(end - start) + 0.5), 1.0);
+    type = kind;
+    AddComment((boost::wformat(L"%1$.2f") % extra).str());
+    moveDirection = situation.GetMoveDirection();
+    carOrientation = situation.GetCarOrientation();
+    kmDivisionIndex = situation.GetKmAndDivisionIndex(GetAbsCoord());
 }

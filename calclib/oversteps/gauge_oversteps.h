@@ -153,6 +153,12 @@ class VWidthCorrelationOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VWidthCorrelationOverstep() = default;
+    // From begin to end, at the larger of them less 1 m, the correlation to
+    // one decimal under the channel's type code; degree 0, the movement
+    // direction and car orientation of the situation.
+    VWidthCorrelationOverstep(double begin, double finish, double correlation, uint32_t kind,
+                              const VSituation& situation);
     int32_t GetGroup() const override { return 3; }
     bool IsDisplayed() const override { return false; }
     bool IsReported() const override { return false; }
@@ -167,6 +173,12 @@ class VWidthZeroOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VWidthZeroOverstep() = default;
+    // At x, the mean offset to one decimal under the channel's type code,
+    // kept as the share too; length 1, degree 0, the comment extra formatted
+    // "%1$.2f", the movement direction and car orientation of the situation.
+    VWidthZeroOverstep(double x, double mean, double extra, uint32_t kind,
+                       const VSituation& situation);
     int32_t GetGroup() const override { return 3; }
     bool IsDisplayed() const override { return false; }
     bool IsReported() const override { return false; }

@@ -161,3 +161,18 @@ bool VControlSectionOverstep::IsDisplayed() const
         return true;
     return (base == 44 || base == 45) && IsDetectOptionYes(L"SHOW_CONTROL_SECTION_SKO");
 }
+
+VWheelDiameterOverstep::VWheelDiameterOverstep(double x, double error, const VSituation& situation)
+{
+    start = x;
+    end = x;
+    absCoord = x;
+    wayCoord = situation.GetRealCoord(std::floor(x + 0.5));
+    value = std::floor(error * 10 + 0.5) / 10;
+    maxValue = value;
+    minValue = value;
+    length = std::max(std::floor(std::fabs(end - start) + 0.5), 1.0);
+    type = 10038;
+    AddComment(std::fabs(value) < 5 ? L"в норме" : L"не в норме");
+    AttachSituation(situation);
+}

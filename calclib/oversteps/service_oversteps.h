@@ -71,6 +71,11 @@ class VWheelDiameterOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VWheelDiameterOverstep() = default;
+    // At x, the coordinate error (m per km) to one decimal as value and both
+    // real attributes, type 10038, length 1, degree 0; the comment "в норме"
+    // below 5 in magnitude, else "не в норме"; the situation attached.
+    VWheelDiameterOverstep(double x, double error, const VSituation& situation);
     int32_t GetGroup() const override { return 3; }
     bool IsDisplayed() const override { return false; }
     bool IsReported() const override { return false; }

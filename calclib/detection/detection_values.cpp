@@ -1,0 +1,48 @@
+#include "calclib/detection/detection_values.h"
+
+#include "baselib/statistics.h"
+
+#include <stdexcept>
+
+double VCoordinateWindow::Update(double x)
+{
+    coords.push_back(x);
+    while (coords.size() > 2)
+        coords.pop_front();
+    return GetDifference();
+}
+
+double VCoordinateWindow::GetDifference() const
+{
+    return coords.size() == 2 ? coords[0] - coords[1] : 0.0;
+}
+
+bool VChangeTracker::Update(size_t index)
+{
+    indices.push_back(index);
+    while (indices.size() > 2)
+        indices.pop_front();
+    return HasChanged();
+}
+
+void VSlidingSum::PushBack(double x)
+{
+    window.push_back(x);
+    result = AddCompensated(sum, compensation, x);
+}
+
+void VSlidingSum::PopFront()
+{
+    if (window.empty())
+        throw std::out_of_range("VSlidingSum::PopFront: the window is empty");
+    // Removing is adding the negated value in the same compensated step.
+    result = AddCompensated(sum, compensation, -window.front());
+    window.pop_front();
+}
+
+bool VRangeState::Update(double x)
+{
+    const bool inside = (x > low || (lowIncluded && x == low)) && (x < high || (highIncluded && x == high));
+    state = inside ? INSIDE : OUTSIDE;
+    return inside;
+}

@@ -1,0 +1,329 @@
+#include "calclib/detection/detector_sets.h"
+
+#include "baselib/log.h"
+#include "baselib/singleton.h"
+#include "baselib/way_texts.h"
+#include "calclib/detection/frame_detectors.h"
+#include "calclib/detection/service_detectors.h"
+#include "calclib/live/parameter.h"
+#include "calclib/norms/detect_tables.h"
+#include "calclib/options/detect_options.h"
+#include "calclib/situation/situation.h"
+
+#include <boost/format.hpp>
+#include <boost/make_shared.hpp>
+
+namespace
+{
+const VDetectOptions& DetectorSetOptions()
+{
+    return VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance());
+}
+
+bool DetectorSetOptionYes(const VDetectOptions& options, const wchar_t* name)
+{
+    return options.GetOption(name)->IsYes();
+}
+
+bool DetectorsDisabled(const VDetectOptions& options)
+{
+    return DetectorSetOptionYes(options, L"DISABLE_ALL_DETECTORS");
+}
+
+// The situation the sets write the time base and the directions into.
+VSituation& DetectorSetSituation()
+{
+    return VSingleton<VSituation>::CheckInitialized(VSingleton<VSituation>::Instance());
+}
+
+// A switched-off channel and the type code of its notice.
+struct VFallbackChannel
+{
+    bool (VDetectOptions::*used)() const;
+    uint32_t kind;
+};
+
+// In the order the notices of one frame leave.
+constexpr VFallbackChannel GEOMETRY_FALLBACKS[] = {
+    {&VDetectOptions::UseWidth, 62},    {&VDetectOptions::UsePitLeft, 63},
+    {&VDetectOptions::UsePitRight, 64}, {&VDetectOptions::UseLevel, 67},
+    {&VDetectOptions::UseRichLeft, 65}, {&VDetectOptions::UseRichRight, 66},
+};
+constexpr VFallbackChannel EXTRA_FALLBACKS[] = {
+    {&VDetectOptions::UseWearLeft, 68},      {&VDetectOptions::UseWearRight, 69},
+    {&VDetectOptions::UseZazorLeft, 70},     {&VDetectOptions::UseZazorRight, 71},
+    {&VDetectOptions::UseMagZazorLeft, 72},  {&VDetectOptions::UseMagZazorRight, 73},
+};
+constexpr int32_t GEOMETRY_FALLBACK_GROUP = 3;
+constexpr int32_t EXTRA_FALLBACK_GROUP = 4;
+
+template <size_t N>
+void AddFallbackDetectors(VFrameDetectorGroup& group, const VDetectOptions& options,
+                          const VFallbackChannel (&channels)[N], int32_t number)
+{
+    for (const VFallbackChannel& channel : channels)
+        if (!(options.*channel.used)())
+            group.Add(boost::make_shared<VFallbackOverstepDetector>(number, channel.kind));
+}
+} // namespace
+
+// --- VArrangedDetectorSet
+
+bool VArrangedDetectorSet::IsAscending() const
+{
+    return dynamic_cast<const VAscendingOverstepArranger*>(arranger.get()) != nullptr;
+}
+
+void VArrangedDetectorSet::TrackBoundaries(double x)
+{
+    const VSituation& situation = CheckedSituation();
+    bool changed = kmWindow.Update(situation.GetKmIndex(x));
+    // The division window skips the frame at which the km changes.
+    if (!changed)
+        changed = divisionWindow.Update(situation.GetDivisionIndex(x));
+    if (changed)
+        Flush();
+}
+
+VArrangedDetectorSet::VMove VArrangedDetectorSet::Advance(double x)
+{
+    const double d = coordWindow.Update(x);
+    if (d == 0)
+        return VMove::Standing;
+    if (!arranger)
+    {
+        if (coordWindow.GetDifference() > 0)
+            arranger = std::make_shared<VDescendingOverstepArranger>();
+        else
+            arranger = std::make_shared<VAscendingOverstepArranger>();
+        return VMove::Started;
+    }
+    arranger->Put(x);
+    return VMove::Moving;
+}
+
+void VArrangedDetectorSet::MoveAllToArranger(VDataOut<VBasicOverstepPtr>& group)
+{
+    while (!group.Empty())
+    {
+        arranger->Put(group.Front());
+        group.Pop();
+    }
+}
+
+void VArrangedDetectorSet::MoveReadyToArranger(VDataOut<VBasicOverstepPtr>& group)
+{
+    while (group.Ready())
+    {
+        arranger->Put(group.Front());
+        group.Pop();
+    }
+}
+
+// --- VGeometryOverstepDetector
+
+VGeometryOverstepDetector::VGeometryOverstepDetector()
+{
+    LoadDetectTables();
+    const VDetectOptions& options = DetectorSetOptions();
+    if (DetectorsDisabled(options))
+        return;
+
+    // Corruption group: per-picket corruption detectors (under
+    // SHOW_PK_CORRUPT) come first, then the notices of the channels that
+    // are off.
+    AddFallbackDetectors(corruptDetectors, options, GEOMETRY_FALLBACKS, GEOMETRY_FALLBACK_GROUP);
+
+    // Main group, in order: gauge widening, narrowing and taper; left and
+    // right pits; twist and level; left and right alignment; the summary
+    // over curves, level 75, unbalanced acceleration and the level on
+    // straight track. Each joins here with its detector.
+
+    // Group-and-combination group, in order: pit groups, alignment groups,
+    // twist groups, the alignment-and-pit and alignment-and-twist
+    // combinations, the alignment-or-twist group.
+}
+
+void VGeometryOverstepDetector::Put(const VRtParameterPtr& frame)
+{
+    VSituation& situation = DetectorSetSituation();
+    std::call_once(timeBase,
+                   [&]
+                   {
+                       situation.SetStartClock(frame->gpsTime.value);
+                       situation.SetStartTime(frame->rideTime);
+                   });
+
+    const double x = frame->absCoord;
+    TrackBoundaries(x);
+    if (situation.IsInsideDirection(x))
+    {
+        corruptDetectors.Put(frame);
+        detectors.Put(frame);
+    }
+    else
+    {
+        corruptDetectors.Flush();
+        detectors.Flush();
+    }
+
+    switch (Advance(x))
+    {
+    case VMove::Standing:
+        return;
+    case VMove::Started:
+    {
+        situation.SetMoveDirection(coordWindow.GetDifference() < 0 ? 1 : -1);
+        situation.SetCarOrientation(frame->speed > 0 ? 1 : -1);
+        VLogMessage line(4);
+        line << (boost::wformat(L"Ориентация вагона: %1% // Направление движения: %2%") %
+                 MoveDirectionToString(situation.GetCarOrientation()) %
+                 KmDirectionToString(situation.GetMoveDirection()))
+                    .str();
+        return;
+    }
+    case VMove::Moving:
+        MoveReadyToArranger(corruptDetectors);
+        PassMainRecords(false);
+        MoveReadyToArranger(groupDetectors);
+        return;
+    }
+}
+
+void VGeometryOverstepDetector::PassMainRecords(bool all)
+{
+    while (all ? !detectors.Empty() : detectors.Ready())
+    {
+        const VBasicOverstepPtr record = detectors.Front();
+        arranger->Put(record);
+        groupDetectors.Put(record);
+        detectors.Pop();
+    }
+}
+
+void VGeometryOverstepDetector::Flush()
+{
+    if (!arranger)
+        return;
+    corruptDetectors.Flush();
+    MoveAllToArranger(corruptDetectors);
+    detectors.Flush();
+    PassMainRecords(true);
+    groupDetectors.Flush();
+    MoveAllToArranger(groupDetectors);
+}
+
+void VGeometryOverstepDetector::Finish()
+{
+    corruptDetectors.Finish();
+    detectors.Finish();
+    groupDetectors.Finish();
+}
+
+// --- VExtraOverstepDetector
+
+VExtraOverstepDetector::VExtraOverstepDetector()
+{
+    const VDetectOptions& options = DetectorSetOptions();
+    if (DetectorsDisabled(options))
+        return;
+    AddFallbackDetectors(fallbackDetectors, options, EXTRA_FALLBACKS, EXTRA_FALLBACK_GROUP);
+
+    // Second group, in order: left rail gap and zero gap, right rail gap and
+    // zero gap, wear, left and right canting, left and right inclination,
+    // profile, accelerations. Each joins here with its detector.
+}
+
+void VExtraOverstepDetector::Put(const VRtParameterPtr& frame)
+{
+    const VSituation& situation = CheckedSituation();
+    const double x = frame->absCoord;
+    TrackBoundaries(x);
+    if (situation.IsInsideDirection(x))
+    {
+        fallbackDetectors.Put(frame);
+        detectors.Put(frame);
+    }
+    else
+    {
+        fallbackDetectors.Flush();
+        detectors.Flush();
+    }
+    if (Advance(x) != VMove::Moving)
+        return;
+    MoveReadyToArranger(fallbackDetectors);
+    MoveReadyToArranger(detectors);
+}
+
+void VExtraOverstepDetector::Flush()
+{
+    if (!arranger)
+        return;
+    fallbackDetectors.Flush();
+    MoveAllToArranger(fallbackDetectors);
+    detectors.Flush();
+    MoveAllToArranger(detectors);
+}
+
+// --- VServiceOverstepDetector
+
+VServiceOverstepDetector::VServiceOverstepDetector()
+{
+    const VDetectOptions& options = DetectorSetOptions();
+    if (DetectorsDisabled(options))
+        return;
+    detectors.Add(boost::make_shared<VWheelDiameterDetector>());
+    if (options.UseWidth())
+    {
+        detectors.Add(boost::make_shared<VWidthZeroDetector>());
+        detectors.Add(boost::make_shared<VCorrelationVerificator>());
+    }
+    if (options.UseLevel() || options.UseWidth())
+        detectors.Add(boost::make_shared<VControlSectionDetector>());
+}
+
+void VServiceOverstepDetector::Put(const VRtParameterPtr& frame)
+{
+    const VSituation& situation = CheckedSituation();
+    const double x = frame->absCoord;
+    TrackBoundaries(x);
+    if (situation.IsInsideDirection(x))
+        detectors.Put(frame);
+    else
+        detectors.Flush();
+    if (Advance(x) != VMove::Moving)
+        return;
+    MoveReadyToArranger(detectors);
+}
+
+void VServiceOverstepDetector::Flush()
+{
+    if (!arranger)
+        return;
+    detectors.Flush();
+    MoveAllToArranger(detectors);
+}
+
+void VServiceOverstepDetector::Finish()
+{
+    detectors.Finish();
+}
+
+// --- VRTExpressDetector
+
+VRTExpressDetector::VRTExpressDetector()
+{
+    DetectorSetOptions();
+    // In order: gauge widening and narrowing, left and right wear, left and
+    // right rail gaps. Each joins here with its detector.
+}
+
+void VRTExpressDetector::Put(const VRtParameterPtr& frame)
+{
+    detectors.Put(frame);
+    while (detectors.Ready())
+    {
+        aggregator.Put(detectors.Front());
+        detectors.Pop();
+    }
+}

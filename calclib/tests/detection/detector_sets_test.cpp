@@ -1,0 +1,377 @@
+// The detector sets: which frames reach their members, when they flush,
+// the arranger and the directions, the time base, and which members the
+// options give.
+#include "calclib/tests/detection/detector_set_kit.h"
+#include "calclib/tests/detection/framework_kit.h"
+
+#include "baselib/tests/log_capture.h"
+#include "calclib/detection/detector_sets.h"
+#include "calclib/detection/frame_detectors.h"
+#include "calclib/detection/service_detectors.h"
+#include "calclib/oversteps/service_oversteps.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+namespace
+{
+class DetectorSetsTest : public setkit::DetectorSetTest
+{
+};
+
+boost::shared_ptr<setkit::VSpyDetector> AddSpy(VFrameDetectorGroup& group)
+{
+    auto spy = boost::make_shared<setkit::VSpyDetector>();
+    group.Add(spy);
+    return spy;
+}
+} // namespace
+
+TEST_F(DetectorSetsTest, ArrangerAndDirectionsComeWithTheFirstMove)
+{
+    SetDetectOption(L"DISABLE_ALL_DETECTORS", L"Да");
+    VGeometryOverstepDetector set;
+    auto spy = AddSpy(set.GetMainGroup());
+    spy->emit = true;
+    spy->offset = -1000; // far behind: the arranger would release it at once
+
+    auto first = setkit::FrameAt(100);
+    first->gpsTime.value = 5000;
+    first->rideTime = 77;
+    auto second = setkit::FrameAt(100);
+    second->gpsTime.value = 6000;
+    second->rideTime = 78;
+    set.Put(first);
+    set.Put(second);
+    EXPECT_EQ(set.GetArranger(), nullptr) << "standing frames make no arranger";
+    EXPECT_EQ(spy->puts, 2) << "standing frames still reach the members";
+    EXPECT_EQ(Situation().GetStartClock(), 5000);
+    EXPECT_EQ(Situation().GetStartTime(), 77u);
+
+    VLogCapture log(VLogCapture::EveryLevel{});
+    set.Put(setkit::FrameAt(100.25));
+    ASSERT_NE(set.GetArranger(), nullptr);
+    EXPECT_TRUE(set.IsAscending());
+    EXPECT_EQ(Situation().GetMoveDirection(), 1);
+    EXPECT_EQ(Situation().GetCarOrientation(), 1);
+    EXPECT_EQ(log.At(4), std::vector<std::wstring>{
+                             L"Ориентация вагона: вперед // Направление движения: на нарастание"});
+    EXPECT_TRUE(set.Empty()) << "nothing is drained on the frame that makes the arranger";
+    EXPECT_EQ(set.GetMainGroup().GetChildCount(), 1u);
+    EXPECT_TRUE(set.GetMainGroup().Ready());
+
+    set.Put(setkit::FrameAt(100.5));
+    EXPECT_TRUE(set.Ready());
+    EXPECT_EQ(framekit::DrainAll<VBasicOverstepPtr>(set).size(), 4u);
+    EXPECT_EQ(Situation().GetStartClock(), 5000) << "the time base is taken once";
+}
+
+TEST_F(DetectorSetsTest, FallingCoordinatesGiveADescendingArranger)
+{
+    VGeometryOverstepDetector set;
+    set.Put(setkit::FrameAt(200, 0));
+    set.Put(setkit::FrameAt(199.75, 0));
+    ASSERT_NE(set.GetArranger(), nullptr);
+    EXPECT_FALSE(set.IsAscending());
+    EXPECT_EQ(Situation().GetMoveDirection(), -1);
+    EXPECT_EQ(Situation().GetCarOrientation(), -1) << "speed 0 is not forward";
+
+    // The other sets make their arranger the same way and leave the
+    // situation alone.
+    Situation().SetMoveDirection(0);
+    VExtraOverstepDetector extra;
+    VServiceOverstepDetector service;
+    for (double x : {300.0, 299.75})
+    {
+        extra.Put(setkit::FrameAt(x));
+        service.Put(setkit::FrameAt(x));
+    }
+    EXPECT_FALSE(extra.IsAscending() || service.IsAscending());
+    EXPECT_NE(extra.GetArranger(), nullptr);
+    EXPECT_EQ(Situation().GetMoveDirection(), 0);
+}
+
+TEST_F(DetectorSetsTest, KmAndDivisionChangesFlushTheSet)
+{
+    SetDetectOption(L"DISABLE_ALL_DETECTORS", L"Да");
+    // km 2 and a new division begin together at 1000.
+    replaykit::UseReplayWay(replaykit::VWayBuilder()
+                                .Km(1, 1000)
+                                .Km(2, 1000)
+                                .Division(0, 1000, L"12", L"3")
+                                .Division(1000, 2000, L"14", L"1")
+                                .Build());
+    VGeometryOverstepDetector geometry;
+    VExtraOverstepDetector extra;
+    VServiceOverstepDetector service;
+    auto g = AddSpy(geometry.GetCorruptionGroup());
+    auto e = AddSpy(extra.GetMainGroup());
+    auto s = AddSpy(service.GetGroup());
+    const auto put = [&](double x)
+    {
+        geometry.Put(setkit::FrameAt(x));
+        extra.Put(setkit::FrameAt(x));
+        service.Put(setkit::FrameAt(x));
+    };
+    for (double x = 999; x < 1000; x += 0.25)
+        put(x);
+    EXPECT_EQ(g->flushes, 0);
+    put(1000);
+    EXPECT_EQ(g->flushes, 1) << "the km change flushes at its first frame";
+    put(1000.25);
+    EXPECT_EQ(g->flushes, 2) << "the division window sees the change one frame later";
+    put(1000.5);
+    EXPECT_EQ(g->flushes, 2);
+    EXPECT_EQ(e->flushes, 2);
+    EXPECT_EQ(s->flushes, 2);
+
+    // Outside the direction every frame flushes the groups and reaches no
+    // member.
+    const int puts = g->puts;
+    put(2000.25);
+    put(2000.5);
+    EXPECT_EQ(g->puts, puts);
+    EXPECT_GE(g->flushes, 4);
+    EXPECT_EQ(e->puts, puts);
+    EXPECT_EQ(s->puts, puts);
+}
+
+TEST_F(DetectorSetsTest, FlushBeforeTheArrangerMovesNothing)
+{
+    SetDetectOption(L"DISABLE_ALL_DETECTORS", L"Да");
+    VGeometryOverstepDetector set;
+    auto spy = AddSpy(set.GetMainGroup());
+    spy->emit = true;
+    set.Put(setkit::FrameAt(100));
+    set.Flush();
+    EXPECT_EQ(spy->flushes, 0);
+    EXPECT_TRUE(set.Empty());
+    EXPECT_TRUE(set.GetMainGroup().Ready()) << "the record stays in its group";
+
+    // Once moving, the record leaves by the end of the data.
+    set.Put(setkit::FrameAt(100.25));
+    set.Put(setkit::FrameAt(100.5));
+    set.Finish();
+    set.Flush();
+    EXPECT_EQ(framekit::Coords(framekit::DrainAll<VBasicOverstepPtr>(set)),
+              (std::vector<double>{100, 100, 101}));
+    EXPECT_EQ(spy->finishes, 1);
+}
+
+TEST_F(DetectorSetsTest, CoordinatesSteppingBackKeepTheOrderAndLoseNothing)
+{
+    SetDetectOption(L"DISABLE_ALL_DETECTORS", L"Да");
+    VExtraOverstepDetector set;
+    auto spy = AddSpy(set.GetMainGroup());
+    spy->emit = true;
+    for (double x : {100.0, 100.25, 400.0, 600.0, 300.0, 350.0, 900.0})
+        set.Put(setkit::FrameAt(x));
+    EXPECT_TRUE(set.IsAscending());
+    set.Flush();
+    const auto records = framekit::DrainAll<VBasicOverstepPtr>(set);
+    EXPECT_EQ(framekit::Coords(records),
+              (std::vector<double>{100, 100, 300, 350, 400, 600, 900}));
+}
+
+TEST_F(DetectorSetsTest, FallbackNoticesMarkEachLaterKmOfASwitchedOffChannel)
+{
+    // Every source of the gauge and of the wear too.
+    for (const wchar_t* name :
+         {L"USE_WIDTH", L"USE_WIDTH_FRONT", L"USE_WIDTH_BACK", L"USE_WIDTH_PPR", L"USE_PIT_LEFT",
+          L"USE_PIT_RIGHT", L"USE_LEVEL", L"USE_RICH_LEFT", L"USE_RICH_RIGHT", L"USE_WEAR_LEFT",
+          L"USE_WEAR_INT_LEFT_PPR", L"USE_WEAR_LEFT_PPR", L"USE_WEAR_RIGHT", L"USE_WEAR_INT_RIGHT_PPR",
+          L"USE_WEAR_RIGHT_PPR", L"USE_ZAZOR_LEFT", L"USE_ZAZOR_RIGHT", L"USE_MAG_ZAZOR_LEFT",
+          L"USE_MAG_ZAZOR_RIGHT"})
+        SetDetectOption(name, L"Нет");
+
+    {
+        VGeometryOverstepDetector inside;
+        PutAll(inside, replaykit::VFrameSynth(100, 900).Frames());
+        inside.Finish();
+        inside.Flush();
+        EXPECT_TRUE(framekit::DrainAll<VBasicOverstepPtr>(inside).empty())
+            << "a ride inside one km gives no notice";
+    }
+
+    VGeometryOverstepDetector geometry;
+    VExtraOverstepDetector extra;
+    for (const auto& frame : replaykit::VFrameSynth(500, 2500).Frames())
+    {
+        geometry.Put(frame);
+        extra.Put(frame);
+    }
+    for (VArrangedDetectorSet* set : {static_cast<VArrangedDetectorSet*>(&geometry),
+                                      static_cast<VArrangedDetectorSet*>(&extra)})
+    {
+        set->Finish();
+        set->Flush();
+    }
+    const auto check = [](const std::vector<VBasicOverstepPtr>& records,
+                          const std::vector<uint32_t>& kinds, int32_t group)
+    {
+        ASSERT_EQ(records.size(), 2 * kinds.size());
+        // The arranger keeps no order among records of one coordinate.
+        std::vector<uint32_t> expected = kinds;
+        std::sort(expected.begin(), expected.end());
+        for (size_t km = 0; km < 2; ++km)
+        {
+            const double x = km == 0 ? 1000 : 2000;
+            std::vector<uint32_t> found;
+            for (size_t i = km * kinds.size(); i < (km + 1) * kinds.size(); ++i)
+            {
+                const auto* notice = dynamic_cast<const VFallbackOverstep*>(records[i].get());
+                ASSERT_NE(notice, nullptr);
+                found.push_back(notice->GetType());
+                EXPECT_EQ(notice->GetGroup(), group);
+                EXPECT_EQ(notice->start, x);
+                EXPECT_EQ(notice->end, x);
+                EXPECT_EQ(notice->absCoord, x);
+                EXPECT_EQ(notice->GetDegree(), 0u);
+            }
+            std::sort(found.begin(), found.end());
+            EXPECT_EQ(found, expected) << x;
+        }
+    };
+    check(framekit::DrainAll<VBasicOverstepPtr>(geometry), {62, 63, 64, 67, 65, 66}, 3);
+    check(framekit::DrainAll<VBasicOverstepPtr>(extra), {68, 69, 70, 71, 72, 73}, 4);
+}
+
+TEST_F(DetectorSetsTest, DisabledDetectorsLeaveTheSetsEmptyButWorking)
+{
+    SetDetectOption(L"USE_WIDTH", L"Нет");
+    SetDetectOption(L"DISABLE_ALL_DETECTORS", L"Да");
+    VGeometryOverstepDetector geometry;
+    VExtraOverstepDetector extra;
+    VServiceOverstepDetector service;
+    EXPECT_EQ(geometry.GetCorruptionGroup().GetChildCount() + geometry.GetMainGroup().GetChildCount() +
+                  geometry.GetCombinationGroup().GetChildCount() +
+                  extra.GetFallbackGroup().GetChildCount() + extra.GetMainGroup().GetChildCount() +
+                  service.GetGroup().GetChildCount(),
+              0u);
+    for (const auto& frame : replaykit::VFrameSynth(900, 2100, 1).Frames())
+    {
+        geometry.Put(frame);
+        extra.Put(frame);
+        service.Put(frame);
+    }
+    for (VArrangedDetectorSet* set : {static_cast<VArrangedDetectorSet*>(&geometry),
+                                      static_cast<VArrangedDetectorSet*>(&extra),
+                                      static_cast<VArrangedDetectorSet*>(&service)})
+    {
+        EXPECT_NE(set->GetArranger(), nullptr);
+        set->Finish();
+        set->Flush();
+        EXPECT_TRUE(set->Empty());
+    }
+}
+
+namespace
+{
+template <class Group> std::vector<std::string> MemberClasses(const Group& group)
+{
+    std::vector<std::string> names;
+    for (size_t i = 0; i < group.GetChildCount(); ++i)
+    {
+        const auto& child = *group.GetChild(i);
+        std::string name = typeid(child).name();
+        if (const auto* fallback = dynamic_cast<const VFallbackOverstepDetector*>(&child))
+            name = "fallback " + std::to_string(fallback->GetKind());
+        else if (dynamic_cast<const VWheelDiameterDetector*>(&child))
+            name = "wheel";
+        else if (dynamic_cast<const VWidthZeroDetector*>(&child))
+            name = "zero";
+        else if (dynamic_cast<const VCorrelationVerificator*>(&child))
+            name = "correlation";
+        else if (dynamic_cast<const VControlSectionDetector*>(&child))
+            name = "control";
+        names.push_back(name);
+    }
+    return names;
+}
+} // namespace
+
+TEST_F(DetectorSetsTest, OptionsChooseTheMembersInOrder)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const wchar_t*, const wchar_t*>> options;
+        std::vector<std::string> corruption;
+        std::vector<std::string> extraFallbacks;
+        std::vector<std::string> service;
+    };
+    const Case cases[] = {
+        {"defaults", {}, {}, {}, {"wheel", "zero", "correlation", "control"}},
+        {"gauge off",
+         {{L"WIDTH_SOURCE", L"стандарт"}, {L"USE_WIDTH", L"Нет"}},
+         {"fallback 62"},
+         {},
+         {"wheel", "control"}},
+        {"gauge by an absent source",
+         {{L"WIDTH_SOURCE", L"ППР"}, {L"USE_WIDTH_PPR", L"Нет"}},
+         {"fallback 62"},
+         {},
+         {"wheel", "control"}},
+        {"gauge and level off",
+         {{L"WIDTH_SOURCE", L"стандарт"}, {L"USE_WIDTH", L"Нет"}, {L"USE_LEVEL", L"Нет"}},
+         {"fallback 62", "fallback 67"},
+         {},
+         {"wheel"}},
+        {"right rail off",
+         {{L"USE_PIT_RIGHT", L"Нет"}, {L"USE_RICH_RIGHT", L"Нет"}, {L"USE_WEAR_INT_RIGHT_PPR", L"Нет"},
+          {L"USE_ZAZOR_RIGHT", L"Нет"}, {L"USE_MAG_ZAZOR_RIGHT", L"Нет"}},
+         {"fallback 64", "fallback 66"},
+         {"fallback 69", "fallback 71", "fallback 73"},
+         {"wheel", "zero", "correlation", "control"}},
+        {"left gaps off",
+         {{L"USE_ZAZOR_LEFT", L"Нет"}, {L"USE_MAG_ZAZOR_LEFT", L"Нет"}},
+         {},
+         {"fallback 70", "fallback 72"},
+         {"wheel", "zero", "correlation", "control"}},
+        {"disabled",
+         {{L"WIDTH_SOURCE", L"стандарт"}, {L"USE_WIDTH", L"Нет"}, {L"DISABLE_ALL_DETECTORS", L"Да"}},
+         {},
+         {},
+         {}},
+    };
+    for (const Case& c : cases)
+    {
+        VSingleton<VDetectOptions>::Instance().SetDefaults();
+        for (const auto& [name, value] : c.options)
+            SetDetectOption(name, value);
+        VGeometryOverstepDetector geometry;
+        VExtraOverstepDetector extra;
+        VServiceOverstepDetector service;
+        EXPECT_EQ(MemberClasses(geometry.GetCorruptionGroup()), c.corruption) << c.name;
+        EXPECT_EQ(MemberClasses(extra.GetFallbackGroup()), c.extraFallbacks) << c.name;
+        EXPECT_EQ(MemberClasses(service.GetGroup()), c.service) << c.name;
+    }
+}
+
+TEST_F(DetectorSetsTest, UnloadedOptionsRaiseTheSingletonsError)
+{
+    UnloadOptions();
+    EXPECT_THROW(VGeometryOverstepDetector(), std::exception);
+    EXPECT_THROW(VExtraOverstepDetector(), std::exception);
+    EXPECT_THROW(VServiceOverstepDetector(), std::exception);
+    EXPECT_THROW(VRTExpressDetector(), std::exception);
+}
+
+TEST_F(DetectorSetsTest, ExpressSetPassesEveryFrameAndKeepsArrivalOrder)
+{
+    VRTExpressDetector set;
+    auto spy = AddSpy(set.GetGroup());
+    spy->emit = true;
+    for (double x : {100.0, 100.0, 50.0, 9000.0})
+        set.Put(setkit::FrameAt(x));
+    EXPECT_EQ(spy->puts, 4) << "outside the direction too";
+    set.Finish();
+    set.Flush();
+    EXPECT_EQ(spy->flushes + spy->finishes, 0);
+    EXPECT_EQ(framekit::Coords(framekit::DrainAll<VBasicOverstepPtr>(set)),
+              (std::vector<double>{100, 100, 50, 9000}));
+}

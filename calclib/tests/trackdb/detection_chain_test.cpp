@@ -1,0 +1,195 @@
+// The whole detection chain over a way of the synthetic track database:
+// frames of the replay kit through the four detector sets and the km
+// processor, ended as a ride ends, in either direction of travel.
+#include "calclib/tests/trackdb/fixture.h"
+
+#include "calclib/tests/replay/frames.h"
+#include "calclib/tests/replay/way.h"
+
+#include "baselib/singleton.h"
+#include "calclib/aprinfo/aprinfo.h"
+#include "calclib/detection/detector_sets.h"
+#include "calclib/live/km_processor.h"
+#include "calclib/live/parameter.h"
+#include "calclib/options/calc_options.h"
+#include "calclib/options/detect_options.h"
+#include "calclib/oversteps/basic_overstep.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace trackdb
+{
+namespace
+{
+// The four sets and the km processor, fed and drained as the ride thread
+// does after every frame.
+class VDetectionChainRun
+{
+public:
+    void Put(const VRtParameterPtr& frame)
+    {
+        km.Put(frame);
+        for (size_t i = 0; i < SETS; ++i)
+        {
+            Set(i).Put(frame);
+            Take(i, false);
+        }
+        while (km.Ready())
+        {
+            kms.push_back(km.Front());
+            km.Pop();
+        }
+    }
+
+    // The end of the data: Finish of geometry, extra and service, then each
+    // set flushed and drained, then the km processor.
+    void End()
+    {
+        geometry.Finish();
+        extra.Finish();
+        service.Finish();
+        for (size_t i = 0; i < SETS; ++i)
+        {
+            Set(i).Flush();
+            Take(i, true);
+        }
+        km.Flush();
+        while (!km.Empty())
+        {
+            kms.push_back(km.Front());
+            km.Pop();
+        }
+    }
+
+    static constexpr size_t SETS = 4;
+    VGeometryOverstepDetector geometry;
+    VExtraOverstepDetector extra;
+    VServiceOverstepDetector service;
+    VRTExpressDetector express;
+    VRTKmProcessor km;
+    std::array<std::vector<VBasicOverstepPtr>, SETS> records;
+    std::vector<VRTKmDataPtr> kms;
+
+private:
+    VDataProcessor<VRtParameterPtr, VBasicOverstepPtr>& Set(size_t i)
+    {
+        switch (i)
+        {
+        case 0:
+            return geometry;
+        case 1:
+            return extra;
+        case 2:
+            return service;
+        default:
+            return express;
+        }
+    }
+    void Take(size_t i, bool all)
+    {
+        auto& set = Set(i);
+        while (all ? !set.Empty() : set.Ready())
+        {
+            records[i].push_back(set.Front());
+            km.Put(set.Front());
+            set.Pop();
+        }
+    }
+};
+
+class DetectionChain : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VDetectOptions& detect = VSingleton<VDetectOptions>::Instance();
+        detect.SetDefaults();
+        SetInstruction(L"ЦДИ-436/р");
+        // Switched-off channels give a notice at every new km.
+        detect.SetValue(L"USE_LEVEL", L"Нет");
+        detect.SetValue(L"USE_WEAR_LEFT", L"Нет");
+        detect.SetValue(L"USE_WEAR_INT_LEFT_PPR", L"Нет");
+        detect.SetValue(L"USE_WEAR_LEFT_PPR", L"Нет");
+        VCalcOptions& calc = VSingleton<VCalcOptions>::Instance();
+        calc.SetDefaults();
+        calc.SetInitialized(true);
+    }
+    void TearDown() override
+    {
+        VSingleton<VDetectOptions>::Instance().SetDefaults();
+        VSingleton<VCalcOptions>::Instance().SetInitialized(false);
+    }
+
+    // Kms 4 to 7 of the way, up or down, through a whole chain.
+    void Ride(const VAprinfo& apr, bool ascending)
+    {
+        const double from = apr.kmList.GetItem(apr.FindKmIndex(4)).base;
+        const double to = apr.kmList.GetItem(apr.FindKmIndex(7)).base + 1;
+        replaykit::VFrameSynth synth(ascending ? from : to, ascending ? to : from, 0.25,
+                                     ascending ? 60.0f : -60.0f);
+        synth.Base(&VRtParameter::width, 1520)
+            .Base(&VRtParameter::widthFront, 1520)
+            .Base(&VRtParameter::widthBack, 1520)
+            .Base(&VRtParameter::level, 0);
+
+        LogLines log;
+        {
+            VDetectionChainRun run;
+            for (size_t i = 0; i < synth.GetCount(); ++i)
+                run.Put(synth.Frame(i));
+            run.End();
+            Check(run, ascending);
+        }
+        for (const std::wstring& line : log.Level(1))
+            EXPECT_EQ(line.find(L"Необработанные данные"), std::wstring::npos) << line;
+    }
+
+    static void Check(VDetectionChainRun& run, bool ascending)
+    {
+        const auto kinds = [](const std::vector<VBasicOverstepPtr>& records, uint32_t type)
+        { return std::count_if(records.begin(), records.end(), [type](const auto& r) { return r->GetType() == type; }); };
+        // Kms 5, 6 and 7 (up) or 6, 5 and 4 (down) begin during the ride.
+        EXPECT_EQ(kinds(run.records[0], 67), 3);
+        EXPECT_EQ(kinds(run.records[1], 68), 3);
+        EXPECT_GE(kinds(run.records[2], 29), 1) << "the gauge control section of the way";
+
+        for (size_t i = 0; i < VDetectionChainRun::SETS - 1; ++i)
+        {
+            const auto& records = run.records[i];
+            const auto inOrder = [ascending](const VBasicOverstepPtr& a, const VBasicOverstepPtr& b)
+            { return ascending ? a->GetAbsCoord() < b->GetAbsCoord() : a->GetAbsCoord() > b->GetAbsCoord(); };
+            EXPECT_TRUE(std::is_sorted(records.begin(), records.end(), inOrder)) << "set " << i;
+        }
+
+        EXPECT_EQ(run.km.GetPendingOverstepCount(), 0u);
+        for (const auto& records : run.records)
+            for (const auto& r : records)
+            {
+                bool placed = false;
+                for (const auto& km : run.kms)
+                    placed = placed || std::find(km->oversteps.begin(), km->oversteps.end(), r) !=
+                                           km->oversteps.end();
+                EXPECT_TRUE(placed) << r->GetType() << " at " << r->GetAbsCoord();
+            }
+    }
+};
+} // namespace
+
+TEST_F(DetectionChain, RecordsLeaveInTravelOrderAndReachTheirKms)
+{
+    TestDb track;
+    VAprinfo apr;
+    ASSERT_TRUE(apr.LoadFromDatabase(track.db, L"12001", L"1", VWaySection({1, 0}, {30, 500}), Date2024))
+        << apr.message;
+    replaykit::UseReplayWay(apr);
+    Ride(apr, true);
+    replaykit::UseReplayWay(apr);
+    Ride(apr, false);
+}
+} // namespace trackdb

@@ -126,11 +126,12 @@ protected:
         VSingleton<VCalcOptions>::Instance().SetInitialized(false);
     }
 
-    // Kms 4 to 7 of the way, up or down, through a whole chain.
+    // From metre 300 of km 4 to metre 300 of km 7 of the way, up or down,
+    // through a whole chain.
     void Ride(const VAprinfo& apr, bool ascending)
     {
-        const double from = apr.kmList.GetItem(apr.FindKmIndex(4)).base;
-        const double to = apr.kmList.GetItem(apr.FindKmIndex(7)).base + 1;
+        const double from = apr.kmList.GetItem(apr.FindKmIndex(4)).base + 300;
+        const double to = apr.kmList.GetItem(apr.FindKmIndex(7)).base + 300;
         replaykit::VFrameSynth synth(ascending ? from : to, ascending ? to : from, 0.25,
                                      ascending ? 60.0f : -60.0f);
         synth.Base(&VRtParameter::width, 1520)

@@ -15,6 +15,8 @@
 
 #include <string>
 
+class VAbsCoordData;
+class VCurveList;
 class VDataSet;
 
 class VDerivedParameter : public VParameter
@@ -45,14 +47,8 @@ V_DERIVED_PARAMETER(VProfile, VDerivedParameter);
 V_DERIVED_PARAMETER(VDiffProfile, VDerivedParameter);
 V_DERIVED_PARAMETER(VAproxProfile, VDerivedParameter);
 V_DERIVED_PARAMETER(VJaggyProfile, VDerivedParameterWithText);
-V_DERIVED_PARAMETER(VJaggyPlan, VDerivedParameterWithText);
-V_DERIVED_PARAMETER(VClimbingSpeed, VDerivedParameter);
-V_DERIVED_PARAMETER(VAccelerationHorizontal, VDerivedParameter);
 V_DERIVED_PARAMETER(VAccelerationVertical, VDerivedParameter);
 V_DERIVED_PARAMETER(VBallastDepthPercent, VDerivedParameter);
-V_DERIVED_PARAMETER(VCurveSections, VDerivedParameter);
-V_DERIVED_PARAMETER(VLevelWeight, VDerivedParameter);
-V_DERIVED_PARAMETER(VWeightedLevel, VDerivedParameter);
 V_DERIVED_PARAMETER(VTilt, VDerivedParameter);
 V_DERIVED_PARAMETER(VSummaryAcceleration, VDerivedParameter);
 V_DERIVED_PARAMETER(VIntegralAcceleration, VDerivedParameter);
@@ -81,11 +77,29 @@ private:
     bool model;
 };
 
-// The unbalanced acceleration of one train category and its rate of change.
+// Plan irregularities (mm): the plan offset less its own mean over a
+// speed-dependent base, within the offset's non-zero span
+// (calclib/calc/plan_irregularities.h). Its text stays empty.
+class VJaggyPlan : public VDerivedParameterWithText
+{
+public:
+    bool Load(VDataSet& dataSet);
+};
+
+// Lateral acceleration (m/s²) that the plan irregularities cause at the
+// highest a-priori speed.
+class VAccelerationHorizontal : public VDerivedParameter
+{
+public:
+    bool Load(VDataSet& dataSet);
+};
+
+// The unbalanced acceleration of one train category (m/s²), its rate of
+// change (m/s³) and the speed at which a wheel rises over the level (mm/s)
+// (calclib/calc/unbalanced_acceleration.h).
 class VAnpReal : public VDerivedParameter
 {
 public:
-    // Not computed yet: false, the parameter left as it is.
     bool Load(VDataSet& dataSet, uint16_t category);
 };
 class VPsiReal : public VDerivedParameter
@@ -93,19 +107,49 @@ class VPsiReal : public VDerivedParameter
 public:
     bool Load(VDataSet& dataSet, uint16_t category);
 };
+class VClimbingSpeed : public VDerivedParameter
+{
+public:
+    bool Load(VDataSet& dataSet);
+};
 
-// The model unbalanced acceleration of one train category: a list of
-// records along the ride.
+// The model unbalanced acceleration of one train category: the marks of the
+// model curves, each a frame and a value (m/s²), curve by curve.
 struct VAnpModelRecord
 {
-    double absFirst = 0;
-    double absLast = 0;
-    float value = 0;
+    uint64_t frame = 0;
+    double value = 0;
 };
+using VAnp = VAnpModelRecord;
 
 class VAnpModel : public VIndexList<VAnpModelRecord>
 {
 public:
     bool Load(VDataSet& dataSet, uint16_t category);
+    // The marks of the curves for the category, each curve's marks in frame
+    // order; false with "Необходимый параметр не загружен" when the
+    // coordinates or the curves are not loaded.
+    bool Build(const VAbsCoordData& absCoord, const VCurveList& curves, uint16_t category);
+    // Points emptied, not loaded, "Загрузка не производилась".
     void Clear() { Unload(); }
+};
+
+// Curve sections (+1 / -1 on the frames of a detected curve by the sign of
+// its mean curvature, 0 elsewhere), the weight of the measured level for the
+// level marking, and the level times that weight
+// (calclib/calc/curve_sections.h).
+class VCurveSections : public VDerivedParameter
+{
+public:
+    bool Load(VDataSet& dataSet);
+};
+class VLevelWeight : public VDerivedParameter
+{
+public:
+    bool Load(VDataSet& dataSet);
+};
+class VWeightedLevel : public VDerivedParameter
+{
+public:
+    bool Load(VDataSet& dataSet);
 };

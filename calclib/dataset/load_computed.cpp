@@ -4,6 +4,7 @@
 #include "baselib/log.h"
 #include "baselib/singleton.h"
 #include "calclib/calc/param_processing.h"
+#include "calclib/calc/plan_irregularities.h"
 #include "calclib/options/calc_options.h"
 #include "calclib/dataset/data_set.h"
 #include "calclib/dataset/data_type_registry.h"
@@ -406,9 +407,13 @@ bool VDataSet::LoadComputed(int32_t type, uint16_t category, bool& handled)
     case 125:
         return Needs({102}) && list(jaggyProfileOversteps, L"");
     case 126:
-        return Needs({111}) && list(jaggyPlanOversteps, L"");
+        if (!Needs({111}))
+            return false;
+        Uses({113});
+        return CalculateJaggyPlanOversteps(jaggyPlanOversteps, *this);
     case 127:
-        return Needs({100}) && list(accelerationHorizontalOversteps, L"");
+        return Needs({100}) &&
+               CalculateHorizontalAccelerationOversteps(accelerationHorizontalOversteps, *this);
     case 128:
         return Needs({101, 97}) && list(accelerationVerticalOversteps, L"");
     case 129:

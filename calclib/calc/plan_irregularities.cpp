@@ -1,0 +1,261 @@
+#include "calclib/calc/plan_irregularities.h"
+
+#include "baselib/geometry.h"
+#include "baselib/search.h"
+#include "baselib/singleton.h"
+#include "calclib/calc/derived_parameters.h"
+#include "calclib/calc/plan_elements.h"
+#include "calclib/calc/series_walks.h"
+#include "calclib/dataset/data_set.h"
+#include "calclib/detection/overstep_conditions.h"
+#include "calclib/calc/derived_tuning.h"
+#include "calclib/options/debug_values.h"
+#include "calclib/options/detect_options.h"
+#include "calclib/options/speed_base.h"
+#include "calclib/oversteps/jaggy_plan_overstep.h"
+#include "calclib/oversteps/overstep_lists.h"
+#include "calclib/oversteps/ride_quality_oversteps.h"
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+// A half-wave whose course turns this much or more is a curve, not an
+// irregularity.
+const double JaggyPlanMaxTurn = VAngle(0, 20, 0).Value();
+
+bool JaggyPlanOnCurves()
+{
+    const VDetectOptions& options =
+        VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance());
+    return options.GetOption(L"JAGGY_PLAN_ON_CURVES")->Is(L"Да");
+}
+
+// The degree code of a half-wave: 0 none, 1 or 2.
+int32_t JaggyPlanDegree(int32_t speed, double length, double value)
+{
+    double low;
+    double high;
+    if (speed >= 141 && speed <= 160)
+    {
+        low = 35;
+        high = 60;
+    }
+    else if (speed >= 161 && speed <= 200)
+    {
+        low = length < 100 ? 25 : 30;
+        high = length < 100 ? 50 : 80;
+    }
+    else if (speed >= 201 && speed <= 250)
+    {
+        low = length < 150 ? 30 : 45;
+        high = length < 150 ? 60 : 90;
+    }
+    else
+        return 0;
+    if (value >= high)
+        return 2;
+    return value >= low ? 1 : 0;
+}
+} // namespace
+
+bool VJaggyPlan::Load(VDataSet& dataSet)
+{
+    if (loaded)
+        return true;
+    VParameter& offset = dataSet.GetParameter(96);
+    const VAbsCoordData& coord = dataSet.absCoord;
+    if (!offset.IsLoaded() || !coord.IsLoaded())
+        return false;
+    dataSet.Load(93);
+    const bool onCurves = JaggyPlanOnCurves();
+
+    const uint64_t n = coord.GetCount();
+    Create(n, 0, 0.0f);
+    const std::vector<float>& g = offset.GetValues();
+    const std::vector<double>& x = coord.GetValues();
+    VWindowMeans means(g);
+    const uint64_t first = means.GetFirstNonZero();
+    const uint64_t last = std::min<uint64_t>(means.GetLastNonZero(), std::min(n, g.size()));
+    const JAGGY_BASE jaggyBase;
+    VSpeedBaseMean base(dataSet.aprinfo, jaggyBase);
+    VPlanElementCursor elements(dataSet.GetPlanElemList(93));
+    VFrameCursor from(coord);
+    VFrameCursor to(coord);
+    for (uint64_t i = first; first != NoFrame && i < last; ++i)
+    {
+        const double b = base.At(x[i]);
+        const double a = x[i] - b / 2;
+        const double e = x[i] + b / 2;
+        if ((!onCurves && elements.IntersectsCurve(a, e)) || elements.IntersectsSideElement(a, e))
+        {
+            corrupt->Set(i);
+            continue;
+        }
+        const int64_t j = from.Find(a);
+        const int64_t k = to.Find(e);
+        if (j < 0 || k < 0)
+            continue;
+        const double mean = means.Mean(static_cast<uint64_t>(j), static_cast<uint64_t>(k));
+        if (mean != 0)
+            values[i] = static_cast<float>(10.0 * (g[i] - mean));
+    }
+    info.clear();
+    SetStatus(std::wstring());
+    loaded = true;
+    return true;
+}
+
+void RateJaggyPlanWave(VOverstepList& list, double start, double end, double position,
+                       double value, double largestSlope, const VAprinfo& aprinfo)
+{
+    const int32_t speed = aprinfo.GetSpeeds((start + end) / 2).GetMaxSpeed();
+    const int32_t degree = JaggyPlanDegree(speed, std::fabs(end - start), std::fabs(value));
+    if (degree == 0)
+        return;
+    list.GetRecords().push_back(std::make_shared<VJaggyPlanOverstep>(
+        start, end, position, value, largestSlope, degree, aprinfo));
+}
+
+void FindJaggyPlanOversteps(VOverstepList& list, VDataSet& dataSet)
+{
+    const VParameter& jaggy = dataSet.GetParameter(111);
+    const VParameter& course = dataSet.GetParameter(113);
+    const VAbsCoordData& coord = dataSet.absCoord;
+    const std::vector<double>& x = coord.GetValues();
+    const std::vector<float>& g = jaggy.GetValues();
+    const std::vector<float>& kurs = course.GetValues();
+    const uint64_t n = std::min<uint64_t>(x.size(), g.size());
+    const JAGGY_OTVOD_BASE slopeBase;
+    VSpeedCursor speeds(dataSet.aprinfo);
+    VFrameCursor startFrame(coord);
+    VHalfWaveWalk walk;
+    VHalfWave wave;
+    for (uint64_t i = 0; i < n; ++i)
+    {
+        const int64_t r = speeds.Find(x[i]);
+        const int32_t s = r < 0 ? UNSET_SPEED
+                                : dataSet.aprinfo.speedList.GetItem(static_cast<uint64_t>(r))
+                                      .spd.GetMaxSpeed();
+        const double slope = jaggy.GetDerivative(i, slopeBase.GetBase(s), coord);
+        if (!walk.Put(x[i], g[i], slope, wave))
+            continue;
+        // The half-wave ends at frame i and started at the frame of wave.start.
+        const int64_t k = startFrame.Find(wave.start);
+        double turn = 0;
+        if (k >= 0 && static_cast<uint64_t>(k) < kurs.size() && i < kurs.size())
+            turn = std::fabs(static_cast<double>(kurs[i]) - kurs[static_cast<uint64_t>(k)]);
+        if (turn < JaggyPlanMaxTurn)
+            RateJaggyPlanWave(list, wave.start, wave.end, wave.ExtremeAt(), wave.Extreme(),
+                              wave.slope, dataSet.aprinfo);
+    }
+}
+
+bool CalculateJaggyPlanOversteps(VOverstepList& list, VDataSet& dataSet)
+{
+    if (list.IsLoaded())
+        return true;
+    FindJaggyPlanOversteps(list, dataSet);
+    list.RebuildShown();
+    list.SetLoaded(true);
+    return true;
+}
+
+bool VAccelerationHorizontal::Load(VDataSet& dataSet)
+{
+    if (loaded)
+        return true;
+    VParameter& jaggy = dataSet.GetParameter(111);
+    const VAbsCoordData& coord = dataSet.absCoord;
+    if (!jaggy.IsLoaded() || !coord.IsLoaded())
+        return false;
+    dataSet.Load(93);
+    const uint64_t n = coord.GetCount();
+    Create(n, 0, 0.0f);
+    const std::vector<double>& x = coord.GetValues();
+    const std::vector<float>& g = jaggy.GetValues();
+    const double d = ACCELERATION_DERIVATE_BASE::Instance().value;
+    const uint64_t first = jaggy.GetFirstNonZero();
+    const uint64_t last = std::min<uint64_t>(jaggy.GetLastNonZero(), std::min(n, g.size()));
+    // Faulty frames before each frame, to ask for one in a window at once.
+    std::vector<uint64_t> faulty(n + 1, 0);
+    for (uint64_t i = 0; i < n; ++i)
+        faulty[i + 1] = faulty[i] + (i < g.size() && jaggy.IsCorrupt(i) ? 1 : 0);
+    VSpeedCursor speeds(dataSet.aprinfo);
+    VFrameCursor back(coord), ahead(coord), windowFirst(coord), windowLast(coord);
+    for (uint64_t i = first; first != NoFrame && i < last; ++i)
+    {
+        // The frames of [x - D/2, x + D/2].
+        int64_t a = windowFirst.Find(x[i] - d / 2);
+        if (a < 0 || x[static_cast<uint64_t>(a)] < x[i] - d / 2)
+            ++a;
+        int64_t b = windowLast.Find(x[i] + d / 2);
+        if (b < 0)
+            b = static_cast<int64_t>(n) - 1;
+        if (faulty[static_cast<uint64_t>(b) + 1] != faulty[static_cast<uint64_t>(a)])
+        {
+            corrupt->Set(i);
+            continue;
+        }
+        const int64_t j = back.Find(x[i] - d);
+        const int64_t k = ahead.Find(x[i] + d);
+        // The second difference needs both frames within the non-zero span.
+        if (j < 0 || k < 0 || static_cast<uint64_t>(j) < first || static_cast<uint64_t>(k) > last ||
+            j >= k)
+            continue;
+        const double second =
+            (static_cast<double>(g[static_cast<uint64_t>(j)]) - 2.0 * g[i] + g[static_cast<uint64_t>(k)]) /
+            (d * d);
+        const int64_t r = speeds.Find(x[i]);
+        const int32_t s = r < 0 ? UNSET_SPEED
+                                : dataSet.aprinfo.speedList.GetItem(static_cast<uint64_t>(r))
+                                      .spd.GetMaxSpeed();
+        const double v = KmhToMetresPerSecond(s);
+        values[i] = static_cast<float>(second * v * v / 1000.0);
+    }
+    SetStatus(std::wstring());
+    loaded = true;
+    return true;
+}
+
+bool CalculateHorizontalAccelerationOversteps(VOverstepList& list, VDataSet& dataSet)
+{
+    if (list.IsLoaded())
+        return true;
+    if (!dataSet.Load(97))
+        dataSet.Load(93);
+    const VPlanElemList& elements =
+        dataSet.GetPlanElemList(dataSet.GetPlanElemList(97).IsLoaded() ? 97 : 93);
+    const VParameter& acceleration = dataSet.GetParameter(100);
+    const std::vector<double>& x = dataSet.absCoord.GetValues();
+    const std::vector<float>& a = acceleration.GetValues();
+    const uint64_t n = std::min<uint64_t>(x.size(), a.size());
+    VPlanElementCursor places(elements);
+    VSpeedCursor speeds(dataSet.aprinfo);
+    VFindExcess excess;
+    for (uint64_t i = 0; i < n; ++i)
+    {
+        if (places.IsOnCurve(x[i]) || places.IsOnSideElement(x[i]))
+            excess.Flush();
+        else
+        {
+            const int64_t r = speeds.Find(x[i]);
+            const VSpeeds spd = r < 0 ? VSpeeds()
+                                      : dataSet.aprinfo.speedList.GetItem(static_cast<uint64_t>(r)).spd;
+            excess.Put(VPoint(x[i], a[i], acceleration.IsCorrupt(i)),
+                       VAccelerationHorizontalCondition(spd));
+        }
+        while (!excess.Empty())
+        {
+            const VExcessPtr run = excess.Front();
+            if (run->GetLength() > ACCELERATION_LENGTH::Instance().value)
+                list.GetRecords().push_back(
+                    std::make_shared<VAccelerationHorizontalOverstep>(run, dataSet.aprinfo));
+            excess.Pop();
+        }
+    }
+    list.RebuildShown();
+    list.SetLoaded(true);
+    return true;
+}

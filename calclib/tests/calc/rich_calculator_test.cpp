@@ -116,13 +116,17 @@ TEST(RichCalculator, BufferFillsBeyondItsSpanAndShrinksAfterARecalculation)
         if (!calc.Empty())
         {
             if (!released)
+            {
                 EXPECT_GT(i * 0.25, 209.6);
+            }
             released = true;
             EXPECT_LE(span, 117.6 + 1e-9);
             DrainRich(calc);
         }
         else if (!released)
+        {
             EXPECT_LE(span, 209.6 + 1e-9);
+        }
     }
     EXPECT_TRUE(released);
     EXPECT_GE(calc.GetRecalculations(), 1u);

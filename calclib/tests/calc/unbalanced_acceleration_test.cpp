@@ -5,10 +5,12 @@
 #include "calclib/calc/derived_parameters.h"
 #include "calclib/calc/plan_elements.h"
 #include "calclib/tests/dataset/file_fixture.h"
+#include "calclib/tests/test_profile.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
 namespace
@@ -156,6 +158,153 @@ TEST(UnbalancedAcceleration, ModelNeedsTheModelCurves)
     model.Clear();
     EXPECT_FALSE(model.IsLoaded());
     EXPECT_EQ(model.GetStatus(), L"Загрузка не производилась");
+}
+
+namespace
+{
+// Category 3 runs at 0.75 of category 1, halves to even.
+int32_t AnpCategorySpeed(uint16_t category, int32_t speed)
+{
+    if (category != 3 || speed < 0)
+        return speed;
+    return static_cast<int32_t>(std::nearbyint(speed * 0.75));
+}
+
+// With SPEED_CHANGE_ALGORITHM 2 the acceleration and the rate take the
+// smoothed a-priori speed at the frame; the checks run in the child below.
+void CheckAnpWithSmoothedSpeeds()
+{
+    AnpRide ride;
+    VDataSet ds;
+    ride.Open(ds);
+    const VAprinfo& aprinfo = ds.aprinfo;
+    // The smoothed speed ramps down ahead of the 70 km/h record, so the
+    // checks below tell it from the record's own speed.
+    EXPECT_LT(aprinfo.GetSmoothedSpeed(1, 190), 90);
+    for (uint16_t category : {1, 3})
+    {
+        SCOPED_TRACE(category);
+        VAnpReal anp;
+        ASSERT_TRUE(anp.Load(ds, category));
+        VPsiReal psi;
+        ASSERT_TRUE(psi.Load(ds, category));
+        for (uint64_t i = 1; i < 300; ++i)
+        {
+            const double x = 100.0 + i;
+            const int32_t v = AnpCategorySpeed(category, aprinfo.GetSmoothedSpeed(1, x));
+            const double anpExpected = v < 0 ? 0 : CalcAnp(v, ride.curv[i], ride.level[i]);
+            ASSERT_NEAR(anp.GetValues()[i], anpExpected, 1e-5) << x;
+            double psiExpected = 0;
+            if (v >= 0 && i >= 18 && i + 18 < 300)
+            {
+                const uint64_t e = i - 18;
+                const uint64_t f = i + 17;
+                psiExpected = CalcPsi(v, CalcAnp(v, ride.curv[e], ride.level[e]),
+                                      CalcAnp(v, ride.curv[f], ride.level[f]), 100.0 + e,
+                                      100.0 + f);
+            }
+            ASSERT_NEAR(psi.GetValues()[i], psiExpected, 1e-6) << x;
+        }
+    }
+}
+} // namespace
+
+// Tuning values are read once per process: SPEED_CHANGE_ALGORITHM 2 in a
+// child with a ".debug" of its own.
+TEST(UnbalancedAcceleration, SmoothedSpeedsWithTheSecondSpeedAlgorithm)
+{
+    const auto root = testprofile::MakeTempFolder("profile");
+    testprofile::WriteFile(root / "Kolvet3" / "config" / ".debug", "SPEED_CHANGE_ALGORITHM=2\n");
+    EXPECT_EQ(testprofile::RunChildTest("AnpSpeedChild.DISABLED_SmoothedSpeeds", root), 0);
+    std::filesystem::remove_all(root);
+}
+
+TEST(AnpSpeedChild, DISABLED_SmoothedSpeeds)
+{
+    CheckAnpWithSmoothedSpeeds();
+    testprofile::MarkChildRan();
+}
+
+// The model follows the model curves: ReloadModelAnp rebuilds the model of
+// every category after the curves change.
+TEST(UnbalancedAcceleration, ModelIsRebuiltFromTheModelCurves)
+{
+    AnpRide ride;
+    VDataSet ds;
+    ride.Open(ds);
+    VCurve curve;
+    curve.SetModel(true);
+    curve.GetPlanMarks() = {{20, 0}, {60, 40}, {120, 40}, {160, 0}};
+    curve.GetLevelMarks() = {{25, 0}, {65, 50}, {115, 50}, {155, 0}};
+    curve.SetSpeeds(VSpeeds(120, 90));
+    VCurveList& models = ds.GetCurveList(23);
+    models.AddItem(curve);
+    models.SetLoaded(true);
+
+    auto expectModel = [&](uint16_t category, int32_t speed)
+    {
+        SCOPED_TRACE(category);
+        ASSERT_TRUE(ds.anpModelPsp.contains(category));
+        const VAnpModel& model = *ds.anpModelPsp.at(category);
+        ASSERT_TRUE(model.IsLoaded());
+        if (speed < 0)
+        {
+            EXPECT_EQ(model.GetCount(), 0u);
+            return;
+        }
+        // The curve's own marks for the category (one per plan and level
+        // mark, by frame).
+        const auto expected = models.GetItem(0).GetAnpMarks(ds.absCoord, category);
+        ASSERT_EQ(expected.size(), 8u);
+        ASSERT_EQ(model.GetCount(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            EXPECT_EQ(model.GetItem(i).frame, expected[i].first) << i;
+            EXPECT_NEAR(model.GetItem(i).value, expected[i].second, 1e-12) << i;
+        }
+    };
+
+    ASSERT_TRUE(ds.Load(99, 1)) << ds.message;
+    expectModel(1, 90);
+    EXPECT_FALSE(ds.anpModelPsp.contains(0));
+    const std::shared_ptr<VAnpModel> before = ds.anpModelPsp.at(1);
+
+    models.GetItems()[0].SetSpeeds(VSpeeds(100, 60));
+    models.GetItems()[0].GetPlanMarks()[1].value = 55;
+    ds.ReloadModelAnp();
+    EXPECT_NE(ds.anpModelPsp.at(1), before);
+    for (VTrainCategory category : GetAllTrainCategories())
+        expectModel(category, VSpeeds(100, 60).GetSpeed(category));
+    // The edited mark at frame 60 (second point, after the level mark at 25).
+    EXPECT_EQ(ds.anpModelPsp.at(1)->GetItem(2).frame, 60u);
+    EXPECT_NEAR(ds.anpModelPsp.at(1)->GetItem(2).value,
+                CalcAnp(60, 55, std::fabs(models.GetItem(0).GetLevelValue(60, ds.absCoord))),
+                1e-12);
+}
+
+// The wheel-rise speed: the level's slope over 20 m times the highest
+// a-priori speed; 0 where the speed is unset or the window leaves the ride.
+TEST(ClimbingSpeed, LevelSlopeTimesTheHighestSpeed)
+{
+    AnpRide ride;
+    VDataSet ds;
+    ride.Open(ds);
+    std::vector<float> level(300);
+    for (size_t i = 0; i < 300; ++i)
+        level[i] = static_cast<float>(30 * std::sin(i / 15.0));
+    FillAnpParameter(ds.GetParameter(29), level);
+    ASSERT_TRUE(ds.Load(145)) << ds.message;
+    const VParameter& climbing = ds.GetParameter(145);
+    ASSERT_EQ(climbing.GetCount(), 300u);
+    for (uint64_t i = 0; i < 300; ++i)
+    {
+        const double x = 100.0 + i;
+        const int32_t v = x < 200 ? 120 : x < 350 ? 100 : -1;
+        double expected = 0;
+        if (v > 0 && i >= 10 && i + 10 < 300)
+            expected = (double(level[i + 10]) - level[i - 10]) / 20 * v / 3.6;
+        ASSERT_NEAR(climbing.GetValues()[i], expected, 1e-4) << x;
+    }
 }
 
 TEST(LevelWeight, MatchesABruteForceWindowAndTheWeightedLevelKeepsFaults)

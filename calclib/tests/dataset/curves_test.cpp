@@ -243,11 +243,14 @@ struct MarkedRide
                      course += (Plan(i - 1) + Plan(i)) / 2 / k;
                  return course;
              });
+        // The a-priori speeds stand in for the ride's block: marked loaded,
+        // so that a later request of the a-priori information keeps them.
         VAprinfoSpeedRecord speeds;
         speeds.base = 0;
         speeds.end = 2000;
         speeds.spd = VSpeeds(120, 90);
         ds.aprinfo.speedList.Add(speeds);
+        ds.aprinfo.isLoaded = true;
     }
 
     RideFile file;

@@ -386,9 +386,10 @@ TEST(DataSetLoad, CategoriesKeepTheirEntriesAndFlagsStay)
     RideFile ride(10);
     VDataSet ds;
     ds.OpenFile(ride.Name(), 1);
+    // The model curves were not loaded before: the model cannot be built.
     EXPECT_FALSE(ds.Load(99, 0));
     EXPECT_FALSE(ds.Load(99, 4));
-    EXPECT_EQ(ds.message, NotLoadedText(99, NotLoaded));
+    EXPECT_EQ(ds.message, NotLoadedText(99, L"Необходимый параметр не загружен"));
     EXPECT_EQ(ds.anpModelPsp.size(), 2u);
     EXPECT_TRUE(ds.anpModelPsp.contains(4));
 
@@ -435,7 +436,7 @@ TEST(DataSetLoad, RowsWaitingForOtherWorkFailWithTheirText)
         {94, NotLoadedText(83, NotLoaded)},
         {96, course},
         {98, course},
-        {99, NotLoadedText(99, NotLoaded)},
+        {99, NotLoadedText(99, L"Необходимый параметр не загружен")},
         {101, NotLoadedText(102, NotLoaded)},
         {103, NotLoadedText(1, NoBlock)},
         {105, NotLoadedText(83, NotLoaded)},
@@ -446,7 +447,6 @@ TEST(DataSetLoad, RowsWaitingForOtherWorkFailWithTheirText)
         {123, NotLoadedText(22, NoBlock)},
         {132, NotLoadedText(132, L"")},
         {137, NotLoadedText(231, NoBlock)},
-        {145, NotLoadedText(145, NotLoaded)},
         {148, NotLoadedText(1, NoBlock)},
         {173, NotLoadedText(173, NotLoaded)},
         {175, NotLoadedText(175, L"В файле отсутствует комплексная оценка стыка")},

@@ -275,7 +275,8 @@ public:
 // store before it finalises.
 void RecordRide(int32_t direction, const std::wstring& chief = L"",
                 const std::function<void(VAprinfo&)>& track = {},
-                const std::function<void(VRtRideStore&)>& more = {})
+                const std::function<void(VRtRideStore&)>& more = {},
+                const std::function<void(VRtParameter&)>& frame = {})
 {
     VAprinfo apr;
     apr.dirCode = L"11001";
@@ -287,7 +288,12 @@ void RecordRide(int32_t direction, const std::wstring& chief = L"",
     store.OpenSection(apr, L"", chief, L"", VFileName(L"/routes/a.dfx"),
                       VDateTime(int64_t(1700000000)), 2, VRtRideId(L"mach", L"guid", L"frag"));
     for (uint32_t i = 0; i < FRAMES; ++i)
-        store.WriteFrame(MakeFrame(i, direction));
+    {
+        VRtParameter f = MakeFrame(i, direction);
+        if (frame)
+            frame(f);
+        store.WriteFrame(f);
+    }
     if (more)
         more(store);
     store.FinalizeAll();
@@ -928,7 +934,14 @@ TEST_F(RideConvertTest, CurvesFromTheZeroLinesReachTheFile)
         VDetectOptions& options = VSingleton<VDetectOptions>::Instance();
         options.SetValue(L"SAVE_CURVE_MARKS", L"Да");
         options.SetValue(L"SAVE_MODEL_CURVES", models);
-        RecordRide(1);
+        // A straight with a steady course: a ride whose course turns at its
+        // ends would start and end in incomplete curves, where no mark goes.
+        RecordRide(1, L"", {}, {},
+                   [](VRtParameter& f)
+                   {
+                       f.curv.value = 0;
+                       f.kurs.value = 0.5f;
+                   });
         std::vector<int32_t> sideway(FRAMES, 0);
         std::fill(sideway.begin() + 800, sideway.begin() + 900, 1);
         ridetest::WriteRecords<int32_t>(RideFile(0, "sideway"), sideway);

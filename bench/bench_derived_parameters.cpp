@@ -15,6 +15,7 @@
 #include "calclib/calc/derived_parameters.h"
 #include "calclib/calc/find_curve.h"
 #include "calclib/calc/plan_elements.h"
+#include "calclib/dataset/corrupt_set.h"
 #include "calclib/dataset/data_set.h"
 #include "calclib/dataset/data_type_registry.h"
 #include "calclib/options/debug_values.h"
@@ -78,6 +79,11 @@ struct DpRide
             VTemplateParameter<double> coords;
             coords.GetValues() = x;
             coords.Save(f, GetDataTypeBlockType(4));
+            // Fault words, all clear: the measured channels read from memory
+            // need them.
+            VTemplateParameter<uint32_t> faults;
+            faults.GetValues().assign(n, 0);
+            faults.Save(f, BLOCK_TYPE_CORRUPT);
             f.GetHeaderRecord()[MAIN_FILE_SECOND_ID_TEXT - 68] = 'x';
             f.Close();
         }
@@ -109,7 +115,7 @@ struct DpRide
             p.SetLoaded(true);
             ds.loadedTypes[code] = false;
         };
-        for (int32_t code : {119, 121, 79})
+        for (int32_t code : {30, 119, 121, 79})
             fill(code, curv);
         for (int32_t code : {120, 122, 78, 29})
             fill(code, level);

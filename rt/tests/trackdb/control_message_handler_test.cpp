@@ -136,7 +136,7 @@ std::wstring XmlStart(const std::wstring& roadBaseId)
     return L"<registrationStart><direction>12001</direction><putNumber>1</putNumber>"
            L"<startCOORD_KM>3</startCOORD_KM><startCOORD_M>0</startCOORD_M>"
            L"<startType>1</startType><kmChange>1</kmChange><rideType>2</rideType>"
-           L"<RegStart>1</RegStart>" +
+           L"<Inst_num>1</Inst_num><RegStart>1</RegStart>" +
            (roadBaseId.empty() ? std::wstring() : L"<roadBaseID>" + roadBaseId + L"</roadBaseID>") +
            L"<seansID>G-1</seansID><seansFragID>F-9</seansFragID></registrationStart>";
 }
@@ -205,18 +205,19 @@ TEST_F(ControlMessageHandlerTest, JsonChoosesByTheSectionsWays)
                               L"Участок маршрута " + host.started->route[1].way->GetDescription() +
                                   L": база Дорога / подключение " + road + L" / файлы /rides/road"),
               1u);
+    // The search comes before the direction names are read: its lines show
+    // the ways without them.
+    auto searching = [&](size_t k)
+    {
+        VRtWayRecord way = *host.started->route[k].way;
+        way.directionName.clear();
+        return L"Поиск базы по участку направления-пути: " + way.GetDescription();
+    };
     EXPECT_EQ(host.progress,
-              (std::vector<std::wstring>{
-                  L"Выбор базы данных", L"Подготовка данных", L"position 0", L"range 3",
-                  L"Поиск базы по участку направления-пути: " +
-                      host.started->route[0].way->GetDescription(),
-                  L"position 0", L"range 3",
-                  L"Поиск базы по участку направления-пути: " +
-                      host.started->route[1].way->GetDescription(),
-                  L"position 1",
-                  L"Поиск базы по участку направления-пути: " +
-                      host.started->route[2].way->GetDescription(),
-                  L"position 2", L"position 3", L"close"}));
+              (std::vector<std::wstring>{L"Выбор базы данных", L"Подготовка данных", L"position 0",
+                                         L"range 3", searching(0), L"position 0", L"range 3",
+                                         searching(1), L"position 1", searching(2), L"position 2",
+                                         L"position 3", L"close"}));
 }
 
 TEST_F(ControlMessageHandlerTest, XmlChoosesByTheDatabaseId)

@@ -2,12 +2,12 @@
 #include "rt/net/markup_text.h"
 #include "rt/ride/announce.h"
 #include "rt/ride/id.h"
+#include "rt/tests/ride/broadcast_listener.h"
 #include "rt/tests/rt_test_util.h"
 
 #include "baselib/text.h"
 #include "calclib/aprinfo/aprinfo.h"
 
-#include <boost/asio/ip/udp.hpp>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -94,47 +94,13 @@ bool XmlHolds(const TempDir& dir, const std::wstring& document, const std::wstri
                "; echo x)\" = \"$(cat " + dir.File("expected") + "; echo x)\"") == 0;
 }
 
-// Receives the texts of the broadcasts sent to a loopback port.
-class Listener
+// The announcer's sender to the listener's loopback port.
+VRtRideAnnouncer::Sender ListenerSender(const ridetest::BroadcastListener& listener)
 {
-public:
-    Listener() : socket(io, boost::asio::ip::udp::endpoint(boost::asio::ip::make_address_v4("127.0.0.1"), 0)) {}
-    VRtRideAnnouncer::Sender Sender()
-    {
-        const unsigned short port = socket.local_endpoint().port();
-        return [port](const std::wstring& text) { SendBroadcast(port, text, "127.0.0.1"); };
-    }
-    // The distinct texts received (each broadcast arrives three times).
-    std::vector<std::wstring> Texts()
-    {
-        std::vector<std::wstring> out;
-        while (socket.available() > 0)
-        {
-            std::string buffer(65536, '\0');
-            const size_t n = socket.receive(boost::asio::buffer(buffer));
-            const std::wstring text = Utf8ToWide(buffer.substr(0, n));
-            if (out.empty() || out.back() != text)
-                out.push_back(text);
-        }
-        return out;
-    }
-
-private:
-    boost::asio::io_context io;
-    boost::asio::ip::udp::socket socket;
-};
-
-// The quoted value of the first pair with the key.
-std::string Field(const std::wstring& message, const std::string& key)
-{
-    const std::string text = ToUtf8(message);
-    const std::string start = "\"" + key + "\": \"";
-    const size_t at = text.find(start);
-    if (at == std::string::npos)
-        return "<none>";
-    const size_t from = at + start.size();
-    return text.substr(from, text.find('"', from) - from);
+    const unsigned short port = listener.Port();
+    return [port](const std::wstring& text) { SendBroadcast(port, text, "127.0.0.1"); };
 }
+
 } // namespace
 
 TEST(RideId, TextForms)
@@ -178,8 +144,12 @@ TEST(Announcements, FragmentTextBytes)
               L"\"siteid\": \"17\", \"upnom\": \"12010\", \"putnom\": \"1\", "
               L"\"beg_km\": \"12\", \"beg_m\": \"345\"}");
     // Metres are truncated toward zero, also below zero.
-    EXPECT_EQ(Field(BuildFragmentText(L"f", L"p", way, VWayCoord(-3, -0.7f)), "beg_m"), "0");
-    EXPECT_EQ(Field(BuildFragmentText(L"f", L"p", way, VWayCoord(-3, -1.7f)), "beg_m"), "-1");
+    EXPECT_EQ(ridetest::AnnouncedField(BuildFragmentText(L"f", L"p", way, VWayCoord(-3, -0.7f)),
+                                       "beg_m"),
+              "0");
+    EXPECT_EQ(ridetest::AnnouncedField(BuildFragmentText(L"f", L"p", way, VWayCoord(-3, -1.7f)),
+                                       "beg_m"),
+              "-1");
     EXPECT_EQ(BuildRegistrationText(L"/data/ride.o5f"),
               L"<?xml version='1.0' encoding='UTF-8'?>\n"
               L"<registrationInfo><o5f>/data/ride.o5f</o5f></registrationInfo>\n");
@@ -190,7 +160,7 @@ TEST(Announcements, EnvelopeLayout)
     const uint32_t n = GetBroadcastPacketCounter();
     const std::wstring message = BuildBroadcastMessage(3, L"", L"");
     // The time stamp: "YYYY-MM-DD hh:mm:ss" of the local time.
-    const std::string stamp = Field(message, "timeStamp");
+    const std::string stamp = ridetest::AnnouncedField(message, "timeStamp");
     ASSERT_EQ(stamp.size(), 19u) << stamp;
     for (size_t i = 0; i < stamp.size(); ++i)
     {
@@ -226,8 +196,8 @@ TEST(Announcements, EnvelopeLayout)
 TEST(Announcements, FragmentCodesAndCounterOverLoopback)
 {
     TempDir dir;
-    Listener listener;
-    VRtRideAnnouncer announcer(L"json", listener.Sender());
+    ridetest::BroadcastListener listener;
+    VRtRideAnnouncer announcer(L"json", ListenerSender(listener));
     const VAprinfo aprinfo = TwoKms();
     const auto way = Way(L"17", L"12010", L"1");
     VRtRideId id(L"m", L"g", L"");
@@ -244,9 +214,10 @@ TEST(Announcements, FragmentCodesAndCounterOverLoopback)
 
     const auto texts = listener.Texts();
     ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(Field(texts[0], "code"), "1");
-    EXPECT_EQ(Field(texts[1], "code"), "2");
-    EXPECT_EQ(std::stoul(Field(texts[1], "NumPac")), std::stoul(Field(texts[0], "NumPac")) + 1);
+    EXPECT_EQ(ridetest::AnnouncedField(texts[0], "code"), "1");
+    EXPECT_EQ(ridetest::AnnouncedField(texts[1], "code"), "2");
+    EXPECT_EQ(std::stoul(ridetest::AnnouncedField(texts[1], "NumPac")),
+              std::stoul(ridetest::AnnouncedField(texts[0], "NumPac")) + 1);
     EXPECT_TRUE(JsonHolds(dir, texts[0],
                           {{"common/strikon/fragid", L"f1"},
                            {"common/strikon/beg_km", L"12"},

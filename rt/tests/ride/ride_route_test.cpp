@@ -9,6 +9,7 @@
 #include "rt/ride/ride_control.h"
 #include "rt/ride/ride_processor.h"
 
+#include "rt/tests/ride/broadcast_listener.h"
 #include "rt/tests/ride/folder_test_util.h"
 #include "rt/tests/ride/ride_control_kit.h"
 #include "rt/tests/rt_test_util.h"
@@ -343,6 +344,66 @@ TEST_F(RideRouteTest, ImmediateRuleSwitchesAtTheMarkAndANextSectionMustExist)
         EXPECT_FALSE(fs::exists(ridetest::Folder(1)));
         EXPECT_EQ(ConvertedFrames(1)[0], 2000u);
         EXPECT_EQ(CountRouteMessages(messages, MESSAGE_SECTION_END), 0u);
+    }
+}
+
+TEST_F(RideRouteTest, SwitchOverAnnouncesTheNewSectionByTheControlProtocol)
+{
+    for (const std::wstring protocol : {L"json", L"xml", L""})
+    {
+        SCOPED_TRACE(ToUtf8(protocol));
+        ridetest::ClearTempRoot();
+        record = std::make_shared<VRouteProbeRecord>();
+        ridetest::BroadcastListener listener;
+        VRtRideControlPorts ports;
+        ports.coordServer = 0;
+        ports.broadcast = listener.Port();
+        ports.broadcastAddress = "127.0.0.1";
+        VRtRideControl control(spool.Wide(), nullptr, ports);
+        auto data = RouteRideData(inm, 2);
+        data->protocol = protocol;
+        data->settings.ImmediateChroute = true;
+        // Fragments are made from the time to the second: the new section's
+        // must be another second's.
+        Replay(control, data,
+               {{250.0, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1100)); }}});
+        ASSERT_TRUE(fs::exists(ridetest::RideFile(1, "flag_finalized")));
+        VRtRideId first, second;
+        first.LoadFromRideFolder(0);
+        second.LoadFromRideFolder(1);
+        EXPECT_FALSE(second.fragmentId.empty());
+        EXPECT_NE(first.fragmentId, second.fragmentId);
+
+        const std::vector<std::wstring> texts = listener.Texts();
+        if (protocol.empty())
+        {
+            EXPECT_TRUE(texts.empty());
+            continue;
+        }
+        ASSERT_EQ(texts.size(), 2u);
+        if (protocol == L"xml")
+        {
+            // The start's registration and the new section's, each naming
+            // its own measurement file.
+            const std::wstring head =
+                L"<?xml version='1.0' encoding='UTF-8'?>\n<registrationInfo><o5f>";
+            const std::wstring tail = L".o5f</o5f></registrationInfo>\n";
+            for (const std::wstring& text : texts)
+            {
+                EXPECT_EQ(text.rfind(head, 0), 0u) << ToUtf8(text);
+                EXPECT_TRUE(text.ends_with(tail)) << ToUtf8(text);
+            }
+            EXPECT_NE(texts[0], texts[1]);
+            continue;
+        }
+        // The first fragment with code 1, the new section's with code 2.
+        EXPECT_EQ(ridetest::AnnouncedField(texts[0], "code"), "1");
+        EXPECT_EQ(ridetest::AnnouncedField(texts[1], "code"), "2");
+        EXPECT_EQ(ridetest::AnnouncedField(texts[1], "fragid"), ToUtf8(second.fragmentId));
+        EXPECT_EQ(ridetest::AnnouncedField(texts[1], "upnom"), "10801");
+        EXPECT_EQ(ridetest::AnnouncedField(texts[1], "putnom"), "3");
+        EXPECT_NE(ridetest::AnnouncedField(texts[1], "o5f"),
+                  ridetest::AnnouncedField(texts[0], "o5f"));
     }
 }
 

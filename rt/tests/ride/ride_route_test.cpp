@@ -202,7 +202,9 @@ protected:
         EXPECT_TRUE(control.Start(std::move(data)));
         if (afterStart)
             afterStart();
-        EXPECT_TRUE(ridectl::WaitUntil([&] { return control.DecodingFinished.is_set(); }));
+        // A generous cap: a ride of 2,000 frames under the sanitizers has
+        // taken over a minute on a loaded machine.
+        EXPECT_TRUE(ridectl::WaitUntil([&] { return control.DecodingFinished.is_set(); }, 300));
         control.Stop();
         return control.TakeMessages();
     }

@@ -124,16 +124,33 @@ VSpeeds StepSpeedsDown(const VSpeeds& speeds, VSpeedStep step)
 
 bool LowerSpeeds(VSpeeds& speeds, VSpeedStep step, int32_t above, const VSpeedsTest& test)
 {
+    return LowerSpeeds(
+        speeds, [step](const VSpeeds& s) { return StepSpeedsDown(s, step); }, above, test);
+}
+
+bool LowerSpeeds(VSpeeds& speeds, const VSpeedsStepDown& step, int32_t above,
+                 const VSpeedsTest& test)
+{
     bool lowered = false;
     while (IsSpeedHigher(speeds.GetMaxSpeed(), above) && test(speeds))
     {
-        VSpeeds next = StepSpeedsDown(speeds, step);
+        VSpeeds next = step(speeds);
         if (next == speeds)
             break;
         speeds = std::move(next);
         lowered = true;
     }
     return lowered;
+}
+
+VSpeedsStepDown CategoryStepBy5(VTrainCategory category)
+{
+    return [category](const VSpeeds& speeds)
+    {
+        VSpeeds lowered = speeds;
+        lowered.ReduceCategory(category, 5);
+        return lowered;
+    };
 }
 
 void LowerSpeedsToLimit(VSpeeds& speeds, int32_t limit)

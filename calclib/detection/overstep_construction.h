@@ -71,6 +71,15 @@ using VSpeedsTest = std::function<bool(const VSpeeds&)>;
 // when a step changes nothing. Returns whether the set was lowered.
 bool LowerSpeeds(VSpeeds& speeds, VSpeedStep step, int32_t above, const VSpeedsTest& test);
 
+// A lowering step of a kind's own.
+using VSpeedsStepDown = std::function<VSpeeds(const VSpeeds&)>;
+// LowerSpeeds with that step, under the same stops.
+bool LowerSpeeds(VSpeeds& speeds, const VSpeedsStepDown& step, int32_t above,
+                 const VSpeedsTest& test);
+// One category lowered by 5 km/h, never below 0 (VSpeeds::ReduceCategory);
+// the other categories stay.
+VSpeedsStepDown CategoryStepBy5(VTrainCategory category);
+
 // Down the ladder while the highest speed is set and above the limit; an
 // unset limit leaves the set alone.
 void LowerSpeedsToLimit(VSpeeds& speeds, int32_t limit);

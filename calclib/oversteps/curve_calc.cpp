@@ -316,19 +316,20 @@ VPoint VCurveCalc::GetMaxTapSlope(VTrainCategory category) const
 
 // --- Means and medians
 
-double VCurveCalc::GetMeanAnp(VTrainCategory category, int32_t cap,
-                              const VSituation& situation) const
+template <class SpeedOf>
+double VCurveCalc::MeanAnp(VTrainCategory category, int32_t cap, SpeedOf speedOf) const
 {
     if (frames.empty() || !IsSpeedSet(cap))
         return 0;
     const int32_t sign = GetSign();
     double sum = 0;
     size_t count = 0;
-    for (const VCurveCalcFrame& frame : frames)
+    for (size_t i = 0; i < frames.size(); ++i)
     {
+        const VCurveCalcFrame& frame = frames[i];
         if (frame.IsCorrupt(category))
             continue;
-        const int32_t speed = GetFrameSpeed(frame.GetCoord(), category, situation);
+        const int32_t speed = speedOf(i, frame);
         if (!IsSpeedSet(speed))
             continue;
         const double anp = frame.GetAnp(category, cap < speed ? cap : speed) * sign;
@@ -340,8 +341,32 @@ double VCurveCalc::GetMeanAnp(VTrainCategory category, int32_t cap,
     return count == 0 ? 0 : CurveCalcNear2(sum / static_cast<double>(count));
 }
 
-double VCurveCalc::GetMedianCoordAboveSpeed(VTrainCategory category, int32_t speed,
-                                            const VSituation& situation) const
+double VCurveCalc::GetMeanAnp(VTrainCategory category, int32_t cap,
+                              const VSituation& situation) const
+{
+    return MeanAnp(category, cap, [&](size_t, const VCurveCalcFrame& frame)
+                   { return GetFrameSpeed(frame.GetCoord(), category, situation); });
+}
+
+double VCurveCalc::GetMeanAnp(VTrainCategory category, int32_t cap,
+                              const std::vector<int32_t>& frameSpeeds) const
+{
+    return MeanAnp(category, cap,
+                   [&](size_t i, const VCurveCalcFrame&) { return frameSpeeds.at(i); });
+}
+
+std::vector<int32_t> VCurveCalc::GetFrameSpeeds(VTrainCategory category,
+                                                const VSituation& situation) const
+{
+    std::vector<int32_t> speeds;
+    speeds.reserve(frames.size());
+    for (const VCurveCalcFrame& frame : frames)
+        speeds.push_back(GetFrameSpeed(frame.GetCoord(), category, situation));
+    return speeds;
+}
+
+template <class SpeedOf>
+double VCurveCalc::MedianCoordAboveSpeed(int32_t speed, SpeedOf speedOf) const
 {
     namespace acc = boost::accumulators;
     acc::accumulator_set<double, acc::stats<acc::tag::p_square_quantile>> median(
@@ -350,9 +375,10 @@ double VCurveCalc::GetMedianCoordAboveSpeed(VTrainCategory category, int32_t spe
     // answers a sample or 0, so a few coordinates give their exact median.
     std::vector<double> few;
     size_t fed = 0;
-    for (const VCurveCalcFrame& frame : frames)
+    for (size_t i = 0; i < frames.size(); ++i)
     {
-        if (!IsSpeedHigher(GetFrameSpeed(frame.GetCoord(), category, situation), speed))
+        const VCurveCalcFrame& frame = frames[i];
+        if (!IsSpeedHigher(speedOf(i, frame), speed))
             continue;
         median(frame.GetCoord());
         if (fed < 5)
@@ -364,6 +390,20 @@ double VCurveCalc::GetMedianCoordAboveSpeed(VTrainCategory category, int32_t spe
     if (fed < 5)
         return CurveCalcExactMedian(few);
     return acc::p_square_quantile(median);
+}
+
+double VCurveCalc::GetMedianCoordAboveSpeed(VTrainCategory category, int32_t speed,
+                                            const VSituation& situation) const
+{
+    return MedianCoordAboveSpeed(speed, [&](size_t, const VCurveCalcFrame& frame)
+                                 { return GetFrameSpeed(frame.GetCoord(), category, situation); });
+}
+
+double VCurveCalc::GetMedianCoordAboveSpeed(VTrainCategory /*category*/, int32_t speed,
+                                            const std::vector<int32_t>& frameSpeeds) const
+{
+    return MedianCoordAboveSpeed(speed,
+                                 [&](size_t i, const VCurveCalcFrame&) { return frameSpeeds.at(i); });
 }
 
 double VCurveCalc::GetZeroLineAnpRange(VTrainCategory category,

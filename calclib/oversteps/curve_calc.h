@@ -157,6 +157,16 @@ public:
     // the ends when none is.
     double GetMedianCoordAboveSpeed(VTrainCategory category, int32_t speed,
                                     const VSituation& situation) const;
+    // Each frame's speed of the category (GetFrameSpeed), in frame order. A
+    // caller that asks the two queries below at many speeds looks the speeds
+    // up once; they answer as the forms above, and raise std::out_of_range
+    // when the list is shorter than the window.
+    std::vector<int32_t> GetFrameSpeeds(VTrainCategory category,
+                                        const VSituation& situation) const;
+    double GetMeanAnp(VTrainCategory category, int32_t cap,
+                      const std::vector<int32_t>& frameSpeeds) const;
+    double GetMedianCoordAboveSpeed(VTrainCategory category, int32_t speed,
+                                    const std::vector<int32_t>& frameSpeeds) const;
     // Spread of the zero-line acceleration at the lowest speed of the
     // category over the valid frames.
     double GetZeroLineAnpRange(VTrainCategory category, const VSituation& situation) const;
@@ -216,6 +226,10 @@ private:
     // threshold: along a window the answers move by a few frames.
     static size_t FindAbove(const std::vector<double>& coords, double threshold, bool strict,
                             size_t hint);
+    // SpeedOf(index, frame) answers the frame's speed.
+    template <class SpeedOf>
+    double MeanAnp(VTrainCategory category, int32_t cap, SpeedOf speedOf) const;
+    template <class SpeedOf> double MedianCoordAboveSpeed(int32_t speed, SpeedOf speedOf) const;
     template <class Accept>
     VPoint MaxAnpAtSpeed(VTrainCategory category, int32_t speed, Accept accept) const;
     template <class SpeedOf, class Accept>

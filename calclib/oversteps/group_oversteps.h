@@ -176,6 +176,11 @@ class VAnpAverageGroupOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    // The restricted mean-acceleration records of one window, not empty
+    // (std::out_of_range otherwise): value and place of the member with
+    // the largest coordinate, the ends at the first and the last member.
+    VAnpAverageGroupOverstep(const std::deque<VBasicOverstepPtr>& group,
+                             const VSituation& situation);
     int32_t GetGroup() const override { return 1; }
     // Some member of base type 56 restricts the speed; false for an empty
     // group.

@@ -22,9 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace anpkit
@@ -38,6 +40,11 @@ inline double CurvatureOf(double radius)
 inline double Hundredths(double x)
 {
     return std::floor(x * 100 + 0.5) / 100;
+}
+
+inline bool HasComment(const VBasicOverstep& o, const std::wstring& text)
+{
+    return std::find(o.comments.begin(), o.comments.end(), text) != o.comments.end();
 }
 
 // The channels of one frame.

@@ -25,11 +25,6 @@ using anpkit::CurvatureOf;
 using anpkit::Hundredths;
 using anpkit::OnCurve600;
 
-bool AnpTestHasComment(const VBasicOverstep& o, const std::wstring& text)
-{
-    return std::find(o.comments.begin(), o.comments.end(), text) != o.comments.end();
-}
-
 // The curvature whose acceleration at the speed is the target with level 100.
 double AnpTestCurvatureFor(double anp, int32_t speed)
 {
@@ -114,7 +109,7 @@ TEST_F(AnpConstructionTest, MeanValueRestrictionAndPlace)
         EXPECT_EQ(o.spdRestriction.GetSpeed(1), 80);
         EXPECT_EQ(o.spdRestriction.GetSpeed(4), 160);
         EXPECT_TRUE(o.HasRestriction());
-        EXPECT_FALSE(AnpTestHasComment(o, L"пасс"));
+        EXPECT_FALSE(anpkit::HasComment(o, L"пасс"));
         EXPECT_FALSE(o.IsExcluded());
 
         // The median of the frames faster than 100: those below 1600.
@@ -143,7 +138,7 @@ TEST_F(AnpConstructionTest, MeanWithoutFasterFramesMovesToTheMiddleOfTheEnds)
     EXPECT_EQ(o.spdRestriction.GetSpeed(0), 0);
     EXPECT_DOUBLE_EQ(o.GetExactAbsCoord(), 1955);
     EXPECT_FLOAT_EQ(o.GetWayCoord().m, Situation().GetRealCoord(1955).m);
-    EXPECT_TRUE(AnpTestHasComment(o, L"пасс"));
+    EXPECT_TRUE(anpkit::HasComment(o, L"пасс"));
 }
 
 // Uniform 120 km/h over [1510, 1550]: the close-to-unsafe norm is 0.65, the
@@ -165,11 +160,11 @@ TEST_F(AnpConstructionTest, MeanCloseToUnsafe)
         const VAnpAverageOverstep o(AnpWindow(1510, 1550, 1, v), 0, Situation());
         EXPECT_DOUBLE_EQ(o.GetValue(), c.anp);
         EXPECT_EQ(o.IsCloseToUnsafe(), c.close);
-        EXPECT_EQ(AnpTestHasComment(o, L"?"), c.close);
+        EXPECT_EQ(anpkit::HasComment(o, L"?"), c.close);
         EXPECT_EQ(o.IsExcluded(), c.close);
         EXPECT_EQ(o.GetExclusionReason(), c.close ? L"Близкое к предельному" : L"");
         EXPECT_EQ(o.HasRestriction(), c.restricted);
-        EXPECT_EQ(AnpTestHasComment(o, L"пасс"), !c.restricted);
+        EXPECT_EQ(anpkit::HasComment(o, L"пасс"), !c.restricted);
     }
 }
 
@@ -194,7 +189,7 @@ TEST_F(AnpConstructionTest, MeanHardwareFailureBelowHalfValidFrames)
         const VAnpAverageOverstep o(window, 0, Situation());
         EXPECT_EQ(o.IsExcluded(), c.failed);
         EXPECT_EQ(o.GetExclusionReason(), c.failed ? L"Сбой аппаратуры" : L"");
-        EXPECT_EQ(AnpTestHasComment(o, L"сбой"), c.failed);
+        EXPECT_EQ(anpkit::HasComment(o, L"сбой"), c.failed);
     }
 
     // Every frame invalid for the category's pair: value 0, no restriction.
@@ -215,7 +210,7 @@ TEST_F(AnpConstructionTest, MeanOfACategoryWithoutSpeeds)
     const VAnpAverageOverstep o(AnpWindow(1510, 1550, 1, OnCurve600()), 12, Situation());
     EXPECT_DOUBLE_EQ(o.GetValue(), 0);
     EXPECT_FALSE(o.HasRestriction());
-    EXPECT_TRUE(AnpTestHasComment(o, TrainCategoryToString(12)));
+    EXPECT_TRUE(anpkit::HasComment(o, TrainCategoryToString(12)));
 }
 
 // On the switch at 500.765 (150 km/h, a straight): a window of a radius
@@ -377,7 +372,7 @@ TEST_F(AnpConstructionTest, HorizontalLowersOverTheRunsRange)
         EXPECT_EQ(o.spdRestriction.GetSpeed(c.category), c.restriction);
         // The place stays at the run's middle point.
         EXPECT_DOUBLE_EQ(o.GetExactAbsCoord(), 1530);
-        EXPECT_EQ(AnpTestHasComment(o, TrainCategoryToString(c.category)), !o.HasRestriction());
+        EXPECT_EQ(anpkit::HasComment(o, TrainCategoryToString(c.category)), !o.HasRestriction());
     }
 }
 
@@ -431,7 +426,7 @@ TEST_F(AnpConstructionTest, OlderRulesOfPassengerAndTiltingTrains)
         EXPECT_EQ(o->GetEndDpp(), 15400);
         EXPECT_EQ(o->spdRestriction.GetSpeed(c.category), c.restriction);
         EXPECT_EQ(o->spdRestriction.GetSpeed(1), 80);
-        EXPECT_FALSE(AnpTestHasComment(*o, L"?"));
+        EXPECT_FALSE(anpkit::HasComment(*o, L"?"));
         // No situation attached, no norm; the ride's direction and the car's
         // orientation.
         EXPECT_DOUBLE_EQ(o->GetNorma(), 0);
@@ -443,7 +438,7 @@ TEST_F(AnpConstructionTest, OlderRulesOfPassengerAndTiltingTrains)
         EXPECT_DOUBLE_EQ(s->GetLength(), 20);
         EXPECT_GT(s->GetValue(), 1);
         EXPECT_FALSE(s->HasRestriction());
-        EXPECT_TRUE(AnpTestHasComment(*s, L"?"));
+        EXPECT_TRUE(anpkit::HasComment(*s, L"?"));
     }
 }
 

@@ -14,6 +14,7 @@ VWindowMeans::VWindowMeans(const std::vector<float>& values)
     : values(values), sums(values.size() + 1, 0.0), nonFinite(values.size() + 1, 0),
       first(VParameter::NoFrame), last(VParameter::NoFrame)
 {
+    static_assert(NoValue == VParameter::NoFrame);
     for (size_t i = 0; i < values.size(); ++i)
     {
         const double v = values[i];
@@ -30,61 +31,44 @@ VWindowMeans::VWindowMeans(const std::vector<float>& values)
     }
 }
 
-double VWindowMeans::Mean(uint64_t a, uint64_t b) const
+double VWindowMeans::DirectMean(uint64_t a, uint64_t b) const
 {
-    const uint64_t n = values.size();
-    if (a >= b || a >= n || b >= n || first == VParameter::NoFrame || a < first || b > last)
-        return 0;
-    if (nonFinite[b + 1] != nonFinite[a])
-    {
-        double sum = 0;
-        for (uint64_t i = a; i <= b; ++i)
-            sum += values[i];
-        return sum / static_cast<double>(b - a + 1);
-    }
-    return (sums[b + 1] - sums[a]) / static_cast<double>(b - a + 1);
+    double sum = 0;
+    for (uint64_t i = a; i <= b; ++i)
+        sum += values[i];
+    return sum / static_cast<double>(b - a + 1);
 }
 
 // --- VFrameCursor
 
 VFrameCursor::VFrameCursor(const VAbsCoordData& coord) : c(coord.GetValues()) {}
 
-int64_t VFrameCursor::Find(double x)
+void VFrameCursor::Seek(double x)
 {
-    const uint64_t n = c.size();
-    if (n == 0 || !(x >= c[0]) || x > c[n - 1])
-        return -1;
-    if (at >= n || c[at] > x)
-        at = static_cast<uint64_t>(std::upper_bound(c.begin(), c.end(), x) - c.begin()) - 1;
-    while (at + 1 < n && c[at + 1] <= x)
-        ++at;
-    return static_cast<int64_t>(at);
+    at = static_cast<uint64_t>(std::upper_bound(c.begin(), c.end(), x) - c.begin()) - 1;
 }
 
 // --- VSpeedCursor
 
-VSpeedCursor::VSpeedCursor(const VAprinfo& aprinfo) : aprinfo(aprinfo) {}
-
-int64_t VSpeedCursor::Find(double x)
+VSpeedCursor::VSpeedCursor(const VAprinfo& aprinfo) : aprinfo(aprinfo)
 {
     const auto& list = aprinfo.speedList;
-    const uint64_t n = list.GetCount();
-    if (std::isnan(x) || n == 0)
-        return -1;
-    if (at < n && list.GetItem(at).base > x)
+    bases.reserve(list.GetCount());
+    ends.reserve(list.GetCount());
+    for (uint64_t i = 0; i < list.GetCount(); ++i)
     {
-        // Going back: the list's own search.
-        const size_t found = list.FindItem(x);
-        if (found == BAD_INDEX)
-            return -1;
-        at = found;
-        return static_cast<int64_t>(at);
+        bases.push_back(list.GetItem(i).base);
+        ends.push_back(list.GetItem(i).end);
     }
-    while (at < n && list.GetItem(at).end <= x)
-        ++at;
-    if (at < n && list.GetItem(at).base <= x)
-        return static_cast<int64_t>(at);
-    return -1;
+}
+
+int64_t VSpeedCursor::FindBack(double x)
+{
+    const size_t found = aprinfo.speedList.FindItem(x);
+    if (found == BAD_INDEX)
+        return -1;
+    at = found;
+    return static_cast<int64_t>(at);
 }
 
 // --- VSpeedBaseMean
@@ -98,13 +82,9 @@ VSpeedBaseMean::VSpeedBaseMean(const VAprinfo& aprinfo, const SPEED_DEPENDED_BAS
         baseOfRecord.push_back(base.GetBase(list.GetItem(i).spd.GetMaxSpeed()));
 }
 
-double VSpeedBaseMean::At(double x)
+double VSpeedBaseMean::Spread(double x, int64_t r) const
 {
-    const int64_t r = cursor.Find(x - 10);
     const auto& list = aprinfo.speedList;
-    // The usual case: one record covers all 21 points.
-    if (r >= 0 && x + 10 < list.GetItem(static_cast<uint64_t>(r)).end)
-        return BaseOfRecord(r);
     double sum = BaseOfRecord(r);
     // The points further on are found from the first one's record, so the
     // cursor itself stays at x - 10 for the next frame.
@@ -153,18 +133,6 @@ int VPlanElementCursor::KindAt(double x)
         if (x <= all[i].last)
             return kinds[i];
     return 0;
-}
-
-bool VPlanElementCursor::Meets(const std::vector<Range>& ranges, uint64_t& at, double a, double b)
-{
-    const uint64_t n = ranges.size();
-    if (at > 0 && at <= n && ranges[at - 1].last >= a)
-        at = 0;
-    while (at < n && ranges[at].last < a)
-        ++at;
-    // The elements do not overlap: only the first one ending at or after a
-    // can start before b.
-    return at < n && ranges[at].first <= b && a <= b;
 }
 
 // --- VHalfWaveWalk

@@ -29,15 +29,26 @@ class VWindowMeans
 {
 public:
     explicit VWindowMeans(const std::vector<float>& values);
-    double Mean(uint64_t a, uint64_t b) const;
+    double Mean(uint64_t a, uint64_t b) const
+    {
+        const uint64_t n = values.size();
+        if (a >= b || a >= n || b >= n || first == NoValue || a < first || b > last)
+            return 0;
+        if (nonFinite[b + 1] != nonFinite[a])
+            return DirectMean(a, b);
+        return (sums[b + 1] - sums[a]) / static_cast<double>(b - a + 1);
+    }
     // VParameter::NoFrame when every value is 0.
     uint64_t GetFirstNonZero() const { return first; }
     uint64_t GetLastNonZero() const { return last; }
 
 private:
+    static constexpr uint64_t NoValue = UINT64_MAX; // VParameter::NoFrame
+    double DirectMean(uint64_t a, uint64_t b) const;
+
     const std::vector<float>& values;
     std::vector<double> sums;         // sums[i]: finite values of frames before i
-    std::vector<uint64_t> nonFinite;  // nonFinite[i]: non-finite values before i
+    std::vector<uint32_t> nonFinite;  // nonFinite[i]: non-finite values before i
     uint64_t first;
     uint64_t last;
 };
@@ -49,9 +60,22 @@ class VFrameCursor
 {
 public:
     explicit VFrameCursor(const VAbsCoordData& coord);
-    int64_t Find(double x);
+    int64_t Find(double x)
+    {
+        const uint64_t n = c.size();
+        if (n == 0 || !(x >= c[0]) || x > c[n - 1])
+            return -1;
+        if (at >= n || c[at] > x)
+            Seek(x);
+        while (at + 1 < n && c[at + 1] <= x)
+            ++at;
+        return static_cast<int64_t>(at);
+    }
 
 private:
+    // Going back: a search from the start.
+    void Seek(double x);
+
     const std::vector<double>& c;
     uint64_t at = 0;
 };
@@ -62,10 +86,30 @@ class VSpeedCursor
 {
 public:
     explicit VSpeedCursor(const VAprinfo& aprinfo);
-    int64_t Find(double x);
+    int64_t Find(double x)
+    {
+        const uint64_t n = bases.size();
+        if (std::isnan(x) || n == 0)
+            return -1;
+        if (at < n && bases[at] > x)
+            return FindBack(x);
+        while (at < n && ends[at] <= x)
+            ++at;
+        if (at < n && bases[at] <= x)
+            return static_cast<int64_t>(at);
+        return -1;
+    }
+    // The end of record r (a valid index).
+    double End(int64_t r) const { return ends[static_cast<size_t>(r)]; }
 
 private:
+    // Going back: the list's own search.
+    int64_t FindBack(double x);
+
     const VAprinfo& aprinfo;
+    // The records' ranges, copied once: the walk reads nothing else.
+    std::vector<double> bases;
+    std::vector<double> ends;
     uint64_t at = 0;
 };
 
@@ -75,13 +119,22 @@ class VSpeedBaseMean
 {
 public:
     VSpeedBaseMean(const VAprinfo& aprinfo, const SPEED_DEPENDED_BASE& base);
-    double At(double x);
+    double At(double x)
+    {
+        const int64_t r = cursor.Find(x - 10);
+        // The usual case: one record covers all 21 points.
+        if (r >= 0 && x + 10 < cursor.End(r))
+            return baseOfRecord[static_cast<size_t>(r)];
+        return Spread(x, r);
+    }
 
 private:
     double BaseOfRecord(int64_t record) const
     {
         return record < 0 ? unsetBase : baseOfRecord[static_cast<size_t>(record)];
     }
+    // The 21 points lie in more than one record (or outside the list).
+    double Spread(double x, int64_t r) const;
 
     const VAprinfo& aprinfo;
     std::vector<double> baseOfRecord;
@@ -110,7 +163,17 @@ private:
     };
     // 1 curve, 2 side element, 0 other or none.
     int KindAt(double x);
-    static bool Meets(const std::vector<Range>& ranges, uint64_t& at, double a, double b);
+    static bool Meets(const std::vector<Range>& ranges, uint64_t& at, double a, double b)
+    {
+        const uint64_t n = ranges.size();
+        if (at > 0 && at <= n && ranges[at - 1].last >= a)
+            at = 0;
+        while (at < n && ranges[at].last < a)
+            ++at;
+        // The elements do not overlap: only the first one ending at or after a
+        // can start before b.
+        return at < n && ranges[at].first <= b && a <= b;
+    }
 
     std::vector<Range> all;
     std::vector<int> kinds;

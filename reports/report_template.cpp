@@ -14,9 +14,11 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 
 namespace
@@ -35,6 +37,42 @@ std::locale ReportUserLocale()
     {
         return std::locale::classic();
     }
+}
+
+// The user's locale and the value locale (the user's with classic numbers)
+// of a new builder. Making them costs more than loading a small template,
+// and a tree loads hundreds: they are made once and made again only when
+// one of the variables that name the user's locale has changed since.
+struct VReportLocales
+{
+    std::locale user;
+    std::locale value;
+};
+
+VReportLocales CurrentReportLocales()
+{
+    static const char* const variables[] = {"LC_ALL",      "LC_CTYPE",    "LC_NUMERIC",
+                                            "LC_TIME",     "LC_COLLATE",  "LC_MONETARY",
+                                            "LC_MESSAGES", "LANG",        "LOCPATH"};
+    std::string key;
+    for (const char* variable : variables)
+    {
+        // "\1" marks an unset variable apart from an empty one.
+        const char* v = std::getenv(variable);
+        key += v != nullptr ? v : "\1";
+        key += '\0';
+    }
+    static std::mutex lock;
+    static std::string madeFor;
+    static std::optional<VReportLocales> made;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (!made || key != madeFor)
+    {
+        const std::locale user = ReportUserLocale();
+        made = VReportLocales{user, std::locale(user, std::locale::classic(), std::locale::numeric)};
+        madeFor = std::move(key);
+    }
+    return *made;
 }
 
 [[noreturn]] void ReportLoadError(const std::wstring& path, const char* file, int line)
@@ -125,9 +163,9 @@ std::wstring ReportAttribute(const wxXmlNode* node, const char* attribute, bool&
 
 VXMLReportBuilder::VXMLReportBuilder(bool protect) : protect(protect)
 {
-    const std::locale user = ReportUserLocale();
-    systemLocale = user;
-    valueLocale = std::locale(user, std::locale::classic(), std::locale::numeric);
+    VReportLocales locales = CurrentReportLocales();
+    systemLocale = std::move(locales.user);
+    valueLocale = std::move(locales.value);
 }
 
 void VXMLReportBuilder::LoadTemplate(const std::wstring& path)
@@ -143,16 +181,25 @@ void VXMLReportBuilder::LoadTemplate(const std::wstring& path)
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::path file(path);
-    if (!fs::is_regular_file(file, error) || fs::file_size(file, error) > MAX_TEMPLATE_SIZE ||
-        error)
+    if (!fs::is_regular_file(file, error) || error)
+        ReportLoadError(path, __FILE__, __LINE__);
+    const std::uintmax_t size = fs::file_size(file, error);
+    if (error || size > MAX_TEMPLATE_SIZE)
         ReportLoadError(path, __FILE__, __LINE__);
     std::string text;
     {
         std::ifstream in(file, std::ios::binary);
         if (!in)
             ReportLoadError(path, __FILE__, __LINE__);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad() || text.size() > MAX_TEMPLATE_SIZE)
+        // Whole blocks into room for the size just seen; a file grown since
+        // is read on to its end or until it is too large.
+        text.reserve(static_cast<size_t>(size));
+        char block[16384];
+        std::streamsize got = 0;
+        while (text.size() <= MAX_TEMPLATE_SIZE &&
+               (got = in.rdbuf()->sgetn(block, sizeof block)) > 0)
+            text.append(block, static_cast<size_t>(got));
+        if (text.size() > MAX_TEMPLATE_SIZE)
             ReportLoadError(path, __FILE__, __LINE__);
     }
     if (ReportNestingDepth(text) > REPORT_MAX_DEPTH)

@@ -17,9 +17,15 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iomanip>
+#include <locale>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -130,6 +136,56 @@ TEST(ReportTemplate, ReportAttributesAndDefaults)
         const fs::path f = folder.Write("t.xml", Report(std::string("order=\"") + bad + "\""));
         EXPECT_THROW(b.LoadTemplate(f.wstring()), boost::bad_lexical_cast) << bad;
     }
+}
+
+// A new builder takes the user's locale as the variables name it at its
+// construction, also after they change in a running program; the value
+// locale is the user's with classic numbers.
+TEST(ReportTemplate, LocalesFollowTheVariablesAtConstruction)
+{
+    std::optional<std::string> savedAll;
+    if (const char* v = std::getenv("LC_ALL"))
+        savedAll = v;
+    struct Case
+    {
+        const char* lcAll;
+        wchar_t userPoint;
+        const char* month; // of the user's time formats
+    };
+    const Case cases[] = {{"ru_RU.UTF-8", L',', "дек"}, {"C.UTF-8", L'.', "Dec"},
+                          {"ru_RU.UTF-8", L',', "дек"}, {nullptr, L'.', nullptr}};
+    for (const Case& c : cases)
+    {
+        if (c.lcAll)
+            setenv("LC_ALL", c.lcAll, 1);
+        else
+            unsetenv("LC_ALL");
+        const VXMLReportBuilder b(false);
+        const std::string label = c.lcAll ? c.lcAll : "unset";
+        EXPECT_EQ(b.GetSystemLocale().name(), std::locale("").name()) << label;
+        EXPECT_EQ(std::use_facet<std::numpunct<wchar_t>>(b.GetSystemLocale()).decimal_point(),
+                  c.lcAll ? c.userPoint
+                          : std::use_facet<std::numpunct<wchar_t>>(std::locale("")).decimal_point())
+            << label;
+        EXPECT_EQ(std::use_facet<std::numpunct<wchar_t>>(b.GetValueLocale()).decimal_point(), L'.')
+            << label;
+        if (c.month)
+        {
+            // December in the value locale's time formats: the user's.
+            std::tm when{};
+            when.tm_mon = 11;
+            when.tm_year = 126;
+            when.tm_mday = 14;
+            std::ostringstream out;
+            out.imbue(b.GetValueLocale());
+            out << std::put_time(&when, "%b");
+            EXPECT_NE(out.str().find(c.month), std::string::npos) << label << ": " << out.str();
+        }
+    }
+    if (savedAll)
+        setenv("LC_ALL", savedAll->c_str(), 1);
+    else
+        unsetenv("LC_ALL");
 }
 
 TEST(ReportTemplate, ReportElementParametersAndMarks)

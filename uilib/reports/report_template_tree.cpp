@@ -48,12 +48,11 @@ void CollectReportTemplateFiles(const wxString& folder, wxArrayString& files)
         files.Add(file);
 }
 
-std::wstring UpperReportFilter(const std::wstring& text)
+// Upper case as the global locale has it, its facet looked up once.
+std::wstring UpperReportFilter(const std::wstring& text, const std::ctype<wchar_t>& ctype)
 {
-    const std::locale global;
     std::wstring upper(text);
-    for (wchar_t& c : upper)
-        c = std::toupper(c, global);
+    ctype.toupper(upper.data(), upper.data() + upper.size());
     return upper;
 }
 
@@ -193,9 +192,12 @@ void VReportTemplateTree::LoadTemplates(const wxString& folderA, const wxString&
                          return a->GetName() < b->GetName();
                      });
 
-    const std::wstring wanted = UpperReportFilter(filter.ToStdWstring());
+    const std::locale global;
+    const auto& ctype = std::use_facet<std::ctype<wchar_t>>(global);
+    const std::wstring wanted = UpperReportFilter(filter.ToStdWstring(), ctype);
     for (const auto& report : templates)
-        if (wanted.empty() || UpperReportFilter(report->GetFilter()).find(wanted) != std::wstring::npos)
+        if (wanted.empty() ||
+            UpperReportFilter(report->GetFilter(), ctype).find(wanted) != std::wstring::npos)
             AddTemplate(report);
 }
 

@@ -8,13 +8,45 @@
 #include <wx/button.h>
 
 #include <locale>
+#include <vector>
 
 wxBEGIN_EVENT_TABLE(VQueryResultsDialog, wxDialog)
     EVT_LIST_ITEM_SELECTED(wxID_ANY, VQueryResultsDialog::OnSelectionChanged)
     EVT_LIST_ITEM_DESELECTED(wxID_ANY, VQueryResultsDialog::OnSelectionChanged)
+    EVT_LIST_ITEM_FOCUSED(wxID_ANY, VQueryResultsDialog::OnFocusChanged)
     EVT_BUTTON(wxID_OK, VQueryResultsDialog::OnOk)
     EVT_BUTTON(wxID_CANCEL, VQueryResultsDialog::OnCancel)
 wxEND_EVENT_TABLE()
+
+namespace
+{
+// The rows as a virtual list: the control asks for the texts of the lines
+// it draws instead of keeping (and measuring) a line object per cell, which
+// made a list of ten thousand rows slow to fill.
+class VQueryResultsList : public wxListCtrl
+{
+public:
+    explicit VQueryResultsList(wxWindow* parent)
+        : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                     wxLC_REPORT | wxLC_VIRTUAL)
+    {
+    }
+
+    // The texts of each shown column, row by row.
+    std::vector<std::vector<wxString>> columns;
+
+private:
+    wxString OnGetItemText(long item, long column) const override
+    {
+        if (column < 0 || static_cast<size_t>(column) >= columns.size())
+            return wxString();
+        const std::vector<wxString>& texts = columns[static_cast<size_t>(column)];
+        return item >= 0 && static_cast<size_t>(item) < texts.size()
+                   ? texts[static_cast<size_t>(item)]
+                   : wxString();
+    }
+};
+} // namespace
 
 VQueryResultsDialog::VQueryResultsDialog(wxWindow* parent, const std::wstring& title,
                                          const VIBDataHandlerParameter& result,
@@ -33,39 +65,31 @@ VQueryResultsDialog::VQueryResultsDialog(wxWindow* parent, const std::wstring& t
     buttonBox->Add(okButton, 0, wxALL, 5);
     buttonBox->Add(cancelButton, 0, wxALL, 5);
 
-    list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT);
+    auto* rowList = new VQueryResultsList(this);
+    list = rowList;
     const size_t rows = result.GetRowCount();
     countLabel = new wxStaticText(this, wxID_ANY, wxString::Format(L"Выбрано %zu из %zu", rows, rows));
 
     if (rows > 0)
     {
-        // Every selected row would otherwise redo the label while the list
-        // fills; it already reads every row as selected.
-        filling = true;
-        list->Freeze();
-        bool first = true;
         for (size_t c = 0; c < result.GetColumnCount(); ++c)
         {
             const auto caption = captionMap.find(GetFieldName(result.GetField(0, c)));
             if (caption == captionMap.end())
                 continue;
-            const long column = list->AppendColumn(caption->second, wxLIST_FORMAT_LEFT,
-                                                   wxLIST_AUTOSIZE_USEHEADER);
+            list->AppendColumn(caption->second, wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE_USEHEADER);
+            std::vector<wxString>& texts = rowList->columns.emplace_back();
+            texts.reserve(rows);
             for (size_t r = 0; r < rows; ++r)
-            {
-                const wxString text = GetFieldWString(result.GetField(r, c), std::locale::classic());
-                if (first)
-                {
-                    const long row = list->InsertItem(static_cast<long>(r), text);
-                    list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-                }
-                else
-                    list->SetItem(static_cast<long>(r), column, text);
-            }
-            first = false;
+                texts.emplace_back(GetFieldWString(result.GetField(r, c), std::locale::classic()));
         }
-        list->Thaw();
-        filling = false;
+        // The rows exist only with a shown column; every one starts selected
+        // (the label already says so).
+        if (!rowList->columns.empty())
+        {
+            list->SetItemCount(static_cast<long>(rows));
+            list->SetItemState(-1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        }
     }
 
     mainBox = new wxBoxSizer(wxVERTICAL);
@@ -95,9 +119,15 @@ void VQueryResultsDialog::UpdateCountLabel()
 
 void VQueryResultsDialog::OnSelectionChanged(wxListEvent&)
 {
-    if (filling)
-        return;
     UpdateCountLabel();
+}
+
+void VQueryResultsDialog::OnFocusChanged(wxListEvent&)
+{
+    // A virtual list extends a range selection (Shift with a click or an
+    // arrow key) without a selection event, just after it moves the focus:
+    // the label is redone once that is over.
+    CallAfter(&VQueryResultsDialog::UpdateCountLabel);
 }
 
 void VQueryResultsDialog::OnOk(wxCommandEvent&)

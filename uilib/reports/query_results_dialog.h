@@ -26,6 +26,7 @@ public:
 
 private:
     void OnSelectionChanged(wxListEvent& event);
+    void OnFocusChanged(wxListEvent& event);
     void OnOk(wxCommandEvent& event);
     void OnCancel(wxCommandEvent& event);
     void UpdateCountLabel();
@@ -34,10 +35,9 @@ private:
     wxBoxSizer* buttonBox = nullptr;
     wxButton* okButton = nullptr;
     wxButton* cancelButton = nullptr;
+    // A virtual list over the texts of the shown columns.
     wxListCtrl* list = nullptr;
     wxStaticText* countLabel = nullptr;
-    // True while the constructor fills the list.
-    bool filling = false;
 
     wxDECLARE_EVENT_TABLE();
 };

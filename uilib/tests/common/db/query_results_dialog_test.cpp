@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
 
@@ -76,6 +77,34 @@ std::vector<wxString> QueryTestCaptions(wxListCtrl* list)
     }
     return captions;
 }
+// A left click as the list's row area receives it: on the first column of
+// the row, or below the rows for -1; Shift or Ctrl held as asked.
+void QueryTestClick(wxListCtrl* list, long row, bool shift = false, bool ctrl = false)
+{
+    // The row area is the list's child under the header: the taller one.
+    wxWindow* area = nullptr;
+    for (wxWindow* child : list->GetChildren())
+        if (!area || child->GetSize().y > area->GetSize().y)
+            area = child;
+    ASSERT_NE(area, nullptr);
+    wxPoint at(10, area->GetClientSize().y - 5);
+    if (row >= 0)
+    {
+        wxRect rect;
+        ASSERT_TRUE(list->GetItemRect(row, rect));
+        at = wxPoint(rect.x + 10, rect.y + rect.height / 2) - area->GetPosition();
+    }
+    for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP})
+    {
+        wxMouseEvent mouse(type);
+        mouse.SetPosition(at);
+        mouse.SetEventObject(area);
+        mouse.SetShiftDown(shift);
+        mouse.SetControlDown(ctrl);
+        mouse.m_leftDown = type == wxEVT_LEFT_DOWN;
+        area->GetEventHandler()->ProcessEvent(mouse);
+    }
+}
 } // namespace
 
 TEST_F(QueryResultsDialogTest, ShownColumnsSelectionAndCount)
@@ -138,4 +167,49 @@ TEST_F(QueryResultsDialogTest, ColumnOrderEmptyResultAndBadCaptions)
         EXPECT_NE(std::string(e.what()).find("Ошибка разбора строки"), std::string::npos) << e.what();
     }
     EXPECT_EQ(wxTopLevelWindows.size(), before);
+}
+
+// The operator's own clicks on the shown dialog: a plain click keeps one
+// row, Shift extends the selection to a range, Ctrl toggles one row and a
+// click below the rows clears it; the label follows each.
+TEST_F(QueryResultsDialogTest, ClicksSelectRowsAndTheLabelFollows)
+{
+    const VIBDataHandlerParameter rows = ThreeRows();
+    VQueryResultsDialog dialog(nullptr, L"Просмотр", rows, L"ID=Номер;NAME=Название");
+    dialog.Show();
+    wxListCtrl* list = QueryTestList(&dialog);
+    ASSERT_NE(list, nullptr);
+    // The list lays its rows out when idle.
+    ASSERT_TRUE(uitest::PumpUntil(
+        [&]
+        {
+            wxTheApp->ProcessIdle();
+            wxRect rect;
+            return list->GetItemRect(2, rect) && rect.height > 0 &&
+                   list->GetItemRect(0, rect) && rect.y > 0;
+        }));
+    wxTheApp->ProcessIdle();
+
+    struct Step
+    {
+        long row;
+        bool shift, ctrl;
+        const wchar_t* label;
+        std::vector<bool> selection;
+    };
+    const Step steps[] = {
+        {0, false, false, L"Выбрано 1 из 3", {true, false, false}},
+        {2, true, false, L"Выбрано 3 из 3", {true, true, true}},
+        {1, false, true, L"Выбрано 2 из 3", {true, false, true}},
+        {-1, false, false, L"Выбрано 0 из 3", {false, false, false}},
+    };
+    for (const Step& step : steps)
+    {
+        QueryTestClick(list, step.row, step.shift, step.ctrl);
+        uitest::Pump();
+        EXPECT_EQ(dialog.GetSelection(), step.selection) << step.row;
+        EXPECT_EQ(QueryTestLabel(&dialog), wxString(step.label)) << step.row;
+    }
+    EXPECT_EQ(list->GetItemText(1, 1), wxString("second"));
+    dialog.Hide();
 }

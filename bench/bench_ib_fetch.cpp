@@ -3,6 +3,7 @@
 // query and the same embedded database, in the same run. The handler keeps
 // every field (24 bytes, short values inside, longer ones packed in byte
 // blocks); the target is at most twice the bare loop's time.
+#include "bench/embedded_db.h"
 #include "dblib/ib_database.h"
 
 #include <benchmark/benchmark.h>
@@ -15,8 +16,6 @@
 #include <unistd.h>
 #include <vector>
 
-namespace fs = std::filesystem;
-
 namespace
 {
 constexpr int kRows = 100000;
@@ -24,29 +23,12 @@ const char* const kQuery = "select id, a, b, c, d, e, f, g, h, i from t";
 
 struct Fixture
 {
-    fs::path folder;
-    std::string path;
+    VBenchEmbeddedDb ground{"lavesta_bench_fb"};
     VIBDatabase db;
 
     Fixture()
     {
-        std::string pattern = (fs::temp_directory_path() / "lavesta_bench_fb_XXXXXX").string();
-        folder = mkdtemp(pattern.data());
-        fs::create_directories(folder / "lock");
-        setenv("FIREBIRD_LOCK", (folder / "lock").c_str(), 1);
-        path = (folder / "bench.fdb").string();
-        std::string create = "CREATE DATABASE '" + path +
-                             "' USER 'SYSDBA' PASSWORD 'x' DEFAULT CHARACTER SET WIN1251";
-        ISC_STATUS_ARRAY status{};
-        isc_db_handle h = 0;
-        isc_tr_handle t = 0;
-        if (isc_dsql_execute_immediate(status, &h, &t, 0, create.c_str(), SQL_DIALECT_V6, nullptr))
-        {
-            isc_print_status(status);
-            std::exit(1);
-        }
-        isc_detach_database(status, &h);
-        db.Attach("", path.c_str(), "SYSDBA", "x", VIBDatabase::SV_3, true);
+        ground.Attach(db);
         VIBTransaction tr;
         db.StartTransaction(tr);
         db.ExecuteCommand(tr, "create table t (id integer, a bigint, b double precision,"
@@ -62,12 +44,7 @@ struct Fixture
                                   .c_str());
         db.CommitTransaction(tr);
     }
-    ~Fixture()
-    {
-        db.Disconnect();
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-    }
+    ~Fixture() { db.Disconnect(); }
 };
 
 Fixture& Db()

@@ -7,6 +7,8 @@
 //   same pages into a bare cairo PDF surface.
 #include "rate_reporter.h"
 
+#include "bench/embedded_db.h"
+
 #include "calclib/dataset/data_set.h"
 #include "dblib/ib_database.h"
 #include "grlib/axes.h"
@@ -37,30 +39,13 @@ const wchar_t* const kQuerySql =
 // A private folder with an embedded database of kQueryRows rows.
 struct QueryBenchGround
 {
-    std::filesystem::path folder;
+    VBenchEmbeddedDb ground{"lavesta_bench_query"};
     std::shared_ptr<VIBDatabase> db = std::make_shared<VIBDatabase>();
     std::shared_ptr<VIBTransaction> transaction = std::make_shared<VIBTransaction>();
 
     QueryBenchGround()
     {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "lavesta_bench_query_XXXXXX").string();
-        folder = mkdtemp(pattern.data());
-        std::filesystem::create_directories(folder / "lock");
-        setenv("FIREBIRD_LOCK", (folder / "lock").c_str(), 1);
-        const std::string path = (folder / "bench.fdb").string();
-        const std::string create = "CREATE DATABASE '" + path +
-                                   "' USER 'SYSDBA' PASSWORD 'x' DEFAULT CHARACTER SET WIN1251";
-        ISC_STATUS_ARRAY status{};
-        isc_db_handle h = 0;
-        isc_tr_handle t = 0;
-        if (isc_dsql_execute_immediate(status, &h, &t, 0, create.c_str(), SQL_DIALECT_V6, nullptr))
-        {
-            isc_print_status(status);
-            std::exit(1);
-        }
-        isc_detach_database(status, &h);
-        db->Attach("", path.c_str(), "SYSDBA", "x", VIBDatabase::SV_3, true);
+        ground.Attach(*db);
         db->StartTransaction(*transaction);
         db->ExecuteCommand(*transaction, "create table q (n integer)");
         db->CommitTransaction(*transaction);
@@ -77,8 +62,6 @@ struct QueryBenchGround
     {
         db->CommitTransaction(*transaction);
         db->Disconnect();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
     }
 };
 

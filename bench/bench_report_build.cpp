@@ -8,6 +8,8 @@
 //   that size and encoding it as PNG.
 #include "rate_reporter.h"
 
+#include "bench/embedded_db.h"
+
 #include "baselib/singleton.h"
 #include "calclib/options/detect_options.h"
 #include "calclib/options/option_groups.h"
@@ -40,32 +42,16 @@ constexpr int kChartPoints = 1000;
 // statements, and the templates.
 struct ReportBenchGround
 {
-    std::filesystem::path folder;
+    VBenchEmbeddedDb ground{"lavesta_bench_report"};
+    const std::filesystem::path folder = ground.folder;
     std::string copy;
     std::string script;
     std::shared_ptr<VIBDatabase> db = std::make_shared<VIBDatabase>();
 
     ReportBenchGround()
     {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "lavesta_bench_report_XXXXXX").string();
-        folder = mkdtemp(pattern.data());
-        std::filesystem::create_directories(folder / "lock");
         std::filesystem::create_directories(folder / "out");
-        setenv("FIREBIRD_LOCK", (folder / "lock").c_str(), 1);
-        const std::string path = (folder / "bench.fdb").string();
-        const std::string create = "CREATE DATABASE '" + path +
-                                   "' USER 'SYSDBA' PASSWORD 'x' DEFAULT CHARACTER SET WIN1251";
-        ISC_STATUS_ARRAY status{};
-        isc_db_handle h = 0;
-        isc_tr_handle t = 0;
-        if (isc_dsql_execute_immediate(status, &h, &t, 0, create.c_str(), SQL_DIALECT_V6, nullptr))
-        {
-            isc_print_status(status);
-            std::exit(1);
-        }
-        isc_detach_database(status, &h);
-        db->Attach("", path.c_str(), "SYSDBA", "x", VIBDatabase::SV_3, true);
+        ground.Attach(*db);
         VIBTransaction tr;
         db->StartTransaction(tr);
         db->ExecuteCommand(tr, "create table m (id integer primary key, name varchar(40))");
@@ -96,8 +82,8 @@ struct ReportBenchGround
         db->CommitTransaction(tr);
         db->Disconnect();
         copy = (folder / "copy.fdb").string();
-        std::filesystem::copy_file(path, copy);
-        db->Attach("", path.c_str(), "SYSDBA", "x", VIBDatabase::SV_3, true);
+        std::filesystem::copy_file(ground.path, copy);
+        ground.Attach(*db);
 
         script = (folder / "same.sql").string();
         std::ofstream out(script);
@@ -121,12 +107,7 @@ struct ReportBenchGround
                  "<graph type=\"LINE\" sql=\"select x, y from s where series = 2 order by x\"/>"
                  "</CHART>");
     }
-    ~ReportBenchGround()
-    {
-        db->Disconnect();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
+    ~ReportBenchGround() { db->Disconnect(); }
 
     void Template(const char* name, const std::string& body) const
     {

@@ -3,6 +3,7 @@
 // the same run (target: at most 3 times); and the query results dialog over
 // 10,000 rows of five shown columns, against copying the 50,000 field texts
 // (the ratio is reported; target: built in under 1 s).
+#include "bench/embedded_db.h"
 #include "bench/gui_display.h"
 #include "bench/ms_reporter.h"
 #include "dblib/ib_data_handler.h"
@@ -124,29 +125,13 @@ BENCHMARK(BM_BuilderLoadOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Rep
 // An embedded database with a query result of kRows rows of six columns.
 struct QueryBenchRows
 {
-    fs::path folder;
+    VBenchEmbeddedDb ground{"lavesta_bench_qr", "rows.fdb"};
     VIBDatabase db;
     VIBDataHandlerParameter rows;
 
     QueryBenchRows()
     {
-        std::string pattern = (fs::temp_directory_path() / "lavesta_bench_qr_XXXXXX").string();
-        folder = mkdtemp(pattern.data());
-        fs::create_directories(folder / "lock");
-        setenv("FIREBIRD_LOCK", (folder / "lock").c_str(), 1);
-        const std::string path = (folder / "rows.fdb").string();
-        const std::string create = "CREATE DATABASE '" + path +
-                                   "' USER 'SYSDBA' PASSWORD 'x' DEFAULT CHARACTER SET WIN1251";
-        ISC_STATUS_ARRAY status{};
-        isc_db_handle h = 0;
-        isc_tr_handle t = 0;
-        if (isc_dsql_execute_immediate(status, &h, &t, 0, create.c_str(), SQL_DIALECT_V6, nullptr))
-        {
-            isc_print_status(status);
-            std::exit(1);
-        }
-        isc_detach_database(status, &h);
-        db.Attach("", path.c_str(), "SYSDBA", "x", VIBDatabase::SV_3, true);
+        ground.Attach(db);
         VIBTransaction tr;
         db.StartTransaction(tr);
         db.ExecuteCommand(tr, "create table t (id integer, name varchar(40), km integer,"
@@ -163,12 +148,7 @@ struct QueryBenchRows
         db.ExecuteQuery(tr, "select id, name, km, m, kind, note from t order by id", rows);
         db.CommitTransaction(tr);
     }
-    ~QueryBenchRows()
-    {
-        db.Disconnect();
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-    }
+    ~QueryBenchRows() { db.Disconnect(); }
 };
 
 QueryBenchRows& Rows()

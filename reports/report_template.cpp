@@ -40,9 +40,9 @@ std::locale ReportUserLocale()
 }
 
 // The user's locale and the value locale (the user's with classic numbers)
-// of a new builder. Making them costs more than loading a small template,
-// and a tree loads hundreds: they are made once and made again only when
-// one of the variables that name the user's locale has changed since.
+// of a new builder. Making them is a fifth of loading a small template, and
+// a tree loads hundreds: they are made once and made again only when one of
+// the variables that name the user's locale has changed since.
 struct VReportLocales
 {
     std::locale user;

@@ -206,10 +206,11 @@ int main(int argc, char** argv)
     constexpr double steps = AMR_DROP / AMR_STEP_KMH;
     const double ratio = records / passes;
     const bool met = ratio <= 1.2 * (steps + 1) && records < 50;
-    std::printf("14 mean records of %zu frames, %.0f lowering steps each (%.2f at the top speed): "
-                "%.3f ms CPU, %.2f passes per category (target <= %.1f), one pass per category "
-                "%.3f ms; per window %.3f ms (target < 50): %s\n",
-                AMR_FRAMES, steps, reporter.ms["BM_MeanRecords:anp"], records, ratio,
-                1.2 * (steps + 1), passes, records, met ? "met" : "NOT met");
+    std::printf(
+        "14 mean records of %zu frames, %.0f lowering steps each (category 13's mean %.2f): "
+        "%.3f ms CPU against %.3f ms for one pass of each category: %.2f passes per "
+        "category (target <= %.1f); per window %.3f ms (target < 50): %s\n",
+        AMR_FRAMES, steps, reporter.ms["BM_MeanRecords:anp"], records, passes, ratio,
+        1.2 * (steps + 1), records, met ? "met" : "NOT met");
     return met ? 0 : 1;
 }

@@ -110,8 +110,9 @@ public:
     std::deque<VRtMessageData> TakeMessages();
 
     // Test seam: called on the ride thread with each ride's processing
-    // object right after it was made (fake detectors go in here). Set it
-    // before Start.
+    // object right after it was made (a fake express detector or km rater
+    // goes in here; each build makes the detector sets). Set it before
+    // Start.
     void SetProcessorSetup(std::function<void(VRtRideProcessor&)> setup)
     {
         processorSetup = std::move(setup);

@@ -5,6 +5,7 @@
 #include "baselib/singleton.h"
 #include "baselib/way_texts.h"
 #include "calclib/dataset/data_set.h"
+#include "calclib/detection/detector_sets.h"
 #include "calclib/live/coord_corrector.h"
 #include "calclib/live/curve_detector.h"
 #include "calclib/live/filters.h"
@@ -74,7 +75,8 @@ std::wstring JoinRidePath(const std::wstring& folder, const std::wstring& name)
 
 VRtRideProcessor::VRtRideProcessor(const std::wstring& root, const std::wstring& source,
                                    VNoticeInterface* notices)
-    : rootFolder(root), sourceName(source), outputFolder(root), notices(notices),
+    : rootFolder(root), sourceName(source), outputFolder(root),
+      expressDetector(std::make_unique<VRTExpressDetector>()), notices(notices),
       storeFailures(notices)
 {
 }
@@ -119,6 +121,11 @@ VDateTime VRtRideProcessor::Build(const VAprinfo& sectionAprinfo, const VRtStart
     kmCollector = boost::make_shared<VKmDataAggregator>();
     // Replacing the report writes the previous section's workbooks.
     xlsxReport = boost::make_shared<VOverstepReportXLSX>(outputFolder, dataFileName);
+    // The sets of the previous section were finished and emptied by its end;
+    // the new ones read the new situation.
+    geometryDetector = boost::make_shared<VGeometryOverstepDetector>();
+    extraDetector = boost::make_shared<VExtraOverstepDetector>();
+    serviceDetector = boost::make_shared<VServiceOverstepDetector>();
     zazorExtractor = boost::make_shared<VRtZazorExtractor>();
 
     situation.WriteMarkers(JoinRidePath(outputFolder, dataFileName + L"_apr_markers.log"));

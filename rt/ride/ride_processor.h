@@ -14,13 +14,15 @@
 // of its fan-out.
 //
 // Build(section) makes the section's output folder, opens the store section,
-// replaces the process-wide situation, makes the section's sinks, writes the
-// marker list and the options snapshot, and appends the chain stages in a
-// fixed order, each switched by an option or tuning value. ProcessPoint runs
-// one frame through everything; FinishSection flushes what is still held,
-// writes the switch list and empties the chains. The km processor, the km
-// rater, the express detector and the two aggregators live for the whole
-// ride and keep what they hold across sections.
+// replaces the process-wide situation, makes the section's sinks and its
+// geometry, extra and service detector sets, writes the marker list and the
+// options snapshot, and appends the chain stages in a fixed order, each
+// switched by an option or tuning value. ProcessPoint runs one frame through
+// everything; FinishSection finishes the detector sets, flushes what is
+// still held, writes the switch list and empties the chains. The km
+// processor, the km rater, the express detector (made with the processor)
+// and the two aggregators live for the whole ride and keep what they hold
+// across sections.
 //
 // Results wait in four lists that the ride thread takes after each point
 // (TakeOversteps, TakeExpressOversteps, TakeKmRecords, TakeZazors: each
@@ -71,7 +73,8 @@ public:
     // root: the folder under which each section's output folder is made;
     // source: the data-source name handed to the ride store. notices: where
     // the point errors, sidings and store failures go (may be null; it
-    // outlives the processor).
+    // outlives the processor). Makes the express detector, so the detection
+    // options must be loaded (else the singleton's error).
     VRtRideProcessor(const std::wstring& root, const std::wstring& source,
                      VNoticeInterface* notices = nullptr);
     // Releases everything; flushes and finishes nothing.
@@ -121,9 +124,9 @@ public:
         return zazorExtractor;
     }
 
-    // Test seam for the members whose classes the build does not make: the
-    // detector sets (each may be null), the express detector and the km
-    // rater.
+    // Test seams: SetDetectors replaces the detector sets that the last build
+    // made (each may be null; the next build makes its own again),
+    // SetExpressDetector the express detector, SetKmRater sets the km rater.
     void SetDetectors(boost::shared_ptr<VFrameDetector> geometry,
                       boost::shared_ptr<VFrameDetector> extra,
                       boost::shared_ptr<VFrameDetector> service);

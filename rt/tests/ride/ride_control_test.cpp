@@ -247,9 +247,11 @@ TEST_F(RideControlTest, FailuresEndTheRideWithAClearStatus)
     }
     {
         // An exception of no standard type from the chain ends the thread.
+        // The express detector is the processor's from its making; the
+        // build makes the detector sets anew.
         control.SetProcessorSetup(
             [](VRtRideProcessor& p)
-            { p.SetDetectors(boost::make_shared<VRideControlFakeDetector>(5, 3), nullptr, nullptr); });
+            { p.SetExpressDetector(std::make_unique<VRideControlFakeDetector>(5, 3)); });
         rttest::LogMark log;
         ASSERT_TRUE(control.Start(ridectl::MakeRideData(SOURCE_INM_FAST, inm)));
         EXPECT_TRUE(ridectl::WaitUntil([&] { return control.failed.is_set(); }));
@@ -540,10 +542,11 @@ TEST_F(RideControlTest, ChainResultsBecomeMessagesInKindOrder)
 {
     rtkit::Detect({{L"USE_ZAZOR_LEFT", L"Да"}});
     VRtRideProcessor processor(spool.Wide(), L"", nullptr);
-    processor.SetDetectors(boost::make_shared<VRideControlFakeDetector>(5), nullptr, nullptr);
     processor.SetExpressDetector(std::make_unique<VRideControlFakeDetector>(7));
     auto data = ridectl::MakeRideData(SOURCE_NETWORK);
     processor.Build(*data->route[0].aprinfo, *data, 0);
+    // In place of the sets the build made.
+    processor.SetDetectors(boost::make_shared<VRideControlFakeDetector>(5), nullptr, nullptr);
     VPositionAnalyser analyser;
     // A point without results adds nothing.
     analyser.CollectChainResults(processor);

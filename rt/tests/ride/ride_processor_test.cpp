@@ -351,6 +351,46 @@ TEST_F(RideProcessorTest, AggregatorsAndKmProcessorKeepTheirItemsAcrossSections)
     processor->FinalizeStore();
 }
 
+// Each build makes the section's detector sets: with the level and both
+// rail-gap channels off, the notices of the geometry set (67) and of the
+// extra set (70, 71) reach the list at the first frame of each later km, in
+// travel order; at the section end the service set reports the PPR gauge
+// channel (10028), whose zero lies 16 mm off the gauge in these frames, at
+// the last coordinate. Every record is placed in its km. The next section's
+// sets start over: again no notice for the first km.
+TEST_F(RideProcessorTest, EachBuildMakesTheDetectorSetsOfItsSection)
+{
+    rtkit::Settings settings = FLOW_SETTINGS;
+    settings.emplace_back(L"USE_LEVEL", L"Нет");
+    rtkit::Detect(settings);
+    auto processor = Make();
+    using Notice = std::tuple<uint32_t, int32_t, double>;
+    const std::vector<Notice> expected = {{67, 3, 1000}, {70, 4, 1000}, {71, 4, 1000},
+                                          {67, 3, 2000}, {70, 4, 2000}, {71, 4, 2000},
+                                          {10028, 3, 2899}};
+    for (uint64_t section = 0; section < 2; ++section)
+    {
+        processor->Build(aprinfo, RideOf(2), section);
+        std::vector<Notice> notices;
+        const auto take = [&]
+        {
+            for (const VBasicOverstepPtr& o : processor->TakeOversteps())
+                notices.emplace_back(o->GetType(), o->GetGroup(), o->GetExactAbsCoord());
+            processor->ClearResults();
+        };
+        for (uint32_t i = 0; i < 2800; ++i)
+        {
+            processor->ProcessPoint(RideFrame(i, 100 + i));
+            take();
+        }
+        processor->FinishSection();
+        take();
+        EXPECT_EQ(notices, expected) << section;
+        EXPECT_EQ(processor->GetKmProcessor().GetPendingOverstepCount(), 0u) << section;
+        processor->FinalizeStore();
+    }
+}
+
 TEST_F(RideProcessorTest, SectionIndexBeyondTheRouteFails)
 {
     auto processor = Make();

@@ -45,13 +45,11 @@ bool VRtRideAnnouncer::AnnounceFragment(const VRtRideId& id, const std::wstring&
                                         const VRtWayRecord& way, const VAprinfo& aprinfo,
                                         double sectionBegin)
 {
-    if (protocol != L"json" || id.guid.empty() || id.fragmentId.empty() ||
-        id.fragmentId == announcedFragment)
+    if (protocol != L"json" || id.guid.empty() || id.fragmentId.empty())
         return false;
     const VWayCoord begin = aprinfo.GetRealCoord(sectionBegin);
     const int code = firstSent ? CODE_LATER_FRAGMENT : CODE_FIRST_FRAGMENT;
     sender(BuildBroadcastMessage(code, L"", BuildFragmentText(id.fragmentId, o5fPath, way, begin)));
-    announcedFragment = id.fragmentId;
     firstSent = true;
     return true;
 }

@@ -35,11 +35,14 @@ public:
     // protocol: the control protocol of the ride's start data.
     explicit VRtRideAnnouncer(const std::wstring& protocol, Sender sender = nullptr);
 
-    // At every point of a section: the first time a fragment with a GUID is
-    // seen, announces it ("json" only) with the section's begin (absolute
-    // coordinate, turned into a way coordinate with the a-priori
-    // information). The envelope's code is 1 for the ride's first fragment
-    // and 2 for every later one. True when something was sent.
+    // Announces the fragment ("json" only, with a GUID and a fragment) with
+    // the section's begin (absolute coordinate, turned into a way coordinate
+    // with the a-priori information). The ride thread calls it once for each
+    // new fragment of a section; a fragment text equal to the last one is
+    // announced again, since a section opened within the same second (or a
+    // restart keeping a control message's identifiers) has a new measurement
+    // file all the same. The envelope's code is 1 for the ride's first
+    // announcement and 2 for every later one. True when something was sent.
     bool AnnounceFragment(const VRtRideId& id, const std::wstring& o5fPath,
                           const VRtWayRecord& way, const VAprinfo& aprinfo, double sectionBegin);
     // When a section has been opened and its measurement file named ("xml"
@@ -49,7 +52,5 @@ public:
 private:
     const std::wstring protocol;
     const Sender sender;
-    // The fragment announced last; empty before the first.
-    std::wstring announcedFragment;
     bool firstSent = false;
 };

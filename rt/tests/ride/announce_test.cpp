@@ -205,19 +205,25 @@ TEST(Announcements, FragmentCodesAndCounterOverLoopback)
     EXPECT_FALSE(announcer.AnnounceFragment(id, L"/o/a.o5f", way, aprinfo, 345.9));
     id.fragmentId = L"f1";
     EXPECT_TRUE(announcer.AnnounceFragment(id, L"/o/a.o5f", way, aprinfo, 345.9));
-    // The same fragment at the next points: once only.
-    EXPECT_FALSE(announcer.AnnounceFragment(id, L"/o/a.o5f", way, aprinfo, 346.9));
-    // A switch-over opens a section with a new fragment.
-    id.fragmentId = L"f2";
+    // A section opened within the same second has the same fragment text
+    // (made from the time to the second), but a measurement file of its own:
+    // it is announced too.
     EXPECT_TRUE(announcer.AnnounceFragment(id, L"/o/b.o5f", way, aprinfo, 1500.2));
-    EXPECT_FALSE(announcer.AnnounceRegistration(L"/o/b.o5f"));
+    // A later section with a fragment of its own.
+    id.fragmentId = L"f2";
+    EXPECT_TRUE(announcer.AnnounceFragment(id, L"/o/c.o5f", way, aprinfo, 1600.7));
+    EXPECT_FALSE(announcer.AnnounceRegistration(L"/o/c.o5f"));
 
     const auto texts = listener.Texts();
-    ASSERT_EQ(texts.size(), 2u);
+    ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(ridetest::AnnouncedField(texts[0], "code"), "1");
-    EXPECT_EQ(ridetest::AnnouncedField(texts[1], "code"), "2");
-    EXPECT_EQ(std::stoul(ridetest::AnnouncedField(texts[1], "NumPac")),
-              std::stoul(ridetest::AnnouncedField(texts[0], "NumPac")) + 1);
+    for (size_t k : {1u, 2u})
+    {
+        EXPECT_EQ(ridetest::AnnouncedField(texts[k], "code"), "2") << k;
+        EXPECT_EQ(std::stoul(ridetest::AnnouncedField(texts[k], "NumPac")),
+                  std::stoul(ridetest::AnnouncedField(texts[k - 1], "NumPac")) + 1)
+            << k;
+    }
     EXPECT_TRUE(JsonHolds(dir, texts[0],
                           {{"common/strikon/fragid", L"f1"},
                            {"common/strikon/beg_km", L"12"},
@@ -225,9 +231,14 @@ TEST(Announcements, FragmentCodesAndCounterOverLoopback)
                            {"common/strikon/o5f", L"/o/a.o5f"},
                            {"common/strikon/system", L"1"}}));
     EXPECT_TRUE(JsonHolds(dir, texts[1],
-                          {{"common/strikon/fragid", L"f2"},
+                          {{"common/strikon/fragid", L"f1"},
+                           {"common/strikon/o5f", L"/o/b.o5f"},
                            {"common/strikon/beg_km", L"13"},
                            {"common/strikon/beg_m", L"500"}}));
+    EXPECT_TRUE(JsonHolds(dir, texts[2],
+                          {{"common/strikon/fragid", L"f2"},
+                           {"common/strikon/o5f", L"/o/c.o5f"},
+                           {"common/strikon/beg_m", L"600"}}));
 }
 
 TEST(Announcements, EachProtocolSendsItsOwnKind)

@@ -365,16 +365,24 @@ TEST_F(RideRouteTest, SwitchOverAnnouncesTheNewSectionByTheControlProtocol)
         auto data = RouteRideData(inm, 2);
         data->protocol = protocol;
         data->settings.ImmediateChroute = true;
-        // Fragments are made from the time to the second: the new section's
-        // must be another second's.
-        Replay(control, data,
-               {{250.0, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1100)); }}});
+        // Fragments are made from the time to the second. The announcements
+        // must not depend on it: the switch-over may fall in the first
+        // fragment's second. Only the hand-started ride waits for the next
+        // second, to show that its new section has a fragment of its own.
+        VRouteProbe::Actions actions;
+        if (protocol.empty())
+            actions.emplace_back(
+                250.0, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1100)); });
+        Replay(control, data, actions);
         ASSERT_TRUE(fs::exists(ridetest::RideFile(1, "flag_finalized")));
         VRtRideId first, second;
         first.LoadFromRideFolder(0);
         second.LoadFromRideFolder(1);
         EXPECT_FALSE(second.fragmentId.empty());
-        EXPECT_NE(first.fragmentId, second.fragmentId);
+        if (protocol.empty())
+        {
+            EXPECT_NE(first.fragmentId, second.fragmentId);
+        }
 
         const std::vector<std::wstring> texts = listener.Texts();
         if (protocol.empty())
@@ -407,6 +415,38 @@ TEST_F(RideRouteTest, SwitchOverAnnouncesTheNewSectionByTheControlProtocol)
         EXPECT_NE(ridetest::AnnouncedField(texts[1], "o5f"),
                   ridetest::AnnouncedField(texts[0], "o5f"));
     }
+}
+
+TEST_F(RideRouteTest, RestartOfAJsonRideAnnouncesTheCopyWithTheSameFragment)
+{
+    // A ride of a control message keeps its identifiers through a restart:
+    // the copy of the section has the fragment of the first, and its new
+    // measurement file is announced all the same, with code 2.
+    ridetest::BroadcastListener listener;
+    VRtRideControlPorts ports;
+    ports.coordServer = 0;
+    ports.broadcast = listener.Port();
+    ports.broadcastAddress = "127.0.0.1";
+    VRtRideControl control(spool.Wide(), nullptr, ports);
+    auto data = RouteRideData(inm, 1);
+    data->route[0].aprinfo->chrouteList.Clear();
+    data->route[0].rideId = VRtRideId(L"m1", L"ride-guid", L"frag-1");
+    data->protocol = L"json";
+    Replay(control, data, {{300.0, [&] { control.RestartRegistration.set(); }}});
+    ASSERT_TRUE(fs::exists(ridetest::RideFile(1, "flag_finalized")));
+    VRtRideId second;
+    second.LoadFromRideFolder(1);
+    EXPECT_EQ(second.fragmentId, L"frag-1");
+
+    const std::vector<std::wstring> texts = listener.Texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(ridetest::AnnouncedField(texts[0], "code"), "1");
+    EXPECT_EQ(ridetest::AnnouncedField(texts[1], "code"), "2");
+    for (const std::wstring& text : texts)
+        EXPECT_EQ(ridetest::AnnouncedField(text, "fragid"), "frag-1");
+    // The copy begins where the restart took the coordinate on.
+    EXPECT_EQ(ridetest::AnnouncedField(texts[0], "beg_m"), "100");
+    EXPECT_EQ(ridetest::AnnouncedField(texts[1], "beg_m"), "300");
 }
 
 TEST_F(RideRouteTest, CancellationPrecedesTheButtonOfTheSamePoint)

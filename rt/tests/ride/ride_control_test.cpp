@@ -82,9 +82,13 @@ TEST_F(RideControlTest, ReplayRunsFromStartToTheFinalisedRideFolder)
     EXPECT_EQ(control.State.Get(), RIDE_STOPPED);
     ASSERT_TRUE(control.Start(data));
     // The state is set before Start returns; the first point moves it on.
+    // Start polls for the ride thread's start, so the receiver may already
+    // have read a short file to its end (state 6 while frames still wait).
     std::set<int32_t> states;
     int32_t first = control.State.Get();
-    EXPECT_TRUE(first == RIDE_WAIT_START_POINT || first == RIDE_DECODING) << first;
+    EXPECT_TRUE(first == RIDE_WAIT_START_POINT || first == RIDE_DECODING ||
+                first == RIDE_FINISHING)
+        << first;
     ASSERT_TRUE(ridectl::WaitUntil(
         [&]
         {

@@ -188,13 +188,13 @@ std::span<const VCloseToUpperRow> CloseToUpperTable()
 {
     static const VCloseToUpperRow rows[] = {
         {CloseBand(121, 140), SpeedRange(), CloseValues(15, 15), CloseValues(15, 15),
-         CloseValues(12, 12), CloseValues(15, 16)},
+         CloseValues(12, 12), CloseValues(15, 16), CloseValues(24, 25)},
         {CloseBand(61, 120), CloseBand(61, 90), CloseValues(24, 25), CloseValues(19, 20),
-         CloseValues(15, 16), CloseValues(19, 20)},
+         CloseValues(15, 16), CloseValues(19, 20), CloseValues(33, 35)},
         {CloseBand(41, 60), CloseBand(41, 60), CloseValues(33, 35), CloseValues(24, 25),
-         CloseValues(19, 20), CloseValues(24, 25)},
+         CloseValues(19, 20), CloseValues(24, 25), CloseValues(37, 40)},
         {CloseBand(15, 40), CloseBand(16, 40), CloseValues(37, 40), CloseValues(28, 30),
-         CloseValues(24, 25), CloseValues(28, 30)},
+         CloseValues(24, 25), CloseValues(28, 30), CloseValues(46, 50)},
     };
     return rows;
 }

@@ -134,10 +134,13 @@ struct VCloseToUpperRow
 {
     SpeedRange passenger;
     SpeedRange freight;
+    // Alignment waves of at most 20 m.
     VInterval rich;
     VInterval pit;
     VInterval distortion;
     VInterval level;
+    // Alignment waves longer than 20 m.
+    VInterval richLong;
 };
 
 // The four rows, searched in order.

@@ -32,6 +32,25 @@ constexpr Rule LEVEL_RULES_KIND2[] = {
 constexpr Rule LEVEL_RULES_KIND4[] = {
     {70, Rule::TotalRestrict, 0}, {50, Rule::Above, 20}, {25, Rule::Above, 30}, {-1, Rule::Above, 40}};
 
+// Alignment: the value is the corrected amplitude of the wave.
+constexpr Rule RICH_RULES_436P[] = {{60, Rule::AtLeast, 26},
+                                    {40, Rule::Above, 35},
+                                    {25, Rule::Above, 40},
+                                    {15, Rule::Above, 50},
+                                    {-1, Rule::Above, 65}};
+constexpr Rule RICH_RULES_KIND13[] = {{60, Rule::TotalRestrict, 0},
+                                      {40, Rule::Above, 35},
+                                      {25, Rule::Above, 50},
+                                      {-1, Rule::Above, 65}};
+constexpr Rule RICH_RULES_KIND2[] = {{50, Rule::TotalRestrict, 0},
+                                     {25, Rule::Above, 35},
+                                     {15, Rule::Above, 50},
+                                     {-1, Rule::Above, 65}};
+constexpr Rule RICH_RULES_KIND4[] = {{70, Rule::TotalRestrict, 0},
+                                     {50, Rule::Above, 35},
+                                     {25, Rule::Above, 50},
+                                     {-1, Rule::Above, 65}};
+
 std::span<const Rule> RulesOfKind(int32_t kind, std::span<const Rule> kind13,
                                   std::span<const Rule> kind2, std::span<const Rule> kind4)
 {
@@ -89,20 +108,32 @@ std::span<const VTestRunRule> LevelTestRunRules(bool instruction436p, int32_t ki
     return RulesOfKind(kind, LEVEL_RULES_KIND13, LEVEL_RULES_KIND2, LEVEL_RULES_KIND4);
 }
 
+std::span<const VTestRunRule> RichTestRunRules(bool instruction436p, int32_t kind)
+{
+    if (instruction436p)
+        return RICH_RULES_436P;
+    return RulesOfKind(kind, RICH_RULES_KIND13, RICH_RULES_KIND2, RICH_RULES_KIND4);
+}
+
 bool VPitConditionTestRun::Check(double value, double) const
 {
     return std::floor(value + 0.5) > 30;
 }
 
-VDistortionConditionTestRun::VDistortionConditionTestRun(const VSpeeds& speeds, int32_t kind)
-    : speeds(speeds), rules(DistortionTestRunRules(TestRunUnderInstruction436p(), kind)),
-      totalRestrict(TEST_RUN_TOTAL_RESTRICT::Instance().value)
+VRoundedTestRunCondition::VRoundedTestRunCondition(const VSpeeds& speeds,
+                                                   std::span<const VTestRunRule> rules)
+    : speeds(speeds), rules(rules), totalRestrict(TEST_RUN_TOTAL_RESTRICT::Instance().value)
 {
 }
 
-bool VDistortionConditionTestRun::Check(double value, double) const
+bool VRoundedTestRunCondition::Check(double value, double) const
 {
     return TestRunRulesHold(rules, speeds, std::floor(value + 0.5), totalRestrict);
+}
+
+VDistortionConditionTestRun::VDistortionConditionTestRun(const VSpeeds& speeds, int32_t kind)
+    : VRoundedTestRunCondition(speeds, DistortionTestRunRules(TestRunUnderInstruction436p(), kind))
+{
 }
 
 VLevelConditionTestRun::VLevelConditionTestRun(const VSpeeds& speeds, int32_t kind, double offset)
@@ -122,4 +153,9 @@ bool VPassportLevelCondition::Check(double value, double) const
     if (!speeds.HasMainSpeed())
         return false;
     return FindPassportLevelNorm(speeds).Contains(std::fabs(std::floor(value + 0.5)) + offset);
+}
+
+VRichConditionTestRun::VRichConditionTestRun(const VSpeeds& speeds, int32_t kind)
+    : VRoundedTestRunCondition(speeds, RichTestRunRules(TestRunUnderInstruction436p(), kind))
+{
 }

@@ -1,9 +1,9 @@
 // Conditions of the test-run sections and of the passport level: on a stretch
-// under a temporary restriction for trial runs the pit, twist and level
+// under a temporary restriction for trial runs the pit, twist, level and alignment
 // oversteps lower the speeds while these hold; a passport-level overstep is
 // kept only while its condition holds.
 //
-// The twist and level test-run conditions follow a table of rules per
+// The twist, level and alignment test-run conditions follow a table of rules per
 // instruction and test-run kind (1 to 4 for the reasons 9 to 12); a rule
 // holds when the highest speed of the set is above its speed and the value
 // passes its test. The instruction and the tuning flag
@@ -38,6 +38,7 @@ struct VTestRunRule
 // instructions; empty for a kind outside 1 to 4 there.
 std::span<const VTestRunRule> DistortionTestRunRules(bool instruction436p, int32_t kind);
 std::span<const VTestRunRule> LevelTestRunRules(bool instruction436p, int32_t kind);
+std::span<const VTestRunRule> RichTestRunRules(bool instruction436p, int32_t kind);
 
 // Pit: floor(value + 0.5) above 30, whatever the speeds.
 class VPitConditionTestRun : public VOverstepCondition
@@ -46,18 +47,34 @@ public:
     bool Check(double value, double length) const override;
 };
 
-// Twist: the rules with a = floor(value + 0.5); false when the set has
+// The rules of a table with a = floor(value + 0.5); false when the set has
 // neither a passenger nor a freight speed.
-class VDistortionConditionTestRun : public VOverstepCondition
+class VRoundedTestRunCondition : public VOverstepCondition
 {
 public:
-    VDistortionConditionTestRun(const VSpeeds& speeds, int32_t kind);
     bool Check(double value, double length) const override;
+
+protected:
+    VRoundedTestRunCondition(const VSpeeds& speeds, std::span<const VTestRunRule> rules);
 
 private:
     VSpeeds speeds;
     std::span<const VTestRunRule> rules;
     bool totalRestrict;
+};
+
+// Twist.
+class VDistortionConditionTestRun : public VRoundedTestRunCondition
+{
+public:
+    VDistortionConditionTestRun(const VSpeeds& speeds, int32_t kind);
+};
+
+// Alignment.
+class VRichConditionTestRun : public VRoundedTestRunCondition
+{
+public:
+    VRichConditionTestRun(const VSpeeds& speeds, int32_t kind);
 };
 
 // Level: the rules with d = |level-rounded value - offset| (the offset is a

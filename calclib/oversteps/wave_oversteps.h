@@ -65,6 +65,15 @@ class VRichOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VRichOverstep() = default;
+    // An alignment deviation of one rail (side -1 left, 1 right) found on
+    // the wave, with the corrected value, the full-wave length and the
+    // degree the checker settled: type 13 on the alignment rail of the
+    // place, else 14, 92 at a switch (outside "ЦП-617"); speeds,
+    // restriction, closeness, comments and the exclusion at switches follow
+    // from the situation and the instruction in force.
+    VRichOverstep(const VWavePtr& wave, double richValue, double richLength, int32_t richSide,
+                  uint64_t richDegree, const VSituation& situation);
     // The alignment table; "м" raises a restricted record to 100.
     int32_t GetPenalty() const override;
     bool IsNear(const VBasicOverstep& other, double distance) const override;
@@ -72,6 +81,15 @@ public:
     // "%0.0f" with the length.
     std::wstring GetLengthText() const override;
 
+    // A switch of the side on the record and its position-correction mark;
+    // a switch whose side was corrected there, and its mark. Looked up
+    // outside "ЦП-617" only.
+    bool switchFound = false;
+    bool switchUncorrected = false;
+    bool switchSideCorrection = false;
+    bool switchSideCorrectionUncorrected = false;
+    // The record's side is the alignment rail of the place.
+    bool onRichRail = false;
     double slope = 0.0;
 };
 

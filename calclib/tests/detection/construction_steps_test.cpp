@@ -171,13 +171,13 @@ TEST_F(ConstructionSteps, CloseToUpperTableRows)
     struct Row
     {
         int32_t pLow, pHigh, fLow, fHigh;
-        double rich[2], pit[2], twist[2], level[2];
+        double rich[2], pit[2], twist[2], level[2], richLong[2];
     };
     const Row rows[] = {
-        {121, 140, -1, -1, {15, 15}, {15, 15}, {12, 12}, {15, 16}},
-        {61, 120, 61, 90, {24, 25}, {19, 20}, {15, 16}, {19, 20}},
-        {41, 60, 41, 60, {33, 35}, {24, 25}, {19, 20}, {24, 25}},
-        {15, 40, 16, 40, {37, 40}, {28, 30}, {24, 25}, {28, 30}},
+        {121, 140, -1, -1, {15, 15}, {15, 15}, {12, 12}, {15, 16}, {24, 25}},
+        {61, 120, 61, 90, {24, 25}, {19, 20}, {15, 16}, {19, 20}, {33, 35}},
+        {41, 60, 41, 60, {33, 35}, {24, 25}, {19, 20}, {24, 25}, {37, 40}},
+        {15, 40, 16, 40, {37, 40}, {28, 30}, {24, 25}, {28, 30}, {46, 50}},
     };
     const auto table = CloseToUpperTable();
     ASSERT_EQ(table.size(), std::size(rows));
@@ -199,6 +199,7 @@ TEST_F(ConstructionSteps, CloseToUpperTableRows)
         EXPECT_TRUE(closed(t.pit, r.pit)) << i;
         EXPECT_TRUE(closed(t.distortion, r.twist)) << i;
         EXPECT_TRUE(closed(t.level, r.level)) << i;
+        EXPECT_TRUE(closed(t.richLong, r.richLong)) << i;
     }
 }
 

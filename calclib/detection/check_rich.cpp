@@ -1,9 +1,18 @@
 #include "calclib/detection/check_rich.h"
 
 #include "baselib/singleton.h"
+#include "calclib/detection/overstep_conditions.h"
+#include "calclib/detection/overstep_rounding.h"
+#include "calclib/detection/pit_detectors.h"
+#include "calclib/detection/teardown_check.h"
+#include "calclib/options/debug_values.h"
 #include "calclib/options/detect_options.h"
 #include "calclib/oversteps/basic_overstep.h"
+#include "calclib/oversteps/wave_oversteps.h"
 #include "calclib/situation/situation.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -14,7 +23,105 @@ bool CheckRichOptionYes(const VDetectOptions& options, const wchar_t* name)
 {
     return options.GetOption(name)->IsYes();
 }
+
+// Half-waves longer than this (m, rounded) are no alignment matter.
+constexpr double RICH_MAX_HALF_WAVE = 30;
+// Under "ЦДИ-436/р": longer half-waves are cut into parts of this length.
+constexpr double RICH_PART_LENGTH = 20;
+// The longest full wave graded under "ЦДИ-436/р" and under the others.
+constexpr double RICH_MAX_BASE_436P = 60;
+constexpr double RICH_MAX_BASE = 40;
+// The flatness test under "ЦДИ-436/р": the span of the values within half
+// of this width around the middle must reach the height.
+constexpr double RICH_FLAT_WIDTH = 8;
+constexpr double RICH_FLAT_HEIGHT = 3;
+
+double CheckRichRound(double x)
+{
+    return std::floor(x + 0.5);
+}
+
+std::shared_ptr<const VRichCorrector> ChooseRichCorrector()
+{
+    const bool instruction617 = CheckedDetectOptions().IsInstruction617();
+    if (SYMMETRIC_RICH::Instance().value)
+        return std::make_shared<VRichCorrectorDefault>();
+    if (instruction617)
+        return std::make_shared<VRichPalet>();
+    return std::make_shared<VRichCorrectionTable>();
+}
 } // namespace
+
+VCheckRich::VCheckRich(int32_t side) : side(side), corrector(ChooseRichCorrector()) {}
+
+VCheckRich::~VCheckRich()
+{
+    CheckUnprocessedOnTeardown("VCheckRich", output);
+}
+
+void VCheckRich::Put(const VWavePtr& wave)
+{
+    const bool instruction436p = CheckedDetectOptions().IsInstruction436p();
+    const VSituation& situation = CheckedSituation();
+    const double length = std::max(CheckRichRound(wave->GetLength()), 1.0);
+    if (length > RICH_MAX_HALF_WAVE)
+        return;
+    if (instruction436p && wave->IsFlatNearMiddle(RICH_FLAT_WIDTH, RICH_FLAT_HEIGHT))
+        return;
+    if (situation.CountZeroLinePlanPoints(wave->GetCoordRange()) > 1)
+        return;
+    const bool cut =
+        length > RICH_PART_LENGTH && instruction436p && wave->IsBetweenEnds() && wave->AllValid();
+    const auto grade = [this](const VWavePtr& w, bool mark, std::vector<VBasicOverstepPtr>& r)
+    { CheckWave(w, mark, r); };
+    if (VBasicOverstepPtr worst = GradeWholeOrCut(wave, cut, RICH_PART_LENGTH, grade))
+        output.push_back(worst);
+}
+
+void VCheckRich::CheckWave(const VWavePtr& wave, bool mark,
+                           std::vector<VBasicOverstepPtr>& results) const
+{
+    const bool instruction436p = CheckedDetectOptions().IsInstruction436p();
+    const VSituation& situation = CheckedSituation();
+    const double base = std::max(CheckRichRound(2 * wave->GetLength()), 1.0);
+    if (base > (instruction436p ? RICH_MAX_BASE_436P : RICH_MAX_BASE))
+        return;
+    const VInterval range = wave->GetCoordRange();
+    const size_t inside = situation.CountZeroLinePlanPoints(range);
+    if (inside >= 2)
+        return;
+    const double expand = RICH_OVERSTEP_RANGE_EXPAND_VALUE::Instance().value;
+    const VInterval widened(range.begin - expand, range.end + expand);
+
+    const VSpeeds speeds = situation.GetSpeeds(wave->GetMiddleCoord());
+    const VLine zs = situation.GetZeroLinePlanSegment(wave->GetStart().coordinate);
+    const VLine ze = situation.GetZeroLinePlanSegment(wave->GetEnd().coordinate);
+    // Against the zero line of each end: what the wave deviates from it.
+    const double againstBoth = RoundOverstepValue(wave->GetHeightOverLines(zs, ze));
+    double measured = againstBoth;
+    if (inside == 1)
+        measured = std::min({RoundOverstepValue(wave->GetHeightOverLine(zs)),
+                             RoundOverstepValue(wave->GetHeightOverLine(ze)), againstBoth});
+    else if (situation.CountZeroLinePlanPoints(widened) >= 1)
+        measured = std::min(RoundOverstepValue(wave->GetHeight()), againstBoth);
+
+    const bool valid = wave->AllValid();
+    for (uint64_t degree : {4u, 3u, 2u, 1u})
+    {
+        const double corrected =
+            corrector->Correct(static_cast<int64_t>(degree), speeds, measured, base);
+        if (!VRichCondition(degree, speeds).Check(corrected, base) || !valid)
+            continue;
+        auto record =
+            std::make_shared<VRichOverstep>(wave, corrected, base, side, degree, situation);
+        if (!IsAccepted(*record))
+            continue;
+        if (mark)
+            record->AddComment(L"*");
+        results.push_back(record);
+        return;
+    }
+}
 
 bool VCheckRich::IsAccepted(const VBasicOverstep& overstep) const
 {

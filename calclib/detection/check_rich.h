@@ -1,23 +1,59 @@
-// VCheckRich: the alignment checker of one rail. Before an alignment
-// overstep is emitted the checker asks whether it belongs to its rail here:
-// the alignment rail of the place, the plan zero line's curve, switches of
-// the checker's side and the radius of the plan zero line decide.
+// VCheckRich: the alignment checker of one rail. It grades each alignment
+// half-wave of its rail and gives at most one alignment record for it:
 //
-// IsAccepted reads the ride's situation and the detection options at each
-// call (their singletons' errors while they are not initialised).
+// - A wave longer than 30 m (rounded) is dropped; so is a wave that spans two
+//   or more points of the plan zero line, and under "ЦДИ-436/р" a wave whose
+//   values within 4 m of its middle span less than 3 mm.
+// - Under "ЦДИ-436/р" a valid wave longer than 20 m whose ends lie within
+//   its points is cut into a head and a tail of 20 m, both graded and
+//   marked "*"; any other wave is graded whole.
+// - Grading measures the wave against the plan zero line, corrects the
+//   amplitude for the length of the full wave (twice the half-wave) with the
+//   corrector chosen at construction, and tries the degrees 4 down to 1;
+//   the first degree whose norm holds, on a wave without corrupt points, and
+//   whose record IsAccepted gives the record.
+// - Of what a wave gives only the most severe record leaves.
+//
+// Before an alignment record is kept the checker asks whether it belongs to
+// its rail here (IsAccepted): the alignment rail of the place, the plan zero
+// line's curve, switches of the checker's side and the radius of the plan
+// zero line decide.
+//
+// The checker reads the ride's situation and the detection options at each
+// wave (their singletons' errors while they are not initialised). Flush and
+// Finish do nothing.
 #pragma once
 
+#include "baselib/data_chain.h"
+#include "baselib/wave.h"
+#include "calclib/norms/rich_correctors.h"
+#include "calclib/oversteps/overstep_lists.h"
+
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class VBasicOverstep;
 
-class VCheckRich
+class VCheckRich : public VQueuedProcessor<VWavePtr, VBasicOverstepPtr>
 {
 public:
-    // side: -1 the left rail, 1 the right rail.
-    explicit VCheckRich(int32_t side) : side(side) {}
+    // side: -1 the left rail, 1 the right rail. The corrector is chosen once:
+    // the plain one with the tuning flag SYMMETRIC_RICH, else the palette
+    // under "ЦП-617", else the length table (the options' error while they
+    // are not loaded).
+    explicit VCheckRich(int32_t side);
+    ~VCheckRich() override;
+
+    void Put(const VWavePtr& wave) override;
+
+    // Grades one wave (or part of one) and appends at most one record, with
+    // the comment "*" when marked. Nothing for a full wave longer than 60 m
+    // under "ЦДИ-436/р" (40 m otherwise) or spanning two zero-line points.
+    void CheckWave(const VWavePtr& wave, bool mark, std::vector<VBasicOverstepPtr>& results) const;
 
     int32_t GetSide() const { return side; }
+    const VRichCorrector& GetCorrector() const { return *corrector; }
 
     // Base rule: accepted on the alignment rail of the place; elsewhere
     // rejected on a curve of the plan zero line, else accepted only when
@@ -32,4 +68,5 @@ public:
 
 private:
     int32_t side;
+    std::shared_ptr<const VRichCorrector> corrector;
 };

@@ -3,7 +3,9 @@
 #include "baselib/log.h"
 #include "baselib/singleton.h"
 #include "baselib/way_texts.h"
+#include "calclib/detection/alignment_detectors.h"
 #include "calclib/detection/frame_detectors.h"
+#include "calclib/detection/pit_detectors.h"
 #include "calclib/detection/service_detectors.h"
 #include "calclib/live/parameter.h"
 #include "calclib/norms/detect_tables.h"
@@ -138,6 +140,14 @@ VGeometryOverstepDetector::VGeometryOverstepDetector()
     // right pits; twist and level; left and right alignment; the summary
     // over curves, level 75, unbalanced acceleration and the level on
     // straight track. Each joins here with its detector.
+    if (options.UsePitLeft())
+        detectors.Add(boost::make_shared<VPitOverstepDetector>(-1));
+    if (options.UsePitRight())
+        detectors.Add(boost::make_shared<VPitOverstepDetector>(1));
+    if (options.UseRichLeft())
+        detectors.Add(boost::make_shared<VRichOverstepDetector>(-1));
+    if (options.UseRichRight())
+        detectors.Add(boost::make_shared<VRichOverstepDetector>(1));
 
     // Group-and-combination group, in order: pit groups, alignment groups,
     // twist groups, the alignment-and-pit and alignment-and-twist

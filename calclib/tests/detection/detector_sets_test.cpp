@@ -5,8 +5,10 @@
 #include "calclib/tests/detection/framework_kit.h"
 
 #include "baselib/tests/log_capture.h"
+#include "calclib/detection/alignment_detectors.h"
 #include "calclib/detection/detector_sets.h"
 #include "calclib/detection/frame_detectors.h"
+#include "calclib/detection/pit_detectors.h"
 #include "calclib/detection/service_detectors.h"
 #include "calclib/oversteps/service_oversteps.h"
 
@@ -292,6 +294,21 @@ template <class Group> std::vector<std::string> MemberClasses(const Group& group
     }
     return names;
 }
+
+// The pit and alignment detectors of the group with their sides, in order.
+template <class Group> std::vector<std::string> WaveMembers(const Group& group)
+{
+    std::vector<std::string> names;
+    for (size_t i = 0; i < group.GetChildCount(); ++i)
+    {
+        const auto& child = *group.GetChild(i);
+        if (const auto* pit = dynamic_cast<const VPitOverstepDetector*>(&child))
+            names.push_back("pit " + std::to_string(pit->GetSide()));
+        else if (const auto* rich = dynamic_cast<const VRichOverstepDetector*>(&child))
+            names.push_back("rich " + std::to_string(rich->GetSide()));
+    }
+    return names;
+}
 } // namespace
 
 TEST_F(DetectorSetsTest, OptionsChooseTheMembersInOrder)
@@ -349,6 +366,35 @@ TEST_F(DetectorSetsTest, OptionsChooseTheMembersInOrder)
         EXPECT_EQ(MemberClasses(geometry.GetCorruptionGroup()), c.corruption) << c.name;
         EXPECT_EQ(MemberClasses(extra.GetFallbackGroup()), c.extraFallbacks) << c.name;
         EXPECT_EQ(MemberClasses(service.GetGroup()), c.service) << c.name;
+    }
+
+    // Pits and alignment of every combination of switched-on sides: the
+    // detectors of the sides that are on, pits before alignment and left
+    // before right; a notice for each side that is off.
+    const wchar_t* const channels[] = {L"USE_PIT_LEFT", L"USE_PIT_RIGHT", L"USE_RICH_LEFT",
+                                       L"USE_RICH_RIGHT"};
+    const char* const members[] = {"pit -1", "pit 1", "rich -1", "rich 1"};
+    const char* const notices[] = {"fallback 63", "fallback 64", "fallback 65", "fallback 66"};
+    for (int on = 0; on < 16; ++on)
+    {
+        VSingleton<VDetectOptions>::Instance().SetDefaults();
+        std::vector<std::string> waves;
+        std::vector<std::string> corruption;
+        for (int k = 0; k < 4; ++k)
+        {
+            const bool used = (on >> k) & 1;
+            SetDetectOption(channels[k], used ? L"Да" : L"Нет");
+            if (used)
+                waves.push_back(members[k]);
+        }
+        // The notices leave in the order left pit, right pit, left, right
+        // alignment.
+        for (int k = 0; k < 4; ++k)
+            if (!((on >> k) & 1))
+                corruption.push_back(notices[k]);
+        VGeometryOverstepDetector geometry;
+        EXPECT_EQ(WaveMembers(geometry.GetMainGroup()), waves) << on;
+        EXPECT_EQ(MemberClasses(geometry.GetCorruptionGroup()), corruption) << on;
     }
 }
 

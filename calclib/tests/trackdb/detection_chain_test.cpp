@@ -21,6 +21,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace trackdb
@@ -75,6 +76,8 @@ public:
     VRTKmProcessor km;
     std::array<std::vector<VBasicOverstepPtr>, SETS> records;
     std::vector<VRTKmDataPtr> kms;
+    // Where km 5 of the way begins.
+    double km5 = 0;
 
 private:
     VDataProcessor<VRtParameterPtr, VBasicOverstepPtr>& Set(size_t i)
@@ -138,10 +141,32 @@ protected:
             .Base(&VRtParameter::widthFront, 1520)
             .Base(&VRtParameter::widthBack, 1520)
             .Base(&VRtParameter::level, 0);
+        // A pit of each rail and a bend of each rail in km 5, deep enough
+        // for a record at any speed, on a slow rise over the ride with
+        // ripples of 1 mm every 20 m elsewhere: a signal that stays level
+        // is no measurement (its plateaus make no extrema), and the wave
+        // filter passes a wave on once a later wave arrives.
+        const double km5 = apr.kmList.GetItem(apr.FindKmIndex(5)).base;
+        for (const auto& [channel, at, amplitude] :
+             {std::tuple{&VRtParameter::pitLeft, km5 + 200, -40.0f},
+              std::tuple{&VRtParameter::pitRight, km5 + 400, -40.0f},
+              std::tuple{&VRtParameter::richLeft, km5 + 600, 60.0f},
+              std::tuple{&VRtParameter::richRight, km5 + 800, 60.0f}})
+        {
+            const bool pit =
+                channel == &VRtParameter::pitLeft || channel == &VRtParameter::pitRight;
+            synth.Base(channel, 0)
+                .Ramp(channel, std::min(from, to), std::max(from, to), 0, 30)
+                .HalfWave(channel, at, at + (pit ? 8 : 30), amplitude);
+            for (double a = std::min(from, to) + 10; a + 10 < std::max(from, to); a += 20)
+                if (a + 6 < at - 10 || a > at + 40)
+                    synth.HalfWave(channel, a, a + 6, 1.0f);
+        }
 
         LogLines log;
         {
             VDetectionChainRun run;
+            run.km5 = km5;
             for (size_t i = 0; i < synth.GetCount(); ++i)
                 run.Put(synth.Frame(i));
             run.End();
@@ -159,6 +184,26 @@ protected:
         EXPECT_EQ(kinds(run.records[0], 67), 3);
         EXPECT_EQ(kinds(run.records[1], 68), 3);
         EXPECT_GE(kinds(run.records[2], 29), 1) << "the gauge control section of the way";
+        // One record of each injected wave, at its place: pits of the left
+        // (5) and right (6) rail, alignment of either rail (13 or 14 by the
+        // alignment rail of the place, 92 at a switch).
+        const auto at = [&](int32_t side, bool pit, double a, double b)
+        {
+            return std::count_if(run.records[0].begin(), run.records[0].end(),
+                                 [&](const VBasicOverstepPtr& r)
+                                 {
+                                     const uint16_t t = r->GetBaseType();
+                                     const bool kind =
+                                         pit ? (t == 5 || t == 6) : (t == 13 || t == 14 || t == 92);
+                                     return kind && r->GetSide() == side && r->GetAbsCoord() >= a &&
+                                            r->GetAbsCoord() <= b;
+                                 });
+        };
+        const double km5 = run.km5;
+        EXPECT_EQ(at(-1, true, km5 + 199, km5 + 209), 1);
+        EXPECT_EQ(at(1, true, km5 + 399, km5 + 409), 1);
+        EXPECT_EQ(at(-1, false, km5 + 599, km5 + 631), 1);
+        EXPECT_EQ(at(1, false, km5 + 799, km5 + 831), 1);
 
         for (size_t i = 0; i < VDetectionChainRun::SETS - 1; ++i)
         {

@@ -1,0 +1,214 @@
+// The four pit and alignment detectors (left and right pits, left and right
+// alignment) alone, against VMeanCalculatorExperiment over the same frames in
+// the same run: 400,000 frames at 0.25 m (100 km of the synthetic 300-km way,
+// under "ЦДИ-436/р"). Every signal carries small irregularities of 5 to 30 m
+// (about a millimetre from crest to trough) in tenths of a millimetre; the
+// pit signals also a dip of 4 to 12 m every 150 m, 8 to 30 mm deep, the
+// alignment signals a slow sway and a bend of 10 to 30 m every 400 m, 10 to
+// 40 mm high, so that records of every degree are built and graded. Frames come from a pool that is
+// refilled as the stream walks on (the same cost for both runs). Target: the detectors take at most
+// 3 times the mean calculator's time per frame.
+#include "bench/rate_reporter.h"
+#include "bench/synthetic_aprinfo.h"
+
+#include "baselib/singleton.h"
+#include "calclib/detection/alignment_detectors.h"
+#include "calclib/detection/pit_detectors.h"
+#include "calclib/live/mean_calculator.h"
+#include "calclib/live/parameter.h"
+#include "calclib/norms/detect_tables.h"
+#include "calclib/options/calc_options.h"
+#include "calclib/options/detect_options.h"
+#include "calclib/situation/situation.h"
+
+#include <benchmark/benchmark.h>
+#include <boost/make_shared.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr size_t FRAMES = 400000;
+constexpr size_t POOL = 4096;
+constexpr double STEP = 0.25;
+constexpr double FIRST = 1000.0;
+constexpr double PI = 3.14159265358979323846;
+
+// The small irregularities of a track between the marked ones: waves of 5
+// to 30 m, a few tenths of a millimetre high.
+double Ripple(double x, double phase)
+{
+    return 0.5 * std::sin(x / 1.7 + phase) + 0.3 * std::sin(x / 4.3 + 2 * phase) +
+           0.2 * std::sin(x / 0.9 + 3 * phase);
+}
+
+// Measured values come in tenths of a millimetre.
+float Tenths(double v)
+{
+    return static_cast<float>(std::round(v * 10) / 10);
+}
+
+// A sine half-wave of the length and height starting every `every` metres
+// at `offset`; the k-th varies its length and height with k.
+double Bump(double x, double every, double offset, double minLength, double lengthSpan,
+            double minHeight, double heightSpan)
+{
+    const double t = x - offset;
+    if (t < 0)
+        return 0;
+    const auto k = static_cast<int64_t>(t / every);
+    const double in = t - static_cast<double>(k) * every;
+    const double length = minLength + static_cast<double>(k * 7 % 9) / 8.0 * lengthSpan;
+    if (in > length)
+        return 0;
+    const double height = minHeight + static_cast<double>(k * 5 % 11) / 10.0 * heightSpan;
+    return height * std::sin(PI * in / length);
+}
+
+class FramePool
+{
+public:
+    FramePool()
+    {
+        for (size_t k = 0; k < POOL; ++k)
+            frames.push_back(boost::make_shared<VRtParameter>());
+    }
+    const VRtParameterPtr& Frame(size_t i)
+    {
+        const VRtParameterPtr& f = frames[i % POOL];
+        const double x = FIRST + static_cast<double>(i) * STEP;
+        f->absCoord = x;
+        f->meansDone = false;
+        f->marks.clear();
+        const auto pit = [&](double phase, double offset)
+        { return Tenths(-Bump(x, 150, offset, 4, 8, 8, 22) + Ripple(x, phase)); };
+        const auto rich = [&](double phase, double offset) {
+            return Tenths(6 * std::sin(x / 97) + Bump(x, 400, offset, 10, 20, 10, 30) +
+                          Ripple(x, phase));
+        };
+        f->pitLeft.Set(pit(0.1, 20), false);
+        f->pitRight.Set(pit(0.7, 95), false);
+        f->richLeft.Set(rich(1.3, 50), false);
+        f->richRight.Set(rich(2.1, 250), false);
+        for (VRtFloatChannel* ch : {&f->level, &f->midLevel, &f->width, &f->midRichLeft,
+                                    &f->midRichRight, &f->curv, &f->midCurv})
+            ch->Set(Tenths(Ripple(x, 0.4)), false);
+        return f;
+    }
+
+private:
+    std::vector<VRtParameterPtr> frames;
+};
+
+void UseWayOnce()
+{
+    static bool done = false;
+    if (done)
+        return;
+    VDetectOptions& detect = VSingleton<VDetectOptions>::Instance();
+    detect.SetDefaults();
+    detect.SetInitialized(true);
+    VCalcOptions& calc = VSingleton<VCalcOptions>::Instance();
+    calc.SetDefaults();
+    calc.SetInitialized(true);
+    VSituation& situation = VSingleton<VSituation>::Instance();
+    situation = VSituation(MakeSyntheticAprinfo());
+    situation.SetInitialized();
+    // As the geometry set does before it builds its members.
+    LoadDetectTables();
+    done = true;
+}
+
+size_t recordCount = 0;
+
+template <class Stage> size_t Drain(Stage& stage, bool all)
+{
+    size_t n = 0;
+    while (all ? !stage.Empty() : stage.Ready())
+    {
+        benchmark::DoNotOptimize(stage.Front());
+        stage.Pop();
+        ++n;
+    }
+    return n;
+}
+
+void BM_PitAndAlignmentDetectors(benchmark::State& state)
+{
+    UseWayOnce();
+    FramePool pool;
+    for (auto _ : state)
+    {
+        std::vector<std::unique_ptr<VWaveOverstepDetector>> detectors;
+        detectors.push_back(std::make_unique<VPitOverstepDetector>(-1));
+        detectors.push_back(std::make_unique<VPitOverstepDetector>(1));
+        detectors.push_back(std::make_unique<VRichOverstepDetector>(-1));
+        detectors.push_back(std::make_unique<VRichOverstepDetector>(1));
+        size_t records = 0;
+        for (size_t i = 0; i < FRAMES; ++i)
+        {
+            const VRtParameterPtr& frame = pool.Frame(i);
+            for (auto& d : detectors)
+            {
+                d->Put(frame);
+                records += Drain(*d, false);
+            }
+        }
+        for (auto& d : detectors)
+        {
+            d->Finish();
+            records += Drain(*d, true);
+        }
+        recordCount = records;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(FRAMES));
+    state.counters["records"] = double(recordCount);
+}
+
+void BM_MeanCalculatorExperiment(benchmark::State& state)
+{
+    UseWayOnce();
+    FramePool pool;
+    for (auto _ : state)
+    {
+        VMeanCalculatorExperiment calculator;
+        size_t released = 0;
+        for (size_t i = 0; i < FRAMES; ++i)
+        {
+            calculator.Put(pool.Frame(i));
+            released += Drain(calculator, false);
+        }
+        calculator.Flush();
+        released += Drain(calculator, true);
+        benchmark::DoNotOptimize(released);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(FRAMES));
+}
+} // namespace
+
+BENCHMARK(BM_PitAndAlignmentDetectors)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeanCalculatorExperiment)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    VRateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const double detectors = reporter.rates["BM_PitAndAlignmentDetectors"];
+    const double means = reporter.rates["BM_MeanCalculatorExperiment"];
+    if (detectors > 0 && means > 0)
+    {
+        const bool met = means / detectors <= 3;
+        std::printf("us per frame: pit and alignment detectors %.3f, VMeanCalculatorExperiment "
+                    "%.3f (%.2f x, target <= 3); %zu records; target %s\n",
+                    1e6 / detectors, 1e6 / means, means / detectors, recordCount,
+                    met ? "met" : "NOT met");
+        return met ? 0 : 1;
+    }
+    return 1;
+}

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -172,7 +173,7 @@ TEST_F(AlignmentChecker, LongWavesAreCutIntoTwo20MetreParts)
     EXPECT_EQ(whole[0]->length, 41);
 }
 
-TEST_F(AlignmentChecker, PlanZeroLinePointsInsideTheWave)
+TEST_F(AlignmentChecker, OnePlanZeroLinePointInsideTheWave)
 {
     const VSituation& situation = Situation();
     // A wave of the length riding on the plan zero line, falling by the
@@ -187,34 +188,26 @@ TEST_F(AlignmentChecker, PlanZeroLinePointsInsideTheWave)
         return VWavePtr(new VWave(points.front(), points.back(), points));
     };
     // The first stretch of 10 m with one zero-line point inside and none
-    // other within 5 m, and the shortest stretch from 10 m with two.
-    double oneAt = -1, twoAt = -1, twoLength = 0;
+    // other within 5 m. (The fitted zero line puts its points about 100 m
+    // apart, so no half-wave of at most 30 m spans two of them here.)
+    double oneAt = -1;
     for (double x = 1380; x < 1760 && oneAt < 0; x += 0.5)
         if (situation.CountZeroLinePlanPoints(VInterval(x, x + 10)) == 1 &&
             situation.CountZeroLinePlanPoints(VInterval(x - 5, x + 15)) == 1)
             oneAt = x;
-    for (double length = 10; length <= 30 && twoAt < 0; length += 5)
-        for (double x = 1380; x < 1760 && twoAt < 0; x += 0.5)
-            if (situation.CountZeroLinePlanPoints(VInterval(x, x + length)) >= 2)
-            {
-                twoAt = x;
-                twoLength = length;
-            }
     ASSERT_GE(oneAt, 0);
-    if (twoAt >= 0)
-    {
-        const int32_t side = situation.GetRichSide(twoAt + twoLength / 2);
-        EXPECT_TRUE(Check(onZeroLine(twoAt, twoLength, 100), side).empty()) << twoAt;
-    }
 
     // One point inside: the smallest of the heights against the zero line
     // of the start, of the end, and of both.
     const VWavePtr wave = onZeroLine(oneAt, 10, 30);
     const VLine zs = situation.GetZeroLinePlanSegment(oneAt);
     const VLine ze = situation.GetZeroLinePlanSegment(oneAt + 10);
-    const double smallest = std::min({std::floor(wave->GetHeightOverLine(zs) + 0.5),
-                                      std::floor(wave->GetHeightOverLine(ze) + 0.5),
-                                      std::floor(wave->GetHeightOverLines(zs, ze) + 0.5)});
+    const double heights[] = {std::floor(wave->GetHeightOverLine(zs) + 0.5),
+                              std::floor(wave->GetHeightOverLine(ze) + 0.5),
+                              std::floor(wave->GetHeightOverLines(zs, ze) + 0.5)};
+    const double smallest = *std::min_element(std::begin(heights), std::end(heights));
+    // The zero line bends at the point, so the three differ.
+    EXPECT_LT(smallest, *std::max_element(std::begin(heights), std::end(heights)));
     const auto records = Check(wave, situation.GetRichSide(oneAt + 5));
     ASSERT_EQ(records.size(), 1u) << oneAt;
     // The length table at 20 m: 1 / 0.75.
@@ -241,6 +234,25 @@ TEST_F(AlignmentChecker, TheCorrectorIsChosenOnceByTheInstruction)
     EXPECT_NE(dynamic_cast<const VRichPalet*>(&palette.GetCorrector()), nullptr);
     EXPECT_NE(dynamic_cast<const VRichCorrectionTable*>(&general.GetCorrector()), nullptr)
         << "kept for the ride";
+}
+
+TEST_F(AlignmentChecker, ThePaletteRowOfHighSpeedsAtDegree2)
+{
+    // 121-250 km/h, degree 2: the "ЦП-617" band at 140/90 starts at 10 for
+    // full waves up to 20 m; the palette divides by 15.6 up to 10 m and by
+    // 11.8 at 20 m.
+    UseWay("ЦП-617");
+    const VRichPalet palette;
+    EXPECT_EQ(palette.Correct(2, VSpeeds(140, 90, 90), 100, 10), 64);
+    EXPECT_EQ(palette.Correct(2, VSpeeds(140, 90, 90), 100, 5), 64);
+    EXPECT_EQ(palette.Correct(2, VSpeeds(140, 90, 90), 100, 20), 85);
+}
+
+TEST_F(AlignmentChecker, OptionsNotLoadedRaiseTheSingletonsError)
+{
+    UnloadOptions();
+    EXPECT_THROW(VCheckRich(1), std::exception);
+    EXPECT_THROW(VRichOverstepDetector(-1), std::exception);
 }
 
 TEST(AlignmentCheckerChild, DISABLED_SymmetricRichChoosesThePlainCorrector)

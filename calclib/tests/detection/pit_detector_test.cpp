@@ -235,3 +235,11 @@ TEST_F(PitDetector, AStuckSignalIsReportedOnceBeyondItsLength)
         EXPECT_EQ(lines, c.lines) << c.flat;
     }
 }
+
+TEST_F(PitChecker, OptionsNotLoadedRaiseTheSingletonsError)
+{
+    UnloadOptions();
+    VCheckPit checker(1);
+    EXPECT_THROW(checker.Put(wavekit::LineWave(800, 804, 22)), std::exception);
+    EXPECT_TRUE(checker.Empty());
+}

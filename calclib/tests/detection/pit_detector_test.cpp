@@ -243,3 +243,16 @@ TEST_F(PitChecker, OptionsNotLoadedRaiseTheSingletonsError)
     EXPECT_THROW(checker.Put(wavekit::LineWave(800, 804, 22)), std::exception);
     EXPECT_TRUE(checker.Empty());
 }
+
+TEST_F(PitDetector, RecordsLeftInTheOutputAreReportedOnDestruction)
+{
+    const VLogCapture log;
+    {
+        VPitOverstepDetector detector(-1);
+        for (const auto& frame : PitFrames(700, 900, {VInterval(800, 808)}, -18))
+            detector.Put(frame);
+        detector.Finish();
+        ASSERT_FALSE(detector.Empty());
+    }
+    EXPECT_TRUE(log.Holds(L"VPitOverstepDetector: Необработанные данные...", 1));
+}

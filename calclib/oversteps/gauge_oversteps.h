@@ -19,6 +19,18 @@ class VWidenOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VWidenOverstep() = default;
+    // Keeps the run, takes the degree the detector settled (0: a widening
+    // that only the wear allowance excuses), then Calculate.
+    VWidenOverstep(const VExcessPtr& run, uint64_t degree, const VSituation& situation);
+
+    // Fills the record from its run as a fresh one would be filled (position,
+    // value, length, norms, speeds, restriction, closeness, comments,
+    // exclusion); called again when another run was merged into the
+    // record's run. Type, degree and run stay, and so does a closeness to
+    // degree 4 once found. On a switch a width above 1546 mm closes the
+    // track ("ШК>1546"); degree 0 is excluded as close to the limit.
+    void Calculate(const VSituation& situation);
 
     // Degree 4 counts 1, otherwise a quarter of the length to nearest.
     uint64_t GetAmount() const override;
@@ -77,6 +89,9 @@ class VWidenExpress : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VWidenExpress() = default;
+    // As VNarrowExpress, the value from the widest point.
+    VWidenExpress(const VExcessPtr& run, const VSituation& situation);
     int32_t GetGroup() const override { return 5; }
     std::wstring GetRestrictionText() const override { return std::wstring(); }
 };

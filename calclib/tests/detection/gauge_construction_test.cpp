@@ -1,5 +1,6 @@
 // The gauge records built from hand-made runs on the synthetic way:
-// narrowing with its switch, expansion-device, sleeper and closeness rules
+// widening with its restriction, switch, closeness and excused-widening
+// rules; narrowing with its switch, expansion-device, sleeper and closeness rules
 // and its recalculation after a merge; the express narrowing with and
 // without marker bindings; the taper with its exclusions, floors and length;
 // the width difference and the equivalent conicity.
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -38,12 +40,140 @@ protected:
                                                  Situation());
     }
 
+    // Three points a metre apart from x, the middle one the widest.
+    std::shared_ptr<VWidenOverstep> Widen(double x, double width, uint64_t degree)
+    {
+        return std::make_shared<VWidenOverstep>(MakeRun(x, {width - 1, width, width - 1}), degree,
+                                                Situation());
+    }
+
     std::shared_ptr<VOtvodWidthOverstep> Taper(const VExcessPtr& run)
     {
         return std::make_shared<VOtvodWidthOverstep>(run, Situation());
     }
 };
 } // namespace
+
+TEST_F(GaugeConstruction, WideningRecordFromItsRun)
+{
+    auto widen = std::make_shared<VWidenOverstep>(MakeRun(200, {1536, 1537.6, 1537.2}), 3,
+                                                  Situation());
+    EXPECT_EQ(widen->type, 1u);
+    EXPECT_EQ(widen->degree, 3u);
+    EXPECT_EQ(widen->value, 1538);
+    EXPECT_EQ(widen->maxValue, 1537.6);
+    EXPECT_EQ(widen->minValue, 1536);
+    EXPECT_EQ(widen->start, 200);
+    EXPECT_EQ(widen->end, 202);
+    EXPECT_EQ(widen->absCoord, 201);
+    EXPECT_EQ(widen->length, 2);
+    EXPECT_EQ(widen->norma, 1520);
+    EXPECT_EQ(widen->nominalGauge, 1520);
+    EXPECT_EQ(widen->spdRestriction, VSpeeds(140, 90, 90)) << "only degree 4 restricts";
+    EXPECT_FALSE(widen->close_to_unsafe);
+    EXPECT_TRUE(widen->comments.empty());
+}
+
+TEST_F(GaugeConstruction, WideningAbove1548ClosesTheTrackInEveryCategory)
+{
+    for (const char* instruction : {"ЦДИ-436/р", "ЦП-617"})
+    {
+        UseKinds(instruction);
+        auto widen = Widen(200, 1549, 4);
+        for (VTrainCategory c : {0, 1, 2})
+            EXPECT_EQ(widen->spdRestriction.GetSpeed(c), 0) << instruction << " category " << c;
+        EXPECT_EQ(widen->spdPrk, VSpeeds(140, 90, 90));
+    }
+    // 21 mm is degree 4 at 140 km/h ((20, ...) under "ЦДИ-436/р") but not at
+    // every rung below: the restriction stops above 0.
+    auto lower = Widen(200, 1541, 4);
+    EXPECT_TRUE(lower->spdRestriction.HasLowerSpeed(lower->spdPrk));
+    EXPECT_GT(lower->spdRestriction.GetMaxSpeed(), 0);
+}
+
+TEST_F(GaugeConstruction, WideningOnASwitchAbove1546)
+{
+    // The switch of the way lies over [501, 534.363].
+    auto wide = Widen(510, 1547, 2);
+    EXPECT_TRUE(wide->on_switch);
+    EXPECT_EQ(wide->spdRestriction, VSpeeds(0, 0, 0));
+    EXPECT_TRUE(wide->HasComment(L"ШК>1546"));
+    auto limit = Widen(510, 1546, 2);
+    EXPECT_EQ(limit->spdRestriction, VSpeeds(140, 90, 90));
+    EXPECT_FALSE(limit->HasComment(L"ШК>1546"));
+    EXPECT_FALSE(limit->IsExcluded()) << "the switch exclusion is the rule of \"ЦП-617\" only";
+    EXPECT_FALSE(Widen(200, 1547, 2)->HasComment(L"ШК>1546"));
+
+    UseKinds("ЦП-617");
+    auto at617 = Widen(510, 1536, 2);
+    EXPECT_TRUE(at617->HasComment(L"стр."));
+    EXPECT_TRUE(at617->IsExcluded());
+    EXPECT_EQ(at617->GetExclusionReason(), GAUGE_TEST_SWITCH_REASON);
+}
+
+TEST_F(GaugeConstruction, WideningClosenessUnder617)
+{
+    UseKinds("ЦП-617");
+    // 140/90 on 1520 mm: degree 2 (8, 14], degree 4 above 16.
+    // Degree 3 is close when 1 mm more would be degree 4: 16 mm.
+    EXPECT_TRUE(Widen(200, 1536, 3)->closeToUpper);
+    EXPECT_FALSE(Widen(200, 1535, 3)->closeToUpper);
+    // Degree 2: above ceil((8 + 3 * 14) / 4 - 0.5) = 12 mm.
+    EXPECT_TRUE(Widen(200, 1533, 2)->closeToUpper);
+    EXPECT_FALSE(Widen(200, 1532, 2)->closeToUpper);
+    // Close to unsafe: below degree 4 and within 1 mm of it.
+    EXPECT_TRUE(Widen(200, 1536, 3)->close_to_unsafe);
+    EXPECT_FALSE(Widen(200, 1535, 3)->close_to_unsafe);
+    EXPECT_FALSE(Widen(200, 1537, 4)->close_to_unsafe);
+
+    UseKinds("ЦДИ-436/р");
+    EXPECT_FALSE(Widen(200, 1539, 3)->closeToUpper);
+    EXPECT_FALSE(Widen(200, 1539, 3)->close_to_unsafe);
+}
+
+TEST_F(GaugeConstruction, WideningCommentsOfThePlace)
+{
+    EXPECT_TRUE(Widen(1309, 1536, 2)->HasComment(L"ур.пр."));
+    EXPECT_FALSE(Widen(1312, 1536, 2)->HasComment(L"ур.пр."));
+    EXPECT_TRUE(Widen(1150, 1536, 2)->HasComment(L"дз"));
+    UseKinds("ЦП-617");
+    EXPECT_FALSE(Widen(1150, 1536, 2)->HasComment(L"дз"));
+    EXPECT_TRUE(Widen(1309, 1536, 2)->HasComment(L"ур.пр."));
+}
+
+TEST_F(GaugeConstruction, WideningExcusedByWearIsCloseToTheLimit)
+{
+    auto excused = Widen(200, 1537, 0);
+    EXPECT_EQ(excused->degree, 0u);
+    EXPECT_TRUE(excused->close_to_unsafe);
+    EXPECT_TRUE(excused->HasComment(L"?"));
+    EXPECT_TRUE(excused->IsExcluded());
+    EXPECT_EQ(excused->GetExclusionReason(), L"Близкое к предельному");
+    EXPECT_EQ(excused->spdRestriction, VSpeeds(140, 90, 90));
+}
+
+TEST_F(GaugeConstruction, WideningRecalculatedAfterAMerge)
+{
+    // Beside the expansion device: 21 mm is degree 4 at 140 km/h.
+    VExcessPtr run = MakeRun(1308, {1541, 1541});
+    VWidenOverstep widen(run, 4, Situation());
+    const VSpeeds before = widen.spdRestriction;
+    EXPECT_GT(before.GetMaxSpeed(), 0);
+    EXPECT_EQ(widen.length, 1);
+
+    std::deque<VPoint> more = {constructfix::FindingPoint(1310.5, 1549.2),
+                               constructfix::FindingPoint(1312, 1544)};
+    run->Merge(VExcess(more));
+    widen.Calculate(Situation());
+    EXPECT_EQ(widen.start, 1308);
+    EXPECT_EQ(widen.end, 1312);
+    EXPECT_EQ(widen.length, 4);
+    EXPECT_EQ(widen.value, 1549);
+    EXPECT_EQ(widen.degree, 4u);
+    EXPECT_EQ(widen.spdRestriction.GetMaxSpeed(), 0);
+    EXPECT_NE(widen.spdRestriction, before);
+    EXPECT_EQ(std::count(widen.comments.begin(), widen.comments.end(), L"ур.пр."), 1);
+}
 
 TEST_F(GaugeConstruction, NarrowingRecordFromItsRun)
 {
@@ -180,6 +310,18 @@ TEST_F(GaugeConstruction, ExpressNarrowingBeforeAndAfterMarkerBindings)
     EXPECT_EQ(bound.absCoord, 2801);
     EXPECT_EQ(bound.length, 3);
     EXPECT_FALSE(bound.HasComment(L"неточная координата"));
+}
+
+TEST_F(GaugeConstruction, ExpressWideningTakesTheWidestPoint)
+{
+    VWidenExpress express(MakeRun(2800, {1548, 1550.6, 1549.2}), Situation());
+    EXPECT_EQ(express.type, 1u);
+    EXPECT_EQ(express.degree, 0u);
+    EXPECT_EQ(express.value, 1551);
+    EXPECT_EQ(express.length, 2);
+    EXPECT_TRUE(express.HasComment(L"неточная координата"));
+    for (VTrainCategory c : {0, 1, 2})
+        EXPECT_EQ(express.spdRestriction.GetSpeed(c), 0);
 }
 
 TEST_F(GaugeConstruction, TaperAtSwitchesAndExpansionDevices)

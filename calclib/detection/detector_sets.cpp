@@ -5,6 +5,7 @@
 #include "baselib/way_texts.h"
 #include "calclib/detection/alignment_detectors.h"
 #include "calclib/detection/frame_detectors.h"
+#include "calclib/detection/gauge_detectors.h"
 #include "calclib/detection/pit_detectors.h"
 #include "calclib/detection/service_detectors.h"
 #include "calclib/live/parameter.h"
@@ -140,6 +141,21 @@ VGeometryOverstepDetector::VGeometryOverstepDetector()
     // right pits; twist and level; left and right alignment; the summary
     // over curves, level 75, unbalanced acceleration and the level on
     // straight track. Each joins here with its detector.
+    if (options.UseWidth())
+    {
+        if (options.IsInstruction436p())
+        {
+            detectors.Add(boost::make_shared<VWidenOverstepDetector436>());
+            detectors.Add(boost::make_shared<VNarrowOverstepDetector436>());
+            detectors.Add(boost::make_shared<VOtvodWidthOverstepDetector436>());
+        }
+        else
+        {
+            detectors.Add(boost::make_shared<VWidenOverstepDetector>());
+            detectors.Add(boost::make_shared<VNarrowOverstepDetector>());
+            detectors.Add(boost::make_shared<VOtvodWidthOverstepDetector>());
+        }
+    }
     if (options.UsePitLeft())
         detectors.Add(boost::make_shared<VPitOverstepDetector>(-1));
     if (options.UsePitRight())
@@ -323,9 +339,14 @@ void VServiceOverstepDetector::Finish()
 
 VRTExpressDetector::VRTExpressDetector()
 {
-    DetectorSetOptions();
+    const VDetectOptions& options = DetectorSetOptions();
     // In order: gauge widening and narrowing, left and right wear, left and
     // right rail gaps. Each joins here with its detector.
+    if (options.UseWidth())
+    {
+        detectors.Add(boost::make_shared<VWidenExpressDetector>(MakeWidenExpressCondition()));
+        detectors.Add(boost::make_shared<VNarrowExpressDetector>(MakeNarrowExpressCondition()));
+    }
 }
 
 void VRTExpressDetector::Put(const VRtParameterPtr& frame)

@@ -8,6 +8,7 @@
 #include "calclib/detection/alignment_detectors.h"
 #include "calclib/detection/detector_sets.h"
 #include "calclib/detection/frame_detectors.h"
+#include "calclib/detection/gauge_detectors.h"
 #include "calclib/detection/pit_detectors.h"
 #include "calclib/detection/service_detectors.h"
 #include "calclib/oversteps/service_oversteps.h"
@@ -309,6 +310,33 @@ template <class Group> std::vector<std::string> WaveMembers(const Group& group)
     }
     return names;
 }
+
+// The gauge members of a group, in their order.
+template <class Group> std::vector<std::string> GaugeMembers(const Group& group)
+{
+    std::vector<std::string> names;
+    for (size_t i = 0; i < group.GetChildCount(); ++i)
+    {
+        const auto* child = group.GetChild(i).get();
+        if (dynamic_cast<const VWidenOverstepDetector*>(child))
+            names.push_back("widen");
+        else if (dynamic_cast<const VNarrowOverstepDetector*>(child))
+            names.push_back("narrow");
+        else if (dynamic_cast<const VOtvodWidthOverstepDetector*>(child))
+            names.push_back("taper");
+        else if (dynamic_cast<const VWidenOverstepDetector436*>(child))
+            names.push_back("widen 436");
+        else if (dynamic_cast<const VNarrowOverstepDetector436*>(child))
+            names.push_back("narrow 436");
+        else if (dynamic_cast<const VOtvodWidthOverstepDetector436*>(child))
+            names.push_back("taper 436");
+        else if (dynamic_cast<const VWidenExpressDetector*>(child))
+            names.push_back("widen express");
+        else if (dynamic_cast<const VNarrowExpressDetector*>(child))
+            names.push_back("narrow express");
+    }
+    return names;
+}
 } // namespace
 
 TEST_F(DetectorSetsTest, OptionsChooseTheMembersInOrder)
@@ -320,37 +348,70 @@ TEST_F(DetectorSetsTest, OptionsChooseTheMembersInOrder)
         std::vector<std::string> corruption;
         std::vector<std::string> extraFallbacks;
         std::vector<std::string> service;
+        // The gauge members of the geometry set's main group and of the
+        // express set.
+        std::vector<std::string> gauge;
+        std::vector<std::string> express;
     };
+    const std::vector<std::string> gauge436 = {"widen 436", "narrow 436", "taper 436"};
+    const std::vector<std::string> gauge617 = {"widen", "narrow", "taper"};
+    const std::vector<std::string> express = {"widen express", "narrow express"};
     const Case cases[] = {
-        {"defaults", {}, {}, {}, {"wheel", "zero", "correlation", "control"}},
+        {"defaults", {}, {}, {}, {"wheel", "zero", "correlation", "control"}, gauge436, express},
+        {"ЦП-617",
+         {{L"INSTRUCTION", L"ЦП-617"}},
+         {},
+         {},
+         {"wheel", "zero", "correlation", "control"},
+         gauge617,
+         express},
+        {"ЦП-617, gauge off",
+         {{L"INSTRUCTION", L"ЦП-617"}, {L"WIDTH_SOURCE", L"стандарт"}, {L"USE_WIDTH", L"Нет"}},
+         {"fallback 62"},
+         {},
+         {"wheel", "control"},
+         {},
+         {}},
         {"gauge off",
          {{L"WIDTH_SOURCE", L"стандарт"}, {L"USE_WIDTH", L"Нет"}},
          {"fallback 62"},
          {},
-         {"wheel", "control"}},
+         {"wheel", "control"},
+         {},
+         {}},
         {"gauge by an absent source",
          {{L"WIDTH_SOURCE", L"ППР"}, {L"USE_WIDTH_PPR", L"Нет"}},
          {"fallback 62"},
          {},
-         {"wheel", "control"}},
+         {"wheel", "control"},
+         {},
+         {}},
         {"gauge and level off",
          {{L"WIDTH_SOURCE", L"стандарт"}, {L"USE_WIDTH", L"Нет"}, {L"USE_LEVEL", L"Нет"}},
          {"fallback 62", "fallback 67"},
          {},
-         {"wheel"}},
+         {"wheel"},
+         {},
+         {}},
         {"right rail off",
          {{L"USE_PIT_RIGHT", L"Нет"}, {L"USE_RICH_RIGHT", L"Нет"}, {L"USE_WEAR_INT_RIGHT_PPR", L"Нет"},
           {L"USE_ZAZOR_RIGHT", L"Нет"}, {L"USE_MAG_ZAZOR_RIGHT", L"Нет"}},
          {"fallback 64", "fallback 66"},
          {"fallback 69", "fallback 71", "fallback 73"},
-         {"wheel", "zero", "correlation", "control"}},
+         {"wheel", "zero", "correlation", "control"},
+         gauge436,
+         express},
         {"left gaps off",
          {{L"USE_ZAZOR_LEFT", L"Нет"}, {L"USE_MAG_ZAZOR_LEFT", L"Нет"}},
          {},
          {"fallback 70", "fallback 72"},
-         {"wheel", "zero", "correlation", "control"}},
+         {"wheel", "zero", "correlation", "control"},
+         gauge436,
+         express},
         {"disabled",
          {{L"WIDTH_SOURCE", L"стандарт"}, {L"USE_WIDTH", L"Нет"}, {L"DISABLE_ALL_DETECTORS", L"Да"}},
+         {},
+         {},
          {},
          {},
          {}},
@@ -363,9 +424,12 @@ TEST_F(DetectorSetsTest, OptionsChooseTheMembersInOrder)
         VGeometryOverstepDetector geometry;
         VExtraOverstepDetector extra;
         VServiceOverstepDetector service;
+        VRTExpressDetector quick;
         EXPECT_EQ(MemberClasses(geometry.GetCorruptionGroup()), c.corruption) << c.name;
         EXPECT_EQ(MemberClasses(extra.GetFallbackGroup()), c.extraFallbacks) << c.name;
         EXPECT_EQ(MemberClasses(service.GetGroup()), c.service) << c.name;
+        EXPECT_EQ(GaugeMembers(geometry.GetMainGroup()), c.gauge) << c.name;
+        EXPECT_EQ(GaugeMembers(quick.GetGroup()), c.express) << c.name;
     }
 
     // Pits and alignment of every combination of switched-on sides: the

@@ -11,6 +11,8 @@
 #include "calclib/oversteps/gauge_oversteps.h"
 #include "calclib/situation/situation.h"
 
+#include <boost/make_shared.hpp>
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -121,14 +123,26 @@ void GaugeAppendOrMerge(std::deque<VBasicOverstepPtr>& output, const VExcessPtr&
     if (!output.empty() && output.back()->GetDegree() == degree &&
         std::fabs(output.back()->GetEnd() - run->GetFrontCoord()) < t && GaugeInstruction436p())
     {
+        // The run follows the record's run in the order of travel, whichever
+        // way the coordinate runs (VExcess::Merge would put a falling run
+        // in front of the record's points on a descending ride).
         Kind& last = static_cast<Kind&>(*output.back());
-        last.run->Merge(*run);
+        std::deque<VPoint> joined = last.run->GetPoints();
+        joined.insert(joined.end(), run->GetPoints().begin(), run->GetPoints().end());
+        last.run = boost::make_shared<VExcess>(joined);
         last.Calculate(situation);
         return;
     }
     output.push_back(std::make_shared<Kind>(run, degree, situation));
 }
 
+// The smallest-taper stage with its bases by the instruction now; the
+// options must be loaded.
+VAbsMinBaseCalculator GaugeAbsMinStage()
+{
+    CheckedDetectOptions();
+    return MakeAbsMinBaseCalculator();
+}
 } // namespace
 
 double GetWidthRunLength()
@@ -405,7 +419,7 @@ void VOtvodWidthOverstepDetector::Flush()
 }
 
 VOtvodWidthOverstepDetector436::VOtvodWidthOverstepDetector436()
-    : absMin(MakeAbsMinBaseCalculator()), otvod(MakeOtvodBaseCalculator())
+    : absMin(GaugeAbsMinStage()), otvod(MakeOtvodBaseCalculator())
 {
 }
 

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -152,6 +153,21 @@ TEST_F(GaugeDetectorsTest, WideningRunsAndTheMergeOnceTheInstructionChanges)
     ASSERT_EQ(records.size(), 6u);
     EXPECT_EQ(records[2]->length, 5) << "the merged record spans both runs";
     EXPECT_TRUE(records[4]->spdRestriction.HasLowerSpeed(GAUGE_SPEEDS_140));
+}
+
+TEST_F(GaugeDetectorsTest, ARunMergesInTravelOrderOnADescendingRide)
+{
+    // 18 mm is degree 3 under "ЦДИ-436/р"; the runs come from 730 down.
+    VWidenOverstepDetector widen;
+    const auto synth = VFrameSynth(740, 720)
+                           .Base(GAUGE_WIDTH, 1520)
+                           .Run(GAUGE_WIDTH, 727.75, 730, 18)
+                           .Run(GAUGE_WIDTH, 725, 727, 18);
+    const auto records = Replay(widen, synth);
+    EXPECT_EQ(replaykit::CompareRecords(records, {GaugeRecord(1, 3, 730, 725, 1538, GAUGE_SPEEDS_140)}),
+              "");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->length, 5);
 }
 
 TEST_F(GaugeDetectorsTest, InvalidPointsCloseEveryRun)
@@ -509,4 +525,21 @@ TEST_F(GaugeDetectorsTest, ExpressEndsFollowTheMarkerBinding)
               "");
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]->absCoord, 2812) << "the place itself stays as measured";
+}
+
+TEST_F(GaugeDetectorsTest, UnloadedOptionsRaiseTheSingletonsError)
+{
+    VWidenOverstepDetector widen;
+    VNarrowOverstepDetector narrow;
+    VWidenOverstepDetector436 widen436;
+    VNarrowOverstepDetector436 narrow436;
+    VOtvodWidthOverstepDetector taper;
+    VWidenExpressDetector express(MakeWidenExpressCondition());
+    UnloadOptions();
+    const auto frame = GaugeFrames(700, 700).Frame(0);
+    for (replaykit::VFrameDetector* d : std::initializer_list<replaykit::VFrameDetector*>{
+             &widen, &narrow, &widen436, &narrow436, &taper, &express})
+        EXPECT_THROW(d->Put(frame), std::exception);
+    EXPECT_THROW(VOtvodWidthOverstepDetector436(), std::exception);
+    EXPECT_THROW(MakeNarrowExpressCondition(), std::exception);
 }

@@ -69,6 +69,7 @@ public:
     }
 
     static constexpr size_t SETS = 4;
+    static constexpr size_t EXPRESS = 3;
     VGeometryOverstepDetector geometry;
     VExtraOverstepDetector extra;
     VServiceOverstepDetector service;
@@ -100,7 +101,9 @@ private:
         while (all ? !set.Empty() : set.Ready())
         {
             records[i].push_back(set.Front());
-            km.Put(set.Front());
+            // Express estimates go to the operator's list only, not to a km.
+            if (i != EXPRESS)
+                km.Put(set.Front());
             set.Pop();
         }
     }
@@ -162,6 +165,10 @@ protected:
                 if (a + 6 < at - 10 || a > at + 40)
                     synth.HalfWave(channel, a, a + 6, 1.0f);
         }
+        // A widening beyond 1548 mm: a degree-4 record of the geometry set
+        // and an express estimate, whichever width channel the source picks.
+        for (auto channel : {&VRtParameter::width, &VRtParameter::widthFront, &VRtParameter::widthBack})
+            synth.Run(channel, from + 100, from + 103, 30);
 
         LogLines log;
         {
@@ -204,6 +211,13 @@ protected:
         EXPECT_EQ(at(1, true, km5 + 399, km5 + 409), 1);
         EXPECT_EQ(at(-1, false, km5 + 599, km5 + 631), 1);
         EXPECT_EQ(at(1, false, km5 + 799, km5 + 831), 1);
+        const auto widening = [](const std::vector<VBasicOverstepPtr>& records, uint64_t degree)
+        {
+            return std::count_if(records.begin(), records.end(), [degree](const auto& r)
+                                 { return r->GetType() == 1 && r->GetDegree() == degree && r->value == 1550; });
+        };
+        EXPECT_EQ(widening(run.records[0], 4), 1);
+        EXPECT_EQ(widening(run.records[3], 0), 1);
 
         for (size_t i = 0; i < VDetectionChainRun::SETS - 1; ++i)
         {
@@ -214,8 +228,8 @@ protected:
         }
 
         EXPECT_EQ(run.km.GetPendingOverstepCount(), 0u);
-        for (const auto& records : run.records)
-            for (const auto& r : records)
+        for (size_t i = 0; i < VDetectionChainRun::EXPRESS; ++i)
+            for (const auto& r : run.records[i])
             {
                 bool placed = false;
                 for (const auto& km : run.kms)

@@ -61,8 +61,8 @@ struct VWidenPlace
         return VWidenCondition(degree, speeds, norm, norm, radius, wear);
     }
     // A widening of the degree without the wear allowance but not with it.
-    VAllOfCondition<VNotCondition<VWidenCondition>, VWidenCondition> ExcusedByWear(
-        uint64_t degree) const
+    VAllOfCondition<VNotCondition<VWidenCondition>, VWidenCondition>
+    ExcusedByWear(uint64_t degree) const
     {
         return VAllOfCondition<VNotCondition<VWidenCondition>, VWidenCondition>(
             VNotCondition<VWidenCondition>(degree, speeds, norm, norm, radius, wear),
@@ -117,8 +117,8 @@ template <class Kind> void GaugeCloseEpisode(std::deque<VBasicOverstepPtr>& queu
 // The run of one degree of the "ЦП-617" detectors: a new record, or the
 // newest record of the same degree grown by the run.
 template <class Kind>
-void GaugeAppendOrMerge(std::deque<VBasicOverstepPtr>& output, const VExcessPtr& run, uint64_t degree,
-                   double t, const VSituation& situation)
+void GaugeAppendOrMerge(std::deque<VBasicOverstepPtr>& output, const VExcessPtr& run,
+                        uint64_t degree, double t, const VSituation& situation)
 {
     if (!output.empty() && output.back()->GetDegree() == degree &&
         std::fabs(output.back()->GetEnd() - run->GetFrontCoord()) < t && GaugeInstruction436p())
@@ -187,9 +187,11 @@ void VWidenOverstepDetector::CollectMerging(VFindExcess& finder, uint64_t degree
 {
     const VSituation& situation = CheckedSituation();
     GaugeTakeRuns(
-        finder, [](const VExcess& run) { return run.GetLength() >= GetWidthRunLength() && run.AllValid(); },
-        [&](const VExcessPtr& run)
-        { GaugeAppendOrMerge<VWidenOverstep>(output, run, degree, GetWidthRunLength(), situation); });
+        finder,
+        [](const VExcess& run) { return run.GetLength() >= GetWidthRunLength() && run.AllValid(); },
+        [&](const VExcessPtr& run) {
+            GaugeAppendOrMerge<VWidenOverstep>(output, run, degree, GetWidthRunLength(), situation);
+        });
 }
 
 void VWidenOverstepDetector::CollectOversteps()
@@ -202,7 +204,8 @@ void VWidenOverstepDetector::CollectOversteps()
     CollectMerging(finders[3], 3);
     CollectMerging(finders[2], 2);
     GaugeTakeRuns(
-        finders[0], [](const VExcess& run) { return run.GetLength() >= GetWidthRunLength() && run.AllValid(); },
+        finders[0],
+        [](const VExcess& run) { return run.GetLength() >= GetWidthRunLength() && run.AllValid(); },
         [&](const VExcessPtr& run)
         { output.push_back(std::make_shared<VWidenOverstep>(run, 0, situation)); });
 }
@@ -248,9 +251,12 @@ void VNarrowOverstepDetector::CollectMerging(VFindExcess& finder, uint64_t degre
 {
     const VSituation& situation = CheckedSituation();
     GaugeTakeRuns(
-        finder, [](const VExcess& run) { return run.GetLength() >= GetWidthRunLength() && run.AllValid(); },
-        [&](const VExcessPtr& run)
-        { GaugeAppendOrMerge<VNarrowOverstep>(output, run, degree, GetWidthRunLength(), situation); });
+        finder,
+        [](const VExcess& run) { return run.GetLength() >= GetWidthRunLength() && run.AllValid(); },
+        [&](const VExcessPtr& run) {
+            GaugeAppendOrMerge<VNarrowOverstep>(output, run, degree, GetWidthRunLength(),
+                                                situation);
+        });
 }
 
 void VNarrowOverstepDetector::CollectOversteps()
@@ -264,7 +270,8 @@ void VNarrowOverstepDetector::CollectOversteps()
     CollectMerging(finders[2], 3);
     CollectMerging(finders[1], 2);
     GaugeTakeRuns(
-        finders[0], [](const VExcess& run) { return run.GetLength() >= GetWidthRunLength() && run.AllValid(); },
+        finders[0],
+        [](const VExcess& run) { return run.GetLength() >= GetWidthRunLength() && run.AllValid(); },
         [&](const VExcessPtr& run)
         { output.push_back(std::make_shared<VNarrowOverstep>(run, 1, situation)); });
 }
@@ -307,7 +314,8 @@ void VWidenOverstepDetector436::Put(const VRtParameterPtr& frame)
     {
         const VRangeCondition atLeast1543(VInterval(1543, GAUGE_MAX_DOUBLE, true, false),
                                           GAUGE_ANY_LENGTH);
-        using Excused = VAllOfCondition<VNotCondition<VWidenCondition>, VWidenCondition, VRangeCondition>;
+        using Excused =
+            VAllOfCondition<VNotCondition<VWidenCondition>, VWidenCondition, VRangeCondition>;
         const auto excused = [&](uint64_t degree)
         {
             return Excused(VNotCondition<VWidenCondition>(degree, place.speeds, norm, norm,

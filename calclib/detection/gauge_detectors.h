@@ -44,8 +44,9 @@ double GetWidthRunLength();
 template <class It> It RemoveShortOfDegree(It first, It last, uint64_t degree, double length)
 {
     return std::remove_if(first, last,
-                          [&](const VBasicOverstepPtr& record)
-                          { return record->GetDegree() == degree && record->GetLength() < length; });
+                          [&](const VBasicOverstepPtr& record) {
+                              return record->GetDegree() == degree && record->GetLength() < length;
+                          });
 }
 
 // One pass over a queue of records of one kind (a record that keeps its run

@@ -56,8 +56,8 @@ protected:
 
 TEST_F(GaugeConstruction, WideningRecordFromItsRun)
 {
-    auto widen = std::make_shared<VWidenOverstep>(MakeRun(200, {1536, 1537.6, 1537.2}), 3,
-                                                  Situation());
+    auto widen =
+        std::make_shared<VWidenOverstep>(MakeRun(200, {1536, 1537.6, 1537.2}), 3, Situation());
     EXPECT_EQ(widen->type, 1u);
     EXPECT_EQ(widen->degree, 3u);
     EXPECT_EQ(widen->value, 1538);

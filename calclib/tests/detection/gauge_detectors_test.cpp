@@ -80,7 +80,9 @@ std::vector<VRtParameterPtr> WithCorruptWidth(const VFrameSynth& synth, std::vec
 // A taper of 3 mm/m over [a, a + 10] from frames over [a - 10, last].
 VFrameSynth TaperFrames(double a, double last)
 {
-    return GaugeFrames(a - 10, last).Ramp(GAUGE_WIDTH, a, a + 10, 0, 30).Run(GAUGE_WIDTH, a + 10.25, last, 30);
+    return GaugeFrames(a - 10, last)
+        .Ramp(GAUGE_WIDTH, a, a + 10, 0, 30)
+        .Run(GAUGE_WIDTH, a + 10.25, last, 30);
 }
 
 class GaugeDetectorsTest : public setkit::DetectorSetTest
@@ -142,14 +144,14 @@ TEST_F(GaugeDetectorsTest, WideningRunsAndTheMergeOnceTheInstructionChanges)
     }
     driver.Finish();
     const auto& records = driver.GetRecords();
-    EXPECT_EQ(replaykit::CompareRecords(
-                  records, {GaugeRecord(1, 3, 710, 712, 1535, GAUGE_SPEEDS_140),
-                            GaugeRecord(1, 3, 712.75, 715, 1535, GAUGE_SPEEDS_140),
-                            GaugeRecord(1, 3, 725, 730, 1538, GAUGE_SPEEDS_140),
-                            GaugeRecord(1, 3, 733, 735, 1538, GAUGE_SPEEDS_140),
-                            GaugeRecord(1, 4, 735.25, 735.75, 1542, std::nullopt),
-                            GaugeRecord(1, 3, 736, 738, 1538, GAUGE_SPEEDS_140)}),
-              "");
+    EXPECT_EQ(
+        replaykit::CompareRecords(records, {GaugeRecord(1, 3, 710, 712, 1535, GAUGE_SPEEDS_140),
+                                            GaugeRecord(1, 3, 712.75, 715, 1535, GAUGE_SPEEDS_140),
+                                            GaugeRecord(1, 3, 725, 730, 1538, GAUGE_SPEEDS_140),
+                                            GaugeRecord(1, 3, 733, 735, 1538, GAUGE_SPEEDS_140),
+                                            GaugeRecord(1, 4, 735.25, 735.75, 1542, std::nullopt),
+                                            GaugeRecord(1, 3, 736, 738, 1538, GAUGE_SPEEDS_140)}),
+        "");
     ASSERT_EQ(records.size(), 6u);
     EXPECT_EQ(records[2]->length, 5) << "the merged record spans both runs";
     EXPECT_TRUE(records[4]->spdRestriction.HasLowerSpeed(GAUGE_SPEEDS_140));
@@ -164,8 +166,9 @@ TEST_F(GaugeDetectorsTest, ARunMergesInTravelOrderOnADescendingRide)
                            .Run(GAUGE_WIDTH, 727.75, 730, 18)
                            .Run(GAUGE_WIDTH, 725, 727, 18);
     const auto records = Replay(widen, synth);
-    EXPECT_EQ(replaykit::CompareRecords(records, {GaugeRecord(1, 3, 730, 725, 1538, GAUGE_SPEEDS_140)}),
-              "");
+    EXPECT_EQ(
+        replaykit::CompareRecords(records, {GaugeRecord(1, 3, 730, 725, 1538, GAUGE_SPEEDS_140)}),
+        "");
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]->length, 5);
 }
@@ -190,13 +193,13 @@ TEST_F(GaugeDetectorsTest, InvalidPointsCloseEveryRun)
             f->widthBack.value = std::numeric_limits<float>::quiet_NaN();
     }
     const auto records = replaykit::Replay(widen, frames);
-    EXPECT_EQ(replaykit::CompareRecords(
-                  records, {GaugeRecord(1, 3, 752, 754.25, 1535, GAUGE_SPEEDS_140),
-                            GaugeRecord(1, 3, 754.75, 758, 1535, GAUGE_SPEEDS_140),
-                            GaugeRecord(1, 3, 770, 772.25, 1535, GAUGE_SPEEDS_140),
-                            GaugeRecord(1, 3, 772.75, 775, 1535, GAUGE_SPEEDS_140),
-                            GaugeRecord(1, 3, 780, 782.25, 1535, GAUGE_SPEEDS_140),
-                            GaugeRecord(1, 3, 782.75, 785, 1535, GAUGE_SPEEDS_140)}),
+    EXPECT_EQ(replaykit::CompareRecords(records,
+                                        {GaugeRecord(1, 3, 752, 754.25, 1535, GAUGE_SPEEDS_140),
+                                         GaugeRecord(1, 3, 754.75, 758, 1535, GAUGE_SPEEDS_140),
+                                         GaugeRecord(1, 3, 770, 772.25, 1535, GAUGE_SPEEDS_140),
+                                         GaugeRecord(1, 3, 772.75, 775, 1535, GAUGE_SPEEDS_140),
+                                         GaugeRecord(1, 3, 780, 782.25, 1535, GAUGE_SPEEDS_140),
+                                         GaugeRecord(1, 3, 782.75, 785, 1535, GAUGE_SPEEDS_140)}),
               "");
     for (const auto& r : records)
         EXPECT_TRUE(std::isfinite(r->maxValue));
@@ -230,20 +233,18 @@ TEST_F(GaugeDetectorsTest, NarrowingRunsUnder617)
                            .Run(GAUGE_WIDTH, 810, 812, -7)
                            .Run(GAUGE_WIDTH, 812.25, 812.25, 1)
                            .Run(GAUGE_WIDTH, 812.5, 814.5, -7);
-    EXPECT_EQ(replaykit::CompareRecords(
-                  Replay(narrow, synth),
-                  {GaugeRecord(2, 4, 805, 805.5, 1510, std::nullopt),
-                   GaugeRecord(2, 3, 810, 812, 1513, GAUGE_SPEEDS_140),
-                   GaugeRecord(2, 3, 812.5, 814.5, 1513, GAUGE_SPEEDS_140)}),
+    EXPECT_EQ(replaykit::CompareRecords(Replay(narrow, synth),
+                                        {GaugeRecord(2, 4, 805, 805.5, 1510, std::nullopt),
+                                         GaugeRecord(2, 3, 810, 812, 1513, GAUGE_SPEEDS_140),
+                                         GaugeRecord(2, 3, 812.5, 814.5, 1513, GAUGE_SPEEDS_140)}),
               "");
 }
 
 TEST_F(GaugeDetectorsTest, NoMainSpeedNoRecord)
 {
     // Km 5 [3600, 4600) has no set speeds.
-    const auto synth = GaugeFrames(4200, 4230)
-                           .Run(GAUGE_WIDTH, 4205, 4215, 35)
-                           .Run(GAUGE_WIDTH, 4220, 4225, -15);
+    const auto synth =
+        GaugeFrames(4200, 4230).Run(GAUGE_WIDTH, 4205, 4215, 35).Run(GAUGE_WIDTH, 4220, 4225, -15);
     for (const char* instruction : {"ЦП-617", "ЦДИ-436/р"})
     {
         UseOptions(instruction);
@@ -358,13 +359,13 @@ TEST_F(GaugeDetectorsTest, ExcusedWideningsNeed1543AndMoreThanTwoMetres)
                            .Run(GAUGE_WIDTH, 500, 502.25, 23);
     const VSpeeds speeds(100, 80, 80);
     VWidenOverstepDetector436 widen;
-    EXPECT_EQ(replaykit::CompareRecords(
-                  Replay(widen, synth),
-                  {GaugeRecord(1, 0, 400, 403, 1543, speeds, {L"?"}, L"Близкое к предельному"),
-                   GaugeRecord(1, 1, 400, 403, 1543, speeds),
-                   GaugeRecord(1, 1, 450, 453, 1542, speeds),
-                   GaugeRecord(1, 1, 500, 502.25, 1543, speeds)}),
-              "");
+    EXPECT_EQ(
+        replaykit::CompareRecords(
+            Replay(widen, synth),
+            {GaugeRecord(1, 0, 400, 403, 1543, speeds, {L"?"}, L"Близкое к предельному"),
+             GaugeRecord(1, 1, 400, 403, 1543, speeds), GaugeRecord(1, 1, 450, 453, 1542, speeds),
+             GaugeRecord(1, 1, 500, 502.25, 1543, speeds)}),
+        "");
 
     SHOW_EXCLUDED_WIDENS::Instance().value = false;
     VWidenOverstepDetector436 hidden;
@@ -455,7 +456,8 @@ TEST_F(GaugeDetectorsTest, TaperRunsThatAreDropped)
 
     // A corrupt width spreads over every window holding it.
     VOtvodWidthOverstepDetector flagged;
-    EXPECT_TRUE(replaykit::Replay(flagged, WithCorruptWidth(TaperFrames(3150, 3175), {3155})).empty());
+    EXPECT_TRUE(
+        replaykit::Replay(flagged, WithCorruptWidth(TaperFrames(3150, 3175), {3155})).empty());
     VOtvodWidthOverstepDetector436 flagged436;
     EXPECT_TRUE(
         replaykit::Replay(flagged436, WithCorruptWidth(TaperFrames(3150, 3175), {3155})).empty());
@@ -510,8 +512,7 @@ TEST_F(GaugeDetectorsTest, ExpressEndsFollowTheMarkerBinding)
             VCoordMarker(-1, 1003, 1, 1, 0, 0, VDateTime(), L"измерения"));
     }
     VWidenExpressDetector widen(MakeWidenExpressCondition());
-    const auto records =
-        Replay(widen, GaugeFrames(2805, 2825).Run(GAUGE_WIDTH, 2810, 2814, 30));
+    const auto records = Replay(widen, GaugeFrames(2805, 2825).Run(GAUGE_WIDTH, 2810, 2814, 30));
     double start = 0;
     double end = 0;
     {
@@ -520,9 +521,9 @@ TEST_F(GaugeDetectorsTest, ExpressEndsFollowTheMarkerBinding)
         end = VCoordCorrection::Instance().Correct(2814);
     }
     ASSERT_NE(start, 2810) << "the binding moves the ends";
-    EXPECT_EQ(replaykit::CompareRecords(records,
-                                        {GaugeRecord(1, 0, start, end, 1550, VSpeeds(0, 0, 0))}),
-              "");
+    EXPECT_EQ(
+        replaykit::CompareRecords(records, {GaugeRecord(1, 0, start, end, 1550, VSpeeds(0, 0, 0))}),
+        "");
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]->absCoord, 2812) << "the place itself stays as measured";
 }

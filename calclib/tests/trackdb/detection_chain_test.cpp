@@ -167,7 +167,8 @@ protected:
         }
         // A widening beyond 1548 mm: a degree-4 record of the geometry set
         // and an express estimate, whichever width channel the source picks.
-        for (auto channel : {&VRtParameter::width, &VRtParameter::widthFront, &VRtParameter::widthBack})
+        for (auto channel :
+             {&VRtParameter::width, &VRtParameter::widthFront, &VRtParameter::widthBack})
             synth.Run(channel, from + 100, from + 103, 30);
 
         LogLines log;
@@ -213,8 +214,11 @@ protected:
         EXPECT_EQ(at(1, false, km5 + 799, km5 + 831), 1);
         const auto widening = [](const std::vector<VBasicOverstepPtr>& records, uint64_t degree)
         {
-            return std::count_if(records.begin(), records.end(), [degree](const auto& r)
-                                 { return r->GetType() == 1 && r->GetDegree() == degree && r->value == 1550; });
+            return std::count_if(records.begin(), records.end(),
+                                 [degree](const auto& r) {
+                                     return r->GetType() == 1 && r->GetDegree() == degree &&
+                                            r->value == 1550;
+                                 });
         };
         EXPECT_EQ(widening(run.records[0], 4), 1);
         EXPECT_EQ(widening(run.records[3], 0), 1);

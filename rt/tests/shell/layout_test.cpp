@@ -6,6 +6,8 @@
 #include "uilib/tests/gui_kit.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdlib>
 #include <wx/frame.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
@@ -18,6 +20,33 @@ std::vector<std::wstring> PageTitles(const wxNotebook* book)
     for (size_t i = 0; i < book->GetPageCount(); ++i)
         out.push_back(book->GetPageText(i).ToStdWstring());
     return out;
+}
+
+// The share of the drawn pixels (dark in one picture or the other: texts,
+// lines) that differ clearly between two pictures of one size; 1 when the
+// sizes differ. Most of a window of empty lists is white or grey, which a
+// mean over the whole picture would let hide where the notebooks and lists
+// lie.
+double DrawnDifference(const wxImage& a, const wxImage& b)
+{
+    if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize())
+        return 1;
+    const unsigned char* p = a.GetData();
+    const unsigned char* q = b.GetData();
+    const size_t pixels = size_t(a.GetWidth()) * a.GetHeight();
+    size_t drawn = 0, differing = 0;
+    for (size_t i = 0; i < pixels; ++i, p += 3, q += 3)
+    {
+        const bool light = std::min({p[0], p[1], p[2], q[0], q[1], q[2]}) >= 160;
+        if (light)
+            continue;
+        ++drawn;
+        int most = 0;
+        for (int c = 0; c < 3; ++c)
+            most = std::max(most, std::abs(int(p[c]) - int(q[c])));
+        differing += most > 64;
+    }
+    return drawn ? double(differing) / double(drawn) : 0;
 }
 
 std::vector<int> Proportions(const wxSizer* sizer)
@@ -139,5 +168,46 @@ TEST(RtLayout, EachArrangement)
         EXPECT_EQ(panes.notebooks[listsBook]->GetMinSize().GetWidth(), 790);
         frame->Destroy();
         uitest::Pump();
+    }
+}
+
+TEST(RtLayout, EachArrangementLooksAsExpected)
+{
+    // One frame size for the three, so that a picture of one arrangement is
+    // also compared with the others' and must be far from them.
+    const std::pair<VRtLayout, const char*> layouts[] = {
+        {LAYOUT_COMPACT, "layout_compact"},
+        {LAYOUT_STANDARD, "layout_standard"},
+        {LAYOUT_EXPANDED, "layout_expanded"}};
+    std::vector<wxImage> shots, expected;
+    for (const auto& [layout, name] : layouts)
+    {
+        SCOPED_TRACE(name);
+        auto* frame = new wxFrame(nullptr, wxID_ANY, L"layout", wxPoint(0, 0), wxSize(1900, 1000));
+        VRtPanes panes;
+        frame->SetSizer(BuildLayout(frame, layout, panes));
+        frame->Layout();
+        frame->Show();
+        shots.push_back(uitest::CaptureDrawn(frame));
+        ASSERT_TRUE(shots.back().IsOk());
+        uitest::KeepPicture(shots.back(), name);
+        expected.emplace_back(std::string(SOURCE_ROOT "/rt/tests/shell/images/") + name + ".png",
+                              wxBITMAP_TYPE_PNG);
+        frame->Destroy();
+        uitest::Pump();
+    }
+    for (size_t i = 0; i < shots.size(); ++i)
+    {
+        ASSERT_TRUE(expected[i].IsOk()) << "no expected picture for " << layouts[i].second;
+        for (size_t j = 0; j < expected.size(); ++j)
+        {
+            const double difference = DrawnDifference(shots[i], expected[j]);
+            // Loose enough for a glyph drawn a little otherwise; other
+            // arrangements differ in more than half of their texts and lines.
+            if (i == j)
+                EXPECT_LT(difference, 0.2) << layouts[i].second;
+            else
+                EXPECT_GT(difference, 0.2) << layouts[i].second << " like " << layouts[j].second;
+        }
     }
 }

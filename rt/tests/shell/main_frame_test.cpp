@@ -219,3 +219,34 @@ TEST(RtMainFrame, DatabaseEntryOfTheList)
         shelltest::CloseFrame(frame);
     }
 }
+
+TEST(RtMainFrame, MaximizedUnderAWindowManager)
+{
+    shelltest::VWindowManager manager;
+    ASSERT_TRUE(manager.ready) << "openbox did not take the display";
+    const wxSize display = wxGetDisplaySize();
+    for (const bool maximized : {true, false})
+    {
+        SCOPED_TRACE(maximized);
+        shelltest::ClearConfigFolder();
+        // The compact arrangement lets the window be smaller than the display.
+        shelltest::WriteBytes(shelltest::ConfigFolder() / ".lavesta",
+                              std::string("CompactMode=1\r\nMaximized=") + (maximized ? "1" : "0") +
+                                  "\r\nWindowWidth=1100\r\nWindowHeight=700\r\n");
+        uitest::VDialogScript boxes;
+        VRtMainFrame* frame = MakeTestFrame();
+        frame->Show();
+        // The manager answers once the window is mapped; the window takes
+        // the whole width, or keeps the setting's.
+        const int width = maximized ? display.GetWidth() : 1100;
+        EXPECT_TRUE(uitest::PumpUntil([&] { return frame->GetSize().GetWidth() == width; }))
+            << frame->GetSize().GetWidth();
+        EXPECT_EQ(frame->IsMaximized(), maximized);
+        shelltest::CloseFrame(frame);
+        // A maximised window keeps the size it had before for the next start.
+        const VConfigImporter saved((shelltest::ConfigFolder() / ".lavesta").wstring());
+        EXPECT_EQ(saved.GetTree().GetString(L"Maximized"), maximized ? L"1" : L"0");
+        EXPECT_EQ(saved.GetTree().GetString(L"WindowWidth"), L"1100");
+        EXPECT_EQ(saved.GetTree().GetString(L"WindowHeight"), L"700");
+    }
+}

@@ -96,6 +96,21 @@ inline VRtFrameSetup LoopbackSetup(unsigned short broadcastPort, unsigned short 
     return setup;
 }
 
+// A window manager (openbox) on this display while it lives; ready tells
+// whether it took the display.
+class VWindowManager
+{
+public:
+    VWindowManager();
+    ~VWindowManager();
+    VWindowManager(const VWindowManager&) = delete;
+    VWindowManager& operator=(const VWindowManager&) = delete;
+    bool ready = false;
+
+private:
+    pid_t pid = -1;
+};
+
 // Destroys the frame (its destructor is the program's end) and waits for it.
 inline void CloseFrame(VRtMainFrame* frame)
 {

@@ -9,6 +9,9 @@ namespace threads
 namespace
 {
 constexpr int poll_interval_ms = 100;
+// A new worker announces itself within microseconds: its start is looked
+// for more often, so that starting one does not cost a whole interval.
+constexpr int start_poll_interval_ms = 1;
 }
 
 void event::set()
@@ -78,7 +81,7 @@ bool basic_thread::start(body_type body)
             return true;
         if (failed.is_set())
             return false;
-        sleep(poll_interval_ms);
+        sleep(start_poll_interval_ms);
     }
 }
 

@@ -34,6 +34,8 @@
 #include <wx/statusbr.h>
 #include <wx/utils.h>
 
+#include <sys/utsname.h>
+
 namespace
 {
 std::wstring ShellConfigFile(const wchar_t* name)
@@ -51,6 +53,16 @@ template <class T> void LoadShellOptionGroup(const wchar_t* file)
         group = loaded;
     }
     group.SetInitialized(true);
+}
+
+// The system's name, release and machine as "uname -s -r -m" prints them
+// (the toolkit's description runs that program, which costs a process).
+std::wstring OsDescription()
+{
+    utsname name{};
+    if (uname(&name) != 0)
+        return wxGetOsDescription().ToStdWstring();
+    return Utf8ToWide(std::string(name.sysname) + " " + name.release + " " + name.machine);
 }
 } // namespace
 
@@ -280,7 +292,7 @@ void VRtMainFrame::LogStartUp()
 {
     VLogMessage(3) << L"Начало работы (Лавеста: " << GetVersionString() << L")";
     VLogMessage(3) << L"Компьютер: " << wxGetHostName().ToStdWstring() << L" ("
-                   << wxGetOsDescription().ToStdWstring() << L")";
+                   << OsDescription() << L")";
     VLogMessage(3) << L"Локальный сервер: " << GetServerVersion("127.0.0.1");
     VLogMessage(3) << L"Клиент: " << GetClientVersion();
 }

@@ -1,0 +1,279 @@
+// Start-up of the live program's main window: from the frame's construction
+// to the main loop's first idle event, on an empty home folder, without a
+// database and with the start-up broadcast sent to loopback; against a bare
+// toolkit program building the same notebooks and list windows (the
+// arrangement that the program chooses on this screen), shown and run to
+// its first idle event in the same way, in the same run. Target: at most
+// 3 times the bare program plus the 400 ms that the broadcast waits.
+// The windows are real: without a display the program runs itself again
+// under xvfb-run.
+#include "rt/shell/main_frame.h"
+
+#include "baselib/folders.h"
+#include "rt/shell/main_layout.h"
+
+#include "gui_display.h"
+#include "ms_reporter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <wx/display.h>
+#include <wx/frame.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/weakref.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Every file the previous start left in the profile removed: each start is
+// a first one.
+void EmptyHome()
+{
+    const VFolders& folders = VFolders::Instance();
+    for (const VFileName* folder :
+         {&folders.GetConfigFolder(), &folders.GetLogFolder(), &folders.GetLogBackupFolder()})
+    {
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(folder->GetFullPath(), ignored))
+            fs::remove_all(entry.path(), ignored);
+    }
+}
+
+// A loopback port that receives the start-up broadcast and is never read.
+unsigned short BroadcastSink()
+{
+    static const int fd = [] {
+        const int s = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        return s;
+    }();
+    sockaddr_in address{};
+    socklen_t size = sizeof(address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    return ntohs(address.sin_port);
+}
+
+// Runs a main loop until its first idle event.
+void RunToFirstIdle()
+{
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    auto onIdle = [&](wxIdleEvent& event) {
+        event.Skip();
+        loop.Exit();
+    };
+    wxTheApp->Bind(wxEVT_IDLE, onIdle);
+    loop.Run();
+    wxTheApp->Unbind(wxEVT_IDLE, onIdle);
+}
+
+void CloseFrame(wxFrame* frame)
+{
+    wxWeakRef<wxWindow> ref(frame);
+    frame->Destroy();
+    while (ref)
+    {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+    }
+}
+
+using Columns = std::vector<std::tuple<const wchar_t*, wxListColumnFormat, int>>;
+
+const Columns kOvrColumns = {
+    {L"км", wxLIST_FORMAT_RIGHT, 50},     {L"м", wxLIST_FORMAT_RIGHT, 50},
+    {L"тип", wxLIST_FORMAT_LEFT, 80},     {L"разм", wxLIST_FORMAT_RIGHT, 50},
+    {L"длина", wxLIST_FORMAT_RIGHT, 65},  {L"ст", wxLIST_FORMAT_RIGHT, 35},
+    {L"баллы", wxLIST_FORMAT_RIGHT, 50},  {L"приказ", wxLIST_FORMAT_RIGHT, 105},
+    {L"огр", wxLIST_FORMAT_RIGHT, 105},   {L"примечания", wxLIST_FORMAT_LEFT, 150}};
+const Columns kKmColumns = {
+    {L"км", wxLIST_FORMAT_RIGHT, 100},   {L"2 ст", wxLIST_FORMAT_RIGHT, 50},
+    {L"3 ст", wxLIST_FORMAT_RIGHT, 50},  {L"4 ст", wxLIST_FORMAT_RIGHT, 50},
+    {L"# огр", wxLIST_FORMAT_RIGHT, 50}, {L"баллы", wxLIST_FORMAT_RIGHT, 100},
+    {L"огр", wxLIST_FORMAT_RIGHT, 200},  {L"оценка", wxLIST_FORMAT_RIGHT, 50},
+    {L"примечания", wxLIST_FORMAT_LEFT, 100}, {L"дист/пчу (длина)", wxLIST_FORMAT_LEFT, 200}};
+const Columns kAreaColumns = {
+    {L"км", wxLIST_FORMAT_RIGHT, 50},      {L"м", wxLIST_FORMAT_RIGHT, 50},
+    {L"тип", wxLIST_FORMAT_LEFT, 200},     {L"разм", wxLIST_FORMAT_RIGHT, 90},
+    {L"норма", wxLIST_FORMAT_RIGHT, 90},   {L"дельта", wxLIST_FORMAT_RIGHT, 90},
+    {L"статус", wxLIST_FORMAT_LEFT, 200}};
+const Columns kZazorColumns = {
+    {L"км", wxLIST_FORMAT_RIGHT, 50},          {L"м", wxLIST_FORMAT_RIGHT, 50},
+    {L"левый (мм)", wxLIST_FORMAT_RIGHT, 100}, {L"правый (мм)", wxLIST_FORMAT_RIGHT, 120},
+    {L"шаг (м)", wxLIST_FORMAT_RIGHT, 100},    {L"ДПП", wxLIST_FORMAT_RIGHT, 100}};
+const Columns kLogColumns = {{L"время", wxLIST_FORMAT_LEFT, 150},
+                             {L"сообщение", wxLIST_FORMAT_LEFT, 600}};
+
+wxListCtrl* BareList(wxWindow* parent, const Columns& columns, int minWidth)
+{
+    auto* list = new wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT);
+    for (const auto& [heading, align, width] : columns)
+        list->AppendColumn(heading, align, width);
+    if (minWidth > 0)
+        list->SetMinSize(wxSize(minWidth, -1));
+    return list;
+}
+
+wxPanel* BarePanel(wxWindow* parent, const wchar_t* title)
+{
+    auto* panel = new wxPanel(parent);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxStaticText(panel, wxID_ANY, title), 0, wxALL, 5);
+    panel->SetSizer(sizer);
+    return panel;
+}
+
+wxPanel* BareTwoLists(wxNotebook* book)
+{
+    auto* page = new wxPanel(book);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(BareList(page, kOvrColumns, 790), 2, wxEXPAND);
+    sizer->Add(BareList(page, kOvrColumns, 790), 1, wxEXPAND);
+    page->SetSizer(sizer);
+    return page;
+}
+
+// The standard arrangement: four notebooks, seven lists, three panels, a
+// menu bar and a status bar, with the toolkit's own classes only.
+wxFrame* BuildBareFrame()
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, L"Лавеста []");
+    auto* menu = new wxMenu;
+    menu->Append(101, L"Выход");
+    auto* bar = new wxMenuBar;
+    bar->Append(menu, L"Управление поездкой");
+    frame->SetMenuBar(bar);
+    frame->CreateStatusBar(6, wxSTB_DEFAULT_STYLE, 0);
+
+    auto* a = new wxNotebook(frame, wxID_ANY);
+    auto* b = new wxNotebook(frame, wxID_ANY);
+    auto* c = new wxNotebook(frame, wxID_ANY);
+    auto* d = new wxNotebook(frame, wxID_ANY);
+    a->AddPage(BarePanel(a, L"Информация о поездке"), L"Информация о поездке");
+    b->AddPage(BarePanel(b, L"События"), L"События");
+    b->AddPage(BarePanel(b, L"Измеренные параметры"), L"Измеренные параметры");
+    b->AddPage(BareList(b, kAreaColumns, 800), L"Контрольные участки");
+    c->AddPage(BareTwoLists(c), L"Отступления");
+    c->AddPage(BareTwoLists(c), L"Экспресс-оценка");
+    c->AddPage(BareList(c, kZazorColumns, 0), L"Зазоры");
+    c->AddPage(BareList(c, kLogColumns, 0), L"Журнал");
+    c->SetMinSize(wxSize(790, -1));
+    d->AddPage(BareList(d, kKmColumns, 1000), L"Оценка км");
+    d->SetMinSize(wxSize(1000, -1));
+
+    auto* upper = new wxBoxSizer(wxHORIZONTAL);
+    upper->Add(a, 0, wxEXPAND);
+    upper->Add(b, 1, wxEXPAND);
+    auto* lower = new wxBoxSizer(wxHORIZONTAL);
+    lower->Add(c, 790, wxEXPAND);
+    lower->Add(d, 505, wxEXPAND);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(upper, 0, wxEXPAND);
+    sizer->Add(lower, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    frame->Fit();
+    sizer->SetSizeHints(frame);
+    const wxSize display = wxGetDisplaySize();
+    frame->SetSize(display.GetWidth(), display.GetHeight() - 50);
+    frame->Centre(wxBOTH);
+    return frame;
+}
+
+void BM_BareToolkitStart(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        wxFrame* frame = BuildBareFrame();
+        frame->Show();
+        RunToFirstIdle();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        CloseFrame(frame);
+    }
+}
+BENCHMARK(BM_BareToolkitStart)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_LavestaStart(benchmark::State& state)
+{
+    VRtFrameSetup setup;
+    setup.ports.coordServer = 0;
+    setup.ports.receiver = 0;
+    setup.ports.coordPacket = 0;
+    setup.ports.broadcast = BroadcastSink();
+    setup.ports.broadcastAddress = "127.0.0.1";
+    for (auto _ : state)
+    {
+        EmptyHome();
+        const auto start = Clock::now();
+        auto* frame = new VRtMainFrame(nullptr, wxID_ANY, L"Лавеста", wxDefaultPosition,
+                                       wxDefaultSize, wxDEFAULT_FRAME_STYLE, setup);
+        frame->Show();
+        RunToFirstIdle();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (frame->GetLayout() != ChooseLayout(false, false, wxGetDisplaySize().GetWidth()))
+            state.SkipWithError("not the arrangement of the bare program");
+        CloseFrame(frame);
+    }
+}
+BENCHMARK(BM_LavestaStart)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // An empty profile of its own: the program's folders are made there.
+    char profile[] = "/tmp/lavesta-start-XXXXXX";
+    if (!mkdtemp(profile))
+        return 2;
+    setenv("HOME", profile, 1);
+    setenv("USERPROFILE", profile, 1);
+    NeedDisplay(argv);
+    benchmark::Initialize(&argc, argv);
+    int status = 0;
+    {
+        VBenchGui gui(argc, argv);
+        if (!gui.ok)
+        {
+            std::fprintf(stderr, "cannot start the toolkit\n");
+            return 2;
+        }
+        VMsPerRunReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        const double bare = reporter.ms["BM_BareToolkitStart"];
+        const double program = reporter.ms["BM_LavestaStart"];
+        if (bare > 0 && program > 0)
+        {
+            const double limit = 3 * bare + 400;
+            std::printf("start to the first idle event: program %.1f ms, bare toolkit %.1f ms; "
+                        "limit 3 x %.1f + 400 = %.1f ms: %s\n",
+                        program, bare, bare, limit, program <= limit ? "met" : "MISSED");
+            status = program <= limit ? 0 : 1;
+        }
+    }
+    benchmark::Shutdown();
+    std::error_code ignored;
+    fs::remove_all(profile, ignored);
+    return status;
+}

@@ -124,8 +124,9 @@ const Columns kZazorColumns = {
     {L"км", wxLIST_FORMAT_RIGHT, 50},          {L"м", wxLIST_FORMAT_RIGHT, 50},
     {L"левый (мм)", wxLIST_FORMAT_RIGHT, 100}, {L"правый (мм)", wxLIST_FORMAT_RIGHT, 120},
     {L"шаг (м)", wxLIST_FORMAT_RIGHT, 100},    {L"ДПП", wxLIST_FORMAT_RIGHT, 100}};
-const Columns kLogColumns = {{L"время", wxLIST_FORMAT_LEFT, 150},
-                             {L"сообщение", wxLIST_FORMAT_LEFT, 600}};
+const Columns kLogColumns = {{L"Время", wxLIST_FORMAT_LEFT, 200},
+                             {L"Уровень", wxLIST_FORMAT_LEFT, 100},
+                             {L"Сообщение", wxLIST_FORMAT_LEFT, 600}};
 
 wxListCtrl* BareList(wxWindow* parent, const Columns& columns, int minWidth)
 {

@@ -96,8 +96,8 @@ inline VRtFrameSetup LoopbackSetup(unsigned short broadcastPort, unsigned short 
     return setup;
 }
 
-// A window manager (openbox) on this display while it lives; ready tells
-// whether it took the display.
+// A window manager (openbox) on this display while it lives, unless the
+// display has one already; ready tells whether a manager serves it.
 class VWindowManager
 {
 public:

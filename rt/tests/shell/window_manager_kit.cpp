@@ -18,19 +18,42 @@ namespace shelltest
 {
 namespace
 {
-// Whether a window manager has announced itself on the root window.
-bool WindowManagerAnnounced(Display* display, Atom check)
+// The window a property of the window names, or 0 (also for a window that
+// is gone).
+Window NamedWindow(Display* display, Window window, Atom property)
 {
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, left = 0;
     unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
-                                          XA_WINDOW, &type, &format, &count, &left, &data);
-    const bool announced = status == Success && type == XA_WINDOW && count == 1;
+    const int status = XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW,
+                                          &type, &format, &count, &left, &data);
+    Window named = 0;
+    if (status == Success && type == XA_WINDOW && count == 1)
+        named = *reinterpret_cast<Window*>(data);
     if (data)
         XFree(data);
-    return announced;
+    return named;
+}
+
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// Whether a running window manager has announced itself: the root window
+// names a window that names itself (a manager that ended leaves the root's
+// mark behind).
+bool WindowManagerAnnounced(Display* display, Atom check)
+{
+    const Window named = NamedWindow(display, DefaultRootWindow(display), check);
+    if (!named)
+        return false;
+    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+    const bool alive = NamedWindow(display, named, check) == named;
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return alive;
 }
 } // namespace
 
@@ -40,12 +63,12 @@ VWindowManager::VWindowManager()
     if (!display)
         return;
     const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    // A manager that ran before may have left its mark behind.
-    XDeleteProperty(display, DefaultRootWindow(display), check);
-    XSync(display, False);
+    // A display that has its manager already (not the test's own server)
+    // keeps it.
+    ready = WindowManagerAnnounced(display, check);
     char program[] = "openbox", noSession[] = "--sm-disable";
     char* argv[] = {program, noSession, nullptr};
-    if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0)
+    if (!ready && posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0)
         pid = -1;
     for (int i = 0; pid > 0 && i < 400 && !ready; ++i)
     {
@@ -62,5 +85,13 @@ VWindowManager::~VWindowManager()
         return;
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
+    // Gone for the X server too before the next test makes its windows.
+    if (Display* display = XOpenDisplay(nullptr))
+    {
+        const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+        for (int i = 0; i < 400 && WindowManagerAnnounced(display, check); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        XCloseDisplay(display);
+    }
 }
 } // namespace shelltest

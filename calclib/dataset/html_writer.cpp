@@ -46,3 +46,68 @@ std::wstring WriteHtmlEnd()
 {
     return L"</body>\n</html>\n";
 }
+
+std::wstring WriteHtmlRowStart()
+{
+    return L"<tr>";
+}
+
+std::wstring WriteHtmlRowEnd()
+{
+    return L"</tr>";
+}
+
+std::wstring WriteHtmlCellStart(bool header, uint64_t colspan, uint64_t rowspan,
+                                const std::wstring& cellClass)
+{
+    std::wstring cell = header ? L"<th" : L"<td";
+    if (!cellClass.empty())
+        cell += L" class=\"" + cellClass + L"\"";
+    if (colspan != 0)
+        cell += L" colspan=" + std::to_wstring(colspan);
+    if (rowspan != 0)
+        cell += L" rowspan=" + std::to_wstring(rowspan);
+    cell += L">";
+    return cell;
+}
+
+std::wstring WriteHtmlDataCellStart(const std::wstring& cellClass)
+{
+    return WriteHtmlCellStart(false, 0, 0, cellClass);
+}
+
+std::wstring WriteHtmlCellEnd()
+{
+    return L"</td>";
+}
+
+std::wstring WriteHtmlCell(const std::wstring& text)
+{
+    return WriteHtmlCellStart(false, 0, 0, std::wstring()) + text + WriteHtmlCellEnd();
+}
+
+std::wstring WriteHtmlEmptyCells(uint64_t count)
+{
+    std::wstring cells;
+    for (uint64_t i = 0; i < count; ++i)
+        cells += WriteHtmlCell(L"&nbsp;");
+    return cells;
+}
+
+std::wstring EscapeHtmlText(const std::wstring& text)
+{
+    if (text.find_first_of(L"&<") == std::wstring::npos)
+        return text;
+    std::wstring out;
+    out.reserve(text.size() + 8);
+    for (wchar_t c : text)
+    {
+        if (c == L'&')
+            out += L"&amp;";
+        else if (c == L'<')
+            out += L"&lt;";
+        else
+            out += c;
+    }
+    return out;
+}

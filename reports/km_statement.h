@@ -1,0 +1,41 @@
+// The per-km statement: one row per finished km of a live ride with its
+// deviation counts by kind and degree, checked share, scores and grade, speed
+// by order and restriction, and short notes. The ride's km-rating page writes
+// the head once and then a row per km.
+#pragma once
+
+#include "calclib/aprinfo/speeds.h"
+#include "calclib/live/km_record.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class VKmStatementRecord
+{
+public:
+    explicit VKmStatementRecord(const VRTKmData& km);
+
+    // The checked range less the excluded ranges.
+    double GetCheckedLength() const;
+    // Per category the lowest restriction of the curve, extra and geometry
+    // oversteps (an unset speed is no limit); empty for a km whose rating
+    // stopped.
+    VSpeeds GetRestrictionSpeeds() const;
+    // One "<tr>" row; extra adds begin, end, length and the administrative
+    // subordination.
+    std::wstring WriteKmStatementRow(bool extra) const;
+
+    int32_t kmNumber = 0;
+    VCoordRange kmRange;
+    VCoordRange checkedRange;
+    std::vector<VCoordRange> excluded;
+    VRTKmData km;
+    std::wstring adminSubordination;
+};
+
+// The table head ("<thead>" .. "</thead>"); its second row is left open, as
+// the pages have always had it.
+std::wstring WriteKmStatementHeader(bool extra);
+// "&nbsp;" for 0, else the count.
+std::wstring FormatStatementCount(uint64_t count);

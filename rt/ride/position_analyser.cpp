@@ -1,9 +1,20 @@
 #include "rt/ride/position_analyser.h"
 
+#include "baselib/exception.h"
+#include "baselib/log.h"
+#include "baselib/text.h"
 #include "baselib/version.h"
+#include "baselib/way_texts.h"
 #include "calclib/aprinfo/aprinfo.h"
 #include "calclib/live/mirror.h"
+#include "reports/ride_report.h"
 #include "rt/ride/ride_processor.h"
+
+#include <boost/format.hpp>
+
+#include <cmath>
+#include <locale>
+#include <sstream>
 
 using namespace wire;
 
@@ -45,6 +56,16 @@ std::wstring SpalaTypeName(int32_t code)
     }
 }
 
+void AddOperatorMark(bool flag, const std::wstring& text, std::deque<VRtMessageData>& queue,
+                     const VWayCoord& coord)
+{
+    if (!flag)
+        return;
+    VRtMessageData m(MESSAGE_MARK, text);
+    m.coord = coord;
+    queue.push_back(std::move(m));
+}
+
 VPositionAnalyser::VPositionAnalyser() = default;
 
 void VPositionAnalyser::CollectChainResults(VRtRideProcessor& processor)
@@ -72,13 +93,33 @@ void VPositionAnalyser::CollectChainResults(VRtRideProcessor& processor)
 }
 
 void VPositionAnalyser::HandOverMessages(bool keep, std::deque<VRtMessageData>& to,
-                                         std::mutex& toLock)
+                                         std::mutex& toLock, const VRtReportTarget* target)
 {
     if (messages.empty())
         return;
     std::lock_guard<std::mutex> guard(toLock);
     while (!messages.empty())
     {
+        // A page is an aid to the operator: a failure to write it is logged
+        // and never stops the ride or holds the message back.
+        if (target)
+        {
+            const VRtMessageData& m = messages.front();
+            try
+            {
+                m.WriteHtml(target->folder, target->prefix, target->report);
+            }
+            catch (const VException& e)
+            {
+                VLogMessage(1) << L"RideControl: Сообщение вида " << m.kind
+                               << L" не записано в отчет: " << e.GetFullText();
+            }
+            catch (const std::exception& e)
+            {
+                VLogMessage(1) << L"RideControl: Сообщение вида " << m.kind
+                               << L" не записано в отчет: " << ToWide(e.what());
+            }
+        }
         if (!keep)
             to.push_back(std::move(messages.front()));
         messages.pop_front();
@@ -240,4 +281,263 @@ VExchangePacket VPositionAnalyser::BuildExchange(int64_t rideTime) const
     Put<uint8_t>(r, 148, current.corrected ? 1 : 0);
     Put<int64_t>(r, 149, rideTime);
     return r;
+}
+
+namespace
+{
+// Event texts print numbers as a plain wide stream does, whatever the
+// process locale.
+class VEventText
+{
+public:
+    VEventText() { out.imbue(std::locale::classic()); }
+    template <class T> VEventText& operator<<(const T& value)
+    {
+        out << value;
+        return *this;
+    }
+    std::wstring str() const { return out.str(); }
+
+private:
+    std::wostringstream out;
+};
+
+const wchar_t* const OPT_SWITCH_MARKS[] = {
+    L"Стрелка левая (остряк)",          L"Стрелка правая (остряк)",
+    L"Стрелка левая (остряк, ппр)",     L"Стрелка правая (остряк, ппр)",
+    L"Стрелка левая (крестовина, ппр)", L"Стрелка правая (крестовина, ппр)",
+    L"Накладка левая (ппр)",            L"Накладка правая (ппр)",
+};
+const wchar_t* const PLAIN_MARKS[] = {L"Мост", L"Радар", L"Станция", L"Стрелка", L"Пикет",
+                                      L"Км. столб"};
+
+std::wstring TestrunSpeedText(int32_t speed)
+{
+    return speed == -1 ? std::wstring(L"-") : std::to_wstring(speed);
+}
+
+// The start of a curve: "Кривая (Пр, 2R)"; empty for a curve without
+// orientation or radius parts.
+std::wstring CurveStartText(const VAprinfo& aprinfo, double x)
+{
+    const int32_t orientation = aprinfo.GetCurveOrientation(x);
+    const size_t parts = aprinfo.GetPassportRadiusCount(x);
+    if (orientation == 0 || parts == 0)
+        return std::wstring();
+    return (VEventText() << L"Кривая (" << (orientation < 0 ? L"Лв, " : L"Пр, ") << parts << L"R)")
+        .str();
+}
+
+std::wstring RadiusText(const VAprinfo& aprinfo, double x)
+{
+    try
+    {
+        const VAprinfoPlanRadius r = aprinfo.GetPassportRadiusPart(x);
+        VEventText text;
+        text << L"Радиус (R" << static_cast<int64_t>(std::trunc(r.radius));
+        if (r.width > 1520)
+            text << L"/ШК" << static_cast<int64_t>(std::trunc(r.width));
+        if (r.wear > 0)
+            text << L"/Изн" << static_cast<int64_t>(std::trunc(r.wear));
+        text << L")";
+        return text.str();
+    }
+    catch (const VException&)
+    {
+        return L"Радиус (информация не доступна)";
+    }
+}
+} // namespace
+
+void VPositionAnalyser::CollectEvents(const VAprinfo& aprinfo, bool indicateOptSwitches)
+{
+    const VRtParameter& c = current;
+    const VRtParameter& p = previous;
+    const VRtSituationInfo& s = situation;
+    VRtSituationInfo& l = reported;
+    auto event = [this, &c](const std::wstring& text)
+    {
+        VRtMessageData m(MESSAGE_APRINFO_EVENT, text);
+        m.coord = c.wayCoord;
+        messages.push_back(std::move(m));
+    };
+
+    // 1. Frame gap.
+    if (c.frameNumber != 0 && c.frameNumber != p.frameNumber + 1)
+        VLogMessage(2) << L"Кадр #" << c.frameNumber << L" после #" << p.frameNumber;
+    // 2, 3. Alignment sign changes: both sides by one rule.
+    const std::pair<const wchar_t*, std::pair<const VRtFloatChannel*, const VRtFloatChannel*>>
+        sides[] = {{L"Смена знака левой рихтовки в точке ", {&p.richLeft, &c.richLeft}},
+                   {L"Смена знака правой рихтовки в точке ", {&p.richRight, &c.richRight}}};
+    for (const auto& [title, values] : sides)
+    {
+        const double product = static_cast<double>(values.first->value) * values.second->value;
+        if (product < 0 && std::fabs(product) > 200)
+            VLogMessage(2) << title << c.correctedCoord << L" [" << c.dpp
+                           << L"]: " << values.first->value
+                           << (values.first->corrupt ? L" [*]" : L"") << L" --> "
+                           << values.second->value << (values.second->corrupt ? L" [*]" : L"");
+    }
+    // 4, 5. Operator marks: flags 7 to 14, then 1 to 6.
+    if (indicateOptSwitches)
+        for (int i = 0; i < 8; ++i)
+            AddOperatorMark(c.buttonFlags.Get(7 + i), OPT_SWITCH_MARKS[i], messages, c.wayCoord);
+    for (int i = 0; i < 6; ++i)
+        AddOperatorMark(c.buttonFlags.Get(1 + i), PLAIN_MARKS[i], messages, c.wayCoord);
+    // 6. A track label once per run of frames carrying it.
+    if (c.rfid != 0 && c.rfid != p.rfid)
+        AddOperatorMark(true, (boost::wformat(L"RFID 0x%08X") % c.rfid).str(), messages,
+                        c.wayCoord);
+    // 7. Direction.
+    if (s.dirCode != l.dirCode || s.wayName != l.wayName)
+        event(L"Направление: " + s.dirName + L" (" + s.dirCode + L"-" + s.wayName + L")");
+    l.dirCode = s.dirCode;
+    l.dirName = s.dirName;
+    l.wayName = s.wayName;
+    // 8. Distance.
+    if (s.pchNum != l.pchNum)
+        event(L"Дистанция: " + s.pchNum + L" (" + s.pchName + L")");
+    l.pchNum = s.pchNum;
+    l.pchName = s.pchName;
+    // 9. Station or stage.
+    if (s.stationCode != l.stationCode || s.stationText != l.stationText)
+    {
+        auto station = [](const std::wstring& text, int32_t code)
+        { return (VEventText() << text << L" (" << code << L")").str(); };
+        if (s.stationCode == 0 && l.stationCode == 0)
+        {
+            if (!l.stationText.empty())
+                event(L"Перегон: " + l.stationText + L" - конец");
+            if (!s.stationText.empty())
+                event(L"Перегон: " + s.stationText);
+        }
+        else if (s.stationCode == 0)
+            event(station(l.stationText, l.stationCode) + L" - конец");
+        else if (l.stationCode == 0)
+            event(station(s.stationText, s.stationCode));
+        else
+        {
+            event(station(l.stationText, l.stationCode) + L" - конец");
+            event(station(s.stationText, s.stationCode));
+        }
+    }
+    l.stationCode = s.stationCode;
+    l.stationText = s.stationText;
+    // 10, 11. Rail strings.
+    auto railString = [&event](const wchar_t* title, bool sNow, const std::wstring& sName,
+                               bool& lNow, std::wstring& lName)
+    {
+        if (sNow != lNow || (sNow && sName != lName))
+            event(sNow ? title + sName + L" - начало" : title + lName + L" - конец");
+        lNow = sNow;
+        lName = sName;
+    };
+    railString(L"Плеть левая ", s.wobLeft, s.wobLeftText, l.wobLeft, l.wobLeftText);
+    railString(L"Плеть правая ", s.wobRight, s.wobRightText, l.wobRight, l.wobRightText);
+    // 12. Test run.
+    if (s.testrunKind != l.testrunKind)
+    {
+        if (!l.testrunKind.empty())
+            event(L"Обкатка (" + l.testrunKind + L", " + TestrunSpeedText(l.testrunSpeed) +
+                  L") - конец");
+        if (!s.testrunKind.empty())
+            event(L"Обкатка (" + s.testrunKind + L", " + TestrunSpeedText(s.testrunSpeed) +
+                  L") - начало");
+    }
+    l.testrunKind = s.testrunKind;
+    l.testrunSpeed = s.testrunSpeed;
+    // 13, 14. Track class and specialisation.
+    if (s.lineClass != l.lineClass)
+        event(L"Класс пути: " + s.lineClass);
+    l.lineClass = s.lineClass;
+    if (s.lineSpec != l.lineSpec)
+        event(L"Специализация пути: " + s.lineSpec);
+    l.lineSpec = s.lineSpec;
+    // 15. A km of unusual length. Kms counted against the picket direction
+    // have a negative length: the test is on its size.
+    if (c.wayCoord.km != p.wayCoord.km)
+    {
+        const int32_t length = static_cast<int32_t>(aprinfo.GetKmLength(c.wayCoord.km));
+        if (std::abs(length) != 1000)
+            event((VEventText() << L"Километр " << c.wayCoord.km << L": " << length << L" м").str());
+    }
+    // 16, 17. Speeds.
+    if (c.speeds != p.speeds)
+        event(L"Скорость по приказу " + c.speeds.ToString());
+    if (c.tempSpeeds != p.tempSpeeds)
+        event(c.tempSpeeds.HasMainSpeed() ? L"Врем. огр. скорости " + c.tempSpeeds.ToString()
+                                          : std::wstring(L"Врем. огр. скорости - конец"));
+    // 18, 19. Norms; a NaN on either side compares unequal.
+    if (c.widthNorm != p.widthNorm)
+        event((VEventText() << L"Норма ШК " << c.widthNorm).str());
+    if (c.levelNorm != p.levelNorm && !c.onLevelCurve)
+        event((VEventText() << L"Норма возвышения " << c.levelNorm).str());
+    // 20. Sleepers.
+    if (c.sleeperType != p.sleeperType)
+        event(L"Тип шпал: " + SpalaTypeName(c.sleeperType));
+    // 21, 22. Bridges and tunnels.
+    auto structure = [&event](int32_t before, int32_t now, int32_t length, const wchar_t* zone,
+                              const wchar_t* name, const wchar_t* end, const wchar_t* zoneEnd)
+    {
+        if (before == now)
+            return;
+        if (now == 2 && before == 0)
+            event(zone);
+        else if (now == 1)
+            event((VEventText() << name << L" (" << length << L" м)").str());
+        else if (before == 1)
+            event(end);
+        else if (before == 2 && now == 0)
+            event(zoneEnd);
+    };
+    structure(p.bridge, c.bridge, c.bridgeLength, L"Мост - охр.зона", L"Мост", L"Мост - конец",
+              L"Мост - охр.зона - конец");
+    structure(p.tunnel, c.tunnel, c.tunnelLength, L"Тоннель - охр.зона - начало", L"Тоннель",
+              L"Тоннель - конец", L"Тоннель - охр.зона - конец");
+    // 23. Plan curves and their radii.
+    const double x = c.correctedCoord;
+    auto curveStart = [&]()
+    {
+        const std::wstring text = CurveStartText(aprinfo, x);
+        if (!text.empty())
+            event(text);
+    };
+    if (c.zlPlanType != p.zlPlanType)
+    {
+        if (c.zlPlanType == 2 && p.zlPlanType == 1)
+            curveStart();
+        else if (c.zlPlanType == 1 && p.zlPlanType == 2)
+            event(L"Кривая - конец");
+        else if (c.zlPlanType == 3)
+            event(RadiusText(aprinfo, x));
+        else if (p.zlPlanType == 3)
+            event(L"Радиус - конец");
+    }
+    else if (c.zlPlanType == 2)
+    {
+        const int64_t before = aprinfo.GetPassportCurveId(p.correctedCoord);
+        const int64_t now = aprinfo.GetPassportCurveId(x);
+        if (before != now && now > 0 && before != 0)
+        {
+            event(L"Кривая - конец");
+            curveStart();
+        }
+    }
+    // 24. Level curves.
+    if (c.zlLevelType == 3 && p.zlLevelType != 3)
+        event((VEventText() << L"Возвышение в кривой " << aprinfo.GetPassportZeroLevel(x) << L" мм")
+                  .str());
+    else if (p.zlLevelType == 3 && c.zlLevelType != 3)
+        event(L"Возвышение в кривой - конец");
+    // 25. Alignment side on straights.
+    if (c.threadStraight != p.threadStraight)
+        event(L"Рихт. нить в прямых: " + SideToString(c.threadStraight));
+    // 26. Step check.
+    if (p.valid)
+    {
+        const double d = (c.wayPassed - p.wayPassed) - std::fabs(c.absCoord - p.absCoord);
+        if (std::fabs(d) > 1)
+            VLogMessage(1) << L"Разница в шаге по wayPassed и absCoord " << d << L" в точке "
+                           << c.absCoord;
+    }
 }

@@ -21,6 +21,7 @@
 
 class VAprinfo;
 class VRtRideProcessor;
+class VRtRideReport;
 
 // The a-priori situation at a point; copied by value.
 struct VRtSituationInfo
@@ -61,6 +62,20 @@ struct VRtSituationInfo
 // "ж/б", "ж/б до 96 г.", "дерево" for 0, 1, 2; "не указано" otherwise.
 std::wstring SpalaTypeName(int32_t code);
 
+// Queues an operator mark (kind 2) with the text at the coordinate when the
+// flag is set.
+void AddOperatorMark(bool flag, const std::wstring& text, std::deque<VRtMessageData>& queue,
+                     const VWayCoord& coord);
+
+// Where handed-over messages are written: the current section's report
+// folder and file-name prefix, and the ride report.
+struct VRtReportTarget
+{
+    std::wstring folder;
+    std::wstring prefix;
+    VRtRideReport* report = nullptr;
+};
+
 class VPositionAnalyser : public VDataOut<VRtMessageData>
 {
 public:
@@ -78,10 +93,18 @@ public:
     // this order: oversteps and express oversteps (kind 3), km records
     // (kind 4), rail gaps (kind 8); then the processor's lists are emptied.
     void CollectChainResults(VRtRideProcessor& processor);
-    // Takes every queued message, oldest first. Unless keep is set, each is
-    // appended to 'to' with 'toLock' held for the whole transfer, so the
-    // reader sees the messages of one hand-over together.
-    void HandOverMessages(bool keep, std::deque<VRtMessageData>& to, std::mutex& toLock);
+    // Takes every queued message, oldest first. With 'toLock' held for the
+    // whole transfer (the reader sees the messages of one hand-over
+    // together), each is first written to its page of the target when one is
+    // given, then, unless keep is set, appended to 'to'. A page that fails
+    // to be written is logged; the message still goes on.
+    void HandOverMessages(bool keep, std::deque<VRtMessageData>& to, std::mutex& toLock,
+                          const VRtReportTarget* target = nullptr);
+    // The a-priori events (kind 1) and operator marks (kind 2) of the current
+    // point against the previous point and the situation last reported, in
+    // a fixed order; frame warnings go to the log. The switch-point, frog
+    // and joint-plate marks only with indicateOptSwitches.
+    void CollectEvents(const VAprinfo& aprinfo, bool indicateOptSwitches);
 
     // The current frame becomes the previous one.
     void SaveCurrentFrame();
@@ -107,12 +130,18 @@ public:
     const VRtSituationInfo& GetSituation() const { return situation; }
     // At a route change: the texts of the old section go (VRtSituationInfo::Clear).
     void ClearSituation() { situation.Clear(); }
+    // The situation as the events last reported it.
+    const VRtSituationInfo& GetReportedSituation() const { return reported; }
+    // Test seam: the situation of the current point without an a-priori
+    // lookup.
+    void SetSituation(const VRtSituationInfo& s) { situation = s; }
     const VRtRideId& GetRideId() const { return rideId; }
 
 private:
     VRtParameter current;
     VRtParameter previous;
     VRtSituationInfo situation;
+    VRtSituationInfo reported;
     VRtRideId rideId;
     std::deque<VRtMessageData> messages;
 };

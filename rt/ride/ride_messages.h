@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string>
 
+class VRtRideReport;
+
 enum VRtMessageKind : int32_t
 {
     MESSAGE_APRINFO_EVENT = 1, // a-priori events along the track, switch-over texts
@@ -33,6 +35,17 @@ public:
     // Empty text and coordinate, no records, a gap record with gap -1; the
     // time is the current local time with milliseconds.
     explicit VRtMessageData(int32_t kind = 0, std::wstring text = std::wstring());
+
+    // Appends the message to its page of the section: the page named by the
+    // prefix and the kind's suffix in the folder, started with its head when
+    // the file is not there. A-priori events and marks write a row, km
+    // records a statement row; the other kinds write nothing. A page that
+    // cannot be appended to is logged (see VRtRideReport::AppendPage). The
+    // head reads the running situation, whose error (not initialised) and
+    // those of the a-priori lookups are raised to the caller. The report may
+    // be null.
+    void WriteHtml(const std::wstring& folder, const std::wstring& prefix,
+                   VRtRideReport* report) const;
 
     int32_t kind = 0;
     std::wstring text;

@@ -1,0 +1,91 @@
+// The per-section HTML pages of a live ride and the ride report object.
+//
+// Each section of a ride (from its start, a change of direction or way or a
+// restart of registration to the next one) keeps up to seven pages in its
+// report folder, named by the section's prefix and a suffix per kind of ride
+// message: a-priori events, operator marks, four overstep pages and the km
+// ratings. A message's row is appended the moment the ride thread takes it,
+// with the page head when the file is not there yet; no file stays open
+// between two messages, so whatever was written survives an abnormal end. At
+// the section end every page that exists gets its closing markup.
+//
+// VRtRideReport holds what the notifications of the ride need: the section's
+// folder, prefix and a-priori copy, and the ride date. Ride thread only.
+#pragma once
+
+#include "baselib/date_time.h"
+#include "baselib/utf8_writer.h"
+#include "baselib/way_coord.h"
+#include "calclib/aprinfo/aprinfo.h"
+#include "calclib/oversteps/overstep_lists.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+class VKmStatementRecord;
+
+// One page of the set: its file-name suffix and its title.
+struct VRidePage
+{
+    const wchar_t* suffix;
+    const wchar_t* title;
+};
+
+// The page of a message of that kind (an overstep's by its group); null for
+// kinds without a page (0, 5 and above, negative).
+const VRidePage* GetRidePage(int32_t kind, int32_t overstepGroup);
+// Every page suffix in the order the closing visits them.
+const std::vector<std::wstring>& GetRidePageSuffixes();
+
+// The start of a page up to its direction and way lines; the outside texts
+// are escaped.
+std::wstring WriteRidePageHead(const std::wstring& title, const std::wstring& dirCode,
+                               const std::wstring& dirName, const std::wstring& wayName);
+// The table head of the event and mark pages.
+std::wstring WriteRideEventTableHead();
+// "<tr><td>12 км 346 м</td><td class=left>text</td></tr>" and a line end.
+std::wstring WriteRideEventRow(const VWayCoord& coord, const std::wstring& text);
+// The instruction line and the statement head of the km-rating page.
+std::wstring WriteKmRatingTableHead(int32_t instruction);
+// What a section end appends to each page that exists.
+std::wstring WriteRidePageEnd();
+
+class VRtRideReport
+{
+public:
+    explicit VRtRideReport(const VDateTime& rideDate);
+
+    void SetContext(const std::wstring& folder, const std::wstring& prefix,
+                    const VAprinfo& aprinfo);
+    void SetDate(const VDateTime& date) { rideDate = date; }
+
+    // Closes the pages of one section: the end markup is appended to every
+    // page of the prefix that exists in the folder.
+    static void WriteHtmlSet(const std::wstring& folder, const std::wstring& prefix);
+
+    // Appends the text to the page. A failure is logged with the path once,
+    // and again only after an append to that page worked (without a report,
+    // every time).
+    static bool AppendPage(const std::wstring& path, VUtf8Writer& text,
+                           VRtRideReport* report);
+
+    const std::wstring& GetFolder() const { return folder; }
+    const std::wstring& GetPrefix() const { return prefix; }
+    const VDateTime& GetRideDate() const { return rideDate; }
+    const VAprinfo& GetAprinfo() const { return aprinfo; }
+
+private:
+    std::wstring folder;
+    std::wstring prefix;
+    VDateTime rideDate;
+    VAprinfo aprinfo{1};
+    uint64_t restrictionNoticeCounter = 0;
+    std::vector<VBasicOverstepPtr> pendingBatch;
+    uint64_t batchNoticeCounter = 0;
+    std::wstring pendingPch = L"ПЧ-0";
+    std::wstring latestPch = L"ПЧ-0";
+    // Pages whose last append failed and was logged.
+    std::set<std::wstring> failedPages;
+};

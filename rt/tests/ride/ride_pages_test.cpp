@@ -1,0 +1,255 @@
+// The per-section ride pages: a scripted section of every message kind
+// written into a temporary folder and closed, compared with golden files,
+// read by Python's HTML parser and checked by xmllint; a page continued from
+// an earlier run; a missing folder; a situation that is not ready.
+#include "rt/ride/position_analyser.h"
+#include "rt/ride/ride_messages.h"
+
+#include "rt/tests/rt_test_util.h"
+
+#include "baselib/text.h"
+#include "calclib/tests/oversteps/km_test_kit.h"
+#include "reports/ride_report.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// A fresh folder under the temporary root, removed at the end.
+class PagesDir
+{
+public:
+    PagesDir()
+    {
+        path = fs::temp_directory_path() /
+               ("lavesta_pages_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~PagesDir() { fs::remove_all(path); }
+    std::wstring W() const { return ToWide(path.string()); }
+    fs::path path;
+
+private:
+    static inline int counter = 0;
+};
+
+std::string PagesRead(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The output and exit status of a shell command.
+std::string PagesRun(const std::string& command, int& status)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+    {
+        status = -1;
+        return out;
+    }
+    std::array<char, 4096> buffer;
+    size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        out.append(buffer.data(), n);
+    const int rc = pclose(pipe);
+    status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return out;
+}
+
+VRtMessageData PagesEvent(int32_t kind, const std::wstring& text, int32_t km, float m)
+{
+    VRtMessageData message(kind, text);
+    message.coord = VWayCoord(km, m);
+    return message;
+}
+
+VRtMessageData PagesKm(uint32_t instruction, const std::vector<kmkit::Ov>& oversteps)
+{
+    VRtMessageData message(MESSAGE_KM);
+    auto km = boost::make_shared<VRTKmData>(kmkit::Km4(oversteps));
+    km->instruction = instruction;
+    message.km = km;
+    return message;
+}
+
+class RidePages : public ::testing::Test
+{
+protected:
+    void SetUp() override { kmkit::Ground(); }
+};
+} // namespace
+
+TEST_F(RidePages, ScriptedSectionMatchesTheGoldenPages)
+{
+    PagesDir dir;
+    VRtRideReport report(VDateTime(static_cast<int64_t>(1780308000)));
+    const std::wstring prefix = L"ride_2026";
+    std::vector<VRtMessageData> script;
+    script.push_back(VRtMessageData(0, L"ничего"));
+    script.push_back(PagesEvent(MESSAGE_APRINFO_EVENT, L"Направление: Москва - Рязань (10801-2)", 4, 0.4f));
+    script.push_back(PagesEvent(MESSAGE_MARK, L"Км. столб", 4, 999.6f));
+    script.push_back(PagesEvent(MESSAGE_APRINFO_EVENT, L"Перегон: Депо & <Север>", 5, 12.5f));
+    VRtMessageData overstep(MESSAGE_OVERSTEP);
+    overstep.overstep = kmkit::Make(kmkit::Ov(2).Degree(2));
+    script.push_back(overstep);
+    script.push_back(PagesKm(2, {kmkit::Ov(2).Degree(2), kmkit::Ov(1).Degree(4).Penalty(500).Restricted()}));
+    script.push_back(PagesKm(7, {}));
+    for (int32_t kind : {5, 6, 7, 8, 9, -1})
+        script.push_back(PagesEvent(kind, L"Папка", 4, 1.0f));
+    script.push_back(PagesEvent(MESSAGE_MARK, L"RFID 0x0000ABCD", 5, 100.0f));
+    for (const VRtMessageData& m : script)
+        m.WriteHtml(dir.W(), prefix, &report);
+    VRtRideReport::WriteHtmlSet(dir.W(), prefix);
+
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names, (std::vector<std::string>{"ride_2026_aprinfo_log.html", "ride_2026_kmresult.html",
+                                               "ride_2026_marks.html"}));
+    const struct
+    {
+        const char* suffix;
+        const char* rows;
+    } pages[] = {{"_aprinfo_log.html", "heads=1 bodies=1 rows=2 closed=1\n"},
+                 {"_marks.html", "heads=1 bodies=1 rows=2 closed=1\n"},
+                 {"_kmresult.html", "heads=1 bodies=1 rows=2 closed=1\n"}};
+    for (const auto& page : pages)
+    {
+        SCOPED_TRACE(page.suffix);
+        const fs::path file = dir.path / ("ride_2026" + std::string(page.suffix));
+        const std::string bytes = PagesRead(file);
+        const std::string golden =
+            PagesRead(fs::path(TEST_DATA_DIR) / "ride_pages" / (std::string(page.suffix + 1) + ".golden"));
+        EXPECT_EQ(bytes, golden);
+        EXPECT_NE(bytes.substr(0, 3), "\xEF\xBB\xBF");
+        int status = 0;
+        const std::string parsed =
+            PagesRun("python3 " TEST_DATA_DIR "/ride_page_check.py '" + file.string() + "' 2>&1", status);
+        EXPECT_EQ(status, 0) << parsed;
+        EXPECT_EQ(parsed, page.rows);
+        const std::string lint = PagesRun("xmllint --html --noout '" + file.string() + "' 2>&1", status);
+        EXPECT_EQ(status, 0) << lint;
+        EXPECT_EQ(lint, "");
+    }
+}
+
+TEST_F(RidePages, KmPageNamesTheInstructionOfItsFirstKm)
+{
+    PagesDir dir;
+    for (auto [instruction, name] : {std::pair{1u, "ЦП-515"}, {3u, "ЦП-617"}, {7u, "Неизвестно"}})
+    {
+        const std::wstring prefix = L"i" + std::to_wstring(instruction);
+        PagesKm(instruction, {}).WriteHtml(dir.W(), prefix, nullptr);
+        PagesKm(2, {}).WriteHtml(dir.W(), prefix, nullptr);
+        const std::string page = PagesRead(dir.path / (ToUtf8(prefix) + "_kmresult.html"));
+        EXPECT_NE(page.find("<strong>Инструкция:</strong> " + std::string(name) + "</p>\r\n<table>"),
+                  std::string::npos)
+            << name;
+        EXPECT_EQ(page.find("Инструкция:"), page.rfind("Инструкция:"));
+    }
+}
+
+TEST_F(RidePages, PageOfAnEarlierRunIsContinuedWithoutASecondHead)
+{
+    PagesDir dir;
+    const std::string earlier = "<p>earlier run</p>\r\n";
+    {
+        std::ofstream out(dir.path / "r_marks.html", std::ios::binary);
+        out << earlier;
+    }
+    PagesEvent(MESSAGE_MARK, L"Мост", 4, 10.0f).WriteHtml(dir.W(), L"r", nullptr);
+    EXPECT_EQ(PagesRead(dir.path / "r_marks.html"),
+              earlier + "<tr><td>4 км 10 м</td><td class=left>Мост</td></tr>\r\n");
+    // A section that wrote nothing closes nothing.
+    VRtRideReport::WriteHtmlSet(dir.W(), L"other");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+}
+
+TEST_F(RidePages, MissingFolderIsLoggedOnceUntilAnAppendWorks)
+{
+    PagesDir dir;
+    const fs::path folder = dir.path / "later";
+    const std::wstring page = ToWide((folder / "r_aprinfo_log.html").string());
+    VRtRideReport report(VDateTime(static_cast<int64_t>(1780308000)));
+    VPositionAnalyser analyser;
+    std::deque<VRtMessageData> to;
+    std::mutex lock;
+    const VRtReportTarget target{ToWide(folder.string()), L"r", &report};
+    auto errors = [&page](const rttest::LogLines& lines)
+    {
+        size_t n = 0;
+        for (const auto& [level, text] : lines)
+            n += level == 1 && text.find(page) != std::wstring::npos ? 1 : 0;
+        return n;
+    };
+
+    rttest::LogMark log;
+    analyser.QueueMessage(PagesEvent(MESSAGE_APRINFO_EVENT, L"a", 4, 1.0f));
+    analyser.QueueMessage(PagesEvent(MESSAGE_APRINFO_EVENT, L"b", 4, 2.0f));
+    analyser.HandOverMessages(false, to, lock, &target);
+    EXPECT_EQ(errors(log.Since()), 1u);
+    ASSERT_EQ(to.size(), 2u);
+    EXPECT_EQ(to[1].text, L"b");
+
+    // The folder appears: the next message starts the page with its head.
+    fs::create_directories(folder);
+    analyser.QueueMessage(PagesEvent(MESSAGE_APRINFO_EVENT, L"c", 4, 3.0f));
+    analyser.HandOverMessages(false, to, lock, &target);
+    const std::string bytes = PagesRead(folder / "r_aprinfo_log.html");
+    EXPECT_EQ(bytes.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_NE(bytes.find("<td class=left>c</td>"), std::string::npos);
+    EXPECT_EQ(bytes.find("<td class=left>b</td>"), std::string::npos);
+
+    // It goes again: one more error line.
+    fs::remove_all(folder);
+    analyser.QueueMessage(PagesEvent(MESSAGE_APRINFO_EVENT, L"d", 4, 4.0f));
+    analyser.QueueMessage(PagesEvent(MESSAGE_APRINFO_EVENT, L"e", 4, 5.0f));
+    analyser.HandOverMessages(false, to, lock, &target);
+    EXPECT_EQ(errors(log.Since()), 2u);
+    EXPECT_EQ(to.size(), 5u);
+}
+
+namespace
+{
+// A mark handed over while the situation of the process was never
+// initialised: one error line with the kind, the message goes on, no page.
+bool PagesWithoutSituation()
+{
+    PagesDir dir;
+    VPositionAnalyser analyser;
+    std::deque<VRtMessageData> to;
+    std::mutex lock;
+    const VRtReportTarget target{dir.W(), L"r", nullptr};
+    rttest::LogMark log;
+    analyser.QueueMessage(PagesEvent(MESSAGE_MARK, L"Мост", 4, 1.0f));
+    analyser.HandOverMessages(false, to, lock, &target);
+    size_t errors = 0;
+    for (const auto& [level, text] : log.Since())
+        errors += level == 1 && text.find(L"Сообщение вида 2") != std::wstring::npos ? 1 : 0;
+    return errors == 1 && to.size() == 1 && !fs::exists(dir.path / "r_marks.html");
+}
+} // namespace
+
+TEST(RidePagesWithoutSituation, ErrorIsLoggedWithTheKindAndTheMessageGoesOn)
+{
+    // In a process of its own, where nothing has initialised the situation.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(PagesWithoutSituation() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}

@@ -6,6 +6,7 @@
 #include "baselib/text.h"
 #include "baselib/way_texts.h"
 #include "calclib/options/detect_options.h"
+#include "reports/ride_report.h"
 #include "rt/ride/announce.h"
 #include "rt/ride/coord_binder.h"
 #include "rt/ride/dpp_pair_builder.h"
@@ -90,6 +91,9 @@ private:
     void ContinueCoordinate(const VRtParameter& p);
     void DropSectionsAfterCurrent();
     void LogRide(bool withSource) const;
+    // Hands the queued messages over, each written to its page of the
+    // current section first.
+    void HandOverMessages();
     void WriteAprinfoWarning() const;
     std::wstring MeasurementFilePath() const;
 
@@ -98,6 +102,7 @@ private:
     std::unique_ptr<VRtReceiverASIO> receiver;
     VRtGpsTrack::Batch gpsBatch;
     std::shared_ptr<VRtStartRideData> data;
+    std::unique_ptr<VRtRideReport> report;
     std::unique_ptr<VRtRideAnnouncer> announcer;
     std::unique_ptr<VRtRideProcessor> processor;
     std::wstring imageServer;
@@ -147,7 +152,8 @@ bool VRtRideThread::StartUp()
     vps = options.GetOption(L"VPS")->GetValue();
     vpsForsat = options.GetOption(L"VPS_FORSAT")->GetValue();
 
-    // 2. The processing object and the position analyser.
+    // 2. The ride report, the processing object and the position analyser.
+    report = std::make_unique<VRtRideReport>(data->rideDate);
     processor = std::make_unique<VRtRideProcessor>(
         control.SpoolerPath, fileSource ? data->inmFile.fileName.GetFullPath() : std::wstring(),
         control.notices);
@@ -217,6 +223,7 @@ bool VRtRideThread::StartUp()
     sectionFolder = processor->GetOutputFolder();
     dataFileName = processor->GetDataFileName(0);
     receiver->SetDumpFolder(sectionFolder);
+    report->SetContext(sectionFolder, dataFileName, aprinfo);
     analyser->QueueMessage(VRtMessageData(MESSAGE_FOLDER, sectionFolder));
 
     // 9. A ride started by a control message names its measurement file.
@@ -296,6 +303,7 @@ void VRtRideThread::CheckDateChange()
     if (frameDate == data->rideDate)
         return;
     data->rideDate = frameDate;
+    report->SetDate(frameDate);
     VRtMessageData m(MESSAGE_DATE);
     m.time = frameDate;
     analyser->QueueMessage(std::move(m));
@@ -493,6 +501,8 @@ void VRtRideThread::ProcessPoint(VRtParameter& p)
     // decide on the same answer.
     const bool crossedMark = analyser->IsSituationChanged();
     CheckChrouteRequests(crossedMark, a);
+    // 15. The a-priori events and operator marks of the point.
+    analyser->CollectEvents(aprinfo, data->settings.IndicateOptSwitches.Get());
     // 16. Publish.
     control.KmDirection.Set(a.kmDirection);
     control.MovementDirection.Set(a.moveDirection);
@@ -523,7 +533,7 @@ void VRtRideThread::ProcessPoint(VRtParameter& p)
     }
     // 19. Messages.
     analyser->CollectChainResults(*processor);
-    analyser->HandOverMessages(false, control.Messages, control.MessagesMutex);
+    HandOverMessages();
     // 20, 21, 22.
     CheckRouteChange(p, crossedMark, IsStartButton(a, data->settings.ChrouteButton.Get()));
 }
@@ -606,7 +616,8 @@ void VRtRideThread::CloseSection()
     SetRideTapePrinting(*processor, data->settings);
     processor->FinishSection();
     analyser->CollectChainResults(*processor);
-    analyser->HandOverMessages(false, control.Messages, control.MessagesMutex);
+    HandOverMessages();
+    VRtRideReport::WriteHtmlSet(sectionFolder, dataFileName);
     processor->FinalizeStore();
     {
         std::lock_guard<std::mutex> guard(control.MessagesMutex);
@@ -694,6 +705,7 @@ void VRtRideThread::SwitchOver(const VRtParameter& p)
         control.CoordServer.SetPointPair(VRtDppPair());
         control.CoordServer.SetRideTime(lastPublishedTime);
     }
+    report->SetContext(sectionFolder, dataFileName, aprinfo);
     WriteAprinfoWarning();
     const bool extra = control.ExtraChroute.is_set();
     if (extra && data->settings.ExtraChrouteKeepGoing.Get())
@@ -723,6 +735,12 @@ void VRtRideThread::SwitchOver(const VRtParameter& p)
     control.RideChanged.Set(true);
 }
 
+void VRtRideThread::HandOverMessages()
+{
+    const VRtReportTarget target{sectionFolder, dataFileName, report.get()};
+    analyser->HandOverMessages(false, control.Messages, control.MessagesMutex, &target);
+}
+
 void VRtRideThread::MergeGpsBatch()
 {
     if (gpsBatch.empty())
@@ -742,7 +760,8 @@ void VRtRideThread::Finish()
     SetRideTapePrinting(*processor, data->settings);
     processor->FinishSection();
     analyser->CollectChainResults(*processor);
-    analyser->HandOverMessages(false, control.Messages, control.MessagesMutex);
+    HandOverMessages();
+    VRtRideReport::WriteHtmlSet(sectionFolder, dataFileName);
     processor->FinalizeStore();
     // The positions of the last batch would otherwise be lost.
     MergeGpsBatch();

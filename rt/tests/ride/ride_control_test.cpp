@@ -118,7 +118,7 @@ TEST_F(RideControlTest, ReplayRunsFromStartToTheFinalisedRideFolder)
 
     // The messages: the folder first, the date of the first frame, the date
     // again at the minute change; nothing else from this quiet way but km
-    // records.
+    // records and its a-priori events.
     const std::deque<VRtMessageData> all = control.TakeMessages();
     ASSERT_GE(all.size(), 3u);
     EXPECT_EQ(all[0].kind, MESSAGE_FOLDER);
@@ -130,7 +130,7 @@ TEST_F(RideControlTest, ReplayRunsFromStartToTheFinalisedRideFolder)
     for (const auto& m : all)
     {
         EXPECT_TRUE(m.kind == MESSAGE_FOLDER || m.kind == MESSAGE_DATE || m.kind == MESSAGE_KM ||
-                    m.kind == MESSAGE_OVERSTEP)
+                    m.kind == MESSAGE_OVERSTEP || m.kind == MESSAGE_APRINFO_EVENT)
             << m.kind;
         if (m.kind == MESSAGE_DATE)
         {

@@ -276,7 +276,7 @@ TEST_F(RideRouteTest, WarningMarkThenButtonOrF5SwitchesToTheNextSection)
                   1u);
         for (const auto& m : messages)
         {
-            if (m.kind == MESSAGE_APRINFO_EVENT)
+            if (m.kind == MESSAGE_APRINFO_EVENT && m.text == L"RideControl: 1000 м до смены направления")
             {
                 EXPECT_TRUE(m.coord.km == 4 && m.coord.m >= 300 && m.coord.m < 301) << m.coord.m;
             }

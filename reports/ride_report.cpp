@@ -2,10 +2,15 @@
 
 #include "baselib/file_name.h"
 #include "baselib/log.h"
+#include "baselib/text.h"
 #include "baselib/way_texts.h"
 #include "calclib/dataset/html_writer.h"
 #include "calclib/oversteps/km_score.h"
 #include "reports/km_statement.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -103,22 +108,69 @@ void VRtRideReport::SetContext(const std::wstring& newFolder, const std::wstring
 
 void VRtRideReport::WriteHtmlSet(const std::wstring& folder, const std::wstring& prefix)
 {
-    VUtf8Writer end;
-    end << WriteRidePageEnd();
+    const std::wstring end = WriteRidePageEnd();
     for (const std::wstring& suffix : GetRidePageSuffixes())
     {
         VFileName page;
         page.SetFolder(folder);
         page.SetName(prefix + suffix);
         if (page.Exists())
-            AppendPage(page.GetFullPath(), end, nullptr);
+            AppendPage(page.GetFullPath(), nullptr, end, nullptr);
     }
 }
 
-bool VRtRideReport::AppendPage(const std::wstring& path, VUtf8Writer& text,
-                               VRtRideReport* report)
+namespace
 {
-    if (text.AppendToFile(path))
+// Every byte of the text to the descriptor, then the close; false when any
+// step failed.
+bool WriteRidePageBytes(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size())
+    {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += static_cast<size_t>(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            ok = false;
+    }
+    return ::close(fd) == 0 && ok;
+}
+} // namespace
+
+bool VRtRideReport::AppendPage(const std::wstring& path, const std::function<std::wstring()>& head,
+                               const std::wstring& row, VRtRideReport* report)
+{
+    // A page that exists is opened once; only a new one costs a second open,
+    // after its head was made.
+    const std::string native = ToNarrow(path);
+    int fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    bool fresh = false;
+    if (fd >= 0)
+        fresh = ::lseek(fd, 0, SEEK_END) == 0;
+    else if (errno == ENOENT)
+        fresh = true;
+    std::wstring text;
+    if (fresh && head)
+    {
+        try
+        {
+            text = head();
+        }
+        catch (...)
+        {
+            if (fd >= 0)
+                ::close(fd);
+            throw;
+        }
+    }
+    text += row;
+    if (fd < 0 && fresh)
+        fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0 && WriteRidePageBytes(fd, ToCrLf(ToUtf8(text))))
     {
         if (report)
             report->failedPages.erase(path);

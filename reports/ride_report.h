@@ -14,12 +14,12 @@
 #pragma once
 
 #include "baselib/date_time.h"
-#include "baselib/utf8_writer.h"
 #include "baselib/way_coord.h"
 #include "calclib/aprinfo/aprinfo.h"
 #include "calclib/oversteps/overstep_lists.h"
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,11 +65,14 @@ public:
     // page of the prefix that exists in the folder.
     static void WriteHtmlSet(const std::wstring& folder, const std::wstring& prefix);
 
-    // Appends the text to the page. A failure is logged with the path once,
-    // and again only after an append to that page worked (without a report,
-    // every time).
-    static bool AppendPage(const std::wstring& path, VUtf8Writer& text,
-                           VRtRideReport* report);
+    // Appends the row to the page, preceded by the head when the page is not
+    // there yet (or empty): one open, write and close, as UTF-8 with CR LF
+    // line ends. The head is asked for only for a new page, before the file
+    // is made, so a head that throws leaves no file behind. A failure to
+    // write is logged with the path once, and again only after an append to
+    // that page worked (without a report, every time).
+    static bool AppendPage(const std::wstring& path, const std::function<std::wstring()>& head,
+                           const std::wstring& row, VRtRideReport* report);
 
     const std::wstring& GetFolder() const { return folder; }
     const std::wstring& GetPrefix() const { return prefix; }

@@ -2,7 +2,6 @@
 
 #include "baselib/file_name.h"
 #include "baselib/singleton.h"
-#include "baselib/utf8_writer.h"
 #include "calclib/situation/situation.h"
 #include "reports/km_statement.h"
 #include "reports/ride_report.h"
@@ -27,21 +26,18 @@ void VRtMessageData::WriteHtml(const std::wstring& folder, const std::wstring& p
     VFileName file;
     file.SetFolder(folder);
     file.SetName(prefix + page->suffix);
-    const bool exists = file.Exists();
 
-    VUtf8Writer text;
-    if (!exists)
+    // The head reads the running situation only when the page is new.
+    auto head = [this, page]
     {
         const VAprinfo& aprinfo =
             VSingleton<VSituation>::CheckInitialized(VSingleton<VSituation>::Instance())
                 .GetAprinfo();
-        text << WriteRidePageHead(page->title, aprinfo.dirCode, aprinfo.dirName, aprinfo.wayName);
-        text << (kind == MESSAGE_KM ? WriteKmRatingTableHead(km->GetInstruction())
-                                    : WriteRideEventTableHead());
-    }
-    if (kind == MESSAGE_KM)
-        text << VKmStatementRecord(*km).WriteKmStatementRow(true);
-    else
-        text << WriteRideEventRow(coord, this->text);
-    VRtRideReport::AppendPage(file.GetFullPath(), text, report);
+        return WriteRidePageHead(page->title, aprinfo.dirCode, aprinfo.dirName, aprinfo.wayName) +
+               (kind == MESSAGE_KM ? WriteKmRatingTableHead(km->GetInstruction())
+                                   : WriteRideEventTableHead());
+    };
+    const std::wstring row = kind == MESSAGE_KM ? VKmStatementRecord(*km).WriteKmStatementRow(true)
+                                                : WriteRideEventRow(coord, text);
+    VRtRideReport::AppendPage(file.GetFullPath(), head, row, report);
 }

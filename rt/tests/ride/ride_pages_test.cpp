@@ -177,9 +177,18 @@ TEST_F(RidePages, PageOfAnEarlierRunIsContinuedWithoutASecondHead)
     PagesEvent(MESSAGE_MARK, L"Мост", 4, 10.0f).WriteHtml(dir.W(), L"r", nullptr);
     EXPECT_EQ(PagesRead(dir.path / "r_marks.html"),
               earlier + "<tr><td>4 км 10 м</td><td class=left>Мост</td></tr>\r\n");
+    // An empty page (left by a crash before its first row) gets its head.
+    {
+        std::ofstream out(dir.path / "r_aprinfo_log.html", std::ios::binary);
+    }
+    PagesEvent(MESSAGE_APRINFO_EVENT, L"Мост (33 м)", 4, 10.0f).WriteHtml(dir.W(), L"r", nullptr);
+    const std::string started = PagesRead(dir.path / "r_aprinfo_log.html");
+    EXPECT_EQ(started.rfind("<!DOCTYPE html>\r\n", 0), 0u);
+    EXPECT_EQ(started.size() - started.find("<tr><td>4 км 10 м</td>"),
+              std::string("<tr><td>4 км 10 м</td><td class=left>Мост (33 м)</td></tr>\r\n").size());
     // A section that wrote nothing closes nothing.
     VRtRideReport::WriteHtmlSet(dir.W(), L"other");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2);
 }
 
 TEST_F(RidePages, MissingFolderIsLoggedOnceUntilAnAppendWorks)

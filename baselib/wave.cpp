@@ -55,6 +55,19 @@ void VFindWave::Put(const VExtremumPtr& e)
         extrema.pop_front();
 }
 
+namespace
+{
+int Direction(const VWave& w)
+{
+    return w.GetSlope() >= 0 || w.GetStart().coordinate == w.GetEnd().coordinate ? 1 : -1;
+}
+
+bool StrictlyInside(const VInterval& hr, const VInterval& gr)
+{
+    return hr.begin > gr.begin && hr.begin < gr.end && hr.end > gr.begin && hr.end < gr.end;
+}
+} // namespace
+
 VWaveFilter::~VWaveFilter()
 {
     if (!group.empty())
@@ -70,19 +83,17 @@ void VWaveFilter::Put(const VWavePtr& w)
         output.push_back(w);
         return;
     }
-    VInterval range = w->GetCoordRange();
-    range.beginClosed = range.endClosed = false;
+    Seen seen{w,          w->GetCoordRange(), w->GetMiddleCoord(), arrivals++,
+              Direction(*w), IsSignificant(*w)};
+    seen.open.beginClosed = seen.open.endClosed = false;
     bool joins = std::any_of(group.begin(), group.end(),
-                             [&](const VWavePtr& g)
-                             {
-                                 VInterval other = g->GetCoordRange();
-                                 other.beginClosed = other.endClosed = false;
-                                 return range.Intersects(other);
-                             });
+                             [&](const Seen& g) { return seen.open.Intersects(g.open); });
     if (!joins)
         CloseGroup();
-    group.push_back(w);
-    history.push_back(w);
+    group.push_back(seen);
+    history.push_back(seen);
+    if (seen.significant)
+        significant[seen.direction > 0 ? 0 : 1].push_back(seen);
 }
 
 bool VWaveFilter::IsSignificant(const VWave& w) const
@@ -90,35 +101,23 @@ bool VWaveFilter::IsSignificant(const VWave& w) const
     return w.GetLength() >= significantLength || w.GetHeight() >= significantHeight;
 }
 
-namespace
-{
-int Direction(const VWave& w)
-{
-    return w.GetSlope() >= 0 || w.GetStart().coordinate == w.GetEnd().coordinate ? 1 : -1;
-}
-
-bool StrictlyInside(const VWave& h, const VWave& g)
-{
-    VInterval hr = h.GetCoordRange(), gr = g.GetCoordRange();
-    return hr.begin > gr.begin && hr.begin < gr.end && hr.end > gr.begin && hr.end < gr.end;
-}
-} // namespace
 
 void VWaveFilter::CloseGroup()
 {
-    for (const auto& g : group)
+    for (const Seen& g : group)
     {
-        bool framesStronger = std::any_of(history.begin(), history.end(),
-                                          [&](const VWavePtr& h) {
-                                              return IsSignificant(*h) &&
-                                                     Direction(*h) != Direction(*g) &&
-                                                     StrictlyInside(*h, *g);
-                                          });
+        // A significant wave of the other direction strictly inside g.
+        const std::deque<Seen>& opposite = significant[g.direction > 0 ? 1 : 0];
+        bool framesStronger = std::any_of(opposite.begin(), opposite.end(), [&](const Seen& h)
+                                          { return StrictlyInside(h.open, g.open); });
         if (!framesStronger)
-            output.push_back(g);
+            output.push_back(g.wave);
     }
     group.clear();
-    while (!history.empty() &&
-           std::fabs(history.back()->GetMiddleCoord() - history.front()->GetMiddleCoord()) > 100)
+    while (!history.empty() && std::fabs(history.back().middle - history.front().middle) > 100)
         history.pop_front();
+    const uint64_t oldest = history.empty() ? arrivals : history.front().arrival;
+    for (auto& list : significant)
+        while (!list.empty() && list.front().arrival < oldest)
+            list.pop_front();
 }

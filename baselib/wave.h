@@ -57,12 +57,29 @@ public:
     void Finish() override { CloseGroup(); }
 
 private:
+    // What the filter asks of a wave, taken once when it arrives: a group
+    // closes against every recent wave, so these are read many times.
+    struct Seen
+    {
+        VWavePtr wave;
+        VInterval open;  // the coordinate range without its ends
+        double middle;
+        uint64_t arrival;
+        int direction;
+        bool significant;
+    };
+
     void CloseGroup();
     bool IsSignificant(const VWave& w) const;
 
     int32_t mode;
-    std::deque<VWavePtr> group;
-    std::deque<VWavePtr> history;
+    std::deque<Seen> group;
+    // The waves of the last 100 m in their order of arrival, and the
+    // significant ones among them by direction (rising, falling): only those
+    // can frame out a wave of the group.
+    std::deque<Seen> history;
+    std::deque<Seen> significant[2];
+    uint64_t arrivals = 0;
     double significantHeight;
     double significantLength;
 };

@@ -58,6 +58,47 @@ GrlibSurface GrlibImageSurface(cairo_format_t format, double width, double heigh
     V_CHECK_CAIRO(cairo_surface_status(surface.get()));
     return surface;
 }
+
+// The image surface RenderImage paints on, kept per thread between renders:
+// a printer page is tens of megabytes, and a fresh one costs more in
+// first-touch page faults and zeroing than the painting itself. A render
+// takes it out of the slot and puts it back when done, so a render nested
+// in another's painting gets a surface of its own.
+struct GrlibKeptImage
+{
+    GrlibSurface surface;
+    cairo_format_t format = CAIRO_FORMAT_INVALID;
+    int width = 0, height = 0;
+};
+thread_local GrlibKeptImage grlibKeptImage;
+
+// A surface of the format and size holding what a new one holds (every
+// byte zero): the kept one cleared, or a new one.
+GrlibSurface GrlibTakeKeptImage(cairo_format_t format, double width, double height)
+{
+    const int w = static_cast<int>(std::lround(width));
+    const int h = static_cast<int>(std::lround(height));
+    GrlibSurface surface = std::move(grlibKeptImage.surface);
+    if (!surface || grlibKeptImage.format != format || grlibKeptImage.width != w ||
+        grlibKeptImage.height != h)
+    {
+        surface.reset();
+        return GrlibImageSurface(format, width, height);
+    }
+    GrlibContext cr(cairo_create(surface.get()));
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr.get());
+    V_CHECK_CAIRO(cairo_status(cr.get()));
+    return surface;
+}
+
+void GrlibKeepImage(GrlibSurface surface)
+{
+    grlibKeptImage.format = cairo_image_surface_get_format(surface.get());
+    grlibKeptImage.width = cairo_image_surface_get_width(surface.get());
+    grlibKeptImage.height = cairo_image_surface_get_height(surface.get());
+    grlibKeptImage.surface = std::move(surface);
+}
 } // namespace
 
 // --- VOutputFile ---------------------------------------------------------
@@ -172,7 +213,7 @@ void VDrawing::WriteSVG(std::ostream& stream)
 
 void VDrawing::RenderImage(VRawData& data)
 {
-    GrlibSurface surface = GrlibImageSurface(format, width, height);
+    GrlibSurface surface = GrlibTakeKeptImage(format, width, height);
     GrlibPaintOn(*this, surface.get(), true);
     cairo_surface_flush(surface.get());
     V_CHECK_CAIRO(cairo_surface_status(surface.get()));
@@ -181,21 +222,28 @@ void VDrawing::RenderImage(VRawData& data)
     const int h = cairo_image_surface_get_height(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());
     const unsigned char* source = cairo_image_surface_get_data(surface.get());
-    VRawData result(static_cast<uint64_t>(w), static_cast<uint64_t>(h));
-    uint8_t* out = result.GetData();
+    // The caller's raster is written over when it already has the size.
+    if (!data.HasData() || data.GetWidth() != static_cast<uint64_t>(w) ||
+        data.GetHeight() != static_cast<uint64_t>(h))
+    {
+        data = VRawData();
+        data = VRawData(static_cast<uint64_t>(w), static_cast<uint64_t>(h));
+    }
+    uint8_t* out = data.GetData();
     for (int row = 0; row < h; ++row)
     {
-        // A pixel is a native-endian 32-bit word: on this (little-endian)
-        // platform its bytes are blue, green, red and the unused fourth.
+        // A pixel is one native-endian 32-bit word, 0x??RRGGBB.
         const unsigned char* in = source + static_cast<ptrdiff_t>(row) * stride;
         for (int col = 0; col < w; ++col, in += 4, out += 3)
         {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
+            uint32_t pixel;
+            std::memcpy(&pixel, in, sizeof pixel);
+            out[0] = static_cast<uint8_t>(pixel >> 16);
+            out[1] = static_cast<uint8_t>(pixel >> 8);
+            out[2] = static_cast<uint8_t>(pixel);
         }
     }
-    data = std::move(result);
+    GrlibKeepImage(std::move(surface));
     changed = false;
 }
 

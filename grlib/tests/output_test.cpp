@@ -15,6 +15,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 using testing::ContainsRegex;
@@ -206,6 +207,45 @@ TEST(Output, RenderImageTakesNoAntialiasing)
         white += data.GetData()[i] == 0xFF;
     }
     EXPECT_GT(white, 100u);
+}
+
+// Renders reuse their image surface and the caller's raster: nothing of an
+// earlier page may show through, whatever its size.
+TEST(Output, RenderImageStartsEveryPageBlank)
+{
+    const auto redPage = [](double w, double h)
+    {
+        auto page = std::make_unique<VDrawing>();
+        page->SetSize(w, h);
+        auto area = std::make_shared<VArea>();
+        area->SetSize(w, h);
+        page->AddLayer(L"L");
+        page->GetLayer(L"L")->AddElement(std::make_shared<VFillElement>(area, 0xFF0000FF));
+        return page;
+    };
+    const auto zeros = [](const VRawData& data)
+    { return std::count(data.GetData(), data.GetData() + data.GetSize(), 0); };
+
+    VRawData data;
+    redPage(30, 20)->RenderImage(data);
+    ASSERT_EQ(zeros(data), 20 * 30 * 2);
+    struct Case
+    {
+        double w, h;
+    };
+    for (const Case c : {Case{30, 20}, Case{40, 10}, Case{40, 10}})
+    {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        VDrawing empty;
+        empty.SetSize(c.w, c.h);
+        empty.RenderImage(data);
+        ASSERT_EQ(data.GetWidth(), static_cast<uint64_t>(c.w));
+        ASSERT_EQ(data.GetHeight(), static_cast<uint64_t>(c.h));
+        EXPECT_EQ(static_cast<uint64_t>(zeros(data)), data.GetSize());
+        // And the red page again over the empty one: red everywhere.
+        redPage(c.w, c.h)->RenderImage(data);
+        EXPECT_EQ(static_cast<uint64_t>(zeros(data)), data.GetSize() / 3 * 2);
+    }
 }
 
 TEST(Output, SurfaceHolders)

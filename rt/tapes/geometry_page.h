@@ -130,16 +130,6 @@ public:
 
     void DrawKm(const VRTKmDataPtr& km, const VSituation& situation) override;
 
-    // Read access for the tests and the benchmark.
-    const std::shared_ptr<VArea>& GetArea(Area area) const { return m_areas[area]; }
-    const std::shared_ptr<VAxes>& GetAxes(Axes axes) const { return m_pageAxes[axes]; }
-    const std::shared_ptr<VVectorData>& GetLine(Line line) const { return m_lines[line]; }
-    const std::shared_ptr<VDequeData>& GetMarks(Mark mark) const { return m_marks[mark]; }
-    const std::shared_ptr<VRTOverstepData>& GetOversteps(Oversteps list) const
-    {
-        return m_oversteps[list];
-    }
-
 private:
     void AddElements();
     void AddNormLines();

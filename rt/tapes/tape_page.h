@@ -257,6 +257,17 @@ public:
         ClearOwnProviders();
     }
 
+    // Read access for the tests and the benchmark, by the page's own enums
+    // (Area, Axes, Line, Mark, Oversteps).
+    const std::shared_ptr<VArea>& GetArea(size_t area) const { return m_areas[area]; }
+    const std::shared_ptr<VAxes>& GetAxes(size_t axes) const { return m_pageAxes[axes]; }
+    const std::shared_ptr<VVectorData>& GetLine(size_t line) const { return m_lines[line]; }
+    const std::shared_ptr<VDequeData>& GetMarks(size_t mark) const { return m_marks[mark]; }
+    const std::shared_ptr<VRTOverstepData>& GetOversteps(size_t list) const
+    {
+        return m_oversteps[list];
+    }
+
 protected:
     using VRTGraph::VRTGraph;
 

@@ -33,76 +33,18 @@ namespace fs = std::filesystem;
 
 constexpr int EXTRA_BENCH_FRAMES = 10000;
 
-template <class Page> double ExtraBenchSegments(const Page& page)
-{
-    double points = 0;
-    for (size_t line = 0; line < Page::LINE_COUNT; ++line)
-        points += static_cast<double>(page.GetLine(static_cast<typename Page::Line>(line))->GetCount());
-    return points;
-}
-
 template <class Page> void BM_ExtraPage(benchmark::State& state)
 {
-    const VRTKmDataPtr km = TapeBenchKm(EXTRA_BENCH_FRAMES);
-    Page page(L"", L"", L"bench");
-    const VSituation& situation = VSingleton<VSituation>::Instance();
-    VRawData raster;
-    for (auto _ : state)
-    {
-        page.DrawKm(km, situation);
-        VRecordingSurface recorded(page.GetWidth(), page.GetHeight());
-        page.Paint(recorded.GetContext());
-        page.RenderImage(raster);
-        page.ClearData();
-        page.ClearMarks();
-        benchmark::DoNotOptimize(raster.GetData());
-    }
-    page.DrawKm(km, situation);
-    state.counters["segments"] = ExtraBenchSegments(page);
-    page.ClearData();
+    TapeBenchPageKm<Page>(state, TapeBenchKm(EXTRA_BENCH_FRAMES), TapeBenchLinePoints<Page>);
 }
 BENCHMARK_TEMPLATE(BM_ExtraPage, VRTExtraGraph)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ExtraPage, VRTExtraGraph2230)->Unit(benchmark::kMillisecond);
 
-// As many segments as the page's lines hold, stroked as one polyline per
-// line across a surface of the page's size.
+// As many segments as the page's lines hold, one polyline per line.
 template <class Page> void BM_ExtraBareStroke(benchmark::State& state)
 {
-    const VRTKmDataPtr km = TapeBenchKm(EXTRA_BENCH_FRAMES);
-    Page page(L"", L"", L"bench");
-    page.DrawKm(km, VSingleton<VSituation>::Instance());
-    const int segments = static_cast<int>(ExtraBenchSegments(page));
-    const int width = static_cast<int>(std::lround(page.GetWidth()));
-    const int height = static_cast<int>(std::lround(page.GetHeight()));
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    const int lines = static_cast<int>(Page::LINE_COUNT);
-    const int perLine = segments / lines;
-    for (auto _ : state)
-    {
-        cairo_t* cr = cairo_create(surface);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_set_line_width(cr, 1);
-        for (int l = 0; l < lines; ++l)
-        {
-            const double y0 = (l + 0.5) * height / (lines + 1.0);
-            for (int i = 0; i < perLine; ++i)
-            {
-                const double x = static_cast<double>(i) * width / perLine;
-                const double y = y0 + 30 * std::sin(i / 40.0);
-                if (i == 0)
-                    cairo_move_to(cr, x, y);
-                else
-                    cairo_line_to(cr, x, y);
-            }
-            cairo_stroke(cr);
-        }
-        cairo_destroy(cr);
-        cairo_surface_flush(surface);
-    }
-    cairo_surface_destroy(surface);
-    state.counters["segments"] = segments;
+    TapeBenchBareStroke<Page>(state, TapeBenchKm(EXTRA_BENCH_FRAMES), TapeBenchLinePoints<Page>,
+                              static_cast<int>(Page::LINE_COUNT));
 }
 BENCHMARK_TEMPLATE(BM_ExtraBareStroke, VRTExtraGraph)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ExtraBareStroke, VRTExtraGraph2230)->Unit(benchmark::kMillisecond);
@@ -150,23 +92,14 @@ BENCHMARK(BM_ThreePagesKm)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(7)->Unit(benchma
 int main(int argc, char** argv)
 {
     TapeBenchGround();
-    benchmark::Initialize(&argc, argv);
     VMsPerRunReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    TapeBenchRun(argc, argv, reporter);
+    TapeBenchRatio(reporter, "436р page, 10,000 frames", "BM_ExtraPage<VRTExtraGraph>",
+                   "BM_ExtraBareStroke<VRTExtraGraph>", 2.0);
+    TapeBenchRatio(reporter, "2230 page, 10,000 frames", "BM_ExtraPage<VRTExtraGraph2230>",
+                   "BM_ExtraBareStroke<VRTExtraGraph2230>", 2.0);
     // CPU time, the least over repetitions: the machine is shared.
     auto ms = [&reporter](const char* name) { return reporter.leastCpu[name]; };
-    const auto ratio = [&](const char* what, const char* ours, const char* plain, double target)
-    {
-        const double a = ms(ours), b = ms(plain);
-        if (a > 0 && b > 0)
-            std::printf("%s: %.1f ms, bare %.1f ms, ratio %.2f (target at most %.1f)\n", what, a, b,
-                        a / b, target);
-    };
-    ratio("436р page, 10,000 frames", "BM_ExtraPage<VRTExtraGraph>",
-          "BM_ExtraBareStroke<VRTExtraGraph>", 2.0);
-    ratio("2230 page, 10,000 frames", "BM_ExtraPage<VRTExtraGraph2230>",
-          "BM_ExtraBareStroke<VRTExtraGraph2230>", 2.0);
     const double none = ms("BM_ThreePagesKm/0"), pdf = ms("BM_ThreePagesKm/1"),
                  print = ms("BM_ThreePagesKm/2"), both = ms("BM_ThreePagesKm/3"),
                  all = ms("BM_ThreePagesKm/7");

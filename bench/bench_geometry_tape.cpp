@@ -1,12 +1,15 @@
 // The geometry tape against bare cairo, in the same run. Targets, each as
 // the ratio printed at the end:
-// - DrawKm plus RenderImage (which paints the page into an RGB24 image and
-//   converts it for the printer) of the geometry page over a km of 4,000 and
+// - DrawKm, Paint into a recording (as the ride PDF keeps it) and
+//   RenderImage (which paints the page into an RGB24 image and converts it
+//   for the printer) of the geometry page over a km of 4,000 and
 //   of 10,000 frames, at most 2 times bare cairo stroking as many segments as
 //   the page's lines hold onto an RGB24 surface of the page size, and below
 //   1 s per page;
 // - the same km of 4,000 frames after a binding log of 5,000 entries and
 //   2,000 situation points, at most 1.2 times with both empty.
+// The figures are the least CPU time over repetitions
+// (--benchmark_repetitions): the machine is shared.
 #include "ms_reporter.h"
 #include "tape_bench_kit.h"
 
@@ -57,84 +60,27 @@ void GeoBenchHistory(size_t count, bool points)
             situation.CorrectInsulatedJoint(75.0 + i * 150.0 + 2, 1);
 }
 
-// The segments the page's lines hold after a km.
+// The segments the page's lines hold after a km: the passport plan and the
+// plan zero line are drawn on both alignment areas.
 double GeoBenchSegments(const VRTGeometryGraph& page)
 {
-    double points = 0;
-    for (size_t line = 0; line < VRTGeometryGraph::LINE_COUNT; ++line)
-        points += static_cast<double>(
-            page.GetLine(static_cast<VRTGeometryGraph::Line>(line))->GetCount());
-    // The passport plan and the plan zero line are drawn on both alignment areas.
-    points += static_cast<double>(page.GetLine(VRTGeometryGraph::LINE_PASSPORT_PLAN)->GetCount());
-    points += static_cast<double>(page.GetLine(VRTGeometryGraph::LINE_ZERO_LINE_PLAN)->GetCount());
-    return points;
-}
-
-void GeoBenchDraw(benchmark::State& state, const VRTKmDataPtr& km)
-{
-    VRTGeometryGraph page(L"", L"", L"bench");
-    const VSituation& situation = VSingleton<VSituation>::Instance();
-    VRawData raster;
-    for (auto _ : state)
-    {
-        page.DrawKm(km, situation);
-        page.RenderImage(raster);
-        page.ClearData();
-        page.ClearMarks();
-        benchmark::DoNotOptimize(raster.GetData());
-    }
-    page.DrawKm(km, situation);
-    state.counters["segments"] = GeoBenchSegments(page);
-    page.ClearData();
+    return TapeBenchLinePoints(page) +
+           static_cast<double>(page.GetLine(VRTGeometryGraph::LINE_PASSPORT_PLAN)->GetCount()) +
+           static_cast<double>(page.GetLine(VRTGeometryGraph::LINE_ZERO_LINE_PLAN)->GetCount());
 }
 
 void BM_GeometryKm(benchmark::State& state)
 {
     const VRTKmDataPtr km = TapeBenchKm(static_cast<int>(state.range(0)));
     GeoBenchHistory(0, false);
-    GeoBenchDraw(state, km);
+    TapeBenchPageKm(state, km, GeoBenchSegments);
 }
 BENCHMARK(BM_GeometryKm)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// The same number of segments stroked as twelve polylines across a surface
-// of the page's size.
+// The same number of segments stroked as twelve polylines.
 void BM_BareStroke(benchmark::State& state)
 {
-    const VRTKmDataPtr km = TapeBenchKm(static_cast<int>(state.range(0)));
-    VRTGeometryGraph page(L"", L"", L"bench");
-    page.DrawKm(km, VSingleton<VSituation>::Instance());
-    const int segments = static_cast<int>(GeoBenchSegments(page));
-    const int width = static_cast<int>(std::lround(page.GetWidth()));
-    const int height = static_cast<int>(std::lround(page.GetHeight()));
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    const int lines = 12;
-    const int perLine = segments / lines;
-    for (auto _ : state)
-    {
-        cairo_t* cr = cairo_create(surface);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_set_line_width(cr, 1);
-        for (int l = 0; l < lines; ++l)
-        {
-            const double y0 = (l + 0.5) * height / (lines + 1.0);
-            for (int i = 0; i < perLine; ++i)
-            {
-                const double x = static_cast<double>(i) * width / perLine;
-                const double y = y0 + 30 * std::sin(i / 40.0);
-                if (i == 0)
-                    cairo_move_to(cr, x, y);
-                else
-                    cairo_line_to(cr, x, y);
-            }
-            cairo_stroke(cr);
-        }
-        cairo_destroy(cr);
-        cairo_surface_flush(surface);
-    }
-    cairo_surface_destroy(surface);
-    state.counters["segments"] = segments;
+    TapeBenchBareStroke(state, TapeBenchKm(static_cast<int>(state.range(0))), GeoBenchSegments, 12);
 }
 BENCHMARK(BM_BareStroke)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -143,7 +89,7 @@ void BM_GeometryKmAfterLongRide(benchmark::State& state)
 {
     const VRTKmDataPtr km = TapeBenchKm(4000);
     GeoBenchHistory(5000, true);
-    GeoBenchDraw(state, km);
+    TapeBenchPageKm(state, km, GeoBenchSegments);
     state.counters["log"] = static_cast<double>(VCoordCorrection::Instance().GetLogCount());
     state.counters["points"] =
         static_cast<double>(VSingleton<VSituation>::Instance().GetPointCount());
@@ -154,23 +100,13 @@ BENCHMARK(BM_GeometryKmAfterLongRide)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
     VMsPerRunReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const auto report =
-        [&reporter](const char* what, const char* ours, const char* plain, double target)
-    {
-        const double a = reporter.ms[ours], b = reporter.ms[plain];
-        if (a > 0 && b > 0)
-            std::printf("%s: %.1f ms, ratio %.2f (target at most %.1f)\n", what, a, a / b,
-                        target);
-    };
-    report("Geometry page, 4,000 frames, against bare stroking", "BM_GeometryKm/4000",
-           "BM_BareStroke/4000", 2.0);
-    report("Geometry page, 10,000 frames, against bare stroking", "BM_GeometryKm/10000",
-           "BM_BareStroke/10000", 2.0);
-    report("Km after 5,000 bindings and 2,000 points, against none",
-           "BM_GeometryKmAfterLongRide", "BM_GeometryKm/4000", 1.2);
+    TapeBenchRun(argc, argv, reporter);
+    TapeBenchRatio(reporter, "Geometry page, 4,000 frames, against bare stroking",
+                   "BM_GeometryKm/4000", "BM_BareStroke/4000", 2.0);
+    TapeBenchRatio(reporter, "Geometry page, 10,000 frames, against bare stroking",
+                   "BM_GeometryKm/10000", "BM_BareStroke/10000", 2.0);
+    TapeBenchRatio(reporter, "Km after 5,000 bindings and 2,000 points, against none",
+                   "BM_GeometryKmAfterLongRide", "BM_GeometryKm/4000", 1.2);
     return 0;
 }

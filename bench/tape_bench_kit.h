@@ -1,7 +1,9 @@
 // What the tape benchmarks share: options at their defaults with the
-// synthetic way as the situation, and km records of smooth measured values.
+// synthetic way as the situation, km records of smooth measured values, the
+// page loop, the bare cairo baseline and the ratios printed at the end.
 #pragma once
 
+#include "ms_reporter.h"
 #include "synthetic_aprinfo.h"
 
 #include "baselib/singleton.h"
@@ -10,11 +12,16 @@
 #include "calclib/options/calc_options.h"
 #include "calclib/options/detect_options.h"
 #include "calclib/situation/situation.h"
+#include "grlib/output.h"
 
+#include <benchmark/benchmark.h>
 #include <boost/make_shared.hpp>
+#include <cairo.h>
 
 #include <cmath>
+#include <cstdio>
 #include <initializer_list>
+#include <string>
 #include <utility>
 
 // Options at their defaults and the synthetic way with an insulated joint
@@ -85,3 +92,101 @@ inline VRTKmDataPtr TapeBenchKm(int frames)
     return km;
 }
 
+
+// The points of a page's own lines: the segments its graphs stroke.
+template <class Page> double TapeBenchLinePoints(const Page& page)
+{
+    double points = 0;
+    for (size_t line = 0; line < Page::LINE_COUNT; ++line)
+        points += static_cast<double>(page.GetLine(line)->GetCount());
+    return points;
+}
+
+// What a page costs per km: DrawKm, Paint into a recording (as the ride PDF
+// keeps it) and RenderImage (the printer's raster); `segments` counted once.
+template <class Page>
+void TapeBenchPageKm(benchmark::State& state, const VRTKmDataPtr& km,
+                     double (*segments)(const Page&))
+{
+    Page page(L"", L"", L"bench");
+    const VSituation& situation = VSingleton<VSituation>::Instance();
+    VRawData raster;
+    for (auto _ : state)
+    {
+        page.DrawKm(km, situation);
+        VRecordingSurface recorded(page.GetWidth(), page.GetHeight());
+        page.Paint(recorded.GetContext());
+        page.RenderImage(raster);
+        page.ClearData();
+        page.ClearMarks();
+        benchmark::DoNotOptimize(raster.GetData());
+    }
+    page.DrawKm(km, situation);
+    state.counters["segments"] = segments(page);
+    page.ClearData();
+    page.ClearMarks();
+}
+
+// The baseline: as many segments as `page` holds after a km, stroked by
+// bare cairo as `lines` polylines across a white RGB24 surface of the page's
+// size.
+template <class Page>
+void TapeBenchBareStroke(benchmark::State& state, const VRTKmDataPtr& km,
+                         double (*segments)(const Page&), int lines)
+{
+    Page page(L"", L"", L"bench");
+    page.DrawKm(km, VSingleton<VSituation>::Instance());
+    const int count = static_cast<int>(segments(page));
+    page.ClearData();
+    page.ClearMarks();
+    const int width = static_cast<int>(std::lround(page.GetWidth()));
+    const int height = static_cast<int>(std::lround(page.GetHeight()));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    const int perLine = count / lines;
+    for (auto _ : state)
+    {
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_set_line_width(cr, 1);
+        for (int l = 0; l < lines; ++l)
+        {
+            const double y0 = (l + 0.5) * height / (lines + 1.0);
+            for (int i = 0; i < perLine; ++i)
+            {
+                const double x = static_cast<double>(i) * width / perLine;
+                const double y = y0 + 30 * std::sin(i / 40.0);
+                if (i == 0)
+                    cairo_move_to(cr, x, y);
+                else
+                    cairo_line_to(cr, x, y);
+            }
+            cairo_stroke(cr);
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+    }
+    cairo_surface_destroy(surface);
+    state.counters["segments"] = count;
+}
+
+// Runs the program's benchmarks into `reporter`.
+inline void TapeBenchRun(int argc, char** argv, VMsPerRunReporter& reporter)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+}
+
+// "<what>: <ours> ms, bare <plain> ms, ratio <r> (target at most <t>)" over
+// the least CPU time of each run (the machine is shared); nothing when
+// either run is missing (filtered out).
+inline void TapeBenchRatio(VMsPerRunReporter& reporter, const char* what, const char* ours,
+                           const char* plain, double target)
+{
+    const double a = reporter.leastCpu[ours], b = reporter.leastCpu[plain];
+    if (a > 0 && b > 0)
+        std::printf("%s: %.1f ms, bare %.1f ms, ratio %.2f (target at most %.1f)\n", what, a, b,
+                    a / b, target);
+}

@@ -89,6 +89,8 @@ V_FRAME_GETTER(GetFrameCurv);
 // (single precision) times 1.4017381553125878, corrupt when either
 // alignment is; 0, corrupt, when an alignment switch is off too.
 V_FRAME_GETTER(GetFrameCurvature);
+// The plan as the additional tape of "ЦДИ-436/р" draws it: the same rule.
+using GetFramePlan = GetFrameCurvature;
 V_FRAME_GETTER(GetFrameMidCurvature);
 V_FRAME_GETTER(GetFrameAnpCurvature);
 V_FRAME_GETTER(GetFrameAnpCurvatureHs);

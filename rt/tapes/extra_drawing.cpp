@@ -16,12 +16,6 @@
 
 namespace
 {
-// The plan as the 436р tape draws it: the curvature channel when USE_CURV is
-// "Да" and the channel is sound; else, with both alignment switches on, the
-// mean of the two alignments times 1.4017381553125878, faulted when either
-// alignment is; else 0, faulted. That is GetFrameCurvature's rule.
-using GetFramePlan = GetFrameCurvature;
-
 // The base types that become events on the 436р tape.
 const std::set<uint32_t>& ExtraEventTypes()
 {

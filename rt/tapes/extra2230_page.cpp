@@ -179,18 +179,9 @@ VRTExtraGraph2230::VRTExtraGraph2230(const std::wstring& reportFolder,
     for (size_t i = 0; i < AXES_COUNT; ++i)
     {
         const VE2230AxesRow& row = e2230Axes[i];
-        auto axes = std::make_shared<VAxes>(m_areas[row.area], device);
-        axes->SetScaleY(row.scale);
-        axes->SetOrigin(row.origin);
-        axes->SetMargin(row.margin);
-        m_pageAxes[i] = axes;
-        m_axes.push_back(axes);
+        AddPageAxes(i, m_areas[row.area], row.scale, row.origin, row.margin);
     }
-    // The graph frame spans the whole width: its far end closes a page.
-    m_mainAxes = m_pageAxes[AXES_FRAME];
-
-    MakeCoordinates();
-    MakeOwnProviders();
+    FinishAxes();
     VTapeTargets targets = Targets();
     targets.normLines = [this, &targets](const VTapeElementRow& row)
     { AddNormRows(E2230NormRows(), row, targets); };

@@ -105,6 +105,8 @@ public:
 
     static_assert(AREA_COUNT == 21 && AXES_COUNT == 13 && LINE_COUNT == 8 &&
                   MARK_COUNT == 6 && OVR_COUNT == 6);
+    // FinishAxes takes the last axes for the graph frame.
+    static_assert(AXES_FRAME + 1 == AXES_COUNT);
 
     VRTExtraGraph2230(const std::wstring& reportFolder, const std::wstring& rideFolder,
                       const std::wstring& fileBase);

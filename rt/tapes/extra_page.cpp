@@ -237,25 +237,16 @@ VRTExtraGraph::VRTExtraGraph(const std::wstring& reportFolder, const std::wstrin
         const VExtraAxesRow& row = extraAxes[i];
         if (!m_areas[row.area])
             continue;
-        auto axes = std::make_shared<VAxes>(m_areas[row.area], device);
         double scale = row.scale;
         if (i == AXES_PLAN)
             scale = m_acceleration ? 0.7 : 150;
         else if (i == AXES_WIDTH)
             scale = GetGraphScaleExtra();
-        axes->SetScaleY(scale);
-        axes->SetOrigin(row.origin);
-        axes->SetMargin(row.margin);
+        VAxes& axes = AddPageAxes(i, m_areas[row.area], scale, row.origin, row.margin);
         if (i == AXES_PLAN && i436)
-            axes->SetDirectionY(true);
-        m_pageAxes[i] = axes;
-        m_axes.push_back(axes);
+            axes.SetDirectionY(true);
     }
-    // The graph frame spans the whole width: its far end closes a page.
-    m_mainAxes = m_pageAxes[AXES_FRAME];
-
-    MakeCoordinates();
-    MakeOwnProviders();
+    FinishAxes();
 
     VTapeTargets targets = Targets();
     targets.wanted = [this, diff](int32_t when)

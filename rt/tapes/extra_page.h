@@ -106,6 +106,8 @@ public:
 
     static_assert(AREA_COUNT == 15 && AXES_COUNT == 13 && LINE_COUNT == 7 &&
                   MARK_COUNT == 6 && OVR_COUNT == 5);
+    // FinishAxes takes the last axes for the graph frame.
+    static_assert(AXES_FRAME + 1 == AXES_COUNT);
 
     VRTExtraGraph(const std::wstring& reportFolder, const std::wstring& rideFolder,
                   const std::wstring& fileBase);

@@ -347,20 +347,12 @@ VRTGeometryGraph::VRTGeometryGraph(const std::wstring& reportFolder,
     {
         const VGeoAxesRow& row = geoAxes[i];
         const bool i436 = CheckedDetectOptions().IsInstruction436p();
-        auto axes = std::make_shared<VAxes>(m_areas[row.area], device);
-        axes->SetScaleY(GeoScaleValue(row.scale));
-        axes->SetOrigin(row.origin);
-        axes->SetMargin(i436 ? row.margin436 : row.margin);
+        VAxes& axes = AddPageAxes(i, m_areas[row.area], GeoScaleValue(row.scale), row.origin,
+                                  i436 ? row.margin436 : row.margin);
         if (row.down436 && i436)
-            axes->SetDirectionY(true);
-        m_pageAxes[i] = axes;
-        m_axes.push_back(axes);
+            axes.SetDirectionY(true);
     }
-    // The graph frame spans the whole width: its far end closes a page.
-    m_mainAxes = m_pageAxes[AXES_FRAME];
-
-    MakeCoordinates();
-    MakeOwnProviders();
+    FinishAxes();
 
     AddElements();
     FinishPage();

@@ -123,6 +123,8 @@ public:
 
     static_assert(AREA_COUNT == 14 && AXES_COUNT == 12 && LINE_COUNT == 26 &&
                   MARK_COUNT == 8 && OVR_COUNT == 7);
+    // FinishAxes takes the last axes for the graph frame.
+    static_assert(AXES_FRAME + 1 == AXES_COUNT);
 
     VRTGeometryGraph(const std::wstring& reportFolder, const std::wstring& rideFolder,
                      const std::wstring& fileBase);

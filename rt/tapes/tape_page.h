@@ -312,6 +312,28 @@ protected:
         targets.wanted = [](int32_t) { return true; };
         return targets;
     }
+    // The page's axes `index` on the area with its Y scale, origin and margin,
+    // listed in m_axes for SetXScale.
+    VAxes& AddPageAxes(size_t index, const std::shared_ptr<VArea>& area, double scale,
+                       double origin, double margin)
+    {
+        auto axes = std::make_shared<VAxes>(area, device);
+        axes->SetScaleY(scale);
+        axes->SetOrigin(origin);
+        axes->SetMargin(margin);
+        m_pageAxes.at(index) = axes;
+        m_axes.push_back(axes);
+        return *axes;
+    }
+    // After the axes: the graph frame (the last axes) spans the whole width,
+    // so its far end closes a page; then the km and picket labels and the
+    // page's own providers.
+    void FinishAxes()
+    {
+        m_mainAxes = m_pageAxes.back();
+        MakeCoordinates();
+        MakeOwnProviders();
+    }
     // The frame areas of VRTGraph::Layout are the page's first four areas:
     // header, summary, margin, page number.
     void SetFrameAreas()

@@ -179,7 +179,7 @@ inline void TapeBenchRun(int argc, char** argv, VMsPerRunReporter& reporter)
     benchmark::Shutdown();
 }
 
-// "<what>: <ours> ms, bare <plain> ms, ratio <r> (target at most <t>)" over
+// "<what>: <ours> ms against <plain> ms, ratio <r> (target at most <t>)" over
 // the least CPU time of each run (the machine is shared); nothing when
 // either run is missing (filtered out).
 inline void TapeBenchRatio(VMsPerRunReporter& reporter, const char* what, const char* ours,
@@ -187,6 +187,6 @@ inline void TapeBenchRatio(VMsPerRunReporter& reporter, const char* what, const 
 {
     const double a = reporter.leastCpu[ours], b = reporter.leastCpu[plain];
     if (a > 0 && b > 0)
-        std::printf("%s: %.1f ms, bare %.1f ms, ratio %.2f (target at most %.1f)\n", what, a, b,
-                    a / b, target);
+        std::printf("%s: %.1f ms against %.1f ms, ratio %.2f (target at most %.1f)\n", what, a,
+                    b, a / b, target);
 }

@@ -66,6 +66,8 @@ public:
     bool IsConnected() const { return attachment != 0; }
 
     std::string GetConnectString() const;
+    // The database file as given to Connect or Attach.
+    const std::string& GetPath() const { return path; }
     // The server name; exactly "localhost" gives the loopback address instead.
     std::string GetServerAddress() const;
     std::wstring GetCharset();

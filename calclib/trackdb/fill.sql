@@ -30,6 +30,7 @@ begin
 
   insert into srv_options (default_km_length) values (1000);
   insert into srv_db_info (db_id) values ('TRACKDB-SYNTHETIC');
+  insert into srv_version (version) values (1396);
 
   -- Railways, track units and the direction.
   insert into adm_road (id, code, name) values (gen_id(gen_adm_road, 1), 28, 'Северная железная дорога');

@@ -3,6 +3,7 @@
 #include "uilib/database/update_dialog.h"
 
 #include "baselib/folders.h"
+#include "dblib/ib_settings.h"
 #include "dblib/ib_text.h"
 #include "uilib/common/progress_window.h"
 #include "uilib/tests/common/db/track_db_kit.h"
@@ -264,4 +265,43 @@ TEST_F(UpdateTest, APassedCheckDatesTheNewestVersionAndTheBoxesComeBack)
     EXPECT_TRUE(static_cast<wxCheckBox*>(again.FindWindow(VUpdateDBDialog::ID_CHECK))->GetValue());
     EXPECT_FALSE(
         static_cast<wxCheckBox*>(again.FindWindow(VUpdateDBDialog::ID_BACKUP))->GetValue());
+}
+
+TEST_F(UpdateTest, ACheckDeclinedOrFailedAnswersNo)
+{
+    SetVersion(1395);
+    VIBDatabasePtr connection = Open();
+    VUpdateDBDialog dialog(nullptr, connection, wxFileName());
+    connection->Disconnect();
+    static_cast<wxCheckBox*>(dialog.FindWindow(VUpdateDBDialog::ID_CHECK))->SetValue(true);
+    auto clickYes = [](wxDialog* shown)
+    {
+        wxTheApp->CallAfter([shown] { uitest::Click(shown, wxID_YES); });
+        return wxID_NONE;
+    };
+    {
+        uitest::VDialogScript dialogs;
+        dialogs.Act(clickYes);
+        dialogs.Answer(wxID_NO); // no check
+        EXPECT_EQ(dialog.ShowModal(), wxID_NO);
+        EXPECT_EQ(dialogs.shown.size(), 2u);
+    }
+    {
+        // The service manager refuses the login: the check fails.
+        VIBSettings wrong = GetIBSettings();
+        wrong.servicePassword = "wrong";
+        SetIBSettings(wrong);
+        uitest::VDialogScript dialogs;
+        dialogs.Act(clickYes);
+        dialogs.Answer(wxID_YES); // start the check
+        dialogs.Answer(wxID_OK);  // the error
+        dialogs.Answer(wxID_OK);  // errors to mend first
+        EXPECT_EQ(dialog.ShowModal(), wxID_NO);
+        ASSERT_EQ(dialogs.shown.size(), 4u);
+        EXPECT_EQ(dialogs.shown[2].caption, L"Ошибка");
+        EXPECT_EQ(dialogs.shown[3].caption, L"Найдены ошибки БД");
+        EXPECT_EQ(dialogs.shown[3].message,
+                  L"Перед обновлением БД необходимо исправить ошибки с помощью редактора БД.");
+        EXPECT_FALSE(dialog.IsCheckPassed());
+    }
 }

@@ -1,5 +1,6 @@
 #include "uilib/database/update_dialog.h"
 
+#include "baselib/exception.h"
 #include "baselib/folders.h"
 #include "baselib/log.h"
 #include "dblib/ib_text.h"

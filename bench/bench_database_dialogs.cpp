@@ -2,7 +2,10 @@
 // - BM_BackupDatabase: BackupDatabase of a 1,000-km track database through
 //   the local server's service manager (chooser answered, progress window
 //   shown), against BM_GbakBackup: gbak -b of the same database through the
-//   same server in the same run. Target: at most 1.2 times.
+//   same server in the same run. Target: at most 1.2 times. BM_GbakBackup/1
+//   is gbak with verbose output, BM_ServiceBackupAlone the service's backup
+//   as the database layer runs it (verbose, read line by line) without
+//   window or record: the limit of what BackupDatabase can reach.
 // - BM_FillList: the database list dialog filled from 1,000 entries, against
 //   BM_ParseEntries: the same 1,000 texts parsed alone. Target: under 50 ms.
 //
@@ -14,6 +17,7 @@
 #include "calclib/trackdb/track_database.h"
 #include "dblib/database_entry.h"
 #include "dblib/ib_database.h"
+#include "dblib/ib_service.h"
 #include "dblib/ib_settings.h"
 #include "dblib/ib_text.h"
 #include "uilib/common/choosers.h"
@@ -110,9 +114,9 @@ void CleanUp()
     {
         const fs::path script =
             fs::path(GetTrackDbScriptFolder()) / ".." / ".." / "scripts" / "firebird-server";
-        std::system(("'" + script.string() + "' stop '" + (g.dir / "server").string() +
-                     "' >/dev/null 2>&1")
-                        .c_str());
+        std::system(
+            ("'" + script.string() + "' stop '" + (g.dir / "server").string() + "' >/dev/null 2>&1")
+                .c_str());
     }
     std::error_code ec;
     fs::remove_all(g.dir, ec);
@@ -136,14 +140,22 @@ void BM_BackupDatabase(benchmark::State& state)
     state.counters["MB"] = static_cast<double>(fs::file_size(backup)) / 1e6;
     SetPathChooser(VPathChooser());
 }
-BENCHMARK(BM_BackupDatabase)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_BackupDatabase)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(3);
 
+// gbak through the same service manager; with verbose (argument 1) it asks
+// for the line-by-line output that the progress window of BackupDatabase
+// moves on.
 void BM_GbakBackup(benchmark::State& state)
 {
     Ground& g = TheGround();
     const fs::path backup = g.dir / "gbak.fbk";
-    const std::string command = "gbak -b -se " + g.host + ":service_mgr -user SYSDBA -password '" +
-                                g.password + "' '" + g.database + "' '" + backup.string() + "'";
+    const std::string command = std::string("gbak -b ") + (state.range(0) ? "-v " : "") + "-se " +
+                                g.host + ":service_mgr -user SYSDBA -password '" + g.password +
+                                "' '" + g.database + "' '" + backup.string() + "' >/dev/null 2>&1";
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -154,12 +166,39 @@ void BM_GbakBackup(benchmark::State& state)
     }
     state.counters["MB"] = static_cast<double>(fs::file_size(backup)) / 1e6;
 }
-BENCHMARK(BM_GbakBackup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_GbakBackup)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(3);
+
+// The limit: the service's backup alone, no window and no record.
+void BM_ServiceBackupAlone(benchmark::State& state)
+{
+    Ground& g = TheGround();
+    const fs::path backup = g.dir / "alone.fbk";
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        fs::remove(backup);
+        state.ResumeTiming();
+        VIBService service;
+        service.Attach(g.host, "SYSDBA", g.password);
+        service.Backup(g.database, backup.string(), nullptr);
+    }
+}
+BENCHMARK(BM_ServiceBackupAlone)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(3);
 
 void BM_FillList(benchmark::State& state)
 {
-    wxFileConfig config(wxEmptyString, wxEmptyString, wxString(TheGround().listFile),
-                        wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+    wxFileConfig config(wxEmptyString, wxEmptyString, wxString(TheGround().listFile), wxEmptyString,
+                        wxCONFIG_USE_LOCAL_FILE);
     auto* dialog = new VOpenBaseDialog(nullptr, 1, &config);
     for (auto _ : state)
     {

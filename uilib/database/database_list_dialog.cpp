@@ -15,6 +15,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/wupdlock.h>
 
 #include <filesystem>
 
@@ -106,6 +107,7 @@ wxBEGIN_EVENT_TABLE(VOpenBaseDialog, wxDialog) EVT_BUTTON(wxID_NEW, VOpenBaseDia
 
 void VOpenBaseDialog::FillList()
 {
+    wxWindowUpdateLocker frozen(list);
     list->DeleteAllItems();
     ShowingErrors(
         [&]

@@ -16,6 +16,7 @@
 #include <boost/format.hpp>
 
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -75,9 +76,61 @@ void RecordInDatabase(VIBDatabase& database, const std::wstring& statement, cons
     }
 }
 
+// The service reports every line of its output as a gauge move; redrawing
+// the window and yielding for each costs more than the backup itself. Moves
+// reach the window at most ten times a second.
+class VServiceProgress : public VProgressInterface
+{
+public:
+    VServiceProgress(uint64_t gauges, const wchar_t* title)
+        : window(CreateProgressWindow(gauges, title, 0))
+    {
+    }
+    void SetRange(uint64_t gauge, int32_t range) override
+    {
+        if (window)
+            window->SetRange(gauge, range);
+    }
+    void SetPosition(uint64_t gauge, int32_t position) override
+    {
+        if (window && Due())
+            window->SetPosition(gauge, position);
+    }
+    void Step(uint64_t gauge) override
+    {
+        if (window && Due())
+            window->Step(gauge);
+    }
+    void SetMessage(uint64_t line, const wchar_t* text) override
+    {
+        if (window)
+            window->SetMessage(line, text);
+    }
+    void SetTitle(const wchar_t* text) override
+    {
+        if (window)
+            window->SetTitle(text);
+    }
+    bool IsAborted() override { return window && window->IsAborted(); }
+    bool Update() override { return !window || window->Update(); }
+
+private:
+    bool Due()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last < std::chrono::milliseconds(100))
+            return false;
+        last = now;
+        return true;
+    }
+
+    std::unique_ptr<VProgressInterface> window;
+    std::chrono::steady_clock::time_point last{};
+};
+
 std::unique_ptr<VProgressInterface> ServiceProgress(uint64_t gauges, const wchar_t* title)
 {
-    return std::unique_ptr<VProgressInterface>(CreateProgressWindow(gauges, title, 0));
+    return std::make_unique<VServiceProgress>(gauges, title);
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 // (their result is ignored), then runs its calculation.
 #include "baselib/log.h"
 #include "baselib/singleton.h"
+#include "calclib/calc/control_sections.h"
 #include "calclib/calc/param_processing.h"
 #include "calclib/calc/plan_irregularities.h"
 #include "calclib/options/calc_options.h"
@@ -441,7 +442,7 @@ bool VDataSet::LoadComputed(int32_t type, uint16_t category, bool& handled)
         return list(railJaggyKmList, L"");
     case 154:
         Uses({31, 65, 32, 33, 29, 68, 69, 70, 71, 72, 73, 46, 47, 228, 229, 137});
-        return list(controlSectionOversteps, L"");
+        return BuildControlSectionOversteps(*this);
     case 239:
         return derived(activeWidth);
     case 255:

@@ -39,6 +39,7 @@
 #include "calclib/dataset/picture_list.h"
 #include "calclib/calc/plan.h"
 #include "calclib/calc/plan_elements.h"
+#include "calclib/calc/rail_cant_areas.h"
 #include "calclib/calc/wear.h"
 #include "calclib/dataset/ride_statistics.h"
 #include "calclib/dataset/series_data.h"

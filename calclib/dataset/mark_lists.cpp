@@ -24,10 +24,6 @@ bool VControlAreaList::SaveToFile(VDataSet&, int32_t)
 {
     return false;
 }
-bool VPrNgrAreas::Load(VDataSet&)
-{
-    return false;
-}
 bool VZvRailgapList::LoadFromFile(VDataSet&)
 {
     return false;

@@ -63,20 +63,6 @@ public:
     bool SaveToFile(VDataSet& dataSet, int32_t blockType);
 };
 
-struct VPrNgrAreaDescr
-{
-    double absFirst = 0;
-    double absLast = 0;
-    std::wstring kind;
-    std::wstring comment;
-};
-
-class VPrNgrAreas : public VIndexList<VPrNgrAreaDescr>
-{
-public:
-    bool Load(VDataSet& dataSet);
-};
-
 struct VZvRailgap
 {
     VMultiData data;

@@ -35,6 +35,8 @@ public:
     const VFileName& GetProgramExportFolder() const { return program_export; }
     const VFileName& GetProgramGraphicsFolder() const { return program_graphics; }
     const VFileName& GetSqlFolder() const { return sql; }
+    // Pages and dumps written for developers.
+    const VFileName& GetDebugFolder() const { return debug; }
 
 private:
     VFolders();

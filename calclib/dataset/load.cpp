@@ -339,7 +339,7 @@ bool VDataSet::LoadRow(int32_t type, uint16_t category)
     case 227:
         return repairEstimation.LoadFromFile(file, block) || Fail(type, GetNoBlockMessage());
     case 263:
-        return status(zvRailgap, zvRailgap.LoadFromFile(*this));
+        return zvRailgap.LoadFromFile(*this) || Fail(type, zvRailgap.GetStatusText());
     default:
         break;
     }

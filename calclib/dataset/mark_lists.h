@@ -46,35 +46,74 @@ public:
     bool SaveToFile(VDataSet& dataSet, int32_t blockType, const VAbsCoordData& absCoord);
 };
 
+// A control area as block 157 stores it. Only stored and carried through:
+// nothing here gives the fields a meaning.
 struct VControlArea
 {
-    uint64_t first = 0;
-    uint64_t last = 0;
-    double absFirst = 0;
-    double absLast = 0;
-    double value = 0;
-    int32_t kind = 0;
+    int32_t int1 = 0;
+    double double1 = 0;
+    int32_t int2 = 0;
+    double double2 = 0;
+    int32_t int3 = 0;
+    // Not stored; loading sets it to 20.
+    int32_t reserved = 20;
+    int16_t short1 = 0;
+    float float1 = 0;
+    int16_t short2 = 0;
+    float float2 = 0;
 };
+
+// Size of a stored control area: fields at 0, 4, 12, 16, 24, 28, 30, 34 and
+// 36 (little-endian, unaligned), zeros from 40.
+constexpr uint64_t CONTROL_AREA_RECORD_SIZE = 128;
 
 class VControlAreaList : public VIndexList<VControlArea>
 {
 public:
+    // True at once when loaded. The block's records in file order, and the
+    // frame count given. False, with the block's status or "Некорректная
+    // версия или размер записи" (records not 128 bytes, data not 128 times
+    // the count), and the list empty and not loaded.
     bool LoadFromFile(VDataSet& dataSet, int32_t blockType, uint64_t frameCount);
+    // Writes the records as the block (version 1), or removes the block for
+    // an empty list. False with "Загрузка не производилась" for a list never
+    // loaded and with "Не удалось записать блок в файл" for a failed write.
     bool SaveToFile(VDataSet& dataSet, int32_t blockType);
 };
 
+// A rail joint reported by the under-car cameras: its tags and the frame
+// it belongs to.
 struct VZvRailgap
 {
     VMultiData data;
     int64_t index = 0;
 };
 
+// The camera joints of a ride (block 300): one key tree holding "recCount"
+// and, under each record's running number, its tags and "index".
+//
+// While the ".debug" flag CAMERA_JOINTS_DEBUG_HTML is set, every save also
+// writes the tree as an HTML table to "rrl.html" in the program's debug
+// folder; a page that cannot be written is logged and the save goes on.
 class VZvRailgapList : public VIndexList<VZvRailgap>
 {
 public:
+    // No records, not loaded, the counter 0, "Загрузка не производилась".
+    void Clear();
+    // The records of the tree. False, with "Некорректная версия или размер
+    // записи" and the records unchanged, when "recCount" promises more
+    // records than the tree holds keys.
+    bool Fill(const VMultiData& tree);
+    // False, with "Отсутствует блок данных в файле" (or the answer of Fill)
+    // and the records unchanged, when block 300 is missing or unreadable.
     bool LoadFromFile(VDataSet& dataSet);
+    // False with "Отсутствует блок данных в файле" when the block could not
+    // be written. An empty list is saved with the record count 0.
     bool SaveToFile(VDataSet& dataSet);
+    // Empty after a successful load or save.
+    std::wstring GetStatusText() const { return text; }
 
 private:
+    uint64_t counter = 0;
     std::wstring text;
 };

@@ -18,6 +18,9 @@ V_DECLARE_DEBUG_VALUE(BASE_GLYPH_SIZE, double, 0.25, DEBUG_FILE_NAME);
 V_DECLARE_DEBUG_VALUE(BEZIER_POINTS_DISTANCE, int32_t, 50, DEBUG_FILE_NAME);
 // Release distance of the butt-strap calculators (m).
 V_DECLARE_DEBUG_VALUE(BUTTSTRAP_CORRECTION_DISTANCE, double, 5.0, DEBUG_FILE_NAME);
+// Every save of a ride's camera joints also writes them as an HTML table to
+// "rrl.html" in the debug folder.
+V_DECLARE_DEBUG_VALUE(CAMERA_JOINTS_DEBUG_HTML, bool, false, DEBUG_FILE_NAME);
 // Derived fault marks spread over half this distance each way (m).
 V_DECLARE_DEBUG_VALUE(CORRUPT_EXPAND, double, 15.0, DEBUG_FILE_NAME);
 // Curvature bound of a straight.

@@ -1,9 +1,12 @@
 #include "calclib/calc/control_sections.h"
 
+#include "calclib/calc/record_cursor.h"
+
 #include "calclib/dataset/data_set.h"
 #include "calclib/situation/situation.h"
 
 #include <array>
+#include <optional>
 
 namespace
 {
@@ -57,7 +60,7 @@ static void StepControlWindow(bool inSection, int32_t dataType, uint64_t frame,
 {
     if (inSection)
         window.values.push_back(dataSet.GetFramePoint(dataType, frame));
-    else
+    else if (!window.values.empty())
         CloseControlWindow(dataSet, situation, window);
 }
 
@@ -92,14 +95,24 @@ bool BuildControlSectionOversteps(VDataSet& dataSet)
     // The ride's own a-priori information, not the situation of a ride that
     // may be running meanwhile.
     const VSituation situation(dataSet.aprinfo);
+    // The sections of each type are walked along the frames, not searched
+    // for every row and frame.
+    std::array<std::optional<VRecordCursor<VAprinfoControlAreaRecord>>, CONTROL_SECTION_TYPES>
+        sections;
+    for (size_t t = 0; t < CONTROL_SECTION_TYPES; ++t)
+    {
+        auto it = dataSet.aprinfo.checkSections.find(static_cast<int32_t>(t));
+        if (it != dataSet.aprinfo.checkSections.end())
+            sections[t].emplace(it->second);
+    }
     const uint64_t frames = dataSet.absCoord.GetCount();
+    const std::vector<double>& coords = dataSet.absCoord.GetValues();
     for (uint64_t i = 0; i < frames; ++i)
     {
-        // Each section type is looked up once per frame, not once per row.
-        const double x = dataSet.absCoord.GetItem(i);
+        const double x = coords[i];
         std::array<bool, CONTROL_SECTION_TYPES> inSection{};
         for (size_t t = 0; t < CONTROL_SECTION_TYPES; ++t)
-            inSection[t] = situation.GetCheckSectionFlag(static_cast<int32_t>(t), x);
+            inSection[t] = sections[t] && sections[t]->IsThere(x);
         for (size_t r = 0; r < CONTROL_SECTION_ROWS.size(); ++r)
         {
             if (loaded[r])

@@ -1,10 +1,13 @@
 #include "calclib/calc/rail_cant_areas.h"
 
+#include "calclib/calc/record_cursor.h"
+
 #include "calclib/aprinfo/aprinfo.h"
 #include "calclib/dataset/data_set.h"
 #include "calclib/dataset/series_data.h"
 #include "calclib/situation/situation.h"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -30,6 +33,44 @@ template <class List> bool SingleDescribedRecord(const List& records, int64_t& v
     value = records.GetItem(0).value;
     descr = records.GetItem(0).descr;
     return true;
+}
+// The statistics of one channel over frames f..g in one pass, with what
+// VParameter's MinIf, MeanIf, MaxIf, CountIf and GetCorruptPercent give for
+// the predicates "valid" (not blocked, not faulty), "valid and above the
+// upper limit" and "valid and below the lower limit": the same sums in the
+// same order, and zeros unless f < g < the frame count.
+VPrNgrStatistics AreaStatistics(const VParameter& p, uint64_t f, uint64_t g,
+                                const std::vector<uint8_t>& blocked, double step)
+{
+    VPrNgrStatistics s;
+    if (!p.IsLoaded() || f >= g || g >= p.GetCount())
+        return s;
+    const std::vector<float>& values = p.GetValues();
+    bool any = false;
+    double sum = 0;
+    uint64_t valid = 0, corrupt = 0, above = 0, below = 0;
+    for (uint64_t i = f; i <= g; ++i)
+    {
+        const bool faulty = p.IsCorrupt(i);
+        corrupt += faulty;
+        if (faulty || blocked[i - f])
+            continue;
+        const double v = values[i];
+        if (!any || v < s.min)
+            s.min = v;
+        if (!any || v > s.max)
+            s.max = v;
+        any = true;
+        sum += values[i];
+        ++valid;
+        above += v > RAIL_CANT_UPPER_LIMIT;
+        below += v < RAIL_CANT_LOWER_LIMIT;
+    }
+    s.mean = valid == 0 ? 0 : sum / static_cast<double>(valid);
+    s.corruptPercent = 100.0 * static_cast<double>(corrupt) / static_cast<double>(g - f + 1);
+    s.aboveUpper = static_cast<double>(above) * step;
+    s.belowLower = static_cast<double>(below) * step;
+    return s;
 }
 } // namespace
 
@@ -63,6 +104,7 @@ bool VPrNgrAreas::Load(const VAprinfo& aprinfo, const VAbsCoordData& absCoord,
     AddAreaBoundaries(aprinfo.GetRailsBrace(x0, xN, true), bounds);
 
     std::vector<uint8_t> blocked;
+    VRecordCursor<VAprinfoSwitchRecord> switches(aprinfo.switchList);
     for (auto next = bounds.begin(); next != bounds.end() && std::next(next) != bounds.end();
          ++next)
     {
@@ -85,30 +127,18 @@ bool VPrNgrAreas::Load(const VAprinfo& aprinfo, const VAbsCoordData& absCoord,
         const uint64_t last = static_cast<uint64_t>(g < 0 ? 0 : g);
 
         // Switch and side-way membership is the same for every channel and
-        // statistic: found once per frame.
+        // statistic: marked once per frame, the switches walked along the
+        // frames and the side ways laid over them.
         blocked.assign(last >= first ? last - first + 1 : 0, 0);
         for (uint64_t i = first; i <= last && i < absCoord.GetCount(); ++i)
-            blocked[i - first] = aprinfo.IsOnSwitch(absCoord.GetItem(i)) ||
-                                 sideways.IsOnSideway(i);
+            blocked[i - first] = switches.IsThere(absCoord.GetItem(i));
+        for (const VSideway& s : sideways.GetItems())
+            if (s.kind == 1 && s.first <= last && s.last >= first)
+                for (uint64_t i = std::max(s.first, first); i <= std::min(s.last, last); ++i)
+                    blocked[i - first] = 1;
         const double step = absCoord.GetMeanStep(first, last);
-
         for (size_t k = 0; k < parameters.size(); ++k)
-        {
-            const VParameter& p = *parameters[k];
-            const VFramePredicate valid = [&](uint64_t i)
-            { return !blocked[i - first] && !p.IsCorrupt(i); };
-            const VFramePredicate above = [&](uint64_t i)
-            { return valid(i) && static_cast<double>(p.GetItem(i)) > RAIL_CANT_UPPER_LIMIT; };
-            const VFramePredicate below = [&](uint64_t i)
-            { return valid(i) && static_cast<double>(p.GetItem(i)) < RAIL_CANT_LOWER_LIMIT; };
-            VPrNgrStatistics& s = area.stats[k];
-            s.min = p.MinIf(first, last, valid);
-            s.mean = p.MeanIf(first, last, valid);
-            s.max = p.MaxIf(first, last, valid);
-            s.corruptPercent = p.GetCorruptPercent(first, last);
-            s.aboveUpper = p.CountIf(first, last, above) * step;
-            s.belowLower = p.CountIf(first, last, below) * step;
-        }
+            area.stats[k] = AreaStatistics(*parameters[k], first, last, blocked, step);
         items.push_back(area);
         loaded = true;
     }

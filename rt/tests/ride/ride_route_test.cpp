@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -498,12 +499,24 @@ TEST_F(RideRouteTest, ExtraordinarySwitchOverReplacesTheRestOfTheRoute)
         extra.aprinfo = RouteWayThree();
         extra.rideId = VRtRideId(L"m1", L"", L"");
         rttest::LogMark log;
+        // The fast source can pass 400 m before this thread hands the
+        // request in: the ride thread waits for it there, so the switch-over
+        // always happens at the point the test expects.
+        std::promise<void> handed;
+        const std::shared_future<void> handedIn = handed.get_future().share();
         const auto messages = Replay(
-            control, data, {{400.0, [&] { control.ChrouteNow.set(); }}},
+            control, data,
+            {{400.0,
+              [&, handedIn]
+              {
+                  handedIn.wait_for(std::chrono::seconds(60));
+                  control.ChrouteNow.set();
+              }}},
             [&]
             {
                 // Handed in from this thread while the ride runs.
                 control.EmergencyChroute(extra);
+                handed.set_value();
             });
         const auto lines = log.Since();
         ASSERT_EQ(data->route.size(), 2u);

@@ -129,13 +129,13 @@ bool VJaggyProfileCondition::Check(double value, double) const
 {
     const int32_t top = speeds.GetMaxSpeed();
     double limit = 0;
+    if (kind != 0 && kind != 1 && kind != 2)
+        return false;
     if (top >= 61 && top <= 100)
-        limit = kind == 2 ? 60 : 50;
-    else if (top >= 101 && top <= 250)
+        limit = kind == 2 ? 60 : (kind == 1 ? 50 : 40);
+    else if (top >= 101 && top <= 250 && kind != 0)
         limit = kind == 2 ? 50 : 40;
     else
-        return false;
-    if (kind != 1 && kind != 2)
         return false;
     return std::fabs(RoundHalfUpForCondition(value)) > limit;
 }

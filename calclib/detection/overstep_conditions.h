@@ -203,9 +203,10 @@ private:
 };
 
 // Profile irregularity of kind 2 (above 60 mm at 61-100 km/h, above 50 at
-// 101-250) or kind 1 (above 50 and 40): |floor(value + 0.5)| against the
-// limit of the band of the highest speed; false outside both bands, for an
-// unset speed and for any other kind. The length plays no part.
+// 101-250), kind 1 (above 50 and 40) or kind 0 (above 40 at 61-100 only):
+// |floor(value + 0.5)| against the limit of the band of the highest speed;
+// false outside the bands, for an unset speed and for any other kind. The
+// length plays no part.
 class VJaggyProfileCondition : public VOverstepCondition
 {
 public:

@@ -41,6 +41,8 @@ TEST(ProfileIrregularityCondition, ClassesBySpeedBand)
         {1, 60, 100, false},   {2, 251, 100, false},
         {1, UNSET_SPEED, 100, false}, {3, 80, 100, false},
         {1, 80, std::nan(""), false},
+        // Kind 0: above 40 at 61 to 100 only.
+        {0, 80, 41, true},   {0, 80, 40.4, false},  {0, 120, 100, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(VJaggyProfileCondition(c.kind, KindConditionSpeeds(c.top)).Check(c.value, 12),

@@ -120,6 +120,12 @@ class VWearExpress : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VWearExpress() = default;
+    // The express-wear run of the rail on the side: its largest wear at the
+    // middle of the run, no restriction (all speeds 0), no a-priori
+    // attributes; the ends corrected by the track-marker bindings, or kept
+    // raw with the comment "неточная координата" while there are none.
+    VWearExpress(const VExcess& run, int32_t side, const VSituation& situation);
     int32_t GetGroup() const override { return 6; }
     std::wstring GetRestrictionText() const override { return std::wstring(); }
 };
@@ -141,18 +147,40 @@ class VZazorOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VZazorOverstep() = default;
+    // The gap at a joint of the rail on the side (-1 left, else right) with
+    // the rail temperature of its frame: the restriction lowered by 5 km/h
+    // while the gap still breaks the norm of the lowered speeds (only gaps
+    // above 30 mm restrict), close to the limit ("?", not excluded) when it
+    // restricts nothing.
+    VZazorOverstep(const VPoint& gap, double temperature, int32_t side,
+                   const VSituation& situation);
     int32_t GetGroup() const override { return 2; }
     std::wstring GetLengthText() const override { return std::wstring(); }
     std::wstring GetPenaltyText() const override { return std::wstring(); }
     // The comments in order, each after one blank, without those that are a
     // rail temperature as a whole (such as "-12 °C").
     std::wstring GetListComment() const override;
+
+    // The gap size recorded for the joint (36 mm when none is).
+    double zazorSize = 0;
+    double temperature = 0;
+    // The side rail of the joint's side is listed there.
+    bool sideRail = false;
+    // A switch of the side lies within SWITCH_X_TOLERANCE.
+    bool atSwitch = false;
 };
 
+// A series of fused joints (gaps of zero) of one rail.
 class VZeroZazorOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VZeroZazorOverstep() = default;
+    // From the first to the last fused joint, count joints; the temperature
+    // of the frame that closed the series.
+    VZeroZazorOverstep(double first, double last, size_t count, double temperature, int32_t side,
+                       const VSituation& situation);
     int32_t GetGroup() const override { return 2; }
 };
 
@@ -160,6 +188,9 @@ class VZazorExpress : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VZazorExpress() = default;
+    // A gap above the express threshold; ends corrected as for VWearExpress.
+    VZazorExpress(const VPoint& gap, int32_t side, const VSituation& situation);
     int32_t GetGroup() const override { return 6; }
     std::wstring GetLengthText() const override { return std::wstring(); }
     std::wstring GetRestrictionText() const override { return std::wstring(); }

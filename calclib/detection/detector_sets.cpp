@@ -7,7 +7,11 @@
 #include "calclib/detection/frame_detectors.h"
 #include "calclib/detection/gauge_detectors.h"
 #include "calclib/detection/pit_detectors.h"
+#include "calclib/detection/pk_corrupt_detector.h"
+#include "calclib/detection/profile_detectors.h"
 #include "calclib/detection/service_detectors.h"
+#include "calclib/detection/wear_detectors.h"
+#include "calclib/detection/zazor_detectors.h"
 #include "calclib/live/parameter.h"
 #include "calclib/norms/detect_tables.h"
 #include "calclib/options/detect_options.h"
@@ -59,6 +63,47 @@ constexpr VFallbackChannel EXTRA_FALLBACKS[] = {
 };
 constexpr int32_t GEOMETRY_FALLBACK_GROUP = 3;
 constexpr int32_t EXTRA_FALLBACK_GROUP = 4;
+
+// Share (%) of corrupt frames that a picket may have unreported.
+constexpr double PK_CORRUPT_THRESHOLD = 25;
+
+// Per-picket corruption of the channels that are on, in the order gauge,
+// left and right pit, level, left and right alignment.
+void AddPkCorruptDetectors(VFrameDetectorGroup& group, const VDetectOptions& options)
+{
+    if (!DetectorSetOptionYes(options, L"SHOW_PK_CORRUPT"))
+        return;
+    if (options.UseWidth())
+        group.Add(
+            boost::make_shared<VPkCorruptDetector<VWidthExtractor>>(0, 23, PK_CORRUPT_THRESHOLD));
+    if (options.UsePitLeft())
+        group.Add(
+            boost::make_shared<VPkCorruptDetector<VPitExtractor>>(-1, 24, PK_CORRUPT_THRESHOLD));
+    if (options.UsePitRight())
+        group.Add(
+            boost::make_shared<VPkCorruptDetector<VPitExtractor>>(1, 25, PK_CORRUPT_THRESHOLD));
+    if (options.UseLevel())
+        group.Add(
+            boost::make_shared<VPkCorruptDetector<VLevelExtractor>>(0, 28, PK_CORRUPT_THRESHOLD));
+    if (options.UseRichLeft())
+        group.Add(
+            boost::make_shared<VPkCorruptDetector<VRichExtractor>>(-1, 26, PK_CORRUPT_THRESHOLD));
+    if (options.UseRichRight())
+        group.Add(
+            boost::make_shared<VPkCorruptDetector<VRichExtractor>>(1, 27, PK_CORRUPT_THRESHOLD));
+}
+
+// The gap detectors of one rail side: the gap norm with the gap channel,
+// the fused joints also with the magnetic gap channel and DETECT_ZERO_ZAZOR.
+void AddZazorDetectors(VFrameDetectorGroup& group, const VDetectOptions& options, int32_t side)
+{
+    const bool gaps = side == -1 ? options.UseZazorLeft() : options.UseZazorRight();
+    const bool magnetic = side == -1 ? options.UseMagZazorLeft() : options.UseMagZazorRight();
+    if (gaps)
+        group.Add(boost::make_shared<VZazorOverstepDetector>(side));
+    if (gaps && magnetic && DetectorSetOptionYes(options, L"DETECT_ZERO_ZAZOR"))
+        group.Add(boost::make_shared<VZeroZazorOverstepDetector>(side));
+}
 
 template <size_t N>
 void AddFallbackDetectors(VFrameDetectorGroup& group, const VDetectOptions& options,
@@ -135,6 +180,7 @@ VGeometryOverstepDetector::VGeometryOverstepDetector()
     // Corruption group: per-picket corruption detectors (under
     // SHOW_PK_CORRUPT) come first, then the notices of the channels that
     // are off.
+    AddPkCorruptDetectors(corruptDetectors, options);
     AddFallbackDetectors(corruptDetectors, options, GEOMETRY_FALLBACKS, GEOMETRY_FALLBACK_GROUP);
 
     // Main group, in order: gauge widening, narrowing and taper; left and
@@ -258,6 +304,16 @@ VExtraOverstepDetector::VExtraOverstepDetector()
     // Second group, in order: left rail gap and zero gap, right rail gap and
     // zero gap, wear, left and right canting, left and right inclination,
     // profile, accelerations. Each joins here with its detector.
+    AddZazorDetectors(detectors, options, -1);
+    AddZazorDetectors(detectors, options, 1);
+    if (options.IsInstruction617() && (options.UseWearLeft() || options.UseWearRight()))
+        detectors.Add(boost::make_shared<VWearOverstepDetector>());
+    // Canting and inclination join here.
+    if (options.IsInstruction436p() && DetectorSetOptionYes(options, L"USE_GRADIENT"))
+        detectors.Add(boost::make_shared<VProfileOverstepDetector>());
+    if (options.IsInstruction436p() &&
+        DetectorSetOptionYes(options, L"APPLY_PLAN_PROFILE_OVERSTEPS"))
+        detectors.Add(boost::make_shared<VAccelerationOverstepDetector>());
 }
 
 void VExtraOverstepDetector::Put(const VRtParameterPtr& frame)
@@ -347,6 +403,14 @@ VRTExpressDetector::VRTExpressDetector()
         detectors.Add(boost::make_shared<VWidenExpressDetector>(MakeWidenExpressCondition()));
         detectors.Add(boost::make_shared<VNarrowExpressDetector>(MakeNarrowExpressCondition()));
     }
+    if (options.UseWearLeft())
+        detectors.Add(boost::make_shared<VWearExpressDetector>(-1));
+    if (options.UseWearRight())
+        detectors.Add(boost::make_shared<VWearExpressDetector>(1));
+    if (options.UseZazorLeft())
+        detectors.Add(boost::make_shared<VZazorExpressDetector>(-1));
+    if (options.UseZazorRight())
+        detectors.Add(boost::make_shared<VZazorExpressDetector>(1));
 }
 
 void VRTExpressDetector::Put(const VRtParameterPtr& frame)

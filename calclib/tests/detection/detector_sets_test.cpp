@@ -10,12 +10,17 @@
 #include "calclib/detection/frame_detectors.h"
 #include "calclib/detection/gauge_detectors.h"
 #include "calclib/detection/pit_detectors.h"
+#include "calclib/detection/pk_corrupt_detector.h"
+#include "calclib/detection/profile_detectors.h"
 #include "calclib/detection/service_detectors.h"
+#include "calclib/detection/wear_detectors.h"
+#include "calclib/detection/zazor_detectors.h"
 #include "calclib/oversteps/service_oversteps.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -291,6 +296,28 @@ template <class Group> std::vector<std::string> MemberClasses(const Group& group
             name = "correlation";
         else if (dynamic_cast<const VControlSectionDetector*>(&child))
             name = "control";
+        else if (const auto* gap = dynamic_cast<const VZazorOverstepDetector*>(&child))
+            name = "gap " + std::to_string(gap->GetSide());
+        else if (const auto* zero = dynamic_cast<const VZeroZazorOverstepDetector*>(&child))
+            name = "zero gap " + std::to_string(zero->GetSide());
+        else if (const auto* gapExpress = dynamic_cast<const VZazorExpressDetector*>(&child))
+            name = "express gap " + std::to_string(gapExpress->GetSide());
+        else if (dynamic_cast<const VWearOverstepDetector*>(&child))
+            name = "wear";
+        else if (const auto* wearExpress = dynamic_cast<const VWearExpressDetector*>(&child))
+            name = "express wear " + std::to_string(wearExpress->GetSide());
+        else if (dynamic_cast<const VProfileOverstepDetector*>(&child))
+            name = "profile";
+        else if (dynamic_cast<const VAccelerationOverstepDetector*>(&child))
+            name = "acceleration";
+        else if (const auto* w = dynamic_cast<const VPkCorruptDetector<VWidthExtractor>*>(&child))
+            name = "pk " + std::to_string(w->GetTypeCode());
+        else if (const auto* p = dynamic_cast<const VPkCorruptDetector<VPitExtractor>*>(&child))
+            name = "pk " + std::to_string(p->GetTypeCode()) + " " + std::to_string(p->GetSide());
+        else if (const auto* l = dynamic_cast<const VPkCorruptDetector<VLevelExtractor>*>(&child))
+            name = "pk " + std::to_string(l->GetTypeCode());
+        else if (const auto* r = dynamic_cast<const VPkCorruptDetector<VRichExtractor>*>(&child))
+            name = "pk " + std::to_string(r->GetTypeCode()) + " " + std::to_string(r->GetSide());
         names.push_back(name);
     }
     return names;
@@ -352,10 +379,15 @@ TEST_F(DetectorSetsTest, OptionsChooseTheMembersInOrder)
         // express set.
         std::vector<std::string> gauge;
         std::vector<std::string> express;
+        // Compared where given: the extra set's detectors of rail gaps, wear,
+        // profile and accelerations, and the express set's wear and gaps.
+        std::optional<std::vector<std::string>> extraRail = std::nullopt;
+        std::optional<std::vector<std::string>> expressRail = std::nullopt;
     };
     const std::vector<std::string> gauge436 = {"widen 436", "narrow 436", "taper 436"};
     const std::vector<std::string> gauge617 = {"widen", "narrow", "taper"};
     const std::vector<std::string> express = {"widen express", "narrow express"};
+    const std::vector<std::string> allGaps{"gap -1", "zero gap -1", "gap 1", "zero gap 1"};
     const Case cases[] = {
         {"defaults", {}, {}, {}, {"wheel", "zero", "correlation", "control"}, gauge436, express},
         {"ЦП-617",
@@ -414,7 +446,64 @@ TEST_F(DetectorSetsTest, OptionsChooseTheMembersInOrder)
          {},
          {},
          {},
-         {}},
+         {},
+         std::vector<std::string>{},
+         std::vector<std::string>{"express wear -1", "express wear 1", "express gap -1",
+                                  "express gap 1"}},
+        {"rail detectors under 436p",
+         {},
+         {},
+         {},
+         {"wheel", "zero", "correlation", "control"},
+         gauge436,
+         express,
+         [&] { auto v = allGaps; v.push_back("profile"); return v; }(),
+         std::vector<std::string>{"express wear -1", "express wear 1", "express gap -1",
+                                  "express gap 1"}},
+        {"rail detectors under 617 with the plan-profile option",
+         {{L"INSTRUCTION", L"ЦП-617"}, {L"APPLY_PLAN_PROFILE_OVERSTEPS", L"Да"}},
+         {},
+         {},
+         {"wheel", "zero", "correlation", "control"},
+         gauge617,
+         express,
+         [&] { auto v = allGaps; v.push_back("wear"); return v; }()},
+        {"436p: no gradient, plan-profile on, no fused joints",
+         {{L"USE_GRADIENT", L"Нет"}, {L"APPLY_PLAN_PROFILE_OVERSTEPS", L"Да"},
+          {L"DETECT_ZERO_ZAZOR", L"Нет"}},
+         {},
+         {},
+         {"wheel", "zero", "correlation", "control"},
+         gauge436,
+         express,
+         std::vector<std::string>{"gap -1", "gap 1", "acceleration"}},
+        {"617: left wear and gaps off, right magnetic gap off",
+         {{L"INSTRUCTION", L"ЦП-617"}, {L"USE_WEAR_INT_LEFT_PPR", L"Нет"}, {L"USE_ZAZOR_LEFT", L"Нет"},
+          {L"USE_MAG_ZAZOR_RIGHT", L"Нет"}},
+         {},
+         {"fallback 68", "fallback 70", "fallback 73"},
+         {"wheel", "zero", "correlation", "control"},
+         gauge617,
+         express,
+         std::vector<std::string>{"gap 1", "wear"},
+         std::vector<std::string>{"express wear 1", "express gap 1"}},
+        {"617: no wear",
+         {{L"INSTRUCTION", L"ЦП-617"}, {L"USE_WEAR_INT_LEFT_PPR", L"Нет"},
+          {L"USE_WEAR_INT_RIGHT_PPR", L"Нет"}},
+         {},
+         {"fallback 68", "fallback 69"},
+         {"wheel", "zero", "correlation", "control"},
+         gauge617,
+         express,
+         allGaps,
+         std::vector<std::string>{"express gap -1", "express gap 1"}},
+        {"picket corruption of the channels that are on",
+         {{L"SHOW_PK_CORRUPT", L"Да"}, {L"USE_PIT_RIGHT", L"Нет"}, {L"USE_RICH_LEFT", L"Нет"}},
+         {"pk 23", "pk 24 -1", "pk 28", "pk 27 1", "fallback 64", "fallback 65"},
+         {},
+         {"wheel", "zero", "correlation", "control"},
+         gauge436,
+         express},
     };
     for (const Case& c : cases)
     {
@@ -430,6 +519,15 @@ TEST_F(DetectorSetsTest, OptionsChooseTheMembersInOrder)
         EXPECT_EQ(MemberClasses(service.GetGroup()), c.service) << c.name;
         EXPECT_EQ(GaugeMembers(geometry.GetMainGroup()), c.gauge) << c.name;
         EXPECT_EQ(GaugeMembers(quick.GetGroup()), c.express) << c.name;
+        if (c.extraRail)
+            EXPECT_EQ(MemberClasses(extra.GetMainGroup()), *c.extraRail) << c.name;
+        if (c.expressRail)
+        {
+            // The rail members of the express set, after its gauge members.
+            std::vector<std::string> rail = MemberClasses(quick.GetGroup());
+            rail.erase(rail.begin(), rail.begin() + static_cast<std::ptrdiff_t>(c.express.size()));
+            EXPECT_EQ(rail, *c.expressRail) << c.name;
+        }
     }
 
     // Pits and alignment of every combination of switched-on sides: the

@@ -25,7 +25,7 @@ int ProfileSign(double value)
 
 VProfileOverstepDetector::~VProfileOverstepDetector()
 {
-    CheckUnprocessedOnTeardown("VProfileOverstepDetector", output, buffer);
+    CheckUnprocessedOnTeardown("VProfileOverstepDetector", output);
 }
 
 void VProfileOverstepDetector::Put(const VRtParameterPtr& frame)

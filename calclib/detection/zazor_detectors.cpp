@@ -40,6 +40,12 @@ bool VZazorCondition::Check(double value, double /*length*/) const
     return false;
 }
 
+bool IsZazorAtSwitch(double x, int32_t side, const VSituation& situation)
+{
+    const double tolerance = SWITCH_X_TOLERANCE::Instance().value;
+    return situation.IsSwitchOnSide(VInterval(x - tolerance, x + tolerance), side);
+}
+
 // --- VZazorOverstepDetector
 
 VZazorOverstepDetector::~VZazorOverstepDetector()
@@ -57,8 +63,7 @@ void VZazorOverstepDetector::Put(const VRtParameterPtr& frame)
         return;
     const VSituation& situation = CheckedSituation();
     const double x = gap.coordinate;
-    const double tolerance = SWITCH_X_TOLERANCE::Instance().value;
-    const bool atSwitch = situation.IsSwitchOnSide(VInterval(x - tolerance, x + tolerance), side);
+    const bool atSwitch = IsZazorAtSwitch(x, side, situation);
     const VZazorCondition condition(situation.GetSpeeds(x), situation.GetHoleValue(x), false,
                                     atSwitch);
     if (condition.Check(gap.value, 0))

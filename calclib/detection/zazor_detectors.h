@@ -44,6 +44,11 @@ private:
     bool atSwitch;
 };
 
+class VSituation;
+
+// A switch whose frog lies on the side's rail within SWITCH_X_TOLERANCE of x.
+bool IsZazorAtSwitch(double x, int32_t side, const VSituation& situation);
+
 class VZazorOverstepDetector : public VQueuedProcessor<VRtParameterPtr, VBasicOverstepPtr>
 {
 public:

@@ -5,13 +5,13 @@
 #include "calclib/detection/zazor_detectors.h"
 #include "calclib/live/coord_correction.h"
 #include "calclib/norms/norm_lookups.h"
-#include "calclib/options/debug_values.h"
 #include "calclib/options/detect_options.h"
 #include "calclib/oversteps/rail_oversteps.h"
 #include "calclib/situation/situation.h"
 
 #include <boost/format.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -64,43 +64,14 @@ void AddSubgradeComment(VBasicOverstep& record)
     if (CheckedDetectOptions().IsInstruction436p() && record.onSubgrade)
         record.AddComment(COMMENT_SUBGRADE);
 }
-
-bool IsSwitchNearGap(double x, int32_t side, const VSituation& situation)
-{
-    const double tolerance = SWITCH_X_TOLERANCE::Instance().value;
-    return situation.IsSwitchOnSide(VInterval(x - tolerance, x + tolerance), side);
-}
 } // namespace
 
 VWearExpress::VWearExpress(const VExcess& run, int32_t side, const VSituation& situation)
 {
-    const std::deque<VPoint>& points = run.GetPoints();
-    const VPoint& first = points.front();
-    const VPoint& last = points.back();
-    const VPoint& middle = run.GetMiddlePoint();
-    start = first.coordinate;
-    end = last.coordinate;
+    // Wear is never negative: the larger magnitude is the largest wear.
+    SetPositionFromRun(*this, run);
     CorrectExpressEnds(*this);
-    dpp = middle.dpp;
-    pprCode1 = middle.pprKadrCode;
-    pprCode2 = middle.pprFileCode;
-    latitude = middle.latitude;
-    longitude = middle.longitude;
-    altitude = middle.altitude;
-    time = middle.time;
-    start_dpp = first.dpp;
-    end_dpp = last.dpp;
-    start_latitude = first.latitude;
-    start_longitude = first.longitude;
-    start_altitude = first.altitude;
-    end_latitude = last.latitude;
-    end_longitude = last.longitude;
-    end_altitude = last.altitude;
-    absCoord = middle.coordinate;
     SetWayCoord(*this, situation);
-    maxValue = run.GetMaxValue();
-    minValue = run.GetMinValue();
-    value = Round(maxValue);
     length = std::max(Round(std::fabs(end - start)), 1.0);
     this->side = side;
     type = side == -1 ? 33 : (side == 1 ? 34 : 4);
@@ -132,7 +103,7 @@ VZazorOverstep::VZazorOverstep(const VPoint& gap, double temperature, int32_t si
     spdTemp = situation.GetTempSpeeds(x);
     zazorSize = situation.GetHoleValue(x);
     sideRail = situation.IsOnWob(x, side);
-    atSwitch = IsSwitchNearGap(x, side, situation);
+    atSwitch = IsZazorAtSwitch(x, side, situation);
     spdRestriction = spdPrk;
     norma = GetZazorNorm(spdPrk);
     AttachSituation(situation);

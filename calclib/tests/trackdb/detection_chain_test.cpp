@@ -170,6 +170,11 @@ protected:
         for (auto channel :
              {&VRtParameter::width, &VRtParameter::widthFront, &VRtParameter::widthBack})
             synth.Run(channel, from + 100, from + 103, 30);
+        // The left rail: no joint (-1) but a gap of 40 mm at metre 600 of the
+        // ride and four fused joints 12.5 m apart from metre 1000.
+        synth.Base(&VRtParameter::zazorLeft, -1).Run(&VRtParameter::zazorLeft, from + 600, from + 600, 41);
+        for (double x : {1000.0, 1012.5, 1025.0, 1037.5})
+            synth.Run(&VRtParameter::zazorLeft, from + x, from + x, 1);
 
         LogLines log;
         {
@@ -222,6 +227,14 @@ protected:
         };
         EXPECT_EQ(widening(run.records[0], 4), 1);
         EXPECT_EQ(widening(run.records[3], 0), 1);
+        // The gap above 35 mm breaks the norm at any speed and the express
+        // threshold; the fused joints make one series.
+        EXPECT_EQ(kinds(run.records[1], 21), 1);
+        EXPECT_EQ(kinds(run.records[VDetectionChainRun::EXPRESS], 21), 1);
+        EXPECT_EQ(kinds(run.records[1], 39), 1);
+        for (const auto& r : run.records[1])
+            if (r->GetType() == 39)
+                EXPECT_EQ(r->GetValue(), 4);
 
         for (size_t i = 0; i < VDetectionChainRun::SETS - 1; ++i)
         {

@@ -92,7 +92,7 @@ void VWearOverstepDetector::Collect()
 // --- VWearExpressDetector
 
 VWearExpressDetector::VWearExpressDetector(int32_t side)
-    : side(side),
+    : VRailSideDetector(side),
       condition(VInterval(CheckedDetectOptions().GetExpressWearThreshold(), WEAR_UNBOUNDED),
                 VInterval(0, WEAR_UNBOUNDED))
 {

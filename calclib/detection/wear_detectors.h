@@ -14,6 +14,7 @@
 
 #include "baselib/data_chain.h"
 #include "baselib/search.h"
+#include "calclib/detection/zazor_detectors.h"
 #include "calclib/live/parameter_ptr.h"
 #include "calclib/oversteps/overstep_lists.h"
 
@@ -43,20 +44,15 @@ private:
     VFindExcess displayFinder;
 };
 
-class VWearExpressDetector : public VQueuedProcessor<VRtParameterPtr, VBasicOverstepPtr>
+class VWearExpressDetector : public VRailSideDetector
 {
 public:
-    // side: -1 left rail, 1 right rail. Reads the threshold once.
+    // Reads the threshold once.
     explicit VWearExpressDetector(int32_t side);
     ~VWearExpressDetector() override;
     void Put(const VRtParameterPtr& frame) override;
-    void Flush() override {}
-    void Finish() override {}
-
-    int32_t GetSide() const { return side; }
 
 private:
-    int32_t side;
     VFindExcess finder;
     VRangeCondition condition;
 };

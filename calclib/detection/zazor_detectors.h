@@ -49,49 +49,44 @@ class VSituation;
 // A switch whose frog lies on the side's rail within SWITCH_X_TOLERANCE of x.
 bool IsZazorAtSwitch(double x, int32_t side, const VSituation& situation);
 
-class VZazorOverstepDetector : public VQueuedProcessor<VRtParameterPtr, VBasicOverstepPtr>
+// A detector of one rail side whose Flush and Finish do nothing.
+class VRailSideDetector : public VQueuedProcessor<VRtParameterPtr, VBasicOverstepPtr>
 {
 public:
     // side: -1 left rail, 1 right rail.
-    explicit VZazorOverstepDetector(int32_t side) : side(side) {}
-    ~VZazorOverstepDetector() override;
-    void Put(const VRtParameterPtr& frame) override;
+    explicit VRailSideDetector(int32_t side) : side(side) {}
     void Flush() override {}
     void Finish() override {}
 
     int32_t GetSide() const { return side; }
 
-private:
+protected:
     int32_t side;
 };
 
-class VZeroZazorOverstepDetector : public VQueuedProcessor<VRtParameterPtr, VBasicOverstepPtr>
+class VZazorOverstepDetector : public VRailSideDetector
 {
 public:
-    explicit VZeroZazorOverstepDetector(int32_t side) : side(side) {}
+    using VRailSideDetector::VRailSideDetector;
+    ~VZazorOverstepDetector() override;
+    void Put(const VRtParameterPtr& frame) override;
+};
+
+class VZeroZazorOverstepDetector : public VRailSideDetector
+{
+public:
+    using VRailSideDetector::VRailSideDetector;
     ~VZeroZazorOverstepDetector() override;
     void Put(const VRtParameterPtr& frame) override;
-    void Flush() override {}
-    void Finish() override {}
-
-    int32_t GetSide() const { return side; }
 
 private:
     std::deque<VPoint> joints;
-    int32_t side;
 };
 
-class VZazorExpressDetector : public VQueuedProcessor<VRtParameterPtr, VBasicOverstepPtr>
+class VZazorExpressDetector : public VRailSideDetector
 {
 public:
-    explicit VZazorExpressDetector(int32_t side) : side(side) {}
+    using VRailSideDetector::VRailSideDetector;
     ~VZazorExpressDetector() override;
     void Put(const VRtParameterPtr& frame) override;
-    void Flush() override {}
-    void Finish() override {}
-
-    int32_t GetSide() const { return side; }
-
-private:
-    int32_t side;
 };

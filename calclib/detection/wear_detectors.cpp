@@ -35,7 +35,9 @@ constexpr double WEAR_UNBOUNDED = std::numeric_limits<double>::max();
 
 // --- VWearOverstepDetector
 
-VWearOverstepDetector::VWearOverstepDetector() : situation(CheckedSituation()) {}
+// The situation is that of the ride, checked at each point: the sets are
+// built before a ride loads it.
+VWearOverstepDetector::VWearOverstepDetector() : situation(VSingleton<VSituation>::Instance()) {}
 
 VWearOverstepDetector::~VWearOverstepDetector()
 {
@@ -49,6 +51,7 @@ void VWearOverstepDetector::Put(const VRtParameterPtr& frame)
 
 void VWearOverstepDetector::Put(const VPoint& point)
 {
+    VSingleton<VSituation>::CheckInitialized(VSingleton<VSituation>::Instance());
     const double x = point.coordinate;
     const double radius = situation.GetPassportRadius(x);
     const int32_t railType = situation.GetRailType(x);

@@ -2,12 +2,15 @@
 // gap and the series of fused joints.
 #include "calclib/tests/detection/rail_detector_kit.h"
 
+#include "calclib/detection/wear_detectors.h"
 #include "calclib/detection/zazor_detectors.h"
 #include "calclib/oversteps/rail_oversteps.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -209,5 +212,21 @@ TEST_F(ZazorDetectorTest, SeriesOfFusedJoints)
             EXPECT_TRUE(r->HasComment(L"12°C")) << c.name << ": the closing frame's temperature";
         }
         EXPECT_EQ(series, c.series) << c.name;
+    }
+}
+
+TEST_F(ZazorDetectorTest, UnloadedOptionsRaiseTheSingletonsError)
+{
+    const auto frame = GapFrame(200, 40);
+    UnloadOptions();
+    EXPECT_THROW(VWearExpressDetector(1), std::runtime_error);
+    for (bool express : {false, true})
+    {
+        std::unique_ptr<VRailSideDetector> detector;
+        if (express)
+            detector = std::make_unique<VZazorExpressDetector>(1);
+        else
+            detector = std::make_unique<VZazorOverstepDetector>(1);
+        EXPECT_THROW(detector->Put(frame), std::runtime_error) << express;
     }
 }

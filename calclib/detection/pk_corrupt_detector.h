@@ -81,8 +81,11 @@ public:
         if (share > threshold && situation.IsInsideDirection(first) &&
             situation.IsInsideDirection(last))
         {
-            output.push_back(
-                std::make_shared<VPkCorruptOverstep<Group>>(first, last, share, typeCode));
+            auto record = std::make_shared<VPkCorruptOverstep<Group>>(first, last, share, typeCode);
+            // The km processor places a record by its km; without the index
+            // the record would stay pending and never reach a km.
+            record->kmDivisionIndex = situation.GetKmAndDivisionIndex(record->absCoord);
+            output.push_back(record);
             LogPkCorrupt(first, last, typeCode, share, situation);
         }
         std::deque<VPoint>().swap(points);

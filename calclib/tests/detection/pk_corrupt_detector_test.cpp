@@ -68,6 +68,8 @@ TEST_F(PkCorruptTest, ShareAboveTheThresholdGivesARecordAndALogLine)
     EXPECT_EQ(r.end, 299);
     EXPECT_EQ(r.length, 99) << "first to last frame, not the picket's length";
     EXPECT_EQ(r.GetGroup(), 3);
+    EXPECT_EQ(r.GetKmDivisionIndex(), Situation().GetKmAndDivisionIndex(249.5))
+        << "the km processor places records by it";
     EXPECT_EQ(log.At(4), (std::vector<std::wstring>{L"Сбои: км 1 пк 3 28 26"}));
 }
 

@@ -122,6 +122,7 @@ protected:
         detect.SetValue(L"USE_WEAR_LEFT", L"Нет");
         detect.SetValue(L"USE_WEAR_INT_LEFT_PPR", L"Нет");
         detect.SetValue(L"USE_WEAR_LEFT_PPR", L"Нет");
+        detect.SetValue(L"SHOW_PK_CORRUPT", L"Да");
         VCalcOptions& calc = VSingleton<VCalcOptions>::Instance();
         calc.SetDefaults();
         calc.SetInitialized(true);
@@ -175,21 +176,37 @@ protected:
         synth.Base(&VRtParameter::zazorLeft, -1).Run(&VRtParameter::zazorLeft, from + 600, from + 600, 41);
         for (double x : {1000.0, 1012.5, 1025.0, 1037.5})
             synth.Run(&VRtParameter::zazorLeft, from + x, from + x, 1);
+        // A profile difference of 70 over 10 m from metre 2000.
+        synth.Base(&VRtParameter::profile, 0)
+            .Base(&VRtParameter::midProfile, 0)
+            .Run(&VRtParameter::profile, from + 2000, from + 2010, 7);
+        const int32_t top = VSingleton<VSituation>::Instance().GetSpeeds(from + 2005).GetMaxSpeed();
+        ASSERT_TRUE(top >= 61 && top <= 250) << "the profile needs 61 to 250 km/h, not " << top;
 
         LogLines log;
         {
             VDetectionChainRun run;
             run.km5 = km5;
             for (size_t i = 0; i < synth.GetCount(); ++i)
-                run.Put(synth.Frame(i));
+            {
+                // Channels the synthesiser does not reach: right wear of 20 mm
+                // over 10 m from metre 1500 (an express run), the left pit
+                // hand-marked corrupt from metre 2500 to 2700 (whole pickets).
+                const VRtParameterPtr f = synth.Frame(i);
+                const double d = f->absCoord - from;
+                f->ppr.pprWearIntRight.value = d >= 1500 && d <= 1510 ? 20.0f : 0.0f;
+                f->ppr.pprWearIntRight.corrupt = f->ppr.pprWearIntRight.handCorrupt = false;
+                f->pitLeft.handCorrupt = d >= 2500 && d <= 2700;
+                run.Put(f);
+            }
             run.End();
-            Check(run, ascending);
+            Check(run, ascending, from);
         }
         for (const std::wstring& line : log.Level(1))
             EXPECT_EQ(line.find(L"Необработанные данные"), std::wstring::npos) << line;
     }
 
-    static void Check(VDetectionChainRun& run, bool ascending)
+    static void Check(VDetectionChainRun& run, bool ascending, double from)
     {
         const auto kinds = [](const std::vector<VBasicOverstepPtr>& records, uint32_t type)
         { return std::count_if(records.begin(), records.end(), [type](const auto& r) { return r->GetType() == type; }); };
@@ -232,6 +249,15 @@ protected:
         EXPECT_EQ(kinds(run.records[1], 21), 1);
         EXPECT_EQ(kinds(run.records[VDetectionChainRun::EXPRESS], 21), 1);
         EXPECT_EQ(kinds(run.records[1], 39), 1);
+        EXPECT_EQ(kinds(run.records[VDetectionChainRun::EXPRESS], 34), 1) << "right express wear";
+        EXPECT_EQ(kinds(run.records[1], 90), 1) << "profile";
+        EXPECT_GE(kinds(run.records[0], 24), 2) << "pickets of a corrupt left pit";
+        for (uint32_t other : {23u, 25u, 26u, 27u})
+            EXPECT_EQ(kinds(run.records[0], other), 0) << other;
+        for (const auto& r : run.records[0])
+            if (r->GetType() == 24)
+                EXPECT_TRUE(r->GetAbsCoord() > from + 2400 && r->GetAbsCoord() < from + 2800)
+                    << r->GetAbsCoord();
         for (const auto& r : run.records[1])
             if (r->GetType() == 39)
                 EXPECT_EQ(r->GetValue(), 4);

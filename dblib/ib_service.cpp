@@ -11,12 +11,17 @@
 #include <exception>
 #include <fstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
 {
 // The status code of "Summary of validation errors" (gfix message 24).
 constexpr ISC_STATUS kValidationSummary = 335740952;
+
+// The reply buffer for the output of an action: a couple of hundred lines
+// of the verbose backup per query keeps the progress moving.
+constexpr size_t kOutputBlock = 8192;
 
 const wchar_t* const kNoConnection = L"не удалось соединиться";
 
@@ -122,34 +127,56 @@ void VIBService::Query(std::wstring& result, char item)
 
 template <class F> void VIBService::ReadOutput(F onLine)
 {
+    // The output is asked for in blocks of many lines: one query per line
+    // costs a round trip each, and the server's action waits for the reader
+    // while its own small output buffer is full. A line cut at the end of a
+    // block is finished by the next one.
+    char item = isc_info_svc_to_eof;
+    std::vector<char> reply(kOutputBlock);
+    std::string pending;
+    auto emit = [&](std::string line)
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            return;
+        IBLog(4, dbtext::DecodeText(line));
+        onLine(line);
+    };
     for (;;)
     {
-        char item = isc_info_svc_line;
-        char reply[512]{};
-        if (isc_service_query(status, &handle, &reserved, 0, nullptr, 1, &item, sizeof(reply),
-                              reply))
+        if (isc_service_query(status, &handle, &reserved, 0, nullptr, 1, &item,
+                              static_cast<unsigned short>(reply.size()), reply.data()))
             ThrowFault(IBErrorText(status), __FILE__, __LINE__);
-        if (reply[0] != isc_info_svc_line)
-            return;
-        size_t n = static_cast<size_t>(isc_vax_integer(reply + 1, 2));
-        if (n > sizeof(reply) - 4)
+        if (reply[0] != isc_info_svc_to_eof)
         {
+            emit(std::exchange(pending, std::string()));
+            return;
+        }
+        size_t n = static_cast<unsigned short>(isc_vax_integer(reply.data() + 1, 2));
+        if (n > reply.size() - 4)
+        {
+            emit(std::exchange(pending, std::string()));
             IBLog(4, std::string("Ошибка ... <длина строки вне ответа>"));
             return;
         }
-        if (n > 0)
+        unsigned char next = static_cast<unsigned char>(reply[3 + n]);
+        const char* from = reply.data() + 3;
+        const char* stop = from + n;
+        while (from < stop)
         {
-            std::string line(reply + 3, n);
-            IBLog(4, dbtext::DecodeText(line));
-            onLine(line);
-            unsigned char next = static_cast<unsigned char>(reply[3 + n]);
-            if (next == isc_info_end || next == isc_info_truncated)
-                continue;
-            IBLog(4, "Ошибка ... <" + std::to_string(next) + ">\n");
-            return;
+            const char* eol = static_cast<const char*>(
+                std::memchr(from, '\n', static_cast<size_t>(stop - from)));
+            pending.append(from, eol ? eol : stop);
+            if (!eol)
+                break;
+            emit(std::exchange(pending, std::string()));
+            from = eol + 1;
         }
-        unsigned char next = static_cast<unsigned char>(reply[3]);
-        if (next == isc_info_end)
+        if (n > 0 && (next == isc_info_end || next == isc_info_truncated))
+            continue;
+        emit(std::exchange(pending, std::string()));
+        if (n == 0 && next == isc_info_end)
             IBLog(4, std::string("Завершение операции"));
         else
             IBLog(4, "Ошибка ... <" + std::to_string(next) + ">");

@@ -220,6 +220,19 @@ TEST_F(ServerTest, RefusedAndMissingServers)
 
 TEST_F(ServerTest, BackupRestoresWithGbak)
 {
+    // Enough tables for a verbose output of several read blocks.
+    {
+        VIBDatabase db;
+        db.Attach(server.host.c_str(), dbPath.c_str(), "SYSDBA", server.password.c_str(),
+                  VIBDatabase::SV_3, true);
+        VIBTransaction t;
+        db.StartTransaction(t);
+        for (int i = 0; i < 120; ++i)
+            db.ExecuteCommand(t, ("create table filler_" + std::to_string(i) +
+                                     " (a integer, b varchar(20), c double precision)")
+                                        .c_str());
+        db.CommitTransaction(t);
+    }
     std::string backup = dir.File("srv.fbk");
     Progress progress;
     {
@@ -227,7 +240,22 @@ TEST_F(ServerTest, BackupRestoresWithGbak)
         VIBService service;
         service.Attach(server.host, "SYSDBA", server.password);
         service.Backup(dbPath, backup, &progress);
-        EXPECT_FALSE(log.StartingWith(L"Завершение операции").empty());
+        // The verbose output arrives in blocks of many lines: each line is
+        // logged whole (none cut at a block's end, none empty) and moves the
+        // gauge once; the operation's end is logged last.
+        std::vector<std::wstring> lines = log.Level(4);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), L"Завершение операции");
+        lines.pop_back();
+        size_t bytes = 0;
+        for (const std::wstring& line : lines)
+        {
+            EXPECT_EQ(line.rfind(L"gbak:", 0), 0u) << dbtext::WideToUtf8(line);
+            EXPECT_EQ(line.find(L'\n'), std::wstring::npos) << dbtext::WideToUtf8(line);
+            bytes += line.size() + 1;
+        }
+        EXPECT_GT(bytes, 3u * 8192) << "the output should span several blocks";
+        EXPECT_EQ(progress.steps[0], static_cast<int>(lines.size()));
     }
     EXPECT_GT(progress.steps[0], 5);
     EXPECT_EQ(progress.steps[1], 0);

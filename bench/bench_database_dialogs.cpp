@@ -4,7 +4,7 @@
 //   shown), against BM_GbakBackup: gbak -b of the same database through the
 //   same server in the same run. Target: at most 1.2 times. BM_GbakBackup/1
 //   is gbak with verbose output, BM_ServiceBackupAlone the service's backup
-//   as the database layer runs it (verbose, read line by line) without
+//   as the database layer runs it (verbose, output read in blocks) without
 //   window or record: the limit of what BackupDatabase can reach.
 // - BM_FillList: the database list dialog filled from 1,000 entries, against
 //   BM_ParseEntries: the same 1,000 texts parsed alone. Target: under 50 ms.

@@ -16,6 +16,7 @@
 #include <string>
 
 class VAbsCoordData;
+class VAprinfo;
 class VCurveList;
 class VDataSet;
 
@@ -43,11 +44,6 @@ protected:
     }
 
 V_DERIVED_PARAMETER(VCurvFromKurs, VDerivedParameter);
-V_DERIVED_PARAMETER(VProfile, VDerivedParameter);
-V_DERIVED_PARAMETER(VDiffProfile, VDerivedParameter);
-V_DERIVED_PARAMETER(VAproxProfile, VDerivedParameter);
-V_DERIVED_PARAMETER(VJaggyProfile, VDerivedParameterWithText);
-V_DERIVED_PARAMETER(VAccelerationVertical, VDerivedParameter);
 V_DERIVED_PARAMETER(VBallastDepthPercent, VDerivedParameter);
 V_DERIVED_PARAMETER(VTilt, VDerivedParameter);
 V_DERIVED_PARAMETER(VSummaryAcceleration, VDerivedParameter);
@@ -55,6 +51,50 @@ V_DERIVED_PARAMETER(VIntegralAcceleration, VDerivedParameter);
 V_DERIVED_PARAMETER(VComfortIndicatorDiscrete, VDerivedParameter);
 
 #undef V_DERIVED_PARAMETER
+
+// The longitudinal profile (cm) along the absolute coordinate, integrated
+// from the gradient or the pitch and bound to the height references
+// (calclib/calc/profile.h). Its text tells the last binding step that took.
+class VProfile : public VDerivedParameterWithText
+{
+public:
+    bool Load(VDataSet& dataSet);
+    // The unbound profile: one value per frame, 0 at the first; false with
+    // "Необходимый параметр не загружен" when the coordinates, or the
+    // gradient that the integration would read, are not loaded. The ride
+    // sign turns only a pitch-integrated profile.
+    bool Integrate(const VParameter& gradient, const VParameter& pitch,
+                   const VAbsCoordData& coord, int rideSign);
+    // The GPS, GNSS-label and profile-label binding steps, each by its option.
+    void Bind(const VAprinfo& aprinfo, const VAbsCoordData& coord,
+              const VTemplateParameter<double>& gpsAltitude);
+};
+
+// The ideal profile (cm): the element slopes with their junctions smoothed,
+// and the profile's deviations from it (mm).
+class VAproxProfile : public VDerivedParameter
+{
+public:
+    bool Load(VDataSet& dataSet);
+};
+class VDiffProfile : public VDerivedParameter
+{
+public:
+    bool Load(VDataSet& dataSet);
+};
+
+// Profile unevenness (ten times cm): the unbound profile less its mean over
+// a speed-dependent base; and the vertical acceleration it causes (m/s²).
+class VJaggyProfile : public VDerivedParameterWithText
+{
+public:
+    bool Load(VDataSet& dataSet);
+};
+class VAccelerationVertical : public VDerivedParameter
+{
+public:
+    bool Load(VDataSet& dataSet);
+};
 
 // LEVEL_ZLINE: the level the track should have, from the marked curves'
 // level marks and the straight-level norms (calclib/calc/level_zero_line.h).

@@ -324,10 +324,6 @@ void VPlanElemList::Clear()
     std::wstring().swap(status);
 }
 
-bool VSlopeList::Load(VDataSet&)
-{
-    return false;
-}
 bool VLineList::Load(VDataSet&)
 {
     return false;

@@ -100,20 +100,53 @@ private:
     bool Fail(const std::wstring& reason);
 };
 
+// A straight slope or a vertical curve of the profile between two frames:
+// its ends (coordinate m, height cm) and, for a curve, the circle's centre
+// (cy in cm) and the tangent length T (m).
 struct VSlope
 {
-    double absFirst = 0;
-    double absLast = 0;
-    double heightFirst = 0;
-    double heightLast = 0;
-    double slope = 0;
-    int32_t kind = 0;
+    uint64_t first = 0;
+    uint64_t last = 0;
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
+    bool isCurve = false;
+    double cx = 0;
+    double cy = 0;
+    double T = 0;
+
+    // The height (cm) at x on the slope's line or circle.
+    double ValueAt(double x) const;
 };
 
+class VParameter;
+class VProfileMarkList;
+
+// One of the five slope lists of the profile (calclib/calc/profile_slopes.cpp):
+// 104 between neighbouring profile marks, 105 over the kms, 106 over the
+// pickets, 107 over picket parts of 50 m, 108 between the marks reduced to
+// the vertical curves and the chords between them.
 class VSlopeList : public VIndexList<VSlope>
 {
 public:
+    explicit VSlopeList(int32_t type) : type(type) {}
+    int32_t GetType() const { return type; }
     bool Load(VDataSet& dataSet);
+    // False with "Необходимый параметр не загружен" when the profile or the
+    // coordinates are not loaded; a list that gets no slope stays unloaded.
+    bool Build(const VParameter& profile, const VProfileMarkList& marks,
+               const VAbsCoordData& coord, const VAprinfo& aprinfo);
+    // The height (cm) at x; 0 outside the list or when not loaded. A
+    // coordinate shared by two neighbours takes the later one.
+    double GetValue(double x) const;
+
+private:
+    void AddBetweenFrames(const VParameter& profile, const VAbsCoordData& coord, uint64_t a,
+                          uint64_t b);
+    int32_t type;
+    // The slope of the last lookup, tried first: lookups run along the frames.
+    mutable int64_t lastFound = -1;
 };
 
 // A straight section of the plan.

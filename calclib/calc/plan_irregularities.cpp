@@ -17,6 +17,7 @@
 #include "calclib/oversteps/ride_quality_oversteps.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace
@@ -118,18 +119,15 @@ void RateJaggyPlanWave(VOverstepList& list, double start, double end, double pos
         start, end, position, value, largestSlope, degree, aprinfo));
 }
 
-void FindJaggyPlanOversteps(VOverstepList& list, VDataSet& dataSet)
+void WalkIrregularityHalfWaves(const VParameter& jaggy, VDataSet& dataSet,
+                               const std::function<void(const VHalfWave&, uint64_t)>& rate)
 {
-    const VParameter& jaggy = dataSet.GetParameter(111);
-    const VParameter& course = dataSet.GetParameter(113);
     const VAbsCoordData& coord = dataSet.absCoord;
     const std::vector<double>& x = coord.GetValues();
     const std::vector<float>& g = jaggy.GetValues();
-    const std::vector<float>& kurs = course.GetValues();
     const uint64_t n = std::min<uint64_t>(x.size(), g.size());
     const JAGGY_OTVOD_BASE slopeBase;
     VSpeedCursor speeds(dataSet.aprinfo);
-    VFrameCursor startFrame(coord);
     VHalfWaveWalk walk;
     VHalfWave wave;
     for (uint64_t i = 0; i < n; ++i)
@@ -139,17 +137,30 @@ void FindJaggyPlanOversteps(VOverstepList& list, VDataSet& dataSet)
                                 : dataSet.aprinfo.speedList.GetItem(static_cast<uint64_t>(r))
                                       .spd.GetMaxSpeed();
         const double slope = jaggy.GetDerivative(i, slopeBase.GetBase(s), coord);
-        if (!walk.Put(x[i], g[i], slope, wave))
-            continue;
-        // The half-wave ends at frame i and started at the frame of wave.start.
-        const int64_t k = startFrame.Find(wave.start);
-        double turn = 0;
-        if (k >= 0 && static_cast<uint64_t>(k) < kurs.size() && i < kurs.size())
-            turn = std::fabs(static_cast<double>(kurs[i]) - kurs[static_cast<uint64_t>(k)]);
-        if (turn < JaggyPlanMaxTurn)
-            RateJaggyPlanWave(list, wave.start, wave.end, wave.ExtremeAt(), wave.Extreme(),
-                              wave.slope, dataSet.aprinfo);
+        if (walk.Put(x[i], g[i], slope, wave))
+            rate(wave, i);
     }
+}
+
+void FindJaggyPlanOversteps(VOverstepList& list, VDataSet& dataSet)
+{
+    const VParameter& jaggy = dataSet.GetParameter(111);
+    const VParameter& course = dataSet.GetParameter(113);
+    const std::vector<float>& kurs = course.GetValues();
+    VFrameCursor startFrame(dataSet.absCoord);
+    WalkIrregularityHalfWaves(
+        jaggy, dataSet,
+        [&](const VHalfWave& wave, uint64_t i)
+        {
+            // The half-wave ends at frame i and started at the frame of wave.start.
+            const int64_t k = startFrame.Find(wave.start);
+            double turn = 0;
+            if (k >= 0 && static_cast<uint64_t>(k) < kurs.size() && i < kurs.size())
+                turn = std::fabs(static_cast<double>(kurs[i]) - kurs[static_cast<uint64_t>(k)]);
+            if (turn < JaggyPlanMaxTurn)
+                RateJaggyPlanWave(list, wave.start, wave.end, wave.ExtremeAt(), wave.Extreme(),
+                                  wave.slope, dataSet.aprinfo);
+        });
 }
 
 bool CalculateJaggyPlanOversteps(VOverstepList& list, VDataSet& dataSet)
@@ -171,8 +182,17 @@ bool VAccelerationHorizontal::Load(VDataSet& dataSet)
     if (!jaggy.IsLoaded() || !coord.IsLoaded())
         return false;
     dataSet.Load(93);
+    CalculateIrregularityAcceleration(*this, jaggy, coord, dataSet.aprinfo);
+    return true;
+}
+
+void CalculateIrregularityAcceleration(VParameter& target, VParameter& jaggy,
+                                       const VAbsCoordData& coord, const VAprinfo& aprinfo)
+{
     const uint64_t n = coord.GetCount();
-    Create(n, 0, 0.0f);
+    target.Create(n, 0, 0.0f);
+    std::vector<float>& values = target.GetValues();
+    const VParameterCorruptPtr& corrupt = target.GetCorrupt();
     const std::vector<double>& x = coord.GetValues();
     const std::vector<float>& g = jaggy.GetValues();
     const double d = ACCELERATION_DERIVATE_BASE::Instance().value;
@@ -182,9 +202,9 @@ bool VAccelerationHorizontal::Load(VDataSet& dataSet)
     std::vector<uint64_t> faulty(n + 1, 0);
     for (uint64_t i = 0; i < n; ++i)
         faulty[i + 1] = faulty[i] + (i < g.size() && jaggy.IsCorrupt(i) ? 1 : 0);
-    VSpeedCursor speeds(dataSet.aprinfo);
+    VSpeedCursor speeds(aprinfo);
     VFrameCursor back(coord), ahead(coord), windowFirst(coord), windowLast(coord);
-    for (uint64_t i = first; first != NoFrame && i < last; ++i)
+    for (uint64_t i = first; first != VParameter::NoFrame && i < last; ++i)
     {
         // The frames of [x - D/2, x + D/2].
         int64_t a = windowFirst.Find(x[i] - d / 2);
@@ -209,25 +229,21 @@ bool VAccelerationHorizontal::Load(VDataSet& dataSet)
             (d * d);
         const int64_t r = speeds.Find(x[i]);
         const int32_t s = r < 0 ? UNSET_SPEED
-                                : dataSet.aprinfo.speedList.GetItem(static_cast<uint64_t>(r))
-                                      .spd.GetMaxSpeed();
+                                : aprinfo.speedList.GetItem(static_cast<uint64_t>(r)).spd.GetMaxSpeed();
         const double v = KmhToMetresPerSecond(s);
         values[i] = static_cast<float>(second * v * v / 1000.0);
     }
-    SetStatus(std::wstring());
-    loaded = true;
-    return true;
+    target.SetStatus(std::wstring());
+    target.SetLoaded(true);
 }
 
-bool CalculateHorizontalAccelerationOversteps(VOverstepList& list, VDataSet& dataSet)
+void FindAccelerationRuns(VOverstepList& list, VDataSet& dataSet, const VParameter& acceleration,
+                          bool breakOnCurves, const VAccelerationRunKind& kind)
 {
-    if (list.IsLoaded())
-        return true;
     if (!dataSet.Load(97))
         dataSet.Load(93);
     const VPlanElemList& elements =
         dataSet.GetPlanElemList(dataSet.GetPlanElemList(97).IsLoaded() ? 97 : 93);
-    const VParameter& acceleration = dataSet.GetParameter(100);
     const std::vector<double>& x = dataSet.absCoord.GetValues();
     const std::vector<float>& a = acceleration.GetValues();
     const uint64_t n = std::min<uint64_t>(x.size(), a.size());
@@ -236,26 +252,36 @@ bool CalculateHorizontalAccelerationOversteps(VOverstepList& list, VDataSet& dat
     VFindExcess excess;
     for (uint64_t i = 0; i < n; ++i)
     {
-        if (places.IsOnCurve(x[i]) || places.IsOnSideElement(x[i]))
+        if ((breakOnCurves && places.IsOnCurve(x[i])) || places.IsOnSideElement(x[i]))
             excess.Flush();
         else
         {
             const int64_t r = speeds.Find(x[i]);
             const VSpeeds spd = r < 0 ? VSpeeds()
                                       : dataSet.aprinfo.speedList.GetItem(static_cast<uint64_t>(r)).spd;
-            excess.Put(VPoint(x[i], a[i], acceleration.IsCorrupt(i)),
-                       VAccelerationHorizontalCondition(spd));
+            kind.put(excess, VPoint(x[i], a[i], acceleration.IsCorrupt(i)), spd);
         }
         while (!excess.Empty())
         {
             const VExcessPtr run = excess.Front();
             if (run->GetLength() > ACCELERATION_LENGTH::Instance().value)
-                list.GetRecords().push_back(
-                    std::make_shared<VAccelerationHorizontalOverstep>(run, dataSet.aprinfo));
+                list.GetRecords().push_back(kind.make(run));
             excess.Pop();
         }
     }
     list.RebuildShown();
     list.SetLoaded(true);
+}
+
+bool CalculateHorizontalAccelerationOversteps(VOverstepList& list, VDataSet& dataSet)
+{
+    if (list.IsLoaded())
+        return true;
+    const VAccelerationRunKind kind{
+        [](VFindExcess& excess, const VPoint& p, const VSpeeds& speeds)
+        { excess.Put(p, VAccelerationHorizontalCondition(speeds)); },
+        [&](const VExcessPtr& run) -> std::shared_ptr<VBasicOverstep>
+        { return std::make_shared<VAccelerationHorizontalOverstep>(run, dataSet.aprinfo); }};
+    FindAccelerationRuns(list, dataSet, dataSet.GetParameter(100), true, kind);
     return true;
 }

@@ -17,11 +17,21 @@
 // true. The detection options must exist (the singleton error otherwise).
 #pragma once
 
-#include <cstdint>
+#include "baselib/points.h"
+#include "baselib/search.h"
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class VAbsCoordData;
 class VAprinfo;
+class VBasicOverstep;
 class VDataSet;
 class VOverstepList;
+class VParameter;
+class VSpeeds;
+struct VHalfWave;
 
 // The half-wave search over the irregularities, once per list.
 bool CalculateJaggyPlanOversteps(VOverstepList& list, VDataSet& dataSet);
@@ -35,3 +45,27 @@ void RateJaggyPlanWave(VOverstepList& list, double start, double end, double pos
 // elements (97), else of the plan elements (93). A run open at the end
 // gives nothing.
 bool CalculateHorizontalAccelerationOversteps(VOverstepList& list, VDataSet& dataSet);
+
+// What the profile irregularities share with these.
+//
+// Walks the half-waves of irregularities (111 or 102), each frame with the
+// slope over JAGGY_OTVOD_BASE of the highest speed there; rate gets each
+// finished half-wave and the frame that ends it.
+void WalkIrregularityHalfWaves(const VParameter& jaggy, VDataSet& dataSet,
+                               const std::function<void(const VHalfWave&, uint64_t)>& rate);
+// The acceleration (m/s²) that the irregularities cause at the highest
+// a-priori speed: their second difference over ACCELERATION_DERIVATE_BASE
+// within their non-zero span, 0 and faulty near a faulty frame.
+void CalculateIrregularityAcceleration(VParameter& target, VParameter& jaggy,
+                                       const VAbsCoordData& coord, const VAprinfo& aprinfo);
+// How one acceleration is checked and recorded.
+struct VAccelerationRunKind
+{
+    std::function<void(VFindExcess&, const VPoint&, const VSpeeds&)> put;
+    std::function<std::shared_ptr<VBasicOverstep>(const VExcessPtr&)> make;
+};
+// The runs of an acceleration longer than ACCELERATION_LENGTH into the list,
+// marked loaded; side elements (and curves with breakOnCurves) of the model
+// plan elements (97), else of the plan elements (93), break the runs.
+void FindAccelerationRuns(VOverstepList& list, VDataSet& dataSet, const VParameter& acceleration,
+                          bool breakOnCurves, const VAccelerationRunKind& kind);

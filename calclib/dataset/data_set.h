@@ -262,8 +262,8 @@ public:
     VDiffProfile diffProfile;
     VAproxProfile aproxProfile;
     VJaggyProfile jaggyProfile;
-    VSlopeList profileSlopeElement, profileSlopeKm, profileSlopePk, profileSlopeHpk,
-        profileSlopeFiction;
+    VSlopeList profileSlopeElement{104}, profileSlopeKm{105}, profileSlopePk{106},
+        profileSlopeHpk{107}, profileSlopeFiction{108};
     VWidth activeWidth;
     VWear uniWear{VWearRole::Loaded, false}, uniWearUnloaded{VWearRole::Unloaded, false},
         sumWear{VWearRole::Loaded, true};

@@ -6,6 +6,7 @@
 #include "calclib/calc/control_sections.h"
 #include "calclib/calc/param_processing.h"
 #include "calclib/calc/plan_irregularities.h"
+#include "calclib/calc/profile_irregularities.h"
 #include "calclib/options/calc_options.h"
 #include "calclib/dataset/data_set.h"
 #include "calclib/dataset/data_type_registry.h"
@@ -406,7 +407,7 @@ bool VDataSet::LoadComputed(int32_t type, uint16_t category, bool& handled)
         return list(this->*impulses[type - 199], L"");
     }
     case 125:
-        return Needs({102}) && list(jaggyProfileOversteps, L"");
+        return Needs({102}) && CalculateJaggyProfileOversteps(jaggyProfileOversteps, *this);
     case 126:
         if (!Needs({111}))
             return false;
@@ -416,7 +417,8 @@ bool VDataSet::LoadComputed(int32_t type, uint16_t category, bool& handled)
         return Needs({100}) &&
                CalculateHorizontalAccelerationOversteps(accelerationHorizontalOversteps, *this);
     case 128:
-        return Needs({101, 97}) && list(accelerationVerticalOversteps, L"");
+        return Needs({101, 97}) &&
+               CalculateVerticalAccelerationOversteps(accelerationVerticalOversteps, *this);
     case 129:
         return Needs({130, 22, 3}) && diffWidthOversteps.Load(*this);
     case 141:

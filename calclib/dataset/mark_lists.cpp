@@ -17,14 +17,6 @@ bool VLineMarkList::SaveToFile(VDataSet&, int32_t, const VAbsCoordData&)
 {
     return false;
 }
-bool VProfileMarkList::LoadFromFile(VDataSet&, int32_t, const VAbsCoordData&, const VAprinfo&)
-{
-    return false;
-}
-bool VProfileMarkList::SaveToFile(VDataSet&, int32_t, const VAbsCoordData&)
-{
-    return false;
-}
 
 namespace
 {

@@ -15,6 +15,7 @@
 
 class VAbsCoordData;
 class VAprinfo;
+class VDataBlock;
 class VDataSet;
 
 struct VLineMark
@@ -38,9 +39,17 @@ struct VProfileMark
     bool isCurve = false;
 };
 
+// The operator's profile marks (block 17, calclib/dataset/profile_marks.cpp).
 class VProfileMarkList : public VIndexList<VProfileMark>
 {
 public:
+    // Reads the block: version 0 or 1 with 16-byte records (way coordinate,
+    // height) mapped through the km list, or version 2 with 64-byte records
+    // (frame, kind, height); any other form gives an empty loaded list. A
+    // record of kind other than 1 or 2, or of a frame past the ride, gives
+    // "Некорректная запись в файле" and an unloaded list.
+    bool Parse(const VDataBlock& block, const VAbsCoordData& absCoord,
+               const VAprinfo& storedAprinfo);
     bool LoadFromFile(VDataSet& dataSet, int32_t blockType, const VAbsCoordData& absCoord,
                       const VAprinfo& storedAprinfo);
     bool SaveToFile(VDataSet& dataSet, int32_t blockType, const VAbsCoordData& absCoord);

@@ -11,14 +11,21 @@ VJaggyPlanOverstep::VJaggyPlanOverstep(double start, double end, double position
                                        const VAprinfo& aprinfo)
     : VBasicOverstep(10013, position), degreeCode(degreeCode), largestSlope(largestSlope)
 {
-    this->start = start;
-    this->end = end;
-    wayCoord = aprinfo.GetRealCoord(position);
-    this->value = value;
-    maxValue = value;
-    minValue = value;
-    length = std::fabs(end - start);
-    const double points[] = {GetStart(), GetAbsCoord(), GetEnd()};
+    FillJaggy(*this, start, end, value, aprinfo, onBridge, onSwitch, atStation);
+}
+
+void VJaggyPlanOverstep::FillJaggy(VBasicOverstep& record, double start, double end, double value,
+                                   const VAprinfo& aprinfo, bool& onBridge, bool& onSwitch,
+                                   bool& atStation)
+{
+    record.start = start;
+    record.end = end;
+    record.wayCoord = aprinfo.GetRealCoord(record.absCoord);
+    record.value = value;
+    record.maxValue = value;
+    record.minValue = value;
+    record.length = std::fabs(end - start);
+    const double points[] = {record.GetStart(), record.GetAbsCoord(), record.GetEnd()};
     for (double x : points)
     {
         onBridge = onBridge || aprinfo.GetBridgeValue(x) != 0;
@@ -26,11 +33,11 @@ VJaggyPlanOverstep::VJaggyPlanOverstep(double start, double end, double position
         atStation = atStation || aprinfo.GetStationCode(x) != 0;
     }
     if (onBridge)
-        AddComment(L"[мост]");
+        record.AddComment(L"[мост]");
     if (onSwitch)
-        AddComment(L"[стрелка]");
+        record.AddComment(L"[стрелка]");
     if (atStation)
-        AddComment(L"[станция]");
+        record.AddComment(L"[станция]");
 }
 
 std::wstring VJaggyPlanOverstep::JaggyDegreeText(int32_t degreeCode)
@@ -51,4 +58,23 @@ std::wstring VJaggyPlanOverstep::GetDegreeText() const
 std::wstring VJaggyPlanOverstep::GetDescription() const
 {
     return JaggyDescription(degreeCode, GetCommentText());
+}
+
+VJaggyProfileOverstep::VJaggyProfileOverstep(double start, double end, double position,
+                                             double value, double largestSlope,
+                                             int32_t degreeCode, const VAprinfo& aprinfo)
+    : VBasicOverstep(10022, position), degreeCode(degreeCode), largestSlope(largestSlope)
+{
+    VJaggyPlanOverstep::FillJaggy(*this, start, end, value, aprinfo, onBridge, onSwitch,
+                                  atStation);
+}
+
+std::wstring VJaggyProfileOverstep::GetDegreeText() const
+{
+    return VJaggyPlanOverstep::JaggyDegreeText(degreeCode);
+}
+
+std::wstring VJaggyProfileOverstep::GetDescription() const
+{
+    return VJaggyPlanOverstep::JaggyDescription(degreeCode, GetCommentText());
 }

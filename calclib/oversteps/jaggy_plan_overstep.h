@@ -1,6 +1,5 @@
 // A plan irregularity half-wave beyond its norm (type 10013), rated over a
 // loaded ride. Degree code 1 is rated "В", 2 "П"; the base degree stays 0.
-// The profile's irregularity record shares its degree and description texts.
 #pragma once
 
 #include "calclib/oversteps/basic_overstep.h"
@@ -32,10 +31,39 @@ public:
     bool IsOnSwitch() const { return onSwitch; }
     bool IsAtStation() const { return atStation; }
 
-protected:
     // The shared texts of the irregularity records.
     static std::wstring JaggyDegreeText(int32_t degreeCode);
     static std::wstring JaggyDescription(int32_t degreeCode, const std::wstring& comments);
+    // The fields of an irregularity record, with its place flags and comments.
+    static void FillJaggy(VBasicOverstep& record, double start, double end, double value,
+                          const VAprinfo& aprinfo, bool& onBridge, bool& onSwitch,
+                          bool& atStation);
+
+private:
+    int32_t degreeCode;
+    double largestSlope;
+    bool onBridge = false;
+    bool onSwitch = false;
+    bool atStation = false;
+};
+
+// A profile irregularity half-wave beyond its norm (type 10022), with the
+// fields and texts of the plan's record.
+class VJaggyProfileOverstep : public VBasicOverstep
+{
+public:
+    VJaggyProfileOverstep(double start, double end, double position, double value,
+                          double largestSlope, int32_t degreeCode, const VAprinfo& aprinfo);
+    ~VJaggyProfileOverstep() override = default;
+
+    std::wstring GetDescription() const override;
+    std::wstring GetDegreeText() const override;
+
+    int32_t GetDegreeCode() const { return degreeCode; }
+    double GetLargestSlope() const { return largestSlope; }
+    bool IsOnBridge() const { return onBridge; }
+    bool IsOnSwitch() const { return onSwitch; }
+    bool IsAtStation() const { return atStation; }
 
 private:
     int32_t degreeCode;

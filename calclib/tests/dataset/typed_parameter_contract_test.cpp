@@ -41,6 +41,8 @@ TYPED_TEST(TypedParameterContract, NewIsEmptyAndIndexingStopsAtTheCount)
     {
         if constexpr (std::is_same_v<TypeParam, VKrivSDMI>)
             return TypeParam(-1);
+        else if constexpr (std::is_same_v<TypeParam, VSlopeList>)
+            return TypeParam(104);
         else
             return TypeParam();
     }();

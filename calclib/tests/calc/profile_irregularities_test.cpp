@@ -1,0 +1,313 @@
+// Profile irregularities over a ride opened from a measurement file with
+// inputs filled in memory: the irregularities against a direct window sum
+// over the 21-sample base, the masks of vertical curves and side elements,
+// the vertical acceleration against its second difference, its runs, and the
+// rating of half-waves.
+#include "calclib/calc/profile_irregularities.h"
+
+#include "calclib/calc/derived_parameters.h"
+#include "calclib/calc/derived_tuning.h"
+#include "calclib/calc/plan_elements.h"
+#include "calclib/oversteps/jaggy_plan_overstep.h"
+#include "calclib/oversteps/overstep_lists.h"
+#include "calclib/options/speed_base.h"
+#include "calclib/tests/dataset/file_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <tuple>
+#include <vector>
+
+namespace
+{
+VAprinfoSpeedRecord PjSpeeds(double a, double b, int32_t passenger)
+{
+    VAprinfoSpeedRecord r;
+    r.base = a;
+    r.end = b;
+    r.spd = VSpeeds(passenger, 90);
+    return r;
+}
+
+void PjFill(VParameter& p, const std::vector<float>& v)
+{
+    p.Create(v.size(), 0, 0.0f);
+    p.GetValues() = v;
+    p.SetLoaded(true);
+}
+
+int64_t PjFrame(const std::vector<double>& c, double x)
+{
+    if (c.empty() || x < c.front() || x > c.back())
+        return -1;
+    int64_t k = 0;
+    for (size_t i = 0; i < c.size(); ++i)
+        if (c[i] <= x)
+            k = static_cast<int64_t>(i);
+    return k;
+}
+
+int32_t PjMaxSpeed(const VAprinfo& aprinfo, double x)
+{
+    for (const auto& r : aprinfo.speedList)
+        if (r.base <= x && x < r.end)
+            return r.spd.GetMaxSpeed();
+    return -1;
+}
+
+// 700 frames 1 m apart from 100 m; 150 km/h up to 500 m, 180 beyond; a
+// gradient that makes a wavy profile; profile bindings off.
+struct PjRide
+{
+    PjRide() : file(700)
+    {
+        dsfix::ProgramOptions();
+        VCalcOptions& calc = VSingleton<VCalcOptions>::Instance();
+        for (const wchar_t* key :
+             {L"USE_GPS_ALTITUDE", L"USE_GNSS_ALTITUDE", L"USE_PROFILE_REFERENCE_POINTS"})
+            calc.SetValue(key, L"Нет");
+        ds.OpenFile(file.Name(), 1);
+        ds.aprinfo.isLoaded = true;
+        ds.aprinfo.speedList.Add(PjSpeeds(0, 500, 150));
+        ds.aprinfo.speedList.Add(PjSpeeds(500, 2000, 180));
+        std::vector<float> gradient(700);
+        for (size_t i = 0; i < 700; ++i)
+            gradient[i] = static_cast<float>(2 * std::sin(i / 23.0) + 0.7 * std::cos(i / 4.0) + 1);
+        PjFill(ds.GetParameter(28), gradient);
+    }
+    ~PjRide()
+    {
+        JAGGY_PROFILE_CURVES::Instance().value = true;
+        dsfix::ProgramOptions();
+    }
+
+    dsfix::RideFile file;
+    VDataSet ds;
+};
+} // namespace
+
+TEST(ProfileIrregularities, JaggyProfileMatchesADirectWindowSumAndMasks)
+{
+    for (bool onCurves : {false, true})
+    {
+        SCOPED_TRACE(onCurves ? "on curves" : "curves masked");
+        PjRide ride;
+        JAGGY_PROFILE_CURVES::Instance().value = onCurves;
+        VDataSet& ds = ride.ds;
+        VSlope curve;
+        curve.x1 = 300;
+        curve.x2 = 340;
+        curve.isCurve = true;
+        VSlope straight;
+        straight.x1 = 340;
+        straight.x2 = 700;
+        ds.profileSlopeElement.AddItem(curve);
+        ds.profileSlopeElement.AddItem(straight);
+        ds.profileSlopeElement.SetLoaded(true);
+        VPlanElemList& elements = ds.GetPlanElemList(97);
+        for (const auto& [kind, a, b] : {std::tuple{PLAN_ELEMENT_STRAIGHT, 100.0, 600.0},
+                                         std::tuple{PLAN_ELEMENT_SIDEWAY, 600.0, 620.0},
+                                         std::tuple{PLAN_ELEMENT_CURVE, 620.0, 800.0}})
+        {
+            VPlanElement e;
+            e.kind = kind;
+            e.absFirst = a;
+            e.absLast = b;
+            elements.AddItem(e);
+        }
+        elements.SetLoaded(true);
+        ASSERT_TRUE(ds.jaggyProfile.Load(ds));
+
+        VProfile local;
+        ASSERT_TRUE(local.Integrate(ds.GetParameter(28), ds.GetParameter(186), ds.absCoord, 1));
+        const std::vector<float>& p = local.GetValues();
+        const std::vector<double>& x = ds.absCoord.GetValues();
+        const JAGGY_BASE bases;
+        const VParameter& jaggy = ds.GetParameter(102);
+        int masked = 0;
+        for (uint64_t i = 0; i < 700; ++i)
+        {
+            double b = 0;
+            for (int k = -10; k <= 10; ++k)
+                b += bases.GetBase(PjMaxSpeed(ds.aprinfo, x[i] + k));
+            b /= 21;
+            const double lo = x[i] - b / 2;
+            const double hi = x[i] + b / 2;
+            const bool mask = (!onCurves && hi >= 300 && lo <= 340) || (hi >= 600 && lo <= 620);
+            double expected = 0;
+            if (!mask)
+            {
+                const int64_t a = PjFrame(x, lo);
+                const int64_t e = PjFrame(x, hi);
+                // Frame 0 of the profile is 0: a window holding it leaves the
+                // non-zero span.
+                if (a >= 1 && e >= 0 && a < e)
+                {
+                    double sum = 0;
+                    for (int64_t j = a; j <= e; ++j)
+                        sum += p[static_cast<size_t>(j)];
+                    const double mean = sum / static_cast<double>(e - a + 1);
+                    if (mean != 0)
+                        expected = 10 * (p[i] - mean);
+                }
+            }
+            ASSERT_NEAR(jaggy.GetValues()[i], expected, 2e-3) << i;
+            ASSERT_EQ(jaggy.IsCorrupt(i), mask) << i;
+            masked += mask;
+        }
+        EXPECT_GT(masked, onCurves ? 20 : 60);
+    }
+}
+
+TEST(ProfileIrregularities, VerticalAccelerationIsTheSecondDifferenceAndItsRunsAreOversteps)
+{
+    PjRide ride;
+    VDataSet& ds = ride.ds;
+    std::vector<float> jaggy(700, 0.0f);
+    for (size_t i = 10; i < 690; ++i)
+        jaggy[i] = static_cast<float>(20 * std::sin(i / 15.0) + 3);
+    VParameter& j = ds.jaggyProfile;
+    PjFill(j, jaggy);
+    j.GetCorrupt()->Set(400);
+    ASSERT_TRUE(ds.jaggyAccelerationVertical.Load(ds));
+    const std::vector<double>& x = ds.absCoord.GetValues();
+    for (uint64_t i = 0; i < 700; ++i)
+    {
+        double expected = 0;
+        const bool faulty = i >= 390 && i <= 410;
+        if (!faulty && i >= 30 && i + 20 <= 689)
+        {
+            const double v = KmhToMetresPerSecond(PjMaxSpeed(ds.aprinfo, x[i]));
+            expected = (jaggy[i - 20] - 2.0 * jaggy[i] + jaggy[i + 20]) / 400 * v * v / 1000;
+        }
+        ASSERT_NEAR(ds.jaggyAccelerationVertical.GetValues()[i], expected, 1e-5) << i;
+        ASSERT_EQ(ds.jaggyAccelerationVertical.IsCorrupt(i), faulty) << i;
+    }
+
+    // Runs of 0.3 m/s² at 150 km/h: 30 m long, 5 m long (too short), and 30 m
+    // cut by a side element into pieces of 8 m.
+    PjRide runs;
+    std::vector<float> a(700, 0.0f);
+    for (size_t i = 100; i <= 130; ++i)
+        a[i] = 0.3f;
+    for (size_t i = 200; i <= 205; ++i)
+        a[i] = 0.3f;
+    for (size_t i = 300; i <= 330; ++i)
+        a[i] = 0.3f;
+    PjFill(runs.ds.jaggyAccelerationVertical, a);
+    VPlanElemList& elements = runs.ds.GetPlanElemList(97);
+    VPlanElement side;
+    side.kind = PLAN_ELEMENT_SIDEWAY;
+    side.absFirst = 409;
+    side.absLast = 422;
+    elements.AddItem(side);
+    elements.SetLoaded(true);
+    VOverstepList list;
+    ASSERT_TRUE(CalculateVerticalAccelerationOversteps(list, runs.ds));
+    EXPECT_TRUE(list.IsLoaded());
+    ASSERT_EQ(list.GetCount(), 1u);
+    const VBasicOverstep& o = *list.GetRecords().front();
+    EXPECT_EQ(o.type, 20101u);
+    EXPECT_NEAR(o.GetStart(), 200, 1.0);
+    EXPECT_NEAR(o.GetEnd(), 230, 1.0);
+}
+
+TEST(ProfileIrregularities, HalfWavesAreRatedBySpeedLengthAndAmplitude)
+{
+    VAprinfo aprinfo;
+    aprinfo.speedList.Add(PjSpeeds(0, 1000, 150));
+    aprinfo.speedList.Add(PjSpeeds(1000, 2000, 180));
+    aprinfo.speedList.Add(PjSpeeds(2000, 3000, 100));
+    aprinfo.speedList.Add(PjSpeeds(3000, 4000, 220));
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        double start;
+        double length;
+        double value;
+        int32_t degree; // 0: no overstep
+    };
+    for (const Case c : {Case{100, 50, 70, 2}, {100, 50, 69.9, 1}, {100, 300, -40, 1},
+                         {100, 50, 39.9, 0}, {1100, 99.9, 60, 2}, {1100, 99.9, 30, 1},
+                         {1100, 100, 89.9, 1}, {1100, 100, 90, 2}, {1100, 100, 39.9, 0},
+                         {2100, 50, 500, 0}, {3100, 149, 70, 2}, {3100, 150, 70, 1},
+                         {3100, 150, 100, 2}, {3100, 150, 49.9, 0}, {100, 50, nan, 0},
+                         {100, 50, inf, 0}})
+    {
+        VOverstepList list;
+        RateJaggyProfileWave(list, c.start, c.start + c.length, c.start + 10, c.value, 0.25,
+                             aprinfo);
+        SCOPED_TRACE(testing::Message() << c.start << " " << c.length << " " << c.value);
+        ASSERT_EQ(list.GetCount(), c.degree == 0 ? 0u : 1u);
+        if (c.degree == 0)
+            continue;
+        const auto* o = dynamic_cast<const VJaggyProfileOverstep*>(list.GetRecords().front().get());
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->GetDegreeCode(), c.degree);
+        EXPECT_EQ(o->type, 10022u);
+        EXPECT_EQ(o->GetValue(), c.value);
+        EXPECT_EQ(o->GetLargestSlope(), 0.25);
+        EXPECT_NEAR(o->GetLength(), c.length, 1e-9);
+        EXPECT_EQ(o->GetExactAbsCoord(), c.start + 10);
+        EXPECT_EQ(o->GetDegreeText(), c.degree == 1 ? L"В" : L"П");
+    }
+    // An infinite length gives nothing either.
+    VOverstepList list;
+    RateJaggyProfileWave(list, 100, inf, 100, 80, 0.1, aprinfo);
+    EXPECT_EQ(list.GetCount(), 0u);
+}
+
+TEST(ProfileIrregularities, BridgeStartStationEndAndHalfWavesOfTheRide)
+{
+    VAprinfo aprinfo;
+    aprinfo.speedList.Add(PjSpeeds(0, 1000, 150));
+    VAprinfoIndexRecord bridge;
+    bridge.base = 95;
+    bridge.end = 105;
+    bridge.value = 1;
+    aprinfo.bridgeList.Add(bridge);
+    VAprinfoPntRecord station;
+    station.base = 150;
+    station.end = 300;
+    station.code = 7;
+    station.isThere = true;
+    aprinfo.pntList.Add(station);
+    VOverstepList list;
+    RateJaggyProfileWave(list, 100, 160, 130, 40, 0.1, aprinfo);
+    ASSERT_EQ(list.GetCount(), 1u);
+    const auto& o = dynamic_cast<const VJaggyProfileOverstep&>(*list.GetRecords().front());
+    EXPECT_TRUE(o.IsOnBridge());
+    EXPECT_TRUE(o.IsAtStation());
+    EXPECT_FALSE(o.IsOnSwitch());
+    EXPECT_EQ(o.GetDescription(), L"В [мост] [станция]");
+
+    // Over a ride: irregularities that never change sign give nothing; a
+    // wave of 100 m half-waves 80 high gives a degree-2 record for each
+    // half-wave closed by a change of sign.
+    for (bool wave : {false, true})
+    {
+        PjRide ride;
+        std::vector<float> jaggy(700);
+        for (size_t i = 0; i < 700; ++i)
+            jaggy[i] = static_cast<float>(wave ? 80 * std::sin((i + 0.5) * M_PI / 100)
+                                               : 80 + 10 * std::sin(i / 7.0));
+        PjFill(ride.ds.jaggyProfile, jaggy);
+        VOverstepList found;
+        ASSERT_TRUE(CalculateJaggyProfileOversteps(found, ride.ds));
+        EXPECT_TRUE(found.IsLoaded());
+        // Half-waves end at 200, 300, ... 700 m, rated at their middles: up
+        // to 500 m at 150 km/h (degree 2 from 70), beyond at 180 km/h over
+        // 100 m (degree 1 below 90).
+        ASSERT_EQ(found.GetCount(), wave ? 6u : 0u);
+        int32_t degrees[6] = {};
+        for (size_t k = 0; k < found.GetCount(); ++k)
+            degrees[k] = dynamic_cast<const VJaggyProfileOverstep&>(*found.GetRecords()[k])
+                             .GetDegreeCode();
+        if (wave)
+            EXPECT_EQ(std::vector<int32_t>(degrees, degrees + 6),
+                      (std::vector<int32_t>{2, 2, 2, 2, 1, 1}));
+    }
+}

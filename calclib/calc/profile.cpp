@@ -28,35 +28,44 @@ bool HasValues(const VParameter& p, uint64_t n)
     return p.IsLoaded() && p.GetCount() >= n;
 }
 
-// Subtracts from every value the least-squares line through the points (x,
-// offset). Points that all share one coordinate give no slope: their mean
+// The least-squares line through points (x, offset), subtracted from every
+// value. Points that all share one coordinate give no slope: their mean
 // offset is subtracted, where the line's zero denominator would turn
 // rounding noise into a huge shift.
-void SubtractLine(std::vector<float>& values, const std::vector<double>& x,
-                  const std::vector<point_t>& points)
+class VOffsetLine
 {
-    double sumX = 0, sumY = 0, sumX2 = 0, sumXY = 0;
+public:
+    void Put(double x, double y)
+    {
+        if (n == 0)
+            firstX = x;
+        oneX = oneX && x == firstX;
+        n += 1;
+        sumX += x;
+        sumY += y;
+        sumX2 += x * x;
+        sumXY += x * y;
+    }
+    bool Empty() const { return n == 0; }
+    void SubtractFrom(std::vector<float>& values, const std::vector<double>& x) const
+    {
+        double slope = 0;
+        double shift = sumY / n;
+        if (!oneX)
+        {
+            const VLine line = LeastSquaresLine(n, sumX, sumY, sumX2, sumXY);
+            slope = -line.GetA() / line.GetB();
+            shift = -line.GetC() / line.GetB();
+        }
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = static_cast<float>(values[i] - (slope * x[i] + shift));
+    }
+
+private:
+    double n = 0, sumX = 0, sumY = 0, sumX2 = 0, sumXY = 0;
+    double firstX = 0;
     bool oneX = true;
-    for (const point_t& p : points)
-    {
-        sumX += p.x;
-        sumY += p.y;
-        sumX2 += p.x * p.x;
-        sumXY += p.x * p.y;
-        oneX = oneX && p.x == points.front().x;
-    }
-    const double n = static_cast<double>(points.size());
-    if (oneX)
-    {
-        const double mean = sumY / n;
-        for (float& v : values)
-            v = static_cast<float>(v - mean);
-        return;
-    }
-    const VLine line = LeastSquaresLine(n, sumX, sumY, sumX2, sumXY);
-    for (size_t i = 0; i < values.size(); ++i)
-        values[i] = static_cast<float>(values[i] - line.GetY(x[i]));
-}
+};
 
 // The point (x of the label's frame, profile there - reference); false, with
 // a log line, for a label whose coordinate has no frame.
@@ -149,10 +158,11 @@ void VProfile::Bind(const VAprinfo& aprinfo, const VAbsCoordData& coord,
     if (ProfileOption(L"USE_GPS_ALTITUDE", L"Да") && gpsAltitude.IsLoaded() &&
         gpsAltitude.GetCount() >= n)
     {
-        std::vector<point_t> points(n);
+        VOffsetLine line;
+        const std::vector<double>& altitude = gpsAltitude.GetValues();
         for (uint64_t i = 0; i < n; ++i)
-            points[i] = point_t{x[i], values[i] - gpsAltitude.GetValues()[i] * 100.0};
-        SubtractLine(values, x, points);
+            line.Put(x[i], values[i] - altitude[i] * 100.0);
+        line.SubtractFrom(values, x);
         info = L"Профиль рассчитан с учетом данных GPS.";
     }
     if (ProfileOption(L"USE_GNSS_ALTITUDE", L"Да"))
@@ -166,7 +176,10 @@ void VProfile::Bind(const VAprinfo& aprinfo, const VAbsCoordData& coord,
         }
         if (!points.empty())
         {
-            SubtractLine(values, x, points);
+            VOffsetLine line;
+            for (const point_t& p : points)
+                line.Put(p.x, p.y);
+            line.SubtractFrom(values, x);
             info = L"Профиль рассчитан с учетом данных ГНСС из БПД.";
         }
     }
@@ -182,7 +195,12 @@ void VProfile::Bind(const VAprinfo& aprinfo, const VAbsCoordData& coord,
         if (!points.empty())
         {
             if (ProfileOption(L"BIND_PROFILE", L"Нет"))
-                SubtractLine(values, x, points);
+            {
+                VOffsetLine line;
+                for (const point_t& p : points)
+                    line.Put(p.x, p.y);
+                line.SubtractFrom(values, x);
+            }
             else
             {
                 const VPiecewiseFunction shift(PiecewisePoints(points));

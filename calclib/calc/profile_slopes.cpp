@@ -79,10 +79,11 @@ double VSlope::ValueAt(double x) const
 {
     if (isCurve)
     {
-        const double r = std::hypot(x1 - cx, y1 / 100 - cy / 100);
+        const double rx = x1 - cx;
+        const double ry = y1 / 100 - cy / 100;
         const double dx = x - cx;
         // A point beyond the circle's reach lies on its top or bottom.
-        const double root = std::sqrt(std::max(0.0, r * r - dx * dx));
+        const double root = std::sqrt(std::max(0.0, rx * rx + ry * ry - dx * dx));
         return ((cy < y1 ? root : -root) + cy / 100) * 100;
     }
     if (x1 == x2)
@@ -224,9 +225,15 @@ bool VAproxProfile::Load(VDataSet& dataSet)
     const std::vector<double>& x = coord.GetValues();
     const uint64_t n = x.size();
     Create(n, 0, 0.0f);
-    for (uint64_t i = 0; i < n; ++i)
-        values[i] = static_cast<float>(slopes.GetValue(x[i]));
     const std::vector<VSlope>& s = slopes.GetItems();
+    // Slope by slope over its frames: a frame shared by two slopes takes the
+    // later one, a frame outside every slope stays 0, as the lookup gives.
+    for (const VSlope& slope : s)
+    {
+        auto i = static_cast<uint64_t>(std::lower_bound(x.begin(), x.end(), slope.x1) - x.begin());
+        for (; i < n && x[i] <= slope.x2; ++i)
+            values[i] = static_cast<float>(slope.ValueAt(x[i]));
+    }
     for (size_t k = 1; k < s.size() && n > 0; ++k)
     {
         const VSlope& a = s[k - 1];

@@ -8,9 +8,8 @@
 // same points. Targets: each at most 20 times the pass, the curve sections at
 // most 1.5 times the search, and 800,000 frames at most 2.2 times 400,000.
 // Each figure is the least CPU time per iteration over the repetitions.
+#include "bench/loaded_ride_kit.h"
 #include "bench/ms_reporter.h"
-#include "bench/program_options.h"
-#include "bench/synthetic_aprinfo.h"
 
 #include "calclib/calc/derived_parameters.h"
 #include "calclib/calc/find_curve.h"
@@ -35,7 +34,7 @@
 
 namespace
 {
-constexpr double DpStep = 0.25;
+constexpr double DpStep = LoadedRideStep;
 
 // Curvature (50000 / radius) and level (mm) of the synthetic way's curves:
 // 400 m long from 100 m + 750 m * i, 100 m transitions, sides alternating.
@@ -60,38 +59,11 @@ DpShape DpCurveAt(double x)
     return {side * ramp * 50000.0 / 600.0, side * ramp * 100.0};
 }
 
-struct DpRide
+struct DpRide : VLoadedRide
 {
-    explicit DpRide(uint64_t n)
+    explicit DpRide(uint64_t n) : VLoadedRide("dp_bench", n)
     {
-        SetDefaultProgramOptions();
-        path = (std::filesystem::temp_directory_path() /
-                ("dp_bench_" + std::to_string(getpid()) + "_" + std::to_string(n) + ".o5f"))
-                   .string();
-        std::vector<double> x(n);
-        for (uint64_t i = 0; i < n; ++i)
-            x[i] = DpStep * static_cast<double>(i);
-        {
-            // A ride file with its coordinates; everything else is put in
-            // memory below.
-            VBaseDataFile f;
-            f.Open(std::wstring(path.begin(), path.end()), 3);
-            VTemplateParameter<double> coords;
-            coords.GetValues() = x;
-            coords.Save(f, GetDataTypeBlockType(4));
-            // Fault words, all clear: the measured channels read from memory
-            // need them.
-            VTemplateParameter<uint32_t> faults;
-            faults.GetValues().assign(n, 0);
-            faults.Save(f, BLOCK_TYPE_CORRUPT);
-            f.GetHeaderRecord()[MAIN_FILE_SECOND_ID_TEXT - 68] = 'x';
-            f.Close();
-        }
-        ds.OpenFile(VFileName(std::wstring(path.begin(), path.end())), 1);
-        ds.absCoord.GetValues() = x;
-        const int32_t kms = static_cast<int32_t>(x.back() / 1000.0) + 2;
-        ds.aprinfo = MakeSyntheticAprinfo(kms);
-
+        const std::vector<double>& x = ds.absCoord.GetValues();
         std::mt19937 rng(5);
         std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
         std::vector<float> curv(n), level(n), offset(n), course(n);
@@ -107,14 +79,7 @@ struct DpRide
                 turn += (curv[i - 1] + curv[i]) / 2 * DpStep / 50000.0;
             course[i] = static_cast<float>(turn);
         }
-        auto fill = [&](int32_t code, const std::vector<float>& values)
-        {
-            VParameter& p = ds.GetParameter(code);
-            p.Create(n, 0, 0.0f);
-            p.GetValues() = values;
-            p.SetLoaded(true);
-            ds.loadedTypes[code] = false;
-        };
+        auto fill = [&](int32_t code, const std::vector<float>& values) { Fill(code, values); };
         for (int32_t code : {30, 119, 121, 79})
             fill(code, curv);
         for (int32_t code : {120, 122, 78, 29})
@@ -150,61 +115,29 @@ struct DpRide
         ok = ds.Load(111) && ds.Load(138);
     }
 
-    ~DpRide() { std::filesystem::remove(path); }
-
-    std::string path;
-    VDataSet ds;
-    bool ok = false;
 };
 
 DpRide& DpRideOf(const benchmark::State& state)
 {
-    static std::map<int64_t, std::unique_ptr<DpRide>> rides;
-    auto& r = rides[state.range(0)];
-    if (!r)
-        r = std::make_unique<DpRide>(static_cast<uint64_t>(state.range(0)));
-    return *r;
+    return LoadedRideOf<DpRide>(state);
 }
 
 void DpFinish(benchmark::State& state)
 {
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+    LoadedRideFinish(state);
 }
 
-// One pass reading two floats per frame: the floor of any computation over
-// the frames.
 void BM_TwoFloatPass(benchmark::State& state)
 {
     DpRide& r = DpRideOf(state);
-    const std::vector<float>& a = r.ds.GetParameter(119).GetValues();
-    const std::vector<float>& b = r.ds.GetParameter(120).GetValues();
-    std::vector<float> out(a.size());
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < a.size(); ++i)
-            out[i] = a[i] * 0.5f - b[i];
-        benchmark::DoNotOptimize(out.data());
-    }
-    DpFinish(state);
+    LoadedRideTwoFloatPass(state, r.ds.GetParameter(119).GetValues(),
+                           r.ds.GetParameter(120).GetValues());
 }
 
 template <class T> void DpRun(benchmark::State& state, T& (*member)(VDataSet&))
 {
     DpRide& r = DpRideOf(state);
-    if (!r.ok)
-    {
-        state.SkipWithError("inputs not computed");
-        return;
-    }
-    T& p = member(r.ds);
-    for (auto _ : state)
-    {
-        p.Unload();
-        if (!p.Load(r.ds))
-            state.SkipWithError("not computed");
-        benchmark::DoNotOptimize(p.GetValues().data());
-    }
-    DpFinish(state);
+    LoadedRideRun(state, r, member(r.ds));
 }
 
 void BM_JaggyPlan(benchmark::State& state)

@@ -10,9 +10,8 @@
 // frame's window is reported beside them as the reference, and the
 // trapezoid alone as the limit of any profile. Each figure is
 // the least CPU time per iteration over the repetitions.
+#include "bench/loaded_ride_kit.h"
 #include "bench/ms_reporter.h"
-#include "bench/program_options.h"
-#include "bench/synthetic_aprinfo.h"
 
 #include "calclib/calc/derived_parameters.h"
 #include "calclib/calc/plan_elements.h"
@@ -37,35 +36,12 @@
 
 namespace
 {
-constexpr double PbStep = 0.25;
-
-struct PbRide
+struct PbRide : VLoadedRide
 {
-    explicit PbRide(uint64_t n)
+    explicit PbRide(uint64_t n) : VLoadedRide("profile_bench", n)
     {
-        SetDefaultProgramOptions();
-        path = (std::filesystem::temp_directory_path() /
-                ("profile_bench_" + std::to_string(getpid()) + "_" + std::to_string(n) + ".o5f"))
-                   .string();
-        std::vector<double> x(n);
-        for (uint64_t i = 0; i < n; ++i)
-            x[i] = PbStep * static_cast<double>(i);
-        {
-            VBaseDataFile f;
-            f.Open(std::wstring(path.begin(), path.end()), 3);
-            VTemplateParameter<double> coords;
-            coords.GetValues() = x;
-            coords.Save(f, GetDataTypeBlockType(4));
-            VTemplateParameter<uint32_t> faults;
-            faults.GetValues().assign(n, 0);
-            faults.Save(f, BLOCK_TYPE_CORRUPT);
-            f.GetHeaderRecord()[MAIN_FILE_SECOND_ID_TEXT - 68] = 'x';
-            f.Close();
-        }
-        ds.OpenFile(VFileName(std::wstring(path.begin(), path.end())), 1);
-        ds.absCoord.GetValues() = x;
+        const std::vector<double>& x = ds.absCoord.GetValues();
         const int32_t kms = static_cast<int32_t>(x.back() / 1000.0) + 2;
-        ds.aprinfo = MakeSyntheticAprinfo(kms);
         for (int32_t k = 0; k < kms / 2; ++k)
         {
             VAprinfoProfLabel label;
@@ -73,7 +49,6 @@ struct PbRide
             label.value = static_cast<float>(100 * std::sin(k / 3.0));
             ds.aprinfo.profList.Add(label);
         }
-
         std::mt19937 rng(5);
         std::uniform_real_distribution<float> noise(-0.3f, 0.3f);
         std::vector<float> gradient(n), level(n);
@@ -88,16 +63,8 @@ struct PbRide
         }
         altitude.SetLoaded(true);
         ds.loadedTypes[60] = false;
-        auto fill = [&](int32_t code, const std::vector<float>& values)
-        {
-            VParameter& p = ds.GetParameter(code);
-            p.Create(n, 0, 0.0f);
-            p.GetValues() = values;
-            p.SetLoaded(true);
-            ds.loadedTypes[code] = false;
-        };
-        fill(28, gradient);
-        fill(29, level);
+        Fill(28, gradient);
+        Fill(29, level);
         ds.loadedTypes[1] = false;
         ds.GetPlanElemList(97).SetLoaded(true);
         ds.loadedTypes[97] = false;
@@ -123,59 +90,24 @@ struct PbRide
         ds.loadedTypes[102] = false;
     }
 
-    ~PbRide() { std::filesystem::remove(path); }
-
-    std::string path;
-    VDataSet ds;
-    bool ok = false;
 };
 
 PbRide& PbRideOf(const benchmark::State& state)
 {
-    static std::map<int64_t, std::unique_ptr<PbRide>> rides;
-    auto& r = rides[state.range(0)];
-    if (!r)
-        r = std::make_unique<PbRide>(static_cast<uint64_t>(state.range(0)));
-    return *r;
-}
-
-void PbFinish(benchmark::State& state)
-{
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+    return LoadedRideOf<PbRide>(state);
 }
 
 void BM_TwoFloatPass(benchmark::State& state)
 {
     PbRide& r = PbRideOf(state);
-    const std::vector<float>& a = r.ds.GetParameter(28).GetValues();
-    const std::vector<float>& b = r.ds.GetParameter(29).GetValues();
-    std::vector<float> out(a.size());
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < a.size(); ++i)
-            out[i] = a[i] * 0.5f - b[i];
-        benchmark::DoNotOptimize(out.data());
-    }
-    PbFinish(state);
+    LoadedRideTwoFloatPass(state, r.ds.GetParameter(28).GetValues(),
+                           r.ds.GetParameter(29).GetValues());
 }
 
 template <class T> void PbRun(benchmark::State& state, T& (*member)(VDataSet&))
 {
     PbRide& r = PbRideOf(state);
-    if (!r.ok)
-    {
-        state.SkipWithError("inputs not computed");
-        return;
-    }
-    T& p = member(r.ds);
-    for (auto _ : state)
-    {
-        p.Unload();
-        if (!p.Load(r.ds) || !p.IsLoaded())
-            state.SkipWithError("not computed");
-        benchmark::DoNotOptimize(p.GetCount());
-    }
-    PbFinish(state);
+    LoadedRideRun(state, r, member(r.ds));
 }
 
 void BM_Profile(benchmark::State& state)
@@ -227,7 +159,7 @@ void BM_IntegrationOnly(benchmark::State& state)
         }
         benchmark::DoNotOptimize(out.data());
     }
-    PbFinish(state);
+    LoadedRideFinish(state);
 }
 
 // The reference of the irregularities' means: each frame's window summed
@@ -255,7 +187,7 @@ void BM_JaggyDirectSum(benchmark::State& state)
         }
         benchmark::DoNotOptimize(out.data());
     }
-    PbFinish(state);
+    LoadedRideFinish(state);
 }
 } // namespace
 

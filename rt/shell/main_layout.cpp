@@ -1,6 +1,7 @@
 #include "rt/shell/main_layout.h"
 
 #include "baselib/log.h"
+#include "rt/shell/info_panels.h"
 #include "rt/shell/list_ctrl.h"
 #include "uilib/log/log_viewer.h"
 
@@ -33,8 +34,8 @@ wxNotebook* MakeLayoutNotebook(wxWindow* frame, VRtPanes& panes)
     return book;
 }
 
-// The ride-information, measured-value and a-priori panels are plain
-// panels with their title until their own contents exist.
+// The a-priori panel is a plain panel with its title until its own contents
+// exist.
 wxPanel* MakeTitledPanel(wxWindow* parent, const wxString& title)
 {
     auto* panel = new wxPanel(parent, wxID_ANY);
@@ -45,10 +46,10 @@ wxPanel* MakeTitledPanel(wxWindow* parent, const wxString& title)
 }
 
 void MakeInfoPanels(wxNotebook* rideBook, wxNotebook* paramBook, wxNotebook* aprBook,
-                    VRtPanes& panes)
+                    VRtLayout layout, VRtPanes& panes)
 {
-    panes.rideInfo = MakeTitledPanel(rideBook, L"Информация о поездке");
-    panes.paramInfo = MakeTitledPanel(paramBook, L"Измеренные параметры");
+    panes.rideInfo = new VRtRideInfoPanel(rideBook, layout);
+    panes.paramInfo = new VRtParamInfoPanel(paramBook);
     panes.aprInfo = MakeTitledPanel(aprBook, L"События");
 }
 
@@ -73,7 +74,7 @@ void BuildCompact(wxWindow* frame, wxBoxSizer* upper, wxBoxSizer* lower, VRtPane
 {
     wxNotebook* a = MakeLayoutNotebook(frame, panes);
     wxNotebook* b = MakeLayoutNotebook(frame, panes);
-    MakeInfoPanels(a, a, a, panes);
+    MakeInfoPanels(a, a, a, LAYOUT_COMPACT, panes);
     panes.ctrlAreas = new VRtCtrlAreaList(a, ID_CTRL_AREAS);
     a->AddPage(panes.rideInfo, L"Информация о поездке");
     a->AddPage(panes.aprInfo, L"События");
@@ -105,7 +106,7 @@ void BuildStandard(wxWindow* frame, wxBoxSizer* upper, wxBoxSizer* lower, VRtPan
     wxNotebook* b = MakeLayoutNotebook(frame, panes);
     wxNotebook* c = MakeLayoutNotebook(frame, panes);
     wxNotebook* d = MakeLayoutNotebook(frame, panes);
-    MakeInfoPanels(a, b, b, panes);
+    MakeInfoPanels(a, b, b, LAYOUT_STANDARD, panes);
     a->AddPage(panes.rideInfo, L"Информация о поездке");
     upper->Add(a, 0, wxEXPAND);
     panes.ctrlAreas = new VRtCtrlAreaList(b, ID_CTRL_AREAS);
@@ -136,7 +137,7 @@ void BuildExpanded(wxWindow* frame, wxBoxSizer* upper, wxBoxSizer* lower, VRtPan
 {
     wxNotebook* a = MakeLayoutNotebook(frame, panes);
     wxNotebook* b = MakeLayoutNotebook(frame, panes);
-    MakeInfoPanels(a, b, b, panes);
+    MakeInfoPanels(a, b, b, LAYOUT_EXPANDED, panes);
     a->AddPage(panes.rideInfo, L"Информация о поездке");
     upper->Add(a, 1, wxEXPAND);
 

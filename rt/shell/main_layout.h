@@ -11,6 +11,8 @@ class VLogViewer;
 class VRtCtrlAreaList;
 class VRtKmList;
 class VRtOvrList;
+class VRtParamInfoPanel;
+class VRtRideInfoPanel;
 class VRtZazorList;
 class wxConfigBase;
 class wxNotebook;
@@ -54,8 +56,8 @@ struct VRtPanes
     VRtCtrlAreaList* ctrlAreas = nullptr;
     VRtKmList* kmList = nullptr;
     VRtZazorList* zazorList = nullptr;
-    wxPanel* rideInfo = nullptr;
-    wxPanel* paramInfo = nullptr;
+    VRtRideInfoPanel* rideInfo = nullptr;
+    VRtParamInfoPanel* paramInfo = nullptr;
     wxPanel* aprInfo = nullptr;
     VLogViewer* logView = nullptr;
     // In the order of the layout: upper row first, left to right.

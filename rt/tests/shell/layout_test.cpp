@@ -1,3 +1,4 @@
+#include "rt/shell/info_panels.h"
 #include "rt/shell/list_ctrl.h"
 #include "rt/shell/main_layout.h"
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <wx/frame.h>
+#include <wx/gbsizer.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
 
@@ -152,6 +154,21 @@ TEST(RtLayout, EachArrangement)
         ASSERT_NE(panes.rideInfo, nullptr);
         ASSERT_NE(panes.paramInfo, nullptr);
         ASSERT_NE(panes.aprInfo, nullptr);
+        // The live panels stand on their own pages.
+        const std::pair<wxWindow*, const wchar_t*> panels[] = {
+            {panes.rideInfo, L"Информация о поездке"}, {panes.paramInfo, L"Измеренные параметры"}};
+        for (const auto& [panel, title] : panels)
+        {
+            auto* book = dynamic_cast<wxNotebook*>(panel->GetParent());
+            ASSERT_NE(book, nullptr) << title;
+            const int page = book->FindPage(panel);
+            ASSERT_NE(page, wxNOT_FOUND) << title;
+            EXPECT_EQ(book->GetPageText(page), title);
+        }
+        EXPECT_EQ(panes.rideInfo->coordBox->GetContainingSizer(), panes.rideInfo->GetSizer());
+        EXPECT_EQ(static_cast<wxGridBagSizer*>(panes.rideInfo->GetSizer())
+                      ->GetItemPosition(panes.rideInfo->coordBox),
+                  c.layout == LAYOUT_EXPANDED ? wxGBPosition(0, 3) : wxGBPosition(1, 0));
         if (c.layout != LAYOUT_COMPACT)
         {
             // Two lists share a page: above each other (2:1) or beside (1:1).

@@ -1,5 +1,7 @@
 #include "rt/shell/main_frame.h"
 
+#include "rt/shell/info_panels.h"
+
 #include "baselib/exception.h"
 #include "baselib/file_housekeeping.h"
 #include "baselib/folders.h"
@@ -332,6 +334,8 @@ void VRtMainFrame::StopRide(bool)
         VLogMessage(1) << error;
     UpdateTitle();
     SideWayFlag() = false;
+    if (panes.rideInfo)
+        panes.rideInfo->EnableChecks(false);
     wxMenuBar* bar = GetMenuBar();
     for (int item : {ID_EXIT, ID_START_RIDE, ID_SETTINGS, ID_DETECT_OPTIONS, ID_CONNECT_DATABASE})
         bar->Enable(item, true);

@@ -1,4 +1,5 @@
 #include "rt/shell/main_frame.h"
+#include "rt/shell/info_panels.h"
 #include "shell_test_kit.h"
 
 #include "baselib/log.h"
@@ -10,6 +11,7 @@
 #include "rt/shell/ovrs_dialog.h"
 
 #include <gtest/gtest.h>
+#include <wx/checkbox.h>
 #include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
@@ -80,6 +82,12 @@ TEST(RtMainFrame, FirstStartIsStoppedWithoutDatabase)
     EXPECT_EQ(frame->GetExpressDialog()->GetTitle(), L"Экспресс-оценка");
     EXPECT_FALSE(frame->GetOverstepDialog()->IsShown());
     EXPECT_EQ(frame->GetLayout(), ChooseLayout(false, false, wxGetDisplaySize().GetWidth()));
+    // Stopped: the ride panel's switches are greyed, the side way is off.
+    const VRtRideInfoPanel* ride = frame->GetPanes().rideInfo;
+    ASSERT_NE(ride, nullptr);
+    EXPECT_FALSE(ride->printingGeometry->IsEnabled());
+    EXPECT_FALSE(ride->sideWay->IsEnabled());
+    EXPECT_FALSE(ride->sideWay->GetValue());
 
     // Every option group is written back with all its options at start.
     for (const char* file : {".calcoptions", ".detectoptions", ".reportoptions", ".exportoptions"})
@@ -229,16 +237,17 @@ TEST(RtMainFrame, MaximizedUnderAWindowManager)
     {
         SCOPED_TRACE(maximized);
         shelltest::ClearConfigFolder();
-        // The compact arrangement lets the window be smaller than the display.
+        // The compact arrangement lets the window be smaller than the display
+        // (its measured-value panel needs about 1220 points).
         shelltest::WriteBytes(shelltest::ConfigFolder() / ".lavesta",
                               std::string("CompactMode=1\r\nMaximized=") + (maximized ? "1" : "0") +
-                                  "\r\nWindowWidth=1100\r\nWindowHeight=700\r\n");
+                                  "\r\nWindowWidth=1400\r\nWindowHeight=900\r\n");
         uitest::VDialogScript boxes;
         VRtMainFrame* frame = MakeTestFrame();
         frame->Show();
         // The manager answers once the window is mapped; the window takes
         // the whole width, or keeps the setting's.
-        const int width = maximized ? display.GetWidth() : 1100;
+        const int width = maximized ? display.GetWidth() : 1400;
         EXPECT_TRUE(uitest::PumpUntil([&] { return frame->GetSize().GetWidth() == width; }))
             << frame->GetSize().GetWidth();
         EXPECT_EQ(frame->IsMaximized(), maximized);
@@ -246,7 +255,7 @@ TEST(RtMainFrame, MaximizedUnderAWindowManager)
         // A maximised window keeps the size it had before for the next start.
         const VConfigImporter saved((shelltest::ConfigFolder() / ".lavesta").wstring());
         EXPECT_EQ(saved.GetTree().GetString(L"Maximized"), maximized ? L"1" : L"0");
-        EXPECT_EQ(saved.GetTree().GetString(L"WindowWidth"), L"1100");
-        EXPECT_EQ(saved.GetTree().GetString(L"WindowHeight"), L"700");
+        EXPECT_EQ(saved.GetTree().GetString(L"WindowWidth"), L"1400");
+        EXPECT_EQ(saved.GetTree().GetString(L"WindowHeight"), L"900");
     }
 }

@@ -2,14 +2,17 @@
 
 #include "baselib/exception.h"
 
+#include <boost/make_shared.hpp>
+
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace
 {
 // Of equally near points the earliest.
-const VPoint& NearestIn(const std::deque<VPoint>& points, double coordinate)
+template <class Points> const VPoint& NearestIn(const Points& points, double coordinate)
 {
     if (points.empty())
         ThrowItemNotFound(__FILE__, __LINE__);
@@ -20,21 +23,11 @@ const VPoint& NearestIn(const std::deque<VPoint>& points, double coordinate)
     return *best;
 }
 
-bool NoneFlagged(const std::deque<VPoint>& points)
+template <class Points> bool NoneFlagged(const Points& points)
 {
     return std::all_of(points.begin(), points.end(), [](const VPoint& p) { return p.IsValid(); });
 }
 
-std::deque<VPoint> PointsAround(const VPoint& a, const VPoint& b, const std::deque<VPoint>& source)
-{
-    double lo = std::min(a.coordinate, b.coordinate) - 1;
-    double hi = std::max(a.coordinate, b.coordinate) + 1;
-    std::deque<VPoint> out;
-    for (const auto& p : source)
-        if (lo <= p.coordinate && p.coordinate <= hi)
-            out.push_back(p);
-    return out;
-}
 } // namespace
 
 VExcess::VExcess(const std::deque<VPoint>& points, const std::deque<VPoint>& paired)
@@ -162,14 +155,70 @@ void VExcess::Merge(const VExcess& other)
         points.insert(points.begin(), other.points.begin(), other.points.end());
 }
 
+VPointBlock::VPointBlock(std::vector<VPoint> source) : points(std::move(source))
+{
+    for (size_t i = 1; i < points.size(); ++i)
+    {
+        // NaN coordinates make both false.
+        rising = rising && points[i - 1].coordinate <= points[i].coordinate;
+        falling = falling && points[i - 1].coordinate >= points[i].coordinate;
+    }
+}
+
+namespace
+{
+VPointSpan Whole(const VPointBlock& block)
+{
+    return VPointSpan(block.points.data(), block.points.data() + block.points.size());
+}
+} // namespace
+
 VWave::VWave(const VExtremum& earlier, const VExtremum& later)
-    : start(earlier.point), end(later.point), points(PointsAround(start, end, later.window))
+    : VWave(earlier.point, later.point, boost::make_shared<const VPointBlock>(later.window))
 {
 }
 
 VWave::VWave(const VPoint& start, const VPoint& end, const std::deque<VPoint>& source)
-    : start(start), end(end), points(PointsAround(start, end, source))
+    : VWave(start, end, boost::make_shared<const VPointBlock>(source))
 {
+}
+
+VWave::VWave(const VPoint& start, const VPoint& end, const VPointBlockPtr& source)
+    : start(start), end(end)
+{
+    TakePoints(source, Whole(*source));
+}
+
+void VWave::TakePoints(const VPointBlockPtr& source, const VPointSpan& within)
+{
+    const double lo = std::min(start.coordinate, end.coordinate) - 1;
+    const double hi = std::max(start.coordinate, end.coordinate) + 1;
+    const auto inside = [lo, hi](const VPoint& p) { return lo <= p.coordinate && p.coordinate <= hi; };
+    if (source->rising || source->falling)
+    {
+        // The points inside lie side by side: the first of them and the
+        // first past them.
+        const VPoint* first = within.begin();
+        const VPoint* last = within.end();
+        if (source->rising)
+        {
+            first = std::partition_point(first, last, [lo](const VPoint& p) { return p.coordinate < lo; });
+            last = std::partition_point(first, last, [hi](const VPoint& p) { return p.coordinate <= hi; });
+        }
+        else
+        {
+            first = std::partition_point(first, last, [hi](const VPoint& p) { return p.coordinate > hi; });
+            last = std::partition_point(first, last, [lo](const VPoint& p) { return p.coordinate >= lo; });
+        }
+        block = source;
+        points = VPointSpan(first, last);
+        return;
+    }
+    std::vector<VPoint> own;
+    own.reserve(static_cast<size_t>(std::count_if(within.begin(), within.end(), inside)));
+    std::copy_if(within.begin(), within.end(), std::back_inserter(own), inside);
+    block = boost::make_shared<const VPointBlock>(std::move(own));
+    points = Whole(*block);
 }
 
 double VWave::GetLength() const
@@ -264,7 +313,11 @@ const VPoint& VWave::Nearest(double coordinate) const
 std::pair<VWave, VWave> VWave::SplitAtEnds(double x) const
 {
     double s = end.coordinate >= start.coordinate ? 1 : -1;
-    VWave first(start, Nearest(start.coordinate + s * x), points);
-    VWave second(Nearest(end.coordinate - s * x), end, points);
+    VWave first(*this);
+    first.end = Nearest(start.coordinate + s * x);
+    first.TakePoints(block, points);
+    VWave second(*this);
+    second.start = Nearest(end.coordinate - s * x);
+    second.TakePoints(block, points);
     return {first, second};
 }

@@ -7,9 +7,13 @@
 #include "baselib/interval.h"
 #include "baselib/points.h"
 
+#include <boost/shared_ptr.hpp>
+
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <utility>
+#include <vector>
 
 // A run of consecutive points that satisfied a condition, with an optional
 // second channel collected alongside.
@@ -69,18 +73,60 @@ struct VExtremum
     }
 };
 
+// Points held once and shared by the waves cut from them, with whether their
+// coordinates never fall or never rise: then the points of any coordinate
+// range lie side by side.
+struct VPointBlock
+{
+    explicit VPointBlock(std::vector<VPoint> points);
+    template <class Points>
+    explicit VPointBlock(const Points& source)
+        : VPointBlock(std::vector<VPoint>(source.begin(), source.end()))
+    {
+    }
+
+    std::vector<VPoint> points;
+    bool rising = true;
+    bool falling = true;
+};
+using VPointBlockPtr = boost::shared_ptr<const VPointBlock>;
+
+// Consecutive points of a block, read only.
+class VPointSpan
+{
+public:
+    VPointSpan() = default;
+    VPointSpan(const VPoint* first, const VPoint* last) : first(first), last(last) {}
+    const VPoint* begin() const { return first; }
+    const VPoint* end() const { return last; }
+    size_t size() const { return static_cast<size_t>(last - first); }
+    bool empty() const { return first == last; }
+    const VPoint& front() const { return *first; }
+    const VPoint& back() const { return *(last - 1); }
+    const VPoint& operator[](size_t i) const { return first[i]; }
+
+private:
+    const VPoint* first = nullptr;
+    const VPoint* last = nullptr;
+};
+
 // A half-wave between two extrema, with the source points from 1 m before
-// its lower end to 1 m after its upper end.
+// its lower end to 1 m after its upper end. The wave search makes one for
+// every pair of extrema that passes, most of which the later stages drop: the
+// waves of one extremum share its window and keep only where their points
+// lie in it (a copy of their own only when the window's coordinates turn).
 class VWave
 {
 public:
     // Points from the later extremum's window.
     VWave(const VExtremum& earlier, const VExtremum& later);
+    // Points from the block, shared with it.
+    VWave(const VPoint& start, const VPoint& end, const VPointBlockPtr& source);
     VWave(const VPoint& start, const VPoint& end, const std::deque<VPoint>& source);
 
     const VPoint& GetStart() const { return start; }
     const VPoint& GetEnd() const { return end; }
-    const std::deque<VPoint>& GetPoints() const { return points; }
+    const VPointSpan& GetPoints() const { return points; }
 
     double GetLength() const;
     double GetHeight() const;
@@ -104,9 +150,12 @@ public:
     std::pair<VWave, VWave> SplitAtEnds(double x) const;
 
 private:
+    // The points of source within 1 m of the ends, taken from within the span.
+    void TakePoints(const VPointBlockPtr& source, const VPointSpan& within);
     const VPoint& Nearest(double coordinate) const;
 
     VPoint start;
     VPoint end;
-    std::deque<VPoint> points;
+    VPointBlockPtr block;
+    VPointSpan points;
 };

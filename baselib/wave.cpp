@@ -46,10 +46,16 @@ void VFindWave::Put(const VExtremumPtr& e)
         return;
     extrema.push_back(e);
     size_t f = extrema.size() - 1;
-    // Nearest partner first.
+    // Nearest partner first. The waves ending here share one copy of this
+    // extremum's window.
+    VPointBlockPtr window;
     for (size_t c = f; c-- > 0;)
         if (Pairs(c, f))
-            output.push_back(boost::make_shared<VWave>(*extrema[c], *extrema[f]));
+        {
+            if (!window)
+                window = boost::make_shared<const VPointBlock>(e->window);
+            output.push_back(boost::make_shared<VWave>(extrema[c]->point, e->point, window));
+        }
     while (std::fabs(extrema.back()->point.coordinate - extrema.front()->point.coordinate) >
            maxLength)
         extrema.pop_front();

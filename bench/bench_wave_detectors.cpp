@@ -8,6 +8,13 @@
 // 40 mm high, so that records of every degree are built and graded. Frames come from a pool that is
 // refilled as the stream walks on (the same cost for both runs). Target: the detectors take at most
 // 3 times the mean calculator's time per frame.
+//
+// BM_ChainFrames: the same four detectors over the 100-km ride of the
+// whole-chain benchmark (its frames, under each instruction), fed with the
+// mean calculator's output as in a ride; the thread's CPU time of each km for
+// the calculator and for the detectors, the least over the repetitions. Same
+// target.
+#include "bench/detection_chain_frames.h"
 #include "bench/rate_reporter.h"
 #include "bench/synthetic_aprinfo.h"
 
@@ -26,8 +33,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -188,10 +198,131 @@ void BM_MeanCalculatorExperiment(benchmark::State& state)
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(FRAMES));
 }
+
+// The four detectors as the geometry set holds them, fed one frame and
+// drained.
+class VFourDetectors
+{
+public:
+    VFourDetectors()
+    {
+        detectors.push_back(std::make_unique<VPitOverstepDetector>(-1));
+        detectors.push_back(std::make_unique<VPitOverstepDetector>(1));
+        detectors.push_back(std::make_unique<VRichOverstepDetector>(-1));
+        detectors.push_back(std::make_unique<VRichOverstepDetector>(1));
+    }
+    void Put(const VRtParameterPtr& frame)
+    {
+        for (auto& d : detectors)
+        {
+            d->Put(frame);
+            records += Drain(*d, false);
+        }
+    }
+    void Finish()
+    {
+        for (auto& d : detectors)
+        {
+            d->Finish();
+            records += Drain(*d, true);
+        }
+    }
+
+    size_t records = 0;
+
+private:
+    std::vector<std::unique_ptr<VWaveOverstepDetector>> detectors;
+};
+
+// Per instruction: the least CPU seconds per frame of the detectors and of
+// the calculator over the repetitions, and the records of the last ride.
+std::map<int64_t, double> chainFramesDetectors;
+std::map<int64_t, double> chainFramesMeans;
+std::map<int64_t, size_t> chainFramesRecords;
+
+void KeepLeast(std::map<int64_t, double>& least, int64_t key, double value)
+{
+    auto [it, added] = least.emplace(key, value);
+    if (!added)
+        it->second = std::min(it->second, value);
+}
+
+void BM_ChainFrames(benchmark::State& state)
+{
+    UseWayOnce();
+    const int64_t instruction = state.range(0);
+    VDetectOptions& options = VSingleton<VDetectOptions>::Instance();
+    const std::wstring before = options.GetOption(L"INSTRUCTION")->GetValue();
+    options.SetValue(L"INSTRUCTION", DCB_INSTRUCTIONS[instruction]);
+    for (auto _ : state)
+    {
+        VDcbNoise noise;
+        VMeanCalculatorExperiment mean;
+        VFourDetectors detectors;
+        std::vector<VRtParameterPtr> computed;
+        double meanSeconds = 0, detectorSeconds = 0;
+        size_t frames = 0;
+        const auto runDetectors = [&]
+        {
+            const double t0 = DcbThreadCpu();
+            for (const VRtParameterPtr& f : computed)
+                detectors.Put(f);
+            detectorSeconds += DcbThreadCpu() - t0;
+            frames += computed.size();
+            computed.clear();
+        };
+        const auto take = [&](bool all)
+        {
+            while (all ? !mean.Empty() : mean.Ready())
+            {
+                computed.push_back(mean.Front());
+                mean.Pop();
+            }
+        };
+        for (int32_t km = 0; km < DCB_RIDE_KMS; ++km)
+        {
+            const std::vector<VRtParameterPtr> kmFrames = DcbKmFrames(km, noise);
+            const double t0 = DcbThreadCpu();
+            for (const VRtParameterPtr& f : kmFrames)
+            {
+                mean.Put(f);
+                take(false);
+            }
+            meanSeconds += DcbThreadCpu() - t0;
+            runDetectors();
+        }
+        const double t0 = DcbThreadCpu();
+        mean.Flush();
+        take(true);
+        meanSeconds += DcbThreadCpu() - t0;
+        runDetectors();
+        const double t1 = DcbThreadCpu();
+        detectors.Finish();
+        detectorSeconds += DcbThreadCpu() - t1;
+
+        state.SetIterationTime(detectorSeconds);
+        const double n = static_cast<double>(frames);
+        state.counters["detectors_us_per_frame"] = detectorSeconds / n * 1e6;
+        state.counters["mean_us_per_frame"] = meanSeconds / n * 1e6;
+        state.counters["ratio"] = detectorSeconds / meanSeconds;
+        state.counters["records"] = static_cast<double>(detectors.records);
+        KeepLeast(chainFramesDetectors, instruction, detectorSeconds / n);
+        KeepLeast(chainFramesMeans, instruction, meanSeconds / n);
+        chainFramesRecords[instruction] = detectors.records;
+    }
+    options.SetValue(L"INSTRUCTION", before);
+}
 } // namespace
 
 BENCHMARK(BM_PitAndAlignmentDetectors)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeanCalculatorExperiment)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChainFrames)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -199,16 +330,31 @@ int main(int argc, char** argv)
     VRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    bool met = true;
+    bool measured = false;
     const double detectors = reporter.rates["BM_PitAndAlignmentDetectors"];
     const double means = reporter.rates["BM_MeanCalculatorExperiment"];
     if (detectors > 0 && means > 0)
     {
-        const bool met = means / detectors <= 3;
+        measured = true;
+        met = means / detectors <= 3;
         std::printf("us per frame: pit and alignment detectors %.3f, VMeanCalculatorExperiment "
                     "%.3f (%.2f x, target <= 3); %zu records; target %s\n",
                     1e6 / detectors, 1e6 / means, means / detectors, recordCount,
                     met ? "met" : "NOT met");
-        return met ? 0 : 1;
     }
-    return 1;
+    for (const auto& [instruction, seconds] : chainFramesDetectors)
+    {
+        measured = true;
+        const double mean = chainFramesMeans[instruction];
+        const bool ok = seconds / mean <= 3;
+        met = met && ok;
+        std::printf("whole-chain frames, %s: pit and alignment detectors %.3f us per frame, "
+                    "VMeanCalculatorExperiment %.3f (%.2f x, target <= 3); %zu records; target "
+                    "%s\n",
+                    instruction == 0 ? "ЦДИ-436/р" : "ЦП-617", seconds * 1e6, mean * 1e6, seconds / mean,
+                    chainFramesRecords[instruction], ok ? "met" : "NOT met");
+    }
+    std::printf("targets %s\n", measured && met ? "met" : "NOT met");
+    return measured && met ? 0 : 1;
 }

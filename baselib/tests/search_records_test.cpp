@@ -14,7 +14,7 @@ std::deque<VPoint> Points(std::initializer_list<std::pair<double, double>> cv)
     return out;
 }
 
-std::vector<double> Coords(const std::deque<VPoint>& pts)
+template <class Points> std::vector<double> Coords(const Points& pts)
 {
     std::vector<double> out;
     for (const auto& p : pts)

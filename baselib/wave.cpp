@@ -68,9 +68,9 @@ int Direction(const VWave& w)
     return w.GetSlope() >= 0 || w.GetStart().coordinate == w.GetEnd().coordinate ? 1 : -1;
 }
 
-bool StrictlyInside(const VInterval& hr, const VInterval& gr)
+bool StrictlyInside(double begin, double end, const VInterval& gr)
 {
-    return hr.begin > gr.begin && hr.begin < gr.end && hr.end > gr.begin && hr.end < gr.end;
+    return begin > gr.begin && begin < gr.end && end > gr.begin && end < gr.end;
 }
 } // namespace
 
@@ -99,7 +99,8 @@ void VWaveFilter::Put(const VWavePtr& w)
     group.push_back(seen);
     history.push_back(seen);
     if (seen.significant)
-        significant[seen.direction > 0 ? 0 : 1].push_back(seen);
+        significant[seen.direction > 0 ? 0 : 1].push_back(
+            Span{seen.open.begin, seen.open.end, seen.arrival});
 }
 
 bool VWaveFilter::IsSignificant(const VWave& w) const
@@ -113,9 +114,9 @@ void VWaveFilter::CloseGroup()
     for (const Seen& g : group)
     {
         // A significant wave of the other direction strictly inside g.
-        const std::deque<Seen>& opposite = significant[g.direction > 0 ? 1 : 0];
-        bool framesStronger = std::any_of(opposite.begin(), opposite.end(), [&](const Seen& h)
-                                          { return StrictlyInside(h.open, g.open); });
+        const std::deque<Span>& opposite = significant[g.direction > 0 ? 1 : 0];
+        bool framesStronger = std::any_of(opposite.begin(), opposite.end(), [&](const Span& h)
+                                          { return StrictlyInside(h.begin, h.end, g.open); });
         if (!framesStronger)
             output.push_back(g.wave);
     }

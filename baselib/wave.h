@@ -78,7 +78,15 @@ private:
     // significant ones among them by direction (rising, falling): only those
     // can frame out a wave of the group.
     std::deque<Seen> history;
-    std::deque<Seen> significant[2];
+    // Of a significant wave, only what a closing group compares, kept small
+    // so that the lists scan quickly.
+    struct Span
+    {
+        double begin;
+        double end;
+        uint64_t arrival;
+    };
+    std::deque<Span> significant[2];
     uint64_t arrivals = 0;
     double significantHeight;
     double significantLength;

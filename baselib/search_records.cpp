@@ -174,16 +174,16 @@ VPointSpan Whole(const VPointBlock& block)
 } // namespace
 
 VWave::VWave(const VExtremum& earlier, const VExtremum& later)
-    : VWave(earlier.point, later.point, boost::make_shared<const VPointBlock>(later.window))
+    : VWave(boost::make_shared<const VPointBlock>(later.window), earlier.point, later.point)
 {
 }
 
 VWave::VWave(const VPoint& start, const VPoint& end, const std::deque<VPoint>& source)
-    : VWave(start, end, boost::make_shared<const VPointBlock>(source))
+    : VWave(boost::make_shared<const VPointBlock>(source), start, end)
 {
 }
 
-VWave::VWave(const VPoint& start, const VPoint& end, const VPointBlockPtr& source)
+VWave::VWave(const VPointBlockPtr& source, const VPoint& start, const VPoint& end)
     : start(start), end(end)
 {
     TakePoints(source, Whole(*source));

@@ -121,7 +121,7 @@ public:
     // Points from the later extremum's window.
     VWave(const VExtremum& earlier, const VExtremum& later);
     // Points from the block, shared with it.
-    VWave(const VPoint& start, const VPoint& end, const VPointBlockPtr& source);
+    VWave(const VPointBlockPtr& source, const VPoint& start, const VPoint& end);
     VWave(const VPoint& start, const VPoint& end, const std::deque<VPoint>& source);
 
     const VPoint& GetStart() const { return start; }

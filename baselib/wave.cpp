@@ -54,7 +54,7 @@ void VFindWave::Put(const VExtremumPtr& e)
         {
             if (!window)
                 window = boost::make_shared<const VPointBlock>(e->window);
-            output.push_back(boost::make_shared<VWave>(extrema[c]->point, e->point, window));
+            output.push_back(boost::make_shared<VWave>(window, extrema[c]->point, e->point));
         }
     while (std::fabs(extrema.back()->point.coordinate - extrema.front()->point.coordinate) >
            maxLength)

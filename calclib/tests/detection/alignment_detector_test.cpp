@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <vector>
 
@@ -158,7 +159,8 @@ TEST_F(AlignmentChecker, LongWavesAreCutIntoTwo20MetreParts)
     EXPECT_EQ(records[0]->length, 40);
 
     // A corrupt point, or ends outside its points, keeps it whole: 41 m.
-    auto points = wavekit::LineWave(3410, 3430.6, 20)->GetPoints();
+    const VWavePtr line = wavekit::LineWave(3410, 3430.6, 20);
+    std::deque<VPoint> points(line->GetPoints().begin(), line->GetPoints().end());
     points[5].corrupt = true;
     EXPECT_TRUE(Check(VWavePtr(new VWave(constructfix::FindingPoint(3410, 0),
                                          constructfix::FindingPoint(3430.6, -20), points)),

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <string>
 #include <utility>
@@ -90,7 +91,7 @@ TEST_F(PitChecker, WavesAreGradedWholeOrCutByTheirLength)
         if (!wave)
         {
             wave = wavekit::LineWave(800, 804, 30);
-            auto points = wave->GetPoints();
+            std::deque<VPoint> points(wave->GetPoints().begin(), wave->GetPoints().end());
             points[3].corrupt = true;
             wave = VWavePtr(new VWave(wave->GetStart(), wave->GetEnd(), points));
         }

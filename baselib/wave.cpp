@@ -99,8 +99,14 @@ void VWaveFilter::Put(const VWavePtr& w)
     group.push_back(seen);
     history.push_back(seen);
     if (seen.significant)
-        significant[seen.direction > 0 ? 0 : 1].push_back(
-            Span{seen.open.begin, seen.open.end, seen.arrival});
+    {
+        const size_t list = seen.direction > 0 ? 0 : 1;
+        std::deque<Span>& same = significant[list];
+        // NaN ends count as falling.
+        endsRise[list] = same.empty() ? !std::isnan(seen.open.end)
+                                      : endsRise[list] && seen.open.end >= same.back().end;
+        same.push_back(Span{seen.open.begin, seen.open.end, seen.arrival});
+    }
 }
 
 bool VWaveFilter::IsSignificant(const VWave& w) const
@@ -114,8 +120,16 @@ void VWaveFilter::CloseGroup()
     for (const Seen& g : group)
     {
         // A significant wave of the other direction strictly inside g.
-        const std::deque<Span>& opposite = significant[g.direction > 0 ? 1 : 0];
-        bool framesStronger = std::any_of(opposite.begin(), opposite.end(), [&](const Span& h)
+        const size_t other = g.direction > 0 ? 1 : 0;
+        const std::deque<Span>& opposite = significant[other];
+        auto from = opposite.begin(), to = opposite.end();
+        if (endsRise[other])
+        {
+            // Only ends strictly between g's ends can be inside it.
+            from = std::partition_point(from, to, [&](const Span& h) { return h.end <= g.open.begin; });
+            to = std::partition_point(from, to, [&](const Span& h) { return h.end < g.open.end; });
+        }
+        bool framesStronger = std::any_of(from, to, [&](const Span& h)
                                           { return StrictlyInside(h.begin, h.end, g.open); });
         if (!framesStronger)
             output.push_back(g.wave);

@@ -87,6 +87,9 @@ private:
         uint64_t arrival;
     };
     std::deque<Span> significant[2];
+    // Whether a list's ends never fall in its order (so on a ride): then the
+    // waves whose end can lie inside a group's wave are found by halving.
+    bool endsRise[2] = {true, true};
     uint64_t arrivals = 0;
     double significantHeight;
     double significantLength;

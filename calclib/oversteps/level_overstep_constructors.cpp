@@ -1,5 +1,6 @@
 // Construction of the cross-level records from the run of level points a
 // detector found.
+#include "calclib/detection/level_checks.h"
 #include "calclib/detection/overstep_construction.h"
 #include "calclib/detection/overstep_rounding.h"
 #include "calclib/detection/test_run_conditions.h"
@@ -119,6 +120,52 @@ VLevel75Overstep::VLevel75Overstep(const VExcessPtr& run, const VSituation& situ
     AttachSituation(situation);
     spdRestriction.Restrict(0);
     if (instruction436p && onSubgrade)
+        AddComment(COMMENT_SUBGRADE);
+}
+
+VLevel150Overstep::VLevel150Overstep(const VExcessPtr& levelRun, const VSituation& situation)
+    : run(levelRun)
+{
+    type = 84;
+    Calculate(situation);
+}
+
+void VLevel150Overstep::Calculate(const VSituation& situation)
+{
+    // A merge grows the run: start over from a clean record.
+    VBasicOverstep fresh;
+    fresh.type = type;
+    fresh.degree = degree;
+    SetPositionFromRun(fresh, *run);
+    SetWayCoord(fresh, situation);
+    fresh.length = LevelRunLength(fresh);
+    SetSpeeds(fresh, situation, false);
+    fresh.norma = 150.0;
+    fresh.AttachSituation(situation);
+    static_cast<VBasicOverstep&>(*this) = fresh;
+    if (VLevel150Condition(false).Check(value, 0))
+        spdRestriction.Restrict(0);
+    else
+        MarkCloseToUnsafe(true);
+    if (CheckedDetectOptions().IsInstruction436p() && onSubgrade)
+        AddComment(COMMENT_SUBGRADE);
+}
+
+VReverseLevelOverstep::VReverseLevelOverstep(const VExcessPtr& run, const VSituation& situation)
+{
+    SetPositionFromRun(*this, *run);
+    SetWayCoord(*this, situation);
+    length = LevelRunLength(*this);
+    SetSpeeds(*this, situation, false);
+    type = 77;
+    AttachSituation(situation);
+    if (value > 40 && length > 5)
+        spdRestriction.Restrict(0);
+    else if (value > 20 && length > 5)
+        spdRestriction.Restrict(15);
+    else
+        AddComment(L"?");
+    if (CheckedDetectOptions().IsInstruction436p() && onSubgrade)
         AddComment(COMMENT_SUBGRADE);
 }
 

@@ -39,6 +39,13 @@ class VLevel150Overstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VLevel150Overstep() = default;
+    // Keeps the run, then Calculate.
+    VLevel150Overstep(const VExcessPtr& run, const VSituation& situation);
+    // Fills the record from its run (position, value, length, speeds); above
+    // 150 mm every speed is restricted to 0, else the record is close to
+    // unsafe and excluded. Called again after a merge grew the run.
+    void Calculate(const VSituation& situation);
     int32_t GetGroup() const override { return 1; }
     // 100 while restricted.
     int32_t GetPenalty() const override;
@@ -87,6 +94,10 @@ class VReverseLevelOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VReverseLevelOverstep() = default;
+    // A level against the curve over the run: restricted to 0 above 40 mm
+    // and to 15 above 20 mm when longer than 5 m, else marked "?".
+    VReverseLevelOverstep(const VExcessPtr& run, const VSituation& situation);
     int32_t GetGroup() const override { return 1; }
     // 100 while restricted.
     int32_t GetPenalty() const override;

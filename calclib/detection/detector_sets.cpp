@@ -6,10 +6,13 @@
 #include "calclib/detection/alignment_detectors.h"
 #include "calclib/detection/frame_detectors.h"
 #include "calclib/detection/gauge_detectors.h"
+#include "calclib/detection/level_checks.h"
+#include "calclib/detection/level_detectors.h"
 #include "calclib/detection/pit_detectors.h"
 #include "calclib/detection/pk_corrupt_detector.h"
 #include "calclib/detection/profile_detectors.h"
 #include "calclib/detection/service_detectors.h"
+#include "calclib/detection/twist_detectors.h"
 #include "calclib/detection/wear_detectors.h"
 #include "calclib/detection/zazor_detectors.h"
 #include "calclib/live/parameter.h"
@@ -206,10 +209,26 @@ VGeometryOverstepDetector::VGeometryOverstepDetector()
         detectors.Add(boost::make_shared<VPitOverstepDetector>(-1));
     if (options.UsePitRight())
         detectors.Add(boost::make_shared<VPitOverstepDetector>(1));
+    if (options.UseLevel())
+    {
+        // Under "ЦДИ-436/р" twists and level episodes are found apart; else
+        // the analyser keeps the level runs out of the twists.
+        if (options.IsInstruction436p())
+        {
+            detectors.Add(boost::make_shared<VDistortionOverstepDetector>());
+            detectors.Add(boost::make_shared<VLevelOverstepDetector436>());
+        }
+        else
+            detectors.Add(boost::make_shared<VLevelAnalyser>());
+    }
     if (options.UseRichLeft())
         detectors.Add(boost::make_shared<VRichOverstepDetector>(-1));
     if (options.UseRichRight())
         detectors.Add(boost::make_shared<VRichOverstepDetector>(1));
+    if (options.UseLevel() && options.IsInstruction436p())
+        detectors.Add(boost::make_shared<VLevel75OverstepDetector>());
+    if (options.UseLevel() && options.GetOption(L"DETECT_LEVEL_ON_STRAIGHT")->IsYes())
+        detectors.Add(boost::make_shared<VLevelOnStraightOverstepDetector>());
 
     // Group-and-combination group, in order: pit groups, alignment groups,
     // twist groups, the alignment-and-pit and alignment-and-twist

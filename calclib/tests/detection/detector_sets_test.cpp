@@ -9,10 +9,13 @@
 #include "calclib/detection/detector_sets.h"
 #include "calclib/detection/frame_detectors.h"
 #include "calclib/detection/gauge_detectors.h"
+#include "calclib/detection/level_checks.h"
+#include "calclib/detection/level_detectors.h"
 #include "calclib/detection/pit_detectors.h"
 #include "calclib/detection/pk_corrupt_detector.h"
 #include "calclib/detection/profile_detectors.h"
 #include "calclib/detection/service_detectors.h"
+#include "calclib/detection/twist_detectors.h"
 #include "calclib/detection/wear_detectors.h"
 #include "calclib/detection/zazor_detectors.h"
 #include "calclib/oversteps/service_oversteps.h"
@@ -338,6 +341,31 @@ template <class Group> std::vector<std::string> WaveMembers(const Group& group)
     return names;
 }
 
+// The wave and level members of a group, in their order.
+template <class Group> std::vector<std::string> LevelMembers(const Group& group)
+{
+    std::vector<std::string> names;
+    for (size_t i = 0; i < group.GetChildCount(); ++i)
+    {
+        const auto* child = group.GetChild(i).get();
+        if (dynamic_cast<const VPitOverstepDetector*>(child))
+            names.push_back("pit");
+        else if (dynamic_cast<const VRichOverstepDetector*>(child))
+            names.push_back("rich");
+        else if (dynamic_cast<const VDistortionOverstepDetector*>(child))
+            names.push_back("twist");
+        else if (dynamic_cast<const VLevelOverstepDetector436*>(child))
+            names.push_back("level 436");
+        else if (dynamic_cast<const VLevelAnalyser*>(child))
+            names.push_back("analyser");
+        else if (dynamic_cast<const VLevel75OverstepDetector*>(child))
+            names.push_back("level 75");
+        else if (dynamic_cast<const VLevelOnStraightOverstepDetector*>(child))
+            names.push_back("on straight");
+    }
+    return names;
+}
+
 // The gauge members of a group, in their order.
 template <class Group> std::vector<std::string> GaugeMembers(const Group& group)
 {
@@ -528,6 +556,41 @@ TEST_F(DetectorSetsTest, OptionsChooseTheMembersInOrder)
             rail.erase(rail.begin(), rail.begin() + static_cast<std::ptrdiff_t>(c.express.size()));
             EXPECT_EQ(rail, *c.expressRail) << c.name;
         }
+    }
+
+    // Twist and level between the pits and the alignment; level 75 under
+    // "ЦДИ-436/р" and the level on straight track after the alignment.
+    struct LevelCase
+    {
+        const char* name;
+        std::vector<std::pair<const wchar_t*, const wchar_t*>> options;
+        std::vector<std::string> members;
+    };
+    const LevelCase levelCases[] = {
+        {"436",
+         {},
+         {"pit", "pit", "twist", "level 436", "rich", "rich", "level 75"}},
+        {"436, on straight",
+         {{L"DETECT_LEVEL_ON_STRAIGHT", L"Да"}},
+         {"pit", "pit", "twist", "level 436", "rich", "rich", "level 75", "on straight"}},
+        {"436, level off",
+         {{L"USE_LEVEL", L"Нет"}, {L"DETECT_LEVEL_ON_STRAIGHT", L"Да"}},
+         {"pit", "pit", "rich", "rich"}},
+        {"617", {{L"INSTRUCTION", L"ЦП-617"}}, {"pit", "pit", "analyser", "rich", "rich"}},
+        {"617, on straight",
+         {{L"INSTRUCTION", L"ЦП-617"}, {L"DETECT_LEVEL_ON_STRAIGHT", L"Да"}},
+         {"pit", "pit", "analyser", "rich", "rich", "on straight"}},
+        {"617, level off",
+         {{L"INSTRUCTION", L"ЦП-617"}, {L"USE_LEVEL", L"Нет"}},
+         {"pit", "pit", "rich", "rich"}},
+    };
+    for (const LevelCase& c : levelCases)
+    {
+        VSingleton<VDetectOptions>::Instance().SetDefaults();
+        for (const auto& [name, value] : c.options)
+            SetDetectOption(name, value);
+        VGeometryOverstepDetector geometry;
+        EXPECT_EQ(LevelMembers(geometry.GetMainGroup()), c.members) << c.name;
     }
 
     // Pits and alignment of every combination of switched-on sides: the

@@ -36,6 +36,18 @@ template <class Make> void TakeRuns(VFindExcess& finder, Make make)
         finder.Pop();
     }
 }
+
+// The closed runs without a corrupt point become records of the kind.
+template <class Kind>
+void TakeValidRuns(VFindExcess& finder, std::deque<VBasicOverstepPtr>& output)
+{
+    TakeRuns(finder,
+             [&output](const VExcessPtr& run)
+             {
+                 if (run->AllValid())
+                     output.push_back(std::make_shared<Kind>(run, CheckedSituation()));
+             });
+}
 } // namespace
 
 bool VLevel75Condition::Check(double value, double /*length*/) const
@@ -193,13 +205,7 @@ void VPassportLevelOverstepDetector::Flush()
 
 void VPassportLevelOverstepDetector::CollectOversteps()
 {
-    TakeRuns(finder,
-             [this](const VExcessPtr& run)
-             {
-                 if (run->AllValid())
-                     output.push_back(
-                         std::make_shared<VPassportLevelOverstep>(run, CheckedSituation()));
-             });
+    TakeValidRuns<VPassportLevelOverstep>(finder, output);
 }
 
 // --- VLevelOnStraightOverstepDetector
@@ -230,13 +236,7 @@ void VLevelOnStraightOverstepDetector::Flush()
 
 void VLevelOnStraightOverstepDetector::CollectOversteps()
 {
-    TakeRuns(finder,
-             [this](const VExcessPtr& run)
-             {
-                 if (run->AllValid())
-                     output.push_back(
-                         std::make_shared<VLevelOnStraightOverstep>(run, CheckedSituation()));
-             });
+    TakeValidRuns<VLevelOnStraightOverstep>(finder, output);
 }
 
 // --- VReverseLevelOverstepDetector

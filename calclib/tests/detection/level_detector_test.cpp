@@ -15,6 +15,7 @@
 #include "calclib/tests/replay/compare.h"
 #include "calclib/tests/replay/driver.h"
 #include "calclib/tests/replay/frames.h"
+#include "calclib/tests/replay/way.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,31 @@ TEST_F(LevelDetector, ClosenessAndTestRunsFollowTheInstruction)
         ASSERT_EQ(records.size(), 1u) << c.name;
         EXPECT_EQ(records[0]->closeToUpper, c.closeToUpper) << c.name;
         EXPECT_EQ(records[0]->HasComment(L"о"), c.testRunComment) << c.name;
+    }
+}
+
+TEST_F(LevelDetector, Degree2ClosenessAt80And70FollowsTheTableRow)
+{
+    UseOptions("ЦДИ-436/р");
+    // Level rows at 80/70: degree 2 (12, 20], degree 3 (20, 25]; closeness
+    // row 2 (passenger 61-120, freight 61-90): 19 to 20.
+    replaykit::VWayBuilder way;
+    way.Km(1, 1000).Division(0, 1000, L"12", L"3").Speeds(0, 1000, VSpeeds(80, 70, 70));
+    replaykit::UseReplayWay(way.Build());
+    const struct
+    {
+        float level;
+        uint64_t degree;
+        bool closeToUpper;
+    } cases[] = {{20, 2, true}, {19, 2, true}, {18, 2, false}, {21, 3, false}};
+    for (const auto& c : cases)
+    {
+        VLevelOverstepDetector detector;
+        const auto records = replaykit::Replay(detector, LevelFrames(700, 900, {{800, 830, c.level}}));
+        ASSERT_EQ(records.size(), 1u) << c.level;
+        EXPECT_EQ(records[0]->degree, c.degree) << c.level;
+        EXPECT_EQ(records[0]->spdPrk, VSpeeds(80, 70, 70)) << c.level;
+        EXPECT_EQ(records[0]->closeToUpper, c.closeToUpper) << c.level;
     }
 }
 

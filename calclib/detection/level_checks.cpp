@@ -38,8 +38,7 @@ template <class Make> void TakeRuns(VFindExcess& finder, Make make)
 }
 
 // The closed runs without a corrupt point become records of the kind.
-template <class Kind>
-void TakeValidRuns(VFindExcess& finder, std::deque<VBasicOverstepPtr>& output)
+template <class Kind> void TakeValidRuns(VFindExcess& finder, std::deque<VBasicOverstepPtr>& output)
 {
     TakeRuns(finder,
              [&output](const VExcessPtr& run)

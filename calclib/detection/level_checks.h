@@ -70,14 +70,16 @@ private:
 // the front, in their order, and returns the new end.
 template <class It> It RemoveShortRestricted(It first, It last)
 {
-    return std::remove_if(first, last, [](const VBasicOverstepPtr& record)
+    return std::remove_if(first, last,
+                          [](const VBasicOverstepPtr& record)
                           { return record->HasRestriction() && record->GetLength() < 5; });
 }
 
 // The same for the records that restrict no speed.
 template <class It> It RemoveShortUnrestricted(It first, It last)
 {
-    return std::remove_if(first, last, [](const VBasicOverstepPtr& record)
+    return std::remove_if(first, last,
+                          [](const VBasicOverstepPtr& record)
                           { return !record->HasRestriction() && record->GetLength() < 5; });
 }
 

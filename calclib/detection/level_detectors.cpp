@@ -88,10 +88,9 @@ void VLevelOverstepDetector436::Put(const VRtParameterPtr& frame)
     const VSpeeds speeds = situation.GetSpeeds(raw.coordinate);
     const VPoint p = LevelAgainstZeroLine(raw, situation);
     // Strictly beyond the degree-1 threshold, whatever the row's own bound.
-    const VRangeCondition episode(VInterval(FindLevelNorm(1, speeds).begin,
-                                            std::numeric_limits<double>::max(), false, true),
-                                  VInterval(std::numeric_limits<double>::lowest(),
-                                            std::numeric_limits<double>::max()));
+    const VRangeCondition episode(
+        VInterval(FindLevelNorm(1, speeds).begin, std::numeric_limits<double>::max(), false, true),
+        VInterval(std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max()));
     if (!p.IsValid() || !episode.Check(std::fabs(p.value), 1))
     {
         Flush();
@@ -151,8 +150,7 @@ VLevelAnalyser::~VLevelAnalyser()
 bool VLevelAnalyser::IsInsideTwist(double x) const
 {
     // Only twists starting no further back than the longest one can reach x.
-    for (auto it = twists.lower_bound(x - longestTwist); it != twists.end() && it->first <= x;
-         ++it)
+    for (auto it = twists.lower_bound(x - longestTwist); it != twists.end() && it->first <= x; ++it)
         if (x <= it->second)
             return true;
     return false;

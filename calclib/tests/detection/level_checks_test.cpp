@@ -241,8 +241,9 @@ TEST_F(ReverseLevel, LeavingTheSwitchClosesTheRunsAndZeroIsSkipped)
     const VInterval sw = SwitchSpan(450);
     // Level 0 in the middle of a reverse stretch is skipped: one run.
     VReverseLevelOverstepDetector skipping;
-    auto records = replaykit::Replay(
-        skipping, CheckFrames(400, 500, {{sw.begin + 1, sw.begin + 10, -25}, {sw.begin + 5, sw.begin + 5, 25}}));
+    auto records = replaykit::Replay(skipping, CheckFrames(400, 500,
+                                                           {{sw.begin + 1, sw.begin + 10, -25},
+                                                            {sw.begin + 5, sw.begin + 5, 25}}));
     ASSERT_EQ(records.size(), 1u);
     EXPECT_NEAR(records[0]->start, sw.begin + 1, 0.01);
     EXPECT_NEAR(records[0]->end, sw.begin + 10, 0.01);

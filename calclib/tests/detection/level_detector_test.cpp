@@ -111,8 +111,8 @@ TEST_F(LevelDetector, ARunTakesTheMagnitudeAndKeepsBothExtremes)
     UseOptions("ЦП-617");
     VLevelOverstepDetector detector;
     // 60/60/60 on km 3: 12 and -18 are both degree 2.
-    const auto records =
-        replaykit::Replay(detector, LevelFrames(2050, 2200, {{2100, 2107, 12}, {2107.25, 2115, -18}}));
+    const auto records = replaykit::Replay(
+        detector, LevelFrames(2050, 2200, {{2100, 2107, 12}, {2107.25, 2115, -18}}));
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(replaykit::CompareRecords(records, {Level(2, 2100, 2115, 18)}, {0.01, 1e-9}), "");
     EXPECT_EQ(records[0]->maxValue, 12);
@@ -199,7 +199,8 @@ TEST_F(LevelDetector, Degree2ClosenessAt80And70FollowsTheTableRow)
     for (const auto& c : cases)
     {
         VLevelOverstepDetector detector;
-        const auto records = replaykit::Replay(detector, LevelFrames(700, 900, {{800, 830, c.level}}));
+        const auto records =
+            replaykit::Replay(detector, LevelFrames(700, 900, {{800, 830, c.level}}));
         ASSERT_EQ(records.size(), 1u) << c.level;
         EXPECT_EQ(records[0]->degree, c.degree) << c.level;
         EXPECT_EQ(records[0]->spdPrk, VSpeeds(80, 70, 70)) << c.level;
@@ -334,10 +335,10 @@ TEST_F(LevelAnalyserTest, ATwistOfDegree2OrMoreCutsTheLevelRun)
     EXPECT_FALSE(analyser.IsInsideTwist(twist.begin - 0.25));
     EXPECT_FALSE(analyser.IsInsideTwist(twist.end + 0.25));
     // The frames inside the twist belong to neither part.
-    EXPECT_EQ(replaykit::CompareRecords(levels,
-                                        {Level(4, 700, twist.begin - 0.25, 40),
-                                         Level(4, twist.end + 0.25, 990, 40)},
-                                        {0.01, 1e-9}),
+    EXPECT_EQ(replaykit::CompareRecords(
+                  levels,
+                  {Level(4, 700, twist.begin - 0.25, 40), Level(4, twist.end + 0.25, 990, 40)},
+                  {0.01, 1e-9}),
               "");
     EXPECT_EQ(levels[0]->degree, 4u);
 }
@@ -373,9 +374,9 @@ TEST_F(LevelAnalyserTest, AtTheEndOfDataATwistClosesTheOpenLevelRuns)
     const auto twists = OfType(records, 11);
     ASSERT_EQ(twists.size(), 1u);
     const VInterval twist = twists[0]->GetRange();
-    EXPECT_EQ(replaykit::CompareRecords(OfType(records, 9),
-                                        {Level(4, 700, twist.begin - 0.25, 40),
-                                         Level(4, twist.end + 0.25, 1030, 40)},
-                                        {0.01, 1e-9}),
+    EXPECT_EQ(replaykit::CompareRecords(
+                  OfType(records, 9),
+                  {Level(4, 700, twist.begin - 0.25, 40), Level(4, twist.end + 0.25, 1030, 40)},
+                  {0.01, 1e-9}),
               "");
 }

@@ -88,9 +88,13 @@ TEST_F(TwistChecker, WavesAreGradedWholeOrCutByTheirLength)
          "ЦП-617",
          wavekit::LineWave(800, 810, 10, false),
          {wavekit::Expected(11, 2, 800, 810, 10)}},
-        {"degree 1 outside 617", "ЦДИ-436/р", wavekit::LineWave(800, 806, 8),
+        {"degree 1 outside 617",
+         "ЦДИ-436/р",
+         wavekit::LineWave(800, 806, 8),
          {wavekit::Expected(11, 1, 800, 806, 8)}},
-        {"16.6 rounds into degree 4", "ЦДИ-436/р", wavekit::LineWave(800, 806, 16.6),
+        {"16.6 rounds into degree 4",
+         "ЦДИ-436/р",
+         wavekit::LineWave(800, 806, 16.6),
          {wavekit::Expected(11, 4, 800, 806, 17)}},
         {"below every norm", "ЦДИ-436/р", wavekit::LineWave(800, 806, 6), {}},
         {"one corrupt point", "ЦДИ-436/р", nullptr, {}},
@@ -170,11 +174,9 @@ protected:
     // when asked, 2 mm ripples every 10 m from a coordinate on (too low for
     // a twist, they let the stages move on); the level channel marked
     // corrupt over [corrupt.begin, corrupt.end] when given.
-    static std::vector<VRtParameterPtr> LevelFrames(double first, double last,
-                                                    const std::vector<VInterval>& waves,
-                                                    float amplitude,
-                                                    const VInterval* corrupt = nullptr,
-                                                    double ripplesFrom = -1)
+    static std::vector<VRtParameterPtr>
+    LevelFrames(double first, double last, const std::vector<VInterval>& waves, float amplitude,
+                const VInterval* corrupt = nullptr, double ripplesFrom = -1)
     {
         replaykit::VFrameSynth synth(first, last);
         synth.Base(&VRtParameter::level, 0);

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <vector>
 
 namespace
@@ -106,7 +107,7 @@ TEST_F(TwistChecker, WavesAreGradedWholeOrCutByTheirLength)
         if (!wave)
         {
             wave = wavekit::LineWave(800, 806, 30);
-            auto points = wave->GetPoints();
+            std::deque<VPoint> points(wave->GetPoints().begin(), wave->GetPoints().end());
             points[4].corrupt = true;
             wave = VWavePtr(new VWave(wave->GetStart(), wave->GetEnd(), points));
         }

@@ -121,13 +121,6 @@ std::map<VFamilyKey, double> familySeconds;
 std::map<VFamilyKey, double> meanSeconds;
 std::map<VFamilyKey, size_t> familyRecords;
 
-void KeepLeastOf(std::map<VFamilyKey, double>& least, const VFamilyKey& key, double value)
-{
-    const auto [it, fresh] = least.emplace(key, value);
-    if (!fresh)
-        it->second = std::min(it->second, value);
-}
-
 void BM_FamilyOverChainFrames(benchmark::State& state)
 {
     DcbUseWayOnce();
@@ -139,54 +132,22 @@ void BM_FamilyOverChainFrames(benchmark::State& state)
     options.SetValue(L"INSTRUCTION", DCB_INSTRUCTIONS[key.second]);
     for (auto _ : state)
     {
-        VDcbNoise noise;
-        VMeanCalculatorExperiment mean;
         VFrameDetectorGroup family;
         AddFamily(family, key.first, key.second == 0);
-        std::vector<VRtParameterPtr> computed;
-        double meanTime = 0, familyTime = 0;
-        size_t frames = 0, records = 0;
-        const auto runFamily = [&]
-        {
-            const double t0 = DcbThreadCpu();
-            for (const VRtParameterPtr& f : computed)
+        size_t records = 0;
+        const VDcbRun run = DcbReplayThroughMean(
+            [&](const VRtParameterPtr& f)
             {
                 family.Put(f);
                 records += DrainFamily(family, false);
-            }
-            familyTime += DcbThreadCpu() - t0;
-            frames += computed.size();
-            computed.clear();
-        };
-        const auto take = [&](bool all)
-        {
-            while (all ? !mean.Empty() : mean.Ready())
+            },
+            [&]
             {
-                computed.push_back(mean.Front());
-                mean.Pop();
-            }
-        };
-        for (int32_t km = 0; km < DCB_RIDE_KMS; ++km)
-        {
-            const std::vector<VRtParameterPtr> kmFrames = DcbKmFrames(km, noise);
-            const double t0 = DcbThreadCpu();
-            for (const VRtParameterPtr& f : kmFrames)
-            {
-                mean.Put(f);
-                take(false);
-            }
-            meanTime += DcbThreadCpu() - t0;
-            runFamily();
-        }
-        const double t0 = DcbThreadCpu();
-        mean.Flush();
-        take(true);
-        meanTime += DcbThreadCpu() - t0;
-        runFamily();
-        const double t1 = DcbThreadCpu();
-        family.Finish();
-        records += DrainFamily(family, true);
-        familyTime += DcbThreadCpu() - t1;
+                family.Finish();
+                records += DrainFamily(family, true);
+            });
+        const double meanTime = run.meanSeconds, familyTime = run.detectorSeconds;
+        const size_t frames = run.frames;
 
         state.SetIterationTime(familyTime);
         const double n = static_cast<double>(frames);
@@ -194,8 +155,8 @@ void BM_FamilyOverChainFrames(benchmark::State& state)
         state.counters["mean_us_per_frame"] = meanTime / n * 1e6;
         state.counters["ratio"] = familyTime / meanTime;
         state.counters["records"] = static_cast<double>(records);
-        KeepLeastOf(familySeconds, key, familyTime / n);
-        KeepLeastOf(meanSeconds, key, meanTime / n);
+        DcbKeepLeast(familySeconds, key, familyTime / n);
+        DcbKeepLeast(meanSeconds, key, meanTime / n);
         familyRecords[key] = records;
     }
     options.SetValue(L"INSTRUCTION", before);

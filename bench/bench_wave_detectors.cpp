@@ -240,13 +240,6 @@ std::map<int64_t, double> chainFramesDetectors;
 std::map<int64_t, double> chainFramesMeans;
 std::map<int64_t, size_t> chainFramesRecords;
 
-void KeepLeast(std::map<int64_t, double>& least, int64_t key, double value)
-{
-    auto [it, added] = least.emplace(key, value);
-    if (!added)
-        it->second = std::min(it->second, value);
-}
-
 void BM_ChainFrames(benchmark::State& state)
 {
     UseWayOnce();
@@ -256,49 +249,11 @@ void BM_ChainFrames(benchmark::State& state)
     options.SetValue(L"INSTRUCTION", DCB_INSTRUCTIONS[instruction]);
     for (auto _ : state)
     {
-        VDcbNoise noise;
-        VMeanCalculatorExperiment mean;
         VFourDetectors detectors;
-        std::vector<VRtParameterPtr> computed;
-        double meanSeconds = 0, detectorSeconds = 0;
-        size_t frames = 0;
-        const auto runDetectors = [&]
-        {
-            const double t0 = DcbThreadCpu();
-            for (const VRtParameterPtr& f : computed)
-                detectors.Put(f);
-            detectorSeconds += DcbThreadCpu() - t0;
-            frames += computed.size();
-            computed.clear();
-        };
-        const auto take = [&](bool all)
-        {
-            while (all ? !mean.Empty() : mean.Ready())
-            {
-                computed.push_back(mean.Front());
-                mean.Pop();
-            }
-        };
-        for (int32_t km = 0; km < DCB_RIDE_KMS; ++km)
-        {
-            const std::vector<VRtParameterPtr> kmFrames = DcbKmFrames(km, noise);
-            const double t0 = DcbThreadCpu();
-            for (const VRtParameterPtr& f : kmFrames)
-            {
-                mean.Put(f);
-                take(false);
-            }
-            meanSeconds += DcbThreadCpu() - t0;
-            runDetectors();
-        }
-        const double t0 = DcbThreadCpu();
-        mean.Flush();
-        take(true);
-        meanSeconds += DcbThreadCpu() - t0;
-        runDetectors();
-        const double t1 = DcbThreadCpu();
-        detectors.Finish();
-        detectorSeconds += DcbThreadCpu() - t1;
+        const VDcbRun run = DcbReplayThroughMean([&](const VRtParameterPtr& f) { detectors.Put(f); },
+                                                 [&] { detectors.Finish(); });
+        const double meanSeconds = run.meanSeconds, detectorSeconds = run.detectorSeconds;
+        const size_t frames = run.frames;
 
         state.SetIterationTime(detectorSeconds);
         const double n = static_cast<double>(frames);
@@ -306,8 +261,8 @@ void BM_ChainFrames(benchmark::State& state)
         state.counters["mean_us_per_frame"] = meanSeconds / n * 1e6;
         state.counters["ratio"] = detectorSeconds / meanSeconds;
         state.counters["records"] = static_cast<double>(detectors.records);
-        KeepLeast(chainFramesDetectors, instruction, detectorSeconds / n);
-        KeepLeast(chainFramesMeans, instruction, meanSeconds / n);
+        DcbKeepLeast(chainFramesDetectors, instruction, detectorSeconds / n);
+        DcbKeepLeast(chainFramesMeans, instruction, meanSeconds / n);
         chainFramesRecords[instruction] = detectors.records;
     }
     options.SetValue(L"INSTRUCTION", before);

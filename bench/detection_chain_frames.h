@@ -9,14 +9,17 @@
 #include "calclib/tests/replay/way.h"
 
 #include "baselib/singleton.h"
+#include "calclib/live/mean_calculator.h"
 #include "calclib/live/parameter.h"
 #include "calclib/options/calc_options.h"
 #include "calclib/options/detect_options.h"
 #include "calclib/situation/situation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <vector>
 
 namespace
@@ -164,5 +167,71 @@ inline double DcbThreadCpu()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Keeps the least of the values given for a key (over the repetitions).
+template <class Key> void DcbKeepLeast(std::map<Key, double>& least, const Key& key, double value)
+{
+    const auto [it, added] = least.emplace(key, value);
+    if (!added)
+        it->second = std::min(it->second, value);
+}
+
+// The thread CPU seconds of the mean calculator and of the detectors fed with
+// its output over the whole ride, and the frames they were given.
+struct VDcbRun
+{
+    double meanSeconds = 0;
+    double detectorSeconds = 0;
+    size_t frames = 0;
+};
+
+// Replays the ride km by km through VMeanCalculatorExperiment, as in a ride,
+// and hands each km of its output to put(frame); finish() after the
+// calculator's flush. Making the frames is timed for neither.
+template <class Put, class Finish> VDcbRun DcbReplayThroughMean(Put put, Finish finish)
+{
+    VDcbRun run;
+    VDcbNoise noise;
+    VMeanCalculatorExperiment mean;
+    std::vector<VRtParameterPtr> computed;
+    const auto runDetectors = [&]
+    {
+        const double t0 = DcbThreadCpu();
+        for (const VRtParameterPtr& f : computed)
+            put(f);
+        run.detectorSeconds += DcbThreadCpu() - t0;
+        run.frames += computed.size();
+        computed.clear();
+    };
+    const auto take = [&](bool all)
+    {
+        while (all ? !mean.Empty() : mean.Ready())
+        {
+            computed.push_back(mean.Front());
+            mean.Pop();
+        }
+    };
+    for (int32_t km = 0; km < DCB_RIDE_KMS; ++km)
+    {
+        const std::vector<VRtParameterPtr> kmFrames = DcbKmFrames(km, noise);
+        const double t0 = DcbThreadCpu();
+        for (const VRtParameterPtr& f : kmFrames)
+        {
+            mean.Put(f);
+            take(false);
+        }
+        run.meanSeconds += DcbThreadCpu() - t0;
+        runDetectors();
+    }
+    const double t0 = DcbThreadCpu();
+    mean.Flush();
+    take(true);
+    run.meanSeconds += DcbThreadCpu() - t0;
+    runDetectors();
+    const double t1 = DcbThreadCpu();
+    finish();
+    run.detectorSeconds += DcbThreadCpu() - t1;
+    return run;
 }
 } // namespace

@@ -5,7 +5,10 @@
 #include "baselib/text.h"
 #include "baselib/way_texts.h"
 #include "calclib/dataset/html_writer.h"
+#include "calclib/oversteps/basic_overstep.h"
 #include "calclib/oversteps/km_score.h"
+#include "calclib/options/detect_options.h"
+#include "baselib/utf8_writer.h"
 #include "reports/km_statement.h"
 
 #include <cerrno>
@@ -83,6 +86,35 @@ std::wstring WriteRideEventRow(const VWayCoord& coord, const std::wstring& text)
 {
     return L"<tr><td>" + WayCoordToString(coord) + L"</td><td class=left>" +
            EscapeHtmlText(text) + L"</td></tr>\n";
+}
+
+std::wstring WriteOverstepTableHead()
+{
+    return L"<table><thead><tr><th>координата</th><th>префикс</th><th>тип</th><th>разм</th>"
+           L"<th>длина</th><th>к-во</th><th>степ</th><th>баллы</th><th>приказ</th><th>огр-е</th>"
+           L"<th>примечания</th></tr></thead><tbody>\n";
+}
+
+std::wstring WriteOverstepRow(const VBasicOverstep& overstep)
+{
+    static const std::wstring right = WriteHtmlDataCellStart(L"");
+    static const std::wstring left = L"<td class=left>";
+    static const std::wstring blank = L"<td>&nbsp;</td>";
+    const std::wstring end = WriteHtmlCellEnd();
+    const bool excluded = overstep.IsExcluded();
+    std::wstring row = L"<tr>";
+    row += right + WayCoordToString(overstep.GetWayCoord()) + end;
+    row += right + EscapeHtmlText(overstep.GetPrefix()) + end;
+    row += left + EscapeHtmlText(overstep.GetShortName()) + end;
+    row += right + overstep.GetValueText() + end;
+    row += right + overstep.GetLengthText() + end;
+    row += right + overstep.GetAmountText() + end;
+    row += left + overstep.GetDegreeText() + end;
+    row += excluded ? blank : right + overstep.GetPenaltyText() + end;
+    row += right + overstep.GetSetSpeeds().ToString() + end;
+    row += excluded ? blank : right + overstep.GetRestrictionText() + end;
+    row += left + EscapeHtmlText(overstep.GetCommentText()) + end;
+    return row + L"</tr>\n";
 }
 
 std::wstring WriteKmRatingTableHead(int32_t instruction)
@@ -179,4 +211,126 @@ bool VRtRideReport::AppendPage(const std::wstring& path, const std::function<std
     if (!report || report->failedPages.insert(path).second)
         VLogMessage(1) << L"RideReport: Не удалось дописать страницу " << path;
     return false;
+}
+
+namespace
+{
+const wchar_t* const NOTIFICATION_FOLDER = L"Уведомления";
+
+const wchar_t* const RESTRICTION_FORM_STYLE =
+    L"table { color: black; background: white; font-family: Calibri;\n"
+    L"        font-size: 10pt; width: 100%; border-collapse: collapse }\n"
+    L"td { text-align: left; border: none; width: 10% }\n"
+    L"td.c { text-align: center }\n"
+    L"td.u { border-bottom: solid thin }\n";
+
+// The notification folder of the report folder, made when missing; the
+// path of the named file in it.
+std::wstring NotificationPath(const std::wstring& reportFolder, const std::wstring& name)
+{
+    VFileName file;
+    file.SetFolder(reportFolder);
+    file.SetFolder(file.GetFolder() + NOTIFICATION_FOLDER);
+    file.CreateDirectories();
+    file.SetName(name);
+    return file.GetFullPath();
+}
+
+// Rows of the form that repeat one label and its underlined value in both
+// halves: a one-cell label, or a two-cell label.
+std::wstring FormPairRow(const std::wstring& label, const std::wstring& value)
+{
+    const std::wstring half =
+        L"<td>" + label + L"</td><td class=u>" + value + L"</td><td colspan=3><br></td>";
+    return L"<tr>" + half + half + L"</tr>\n";
+}
+
+std::wstring FormWideRow(const std::wstring& label, const std::wstring& value)
+{
+    const std::wstring half = L"<td colspan=2>" + label + L"</td><td class=u>" + value +
+                              L"</td><td colspan=2><br></td>";
+    return L"<tr>" + half + half + L"</tr>\n";
+}
+} // namespace
+
+void VRtRideReport::AddOverstep(const VBasicOverstepPtr& overstep)
+{
+    if (!overstep)
+        return;
+    if (overstep->GetGroup() == 1 && overstep->HasRestriction())
+        WriteRestrictionNotification(overstep);
+}
+
+std::wstring VRtRideReport::WriteRestrictionNotification(const VBasicOverstepPtr& overstep)
+{
+    const uint64_t n = ++restrictionNoticeCounter;
+    const std::wstring number = std::to_wstring(n);
+    const VWayCoord& coord = overstep->GetWayCoord();
+    const double x = overstep->GetAbsCoord();
+    const std::wstring path = NotificationPath(
+        folder, prefix + L" #" + number + L" " + WayCoordToString(coord) + L" " +
+                    overstep->GetShortName() + L".html");
+
+    VDateTime now;
+    now.SetCurrentTime();
+    const std::wstring date = rideDate.RuDateW();
+    const std::wstring station = EscapeHtmlText(aprinfo.GetStationInfo(x, 1, false));
+    const std::wstring way = EscapeHtmlText(aprinfo.wayName);
+    const std::wstring degree = overstep->GetDegreeText();
+    const std::wstring type = EscapeHtmlText(overstep->GetShortName());
+    const std::wstring value = overstep->GetValueText();
+    const std::wstring restriction = overstep->GetRestrictionText();
+    const std::wstring found = now.RuDateTimeW(2);
+    const std::wstring empty = L"<tr><td colspan=5><br></td><td colspan=5><br></td></tr>\n";
+    const std::wstring lined = L"<tr><td class=u colspan=5><br></td><td class=u colspan=5><br></td></tr>\n";
+    const std::wstring rightOnly = L"<tr><td colspan=5><br></td><td colspan=5>";
+
+    VUtf8Writer out;
+    out << WriteHtmlHead(EscapeHtmlText(aprinfo.dirCode) + L"-" + way + L" Уведомление № " + number,
+                         RESTRICTION_FORM_STYLE, 1)
+        << L"<table>\n\n";
+    out << empty;
+    out << L"<tr><td class=c colspan=5>Уведомление № " << number
+        << L"</td><td class=c colspan=5>Отрывной талон № " << number << L"</td></tr>\n";
+    out << empty << L"\n";
+    out << FormPairRow(L"Дата", date);
+    out << L"<tr><td>Перегон</td><td class=u colspan=4>" << station
+        << L"</td><td>Перегон</td><td class=u colspan=4>" << station << L"</td></tr>\n";
+    out << FormPairRow(L"Путь", way);
+    out << FormPairRow(L"Километр", std::to_wstring(coord.km));
+    out << FormPairRow(L"Пикет", std::to_wstring(aprinfo.GetPk(x).pk));
+    out << FormPairRow(L"Метр", std::to_wstring(static_cast<int64_t>(coord.m)));
+    out << FormWideRow(L"Степень неисправности", degree);
+    out << FormWideRow(L"Вид неисправности", type);
+    out << L"<tr><td colspan=3>Геометрические параметры</td><td class=u colspan=2>" << value
+        << L"</td><td colspan=3>Геометрические параметры</td><td class=u colspan=2>" << value
+        << L"</td></tr>\n";
+    out << L"<tr><td colspan=2>Ограничение скорости</td><td class='c u'>треб.</td><td colspan=2>"
+        << restriction
+        << L"</td><td colspan=2>Ограничение скорости</td><td class='c u'>треб.</td><td colspan=2>"
+        << restriction << L"</td></tr>\n";
+    out << L"<tr><td colspan=4>Дата и время выявления неисправности</td><td class=u><br></td>"
+           L"<td colspan=4>Дата и время выявления неисправности</td><td class=u><br></td></tr>\n";
+    out << L"<tr><td class=u colspan=5>" << found << L"</td><td class=u colspan=5>" << found
+        << L"</td></tr>\n";
+    out << L"<tr><td colspan=2>Дата и время вручения</td><td class=u colspan=3><br></td>"
+           L"<td colspan=2>Дата и время вручения</td><td class=u colspan=3><br></td></tr>\n";
+    out << L"<tr><td colspan=2>Срок устранения</td><td class=u colspan=3><br></td>"
+           L"<td colspan=2>Срок устранения</td><td class=u colspan=3><br></td></tr>\n";
+    out << rightOnly << L"Дата и время устранения неисправности</td></tr>\n";
+    out << L"<tr><td colspan=5><br></td><td class=u colspan=5><br></td></tr>\n";
+    out << rightOnly << L"№ предупреждения на производство работ</td></tr>\n";
+    out << L"<tr><td colspan=5><br></td><td class=u colspan=5><br></td></tr>\n";
+    out << L"<tr><td colspan=5>Ф.И.О., подпись ПЧ, ПЧЗ, ПЧГ</td>"
+           L"<td colspan=5>Ф.И.О., подпись ПЧ, ПЧЗ, ПЧГ</td></tr>\n";
+    out << empty << lined;
+    out << L"<tr><td colspan=5>Ф.И.О., подпись ПДС, ПД, ПДБ в получении</td>"
+           L"<td colspan=5>Ф.И.О., подпись ПДС, ПД, ПДБ об устранении</td></tr>\n";
+    out << L"<tr><td colspan=2>отрывного талона</td><td class=u colspan=3><br></td>"
+           L"<td colspan=2>неисправности</td><td class=u colspan=3><br></td></tr>\n";
+    out << empty << lined << empty;
+    out << L"</table>" << WriteHtmlEnd();
+    if (!out.SaveToFile(path))
+        VLogMessage(1) << L"RideReport: Не удалось записать уведомление " << path;
+    return path;
 }

@@ -47,6 +47,12 @@ std::wstring WriteRidePageHead(const std::wstring& title, const std::wstring& di
 std::wstring WriteRideEventTableHead();
 // "<tr><td>12 км 346 м</td><td class=left>text</td></tr>" and a line end.
 std::wstring WriteRideEventRow(const VWayCoord& coord, const std::wstring& text);
+// The table head of the overstep pages, following the direction paragraph
+// directly.
+std::wstring WriteOverstepTableHead();
+// One overstep's row of its page and a line end; an excluded overstep shows
+// neither penalty nor restriction.
+std::wstring WriteOverstepRow(const VBasicOverstep& overstep);
 // The instruction line and the statement head of the km-rating page.
 std::wstring WriteKmRatingTableHead(int32_t instruction);
 // What a section end appends to each page that exists.
@@ -73,6 +79,17 @@ public:
     // that page worked (without a report, every time).
     static bool AppendPage(const std::wstring& path, const std::function<std::wstring()>& head,
                            const std::wstring& row, VRtRideReport* report);
+
+    // Routes an overstep that reached its page: a restricting geometry
+    // overstep gets its restriction form; the rest write nothing here.
+    void AddOverstep(const VBasicOverstepPtr& overstep);
+
+    // Writes the restriction form of one overstep (notification and its
+    // tear-off counterfoil side by side) into the folder "Уведомления" of
+    // the report folder, numbered from 1 per report. A form that cannot be
+    // saved is logged with its path; its number stays used. Returns the
+    // path of the form.
+    std::wstring WriteRestrictionNotification(const VBasicOverstepPtr& overstep);
 
     const std::wstring& GetFolder() const { return folder; }
     const std::wstring& GetPrefix() const { return prefix; }

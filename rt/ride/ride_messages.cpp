@@ -1,7 +1,11 @@
 #include "rt/ride/ride_messages.h"
 
+#include "baselib/exception.h"
 #include "baselib/file_name.h"
+#include "baselib/log.h"
 #include "baselib/singleton.h"
+#include "baselib/text.h"
+#include "calclib/oversteps/basic_overstep.h"
 #include "calclib/situation/situation.h"
 #include "reports/km_statement.h"
 #include "reports/ride_report.h"
@@ -16,13 +20,13 @@ VRtMessageData::VRtMessageData(int32_t kind, std::wstring text)
 void VRtMessageData::WriteHtml(const std::wstring& folder, const std::wstring& prefix,
                                VRtRideReport* report) const
 {
-    // Overstep rows come with the overstep pages; until then an overstep
-    // starts no page.
-    if (kind != MESSAGE_APRINFO_EVENT && kind != MESSAGE_MARK && kind != MESSAGE_KM)
+    if (kind != MESSAGE_APRINFO_EVENT && kind != MESSAGE_MARK && kind != MESSAGE_KM &&
+        kind != MESSAGE_OVERSTEP)
         return;
-    if (kind == MESSAGE_KM && !km)
+    if ((kind == MESSAGE_KM && !km) || (kind == MESSAGE_OVERSTEP && !overstep))
         return;
-    const VRidePage* page = GetRidePage(kind, 0);
+    const VRidePage* page =
+        GetRidePage(kind, kind == MESSAGE_OVERSTEP ? overstep->GetGroup() : 0);
     VFileName file;
     file.SetFolder(folder);
     file.SetName(prefix + page->suffix);
@@ -33,11 +37,43 @@ void VRtMessageData::WriteHtml(const std::wstring& folder, const std::wstring& p
         const VAprinfo& aprinfo =
             VSingleton<VSituation>::CheckInitialized(VSingleton<VSituation>::Instance())
                 .GetAprinfo();
-        return WriteRidePageHead(page->title, aprinfo.dirCode, aprinfo.dirName, aprinfo.wayName) +
-               (kind == MESSAGE_KM ? WriteKmRatingTableHead(km->GetInstruction())
-                                   : WriteRideEventTableHead());
+        std::wstring text =
+            WriteRidePageHead(page->title, aprinfo.dirCode, aprinfo.dirName, aprinfo.wayName);
+        switch (kind)
+        {
+        case MESSAGE_KM:
+            return text + WriteKmRatingTableHead(km->GetInstruction());
+        case MESSAGE_OVERSTEP:
+            return text + WriteOverstepTableHead();
+        default:
+            return text + WriteRideEventTableHead();
+        }
     };
-    const std::wstring row = kind == MESSAGE_KM ? VKmStatementRecord(*km).WriteKmStatementRow(true)
-                                                : WriteRideEventRow(coord, text);
+    std::wstring row;
+    if (kind == MESSAGE_KM)
+        row = VKmStatementRecord(*km).WriteKmStatementRow(true);
+    else if (kind == MESSAGE_OVERSTEP)
+        row = WriteOverstepRow(*overstep);
+    else
+        row = WriteRideEventRow(coord, text);
+    // The notification of an overstep is written before its row reaches the
+    // page; a lookup that fails there costs the notification, not the row.
+    if (kind == MESSAGE_OVERSTEP && report)
+    {
+        try
+        {
+            report->AddOverstep(overstep);
+        }
+        catch (const VException& e)
+        {
+            VLogMessage(1) << L"RideReport: Уведомление об отступлении не записано: "
+                           << e.GetFullText();
+        }
+        catch (const std::exception& e)
+        {
+            VLogMessage(1) << L"RideReport: Уведомление об отступлении не записано: "
+                           << ToWide(e.what());
+        }
+    }
     VRtRideReport::AppendPage(file.GetFullPath(), head, row, report);
 }

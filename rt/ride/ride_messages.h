@@ -39,7 +39,8 @@ public:
     // Appends the message to its page of the section: the page named by the
     // prefix and the kind's suffix in the folder, started with its head when
     // the file is not there. A-priori events and marks write a row, km
-    // records a statement row; the other kinds write nothing. A page that
+    // records a statement row, oversteps a row of the page of their group
+    // (geometry, express, extra, service); the other kinds write nothing. A page that
     // cannot be appended to is logged (see VRtRideReport::AppendPage). The
     // head reads the running situation, whose error (not initialised) and
     // those of the a-priori lookups are raised to the caller. The report may

@@ -122,14 +122,15 @@ TEST_F(RidePages, ScriptedSectionMatchesTheGoldenPages)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     ASSERT_EQ(names, (std::vector<std::string>{"ride_2026_aprinfo_log.html", "ride_2026_kmresult.html",
-                                               "ride_2026_marks.html"}));
+                                               "ride_2026_marks.html", "ride_2026_ovr_geometry.html"}));
     const struct
     {
         const char* suffix;
         const char* rows;
     } pages[] = {{"_aprinfo_log.html", "heads=1 bodies=1 rows=2 closed=1\n"},
                  {"_marks.html", "heads=1 bodies=1 rows=2 closed=1\n"},
-                 {"_kmresult.html", "heads=1 bodies=1 rows=2 closed=1\n"}};
+                 {"_kmresult.html", "heads=1 bodies=1 rows=2 closed=1\n"},
+                 {"_ovr_geometry.html", "heads=1 bodies=1 rows=1 closed=1\n"}};
     for (const auto& page : pages)
     {
         SCOPED_TRACE(page.suffix);
@@ -261,4 +262,78 @@ TEST(RidePagesWithoutSituation, ErrorIsLoggedWithTheKindAndTheMessageGoesOn)
     // In a process of its own, where nothing has initialised the situation.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(PagesWithoutSituation() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+namespace
+{
+VRtMessageData PagesOverstep(const kmkit::Ov& description)
+{
+    VRtMessageData message(MESSAGE_OVERSTEP);
+    message.overstep = kmkit::Make(description);
+    return message;
+}
+} // namespace
+
+TEST_F(RidePages, OverstepsGoToThePageOfTheirGroup)
+{
+    PagesDir dir;
+    const struct
+    {
+        int32_t group;
+        const char* suffix;
+        const char* title;
+    } cases[] = {{1, "_ovr_geometry.html", "Отступления (геометрия)"},
+                 {5, "_ovr_express.html", "Отступления (экспресс-оценка)"},
+                 {6, "_ovr_express.html", "Отступления (экспресс-оценка)"},
+                 {2, "_ovr_extra.html", "Отступления (дополнительные)"},
+                 {3, "_ovr_service.html", "Отступления (служебные)"},
+                 {4, "_ovr_service.html", "Отступления (служебные)"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.group);
+        const std::wstring prefix = L"g" + std::to_wstring(c.group);
+        PagesOverstep(kmkit::Ov(2).Group(c.group).Degree(2)).WriteHtml(dir.W(), prefix, nullptr);
+        PagesOverstep(kmkit::Ov(2).Group(c.group).Degree(3).At(700)).WriteHtml(dir.W(), prefix, nullptr);
+        VRtRideReport::WriteHtmlSet(dir.W(), prefix);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path))
+            if (entry.path().filename().string().rfind(ToUtf8(prefix) + "_", 0) == 0)
+                names.push_back(entry.path().filename().string());
+        ASSERT_EQ(names, std::vector<std::string>{ToUtf8(prefix) + c.suffix});
+        const fs::path file = dir.path / names[0];
+        const std::string bytes = PagesRead(file);
+        EXPECT_NE(bytes.find(std::string("<h3>") + c.title + "</h3>"), std::string::npos);
+        int status = 0;
+        const std::string parsed =
+            PagesRun("python3 " TEST_DATA_DIR "/ride_page_check.py '" + file.string() + "' --cells 2>&1", status);
+        EXPECT_EQ(status, 0) << parsed;
+        EXPECT_EQ(parsed, "heads=1 bodies=1 rows=2 closed=1\ncells=11,11\n");
+        const std::string lint = PagesRun("xmllint --html --noout '" + file.string() + "' 2>&1", status);
+        EXPECT_EQ(status, 0) << lint;
+        EXPECT_EQ(lint, "");
+    }
+}
+
+TEST_F(RidePages, OverstepPageStartsWithItsHeadAndShowsExcludedOverstepsWithoutPenalty)
+{
+    PagesDir dir;
+    PagesOverstep(kmkit::Ov(2).Degree(2).Penalty(50).Restricted().Excluded().Comment(L"Мост & <тоннель>"))
+        .WriteHtml(dir.W(), L"r", nullptr);
+    PagesOverstep(kmkit::Ov(2).Degree(4).Penalty(50).Restricted().At(700)).WriteHtml(dir.W(), L"r", nullptr);
+    const std::string bytes = PagesRead(dir.path / "r_ovr_geometry.html");
+    // The direction paragraph runs straight into the eleven-column head.
+    EXPECT_NE(bytes.find("<strong>Путь:</strong> 2<br>\r\n<table><thead><tr><th>координата</th><th>префикс</th>"
+                         "<th>тип</th><th>разм</th><th>длина</th><th>к-во</th><th>степ</th><th>баллы</th>"
+                         "<th>приказ</th><th>огр-е</th><th>примечания</th></tr></thead><tbody>\r\n"),
+              std::string::npos);
+    // Excluded: no penalty, no restriction (and, as its degree text says,
+    // no degree); the comment is escaped.
+    const std::string excluded = "<tr><td>4 км 500 м</td><td></td><td class=left>Суж</td><td>0</td><td>0</td>"
+                                 "<td></td><td class=left></td><td>&nbsp;</td><td>120/80</td><td>&nbsp;</td>"
+                                 "<td class=left>Мост &amp; &lt;тоннель></td></tr>\r\n";
+    const std::string counted = "<tr><td>4 км 700 м</td><td></td><td class=left>Суж</td><td>0</td><td>0</td>"
+                                "<td></td><td class=left>4</td><td>50</td><td>120/80</td><td>60/-</td>"
+                                "<td class=left></td></tr>\r\n";
+    EXPECT_EQ(bytes.substr(bytes.size() - excluded.size() - counted.size()), excluded + counted);
+    EXPECT_EQ(bytes.find("<head>"), bytes.rfind("<head>"));
 }

@@ -337,3 +337,71 @@ TEST_F(RidePages, OverstepPageStartsWithItsHeadAndShowsExcludedOverstepsWithoutP
     EXPECT_EQ(bytes.substr(bytes.size() - excluded.size() - counted.size()), excluded + counted);
     EXPECT_EQ(bytes.find("<head>"), bytes.rfind("<head>"));
 }
+
+TEST_F(RidePages, RestrictingGeometryOverstepsGetNumberedFormsBeforeTheirRows)
+{
+    PagesDir dir;
+    const VAprinfo& aprinfo = VSingleton<VSituation>::Instance().GetAprinfo();
+    VRtRideReport report(VDateTime(static_cast<int64_t>(1780308000)));
+    report.SetContext(dir.W(), L"r", aprinfo);
+    const fs::path forms = dir.path / "Уведомления";
+
+    // Not restricting, or not geometry: no form.
+    PagesOverstep(kmkit::Ov(2).Degree(2)).WriteHtml(dir.W(), L"r", &report);
+    PagesOverstep(kmkit::Ov(2).Group(6).Degree(4).Restricted()).WriteHtml(dir.W(), L"r", &report);
+    EXPECT_FALSE(fs::exists(forms));
+
+    const double xs[] = {1456.7, 2100.2};
+    std::vector<std::string> names;
+    for (int i = 0; i < 2; ++i)
+    {
+        VRtMessageData message(MESSAGE_OVERSTEP);
+        auto overstep = kmkit::Make(kmkit::Ov(2).Degree(4).Restricted().At(xs[i]));
+        overstep->wayCoord = VWayCoord(overstep->wayCoord.km, i == 0 ? 456.7f : 100.2f);
+        message.overstep = overstep;
+        const size_t before = PagesRead(dir.path / "r_ovr_geometry.html").size();
+        rttest::LogMark log;
+        message.WriteHtml(dir.W(), L"r", &report);
+        const std::string number = std::to_string(i + 1);
+        const std::string km = std::to_string(overstep->wayCoord.km);
+        const std::string name = "r #" + number + " " + km + " км " + (i == 0 ? "457" : "100") + " м Суж.html";
+        const fs::path file = forms / name;
+        EXPECT_TRUE(log.Since().empty());
+        ASSERT_TRUE(fs::exists(file)) << name;
+        names.push_back(name);
+        // The form was saved before the row reached the page.
+        EXPECT_LE(fs::last_write_time(file), fs::last_write_time(dir.path / "r_ovr_geometry.html"));
+        EXPECT_GT(PagesRead(dir.path / "r_ovr_geometry.html").size(), before);
+
+        const std::string bytes = PagesRead(file);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(bytes.rfind("\xEF\xBB\xBF<!DOCTYPE html>\r\n", 0), 0u);
+        EXPECT_NE(bytes.find("<title>10801-2 Уведомление № " + number + "</title>"), std::string::npos);
+        EXPECT_NE(bytes.find("<tr><td class=c colspan=5>Уведомление № " + number +
+                             "</td><td class=c colspan=5>Отрывной талон № " + number + "</td></tr>\r\n"
+                             "<tr><td colspan=5><br></td><td colspan=5><br></td></tr>\r\n\r\n"
+                             "<tr><td>Дата</td><td class=u>" + ToUtf8(report.GetRideDate().RuDateW()) +
+                             "</td>"),
+                  std::string::npos);
+        const std::string station = ToUtf8(aprinfo.GetStationInfo(overstep->GetAbsCoord(), 1, false));
+        EXPECT_FALSE(station.empty());
+        const std::string half = "<td>Перегон</td><td class=u colspan=4>" + station + "</td>";
+        EXPECT_NE(bytes.find("<tr>" + half + half + "</tr>"), std::string::npos);
+        const std::string metre = i == 0 ? "456" : "100";
+        const std::string metreHalf = "<td>Метр</td><td class=u>" + metre + "</td><td colspan=3><br></td>";
+        EXPECT_NE(bytes.find("<tr>" + metreHalf + metreHalf + "</tr>"), std::string::npos);
+        const std::string kmHalf = "<td>Километр</td><td class=u>" + km + "</td><td colspan=3><br></td>";
+        EXPECT_NE(bytes.find("<tr>" + kmHalf + kmHalf + "</tr>"), std::string::npos);
+        EXPECT_NE(bytes.find("<td class='c u'>треб.</td><td colspan=2>60/-</td>"), std::string::npos);
+
+        int status = 0;
+        const std::string parsed =
+            PagesRun("python3 " TEST_DATA_DIR "/form_check.py '" + file.string() + "' 2>&1", status);
+        EXPECT_EQ(status, 0) << parsed;
+        EXPECT_EQ(parsed, "rows=29 spans10=True same=24\n");
+        const std::string lint = PagesRun("xmllint --html --noout '" + file.string() + "' 2>&1", status);
+        EXPECT_EQ(status, 0) << lint;
+        EXPECT_EQ(lint, "");
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(forms), fs::directory_iterator()), 2);
+}

@@ -405,3 +405,29 @@ TEST_F(RidePages, RestrictingGeometryOverstepsGetNumberedFormsBeforeTheirRows)
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(forms), fs::directory_iterator()), 2);
 }
+
+TEST_F(RidePages, RestrictionFormThatCannotBeSavedIsLoggedAndKeepsItsNumber)
+{
+    PagesDir dir;
+    VRtRideReport report(VDateTime(static_cast<int64_t>(1780308000)));
+    report.SetContext(dir.W(), L"r", VSingleton<VSituation>::Instance().GetAprinfo());
+    // A file stands where the notification folder should be made.
+    {
+        std::ofstream blocker(dir.path / "Уведомления", std::ios::binary);
+    }
+    auto overstep = kmkit::Make(kmkit::Ov(2).Degree(4).Restricted().At(1456.7));
+    rttest::LogMark log;
+    const std::wstring lost = report.WriteRestrictionNotification(overstep);
+    size_t errors = 0;
+    for (const auto& [level, text] : log.Since())
+        errors += level == 1 && text.find(lost) != std::wstring::npos ? 1 : 0;
+    EXPECT_EQ(errors, 1u);
+    EXPECT_NE(lost.find(L"r #1 "), std::wstring::npos);
+    EXPECT_TRUE(fs::is_regular_file(dir.path / "Уведомления"));
+
+    // Once the folder can be made, the next form takes the next number.
+    fs::remove(dir.path / "Уведомления");
+    const std::wstring saved = report.WriteRestrictionNotification(overstep);
+    EXPECT_NE(saved.find(L"r #2 "), std::wstring::npos);
+    EXPECT_TRUE(fs::exists(ToUtf8(saved)));
+}

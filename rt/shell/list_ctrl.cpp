@@ -1,12 +1,19 @@
 #include "rt/shell/list_ctrl.h"
 
+#include "baselib/log.h"
 #include "baselib/singleton.h"
+#include "calclib/live/km_record.h"
+#include "calclib/oversteps/basic_overstep.h"
+#include "calclib/oversteps/overstep_types.h"
+#include "calclib/options/fnv1a_hash.h"
+#include "rt/rt_config.h"
 #include "calclib/options/detect_options.h"
 #include "calclib/options/multi_data.h"
 
 #include <wx/config.h>
 
 #include <algorithm>
+#include <cmath>
 #include <locale>
 #include <sstream>
 
@@ -57,7 +64,51 @@ void VRtListCtrl::AddSeparator()
     for (int column = 1; column < GetColumnCount(); ++column)
         SetItem(row, column, L"-----");
     SetItemData(row, 0);
+    if (recordOfRow.size() == static_cast<size_t>(row))
+        recordOfRow.push_back(-1);
 }
+
+long VRtListCtrl::RecordOfRow(long row) const
+{
+    if (row < 0 || static_cast<size_t>(row) >= recordOfRow.size())
+        return -1;
+    return recordOfRow[row];
+}
+
+void VRtListCtrl::SetTextRole(long row, int role)
+{
+    SetItemTextColour(row, palette.GetColour(role));
+}
+
+namespace
+{
+// Numbers of the list cells: C locale, fixed point where decimals are given.
+std::wstring Fixed(double value, int decimals)
+{
+    std::wostringstream stream;
+    stream.imbue(std::locale::classic());
+    stream.setf(std::ios::fixed, std::ios::floatfield);
+    stream.precision(decimals);
+    stream << value;
+    return stream.str();
+}
+
+template <typename T> std::wstring Decimal(T value)
+{
+    std::wostringstream stream;
+    stream.imbue(std::locale::classic());
+    stream << value;
+    return stream.str();
+}
+
+// The overstep's km as row text and band datum.
+long InsertKmRow(wxListCtrl& list, int32_t km)
+{
+    const long row = list.InsertItem(list.GetItemCount(), Decimal(km));
+    list.SetItemPtrData(row, static_cast<wxUIntPtr>(static_cast<int64_t>(km)));
+    return row;
+}
+} // namespace
 
 void VRtListCtrl::SaveColumnWidths(wxConfigBase& config, const std::wstring& name) const
 {
@@ -97,6 +148,78 @@ VRtOvrList::VRtOvrList(wxWindow* parent, wxWindowID id) : VRtListCtrl(parent, id
     SetMinSize(wxSize(790, -1));
 }
 
+int VRtOvrList::IndicationLevel(const VBasicOverstep& overstep)
+{
+    const uint64_t degree = overstep.GetDegree();
+    const uint16_t type = overstep.GetBaseType();
+    if (degree == 4 || overstep.HasRestriction() || type == 29 || type == 30 || type == 44 ||
+        type == 45)
+        return 0;
+    if ((degree == 3 && overstep.IsCloseToUpper()) || type == 21 || type == 22)
+        return 1;
+    if (degree == 3)
+        return 2;
+    if (degree == 2 && overstep.IsCloseToUpper())
+        return 3;
+    if (degree == 2)
+        return 4;
+    return 5;
+}
+
+void VRtOvrList::AddOverstep(const std::shared_ptr<VBasicOverstep>& overstep)
+{
+    if (!overstep || IndicationLevel(*overstep) > VSingleton<VRtConfig>::Instance().IndicateOvrs)
+        return;
+    oversteps.push_back(overstep);
+    const long row = InsertKmRow(*this, overstep->GetWayCoord().km);
+    recordOfRow.resize(row, -1);
+    recordOfRow.push_back(static_cast<long>(oversteps.size()) - 1);
+    ColourRow(row);
+    const uint64_t degree = overstep->GetDegree();
+    if (overstep->HasRestriction())
+        SetTextRole(row, ROLE_RESTRICTION);
+    else if (degree == 4 || degree == 3)
+        SetTextRole(row, ROLE_DEGREE);
+
+    const uint16_t type = overstep->GetBaseType();
+    std::wstring length = overstep->GetLengthText();
+    if (type == 1 || type == 2 || type == 9)
+        length += L" (" + overstep->GetAmountText() + L")";
+    SetItem(row, 1, Fixed(overstep->GetWayCoord().m, 0));
+    SetItem(row, 2, overstep->GetShortName());
+    SetItem(row, 3, overstep->GetValueText());
+    SetItem(row, 4, length);
+    SetItem(row, 5, overstep->GetDegreeText());
+    SetItem(row, 6, VSingleton<VDetectOptions>::Instance().IsInstruction617()
+                        ? std::wstring(L"-")
+                        : overstep->GetPenaltyText());
+    SetItem(row, 7, overstep->GetSetSpeeds().ToString());
+    SetItem(row, 8, overstep->IsExcluded() ? std::wstring() : overstep->GetRestrictionText());
+    SetItem(row, 9, overstep->GetCommentText());
+    EnsureLastVisible(row);
+}
+
+void VRtOvrList::Clear()
+{
+    DeleteAllItems();
+    oversteps.clear();
+    recordOfRow.clear();
+    selected = -1;
+}
+
+bool VRtOvrList::SelectOverstep(long row)
+{
+    const long record = row < GetItemCount() ? RecordOfRow(row) : -1;
+    selected = static_cast<int>(record);
+    return record >= 0;
+}
+
+std::shared_ptr<VBasicOverstep> VRtOvrList::GetOverstep(long row) const
+{
+    const long record = row < GetItemCount() ? RecordOfRow(row) : -1;
+    return record >= 0 ? oversteps[record] : nullptr;
+}
+
 VRtKmList::VRtKmList(wxWindow* parent, wxWindowID id) : VRtListCtrl(parent, id)
 {
     // The score heading follows the instruction in force when the list is made.
@@ -134,4 +257,155 @@ VRtZazorList::VRtZazorList(wxWindow* parent, wxWindowID id) : VRtListCtrl(parent
                 {L"правый (мм)", wxLIST_FORMAT_RIGHT, 120},
                 {L"шаг (м)", wxLIST_FORMAT_RIGHT, 100},
                 {L"ДПП", wxLIST_FORMAT_RIGHT, 100}});
+}
+
+void VRtKmList::AddKm(const boost::shared_ptr<VRTKmData>& km)
+{
+    if (!km)
+        return;
+    const int32_t number = km->GetKmNumber();
+    const long row = InsertRow(GetItemCount(), Decimal(number));
+    if (row < 0)
+    {
+        VLogMessage(1) << L"Не удалось добавить запись для км " << number;
+        return;
+    }
+    // Rows of one track section share a band.
+    SetItemPtrData(row, static_cast<wxUIntPtr>(
+                            Fnv1aHash(km->GetPchNum() + L"-" + km->GetPchuNum())));
+    ColourRow(row);
+    EnsureLastVisible(row);
+    switch (km->GetGrade())
+    {
+    case 2: SetTextRole(row, ROLE_RESTRICTION); break;
+    case 3: SetTextRole(row, ROLE_DEGREE); break;
+    case 4: SetTextRole(row, ROLE_ACCENT); break;
+    default: break;
+    }
+    SetItem(row, 1, Decimal(km->SumAmountInGroupOfDegree(1, 2)));
+    SetItem(row, 2, Decimal(km->SumAmountInGroupOfDegree(1, 3)));
+    SetItem(row, 3, Decimal(km->SumAmountInGroupOfDegree(1, 4)));
+    SetItem(row, 4, Decimal(km->CountRestrictions()));
+    if (VSingleton<VDetectOptions>::Instance().IsInstruction617())
+        SetItem(row, 5, Decimal(km->GetScore()));
+    else
+        SetItem(row, 5, Decimal(km->GetTotalScore()) + L" (" + Decimal(km->GetMainScore()) + L"/" +
+                            Decimal(km->GetCurveScore()) + L"/" + Decimal(km->GetExtraScore()) +
+                            L")");
+    SetItem(row, 6, km->FormatRestriction());
+    SetItem(row, 7, km->GetGradeText());
+    std::wstring notes;
+    for (const uint32_t type : {53u, 55u, 54u})
+        if (km->SumAmount(type, 0) != 0)
+            notes += (notes.empty() ? L"" : L" ") + GetOverstepShortName(type);
+    if (!notes.empty())
+        SetItem(row, 8, notes);
+    SetItem(row, 9, km->GetPchNum() + L"/" + km->GetPchuNum() + L" (" + Fixed(km->GetLength(), 0) +
+                        L")");
+}
+
+void VRtCtrlAreaList::AddOverstep(const std::shared_ptr<VBasicOverstep>& overstep)
+{
+    if (!overstep)
+        return;
+    oversteps.push_back(overstep);
+    const long row = InsertKmRow(*this, overstep->GetWayCoord().km);
+    recordOfRow.resize(row, -1);
+    recordOfRow.push_back(static_cast<long>(oversteps.size()) - 1);
+    ColourRow(row);
+    if (overstep->GetStatusLevel() == 4)
+        SetTextRole(row, ROLE_RESTRICTION);
+    SetItem(row, 1, Fixed(overstep->GetWayCoord().m, 0));
+    SetItem(row, 2, GetOverstepShortName(overstep->GetBaseType()));
+    SetItem(row, 3, Fixed(overstep->GetValue(), 2));
+    SetItem(row, 4, Fixed(overstep->GetNorma(), 2));
+    SetItem(row, 5, Fixed(overstep->GetValue() - overstep->GetNorma(), 2));
+    SetItem(row, 6, overstep->GetCommentText());
+}
+
+std::wstring VRtZazorRecord::ToString() const
+{
+    std::wostringstream stream;
+    stream.imbue(std::locale::classic());
+    stream << coord.km << L" км " << coord.m << L" м (" << absCoord << L"), левый " << leftGap
+           << L" мм, правый " << rightGap << L" мм, ДПП " << dpp << L", направление "
+           << movDirection << L", ориентация " << carOrientation;
+    return stream.str();
+}
+
+namespace
+{
+VRtZazorRecord RecordOfGap(const VRtGapMessage& message)
+{
+    VRtZazorRecord record;
+    (message.side < 0 ? record.leftGap : record.rightGap) = message.gap;
+    record.coord = message.coord;
+    record.absCoord = message.absCoord;
+    record.dpp = message.dpp;
+    record.movDirection = message.movDirection;
+    record.carOrientation = message.carOrientation;
+    return record;
+}
+} // namespace
+
+void VRtZazorList::AddGap(const VRtGapMessage& message)
+{
+    if (message.side != -1 && message.side != 1)
+        return;
+    if (pending.empty())
+    {
+        pending.push_back(RecordOfGap(message));
+        return;
+    }
+    VRtZazorRecord waiting = pending.back();
+    pending.clear();
+    float& side = message.side < 0 ? waiting.leftGap : waiting.rightGap;
+    if (std::abs(message.absCoord - waiting.absCoord) <= 1.0 && side < 0)
+    {
+        side = message.gap;
+        Publish(waiting);
+        return;
+    }
+    Publish(waiting);
+    pending.push_back(RecordOfGap(message));
+}
+
+void VRtZazorList::Publish(const VRtZazorRecord& record)
+{
+    published.push_back(record);
+    ShowRow(published.size() - 1);
+}
+
+void VRtZazorList::ShowRow(size_t index)
+{
+    if (index >= published.size())
+        return;
+    const VRtZazorRecord& record = published[index];
+    const long row = InsertKmRow(*this, record.coord.km);
+    recordOfRow.resize(row, -1);
+    recordOfRow.push_back(static_cast<long>(index));
+    SetItem(row, 1, Fixed(record.coord.m, 0));
+    if (record.leftGap >= 0)
+        SetItem(row, 2, Fixed(record.leftGap, 0));
+    if (record.rightGap >= 0)
+        SetItem(row, 3, Fixed(record.rightGap, 0));
+    if (index > 0)
+        SetItem(row, 4, Fixed(std::abs(record.absCoord - published[index - 1].absCoord), 0));
+    SetItem(row, 5, Decimal(record.dpp));
+    ColourRow(row);
+    EnsureLastVisible(row);
+}
+
+void VRtZazorList::Clear()
+{
+    DeleteAllItems();
+    published.clear();
+    pending.clear();
+    recordOfRow.clear();
+}
+
+const VRtZazorRecord* VRtZazorList::GetRecord(long row) const
+{
+    const long record = row < GetItemCount() ? RecordOfRow(row) : -1;
+    return record >= 0 ? &published[record] : nullptr;
 }

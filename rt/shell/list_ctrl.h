@@ -11,6 +11,8 @@
 
 #include <wx/listctrl.h>
 
+#include <boost/shared_ptr.hpp>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +21,7 @@
 
 class VMultiData;
 class VBasicOverstep;
+class VRTKmData;
 class wxConfigBase;
 
 class VRtListCtrl : public wxListCtrl
@@ -48,6 +51,8 @@ public:
     void EnsureLastVisible(long row);
     // A row of "-----" in every column, datum 0, default colours.
     void AddSeparator();
+    // The record index of a row, -1 for a separator or a row out of range.
+    long RecordOfRow(long row) const;
 
     // One key "<name>_<column>" per column with its width.
     void SaveColumnWidths(wxConfigBase& config, const std::wstring& name) const;
@@ -61,6 +66,11 @@ public:
 protected:
     // Heading, alignment (wxLIST_FORMAT_...), width of each column.
     void AddColumns(const std::vector<std::tuple<const wchar_t*, int, int>>& columns);
+    // Sets the text colour of a row to a palette role.
+    void SetTextRole(long row, int role);
+    // The index of each data row's record, -1 on separator rows, so that rows
+    // after a separator keep addressing their own records.
+    std::vector<long> recordOfRow;
 
 private:
     VThemeColours palette;
@@ -73,7 +83,21 @@ class VRtOvrList : public VRtListCtrl
 public:
     VRtOvrList(wxWindow* parent, wxWindowID id);
 
+    // How urgent an overstep is for the operator, 0 (speed restriction or
+    // 4th degree) to 5 (never shown); the list shows the levels up to the
+    // live setting IndicateOvrs.
+    static int IndicationLevel(const VBasicOverstep& overstep);
+
+    // Appends the overstep's row unless its level is above the setting.
+    void AddOverstep(const std::shared_ptr<VBasicOverstep>& overstep);
+    // Removes every row and every stored overstep.
+    void Clear();
+    // Remembers the row for the detail popup; true when the row shows an
+    // overstep, else the remembered index becomes -1.
+    bool SelectOverstep(long row);
     int GetSelectedIndex() const { return selected; }
+    // The overstep a row shows, null for a separator or a row beyond the list.
+    std::shared_ptr<VBasicOverstep> GetOverstep(long row) const;
 
 private:
     std::vector<std::shared_ptr<VBasicOverstep>> oversteps;
@@ -85,6 +109,13 @@ class VRtKmList : public VRtListCtrl
 {
 public:
     VRtKmList(wxWindow* parent, wxWindowID id);
+
+    // Appends one km row; a row the toolkit refuses is logged and skipped.
+    void AddKm(const boost::shared_ptr<VRTKmData>& km);
+
+protected:
+    // The toolkit's row insertion; a test overrides it to refuse a row.
+    virtual long InsertRow(long index, const wxString& text) { return InsertItem(index, text); }
 };
 
 // Control areas.
@@ -92,6 +123,9 @@ class VRtCtrlAreaList : public VRtListCtrl
 {
 public:
     VRtCtrlAreaList(wxWindow* parent, wxWindowID id);
+
+    // Appends one control-area row; this list never scrolls by itself.
+    void AddOverstep(const std::shared_ptr<VBasicOverstep>& overstep);
 
 private:
     std::vector<std::shared_ptr<VBasicOverstep>> oversteps;
@@ -107,6 +141,21 @@ struct VRtZazorRecord
     uint32_t dpp = 0;
     int32_t movDirection = 0;
     int32_t carOrientation = 0;
+
+    // One line for the log: place, both gaps, frame, direction, orientation.
+    std::wstring ToString() const;
+};
+
+// A gap of one rail as the ride delivers it.
+struct VRtGapMessage
+{
+    int32_t side = 0; // -1 left, 1 right; anything else is no gap
+    float gap = 0;
+    double absCoord = 0;
+    uint32_t dpp = 0;
+    VWayCoord coord;
+    int32_t movDirection = 0;
+    int32_t carOrientation = 0;
 };
 
 // Rail gaps.
@@ -115,7 +164,20 @@ class VRtZazorList : public VRtListCtrl
 public:
     VRtZazorList(wxWindow* parent, wxWindowID id);
 
+    // Pairs the gaps of the two rails found within a metre of each other
+    // into one row. A gap waits until the next one arrives, so the last gap
+    // of a ride is never shown.
+    void AddGap(const VRtGapMessage& message);
+    // Appends the row of a published record.
+    void ShowRow(size_t index);
+    // Removes every row, every record and the waiting gap.
+    void Clear();
+    // The record a row shows, null for a separator or a row out of range.
+    const VRtZazorRecord* GetRecord(long row) const;
+
 private:
+    void Publish(const VRtZazorRecord& record);
+
     std::vector<VRtZazorRecord> published;
     std::vector<VRtZazorRecord> pending;
 };

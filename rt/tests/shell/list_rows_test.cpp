@@ -1,0 +1,385 @@
+#include "rt/shell/list_ctrl.h"
+
+#include "baselib/singleton.h"
+#include "baselib/tests/log_capture.h"
+#include "calclib/live/km_record.h"
+#include "calclib/situation/situation.h"
+#include "calclib/oversteps/basic_overstep.h"
+#include "calclib/oversteps/overstep_types.h"
+#include "calclib/options/detect_options.h"
+#include "rt/rt_config.h"
+#include "uilib/tests/gui_kit.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+
+#include <boost/make_shared.hpp>
+
+#include <cstdio>
+#include <memory>
+
+namespace
+{
+// A frame that holds the lists under test and goes with the test.
+struct VRowsFrame
+{
+    VRowsFrame() : frame(new wxFrame(nullptr, wxID_ANY, L"rows")) {}
+    ~VRowsFrame() { frame->Destroy(); }
+    wxFrame* frame;
+};
+
+// An overstep as the detectors leave it: place, degree, closeness and set
+// speeds, with a lower restriction speed when it restricts.
+struct VRowOverstep : public VBasicOverstep
+{
+    VRowOverstep(uint32_t type, int32_t km, float metre, uint64_t degreeValue, bool close,
+                 bool restricts)
+        : VBasicOverstep(type, km * 1000.0 + metre)
+    {
+        wayCoord = VWayCoord{km, metre};
+        degree = degreeValue;
+        closeToUpper = close;
+        value = 12.5;
+        norma = 10.0;
+        length = 7;
+        spdPrk = VSpeeds(120, 80);
+        spdRestriction = restricts ? VSpeeds(60, 60) : spdPrk;
+    }
+};
+
+std::shared_ptr<VBasicOverstep> MakeOverstep(uint32_t type, uint64_t degree, bool close = false,
+                                             bool restricts = false, int32_t km = 12)
+{
+    return std::make_shared<VRowOverstep>(type, km, 345.0f, degree, close, restricts);
+}
+
+// Sets the indication level for one test and puts the default back.
+struct VIndicateOvrs
+{
+    explicit VIndicateOvrs(int level) { VSingleton<VRtConfig>::Instance().IndicateOvrs = level; }
+    ~VIndicateOvrs() { VSingleton<VRtConfig>::Instance().IndicateOvrs = 0; }
+};
+
+wxColour Role(const VRtListCtrl& list, int role) { return list.GetPalette().GetColour(role); }
+} // namespace
+
+TEST(RtListRows, OverstepsFilteredByLevelAndColoured)
+{
+    struct Case
+    {
+        uint32_t type;
+        uint64_t degree;
+        bool restricts;
+        bool close;
+        int shownFrom; // lowest setting that lists it; 5 = never
+        int textRole;
+    };
+    const Case cases[] = {
+        {1, 1, false, false, 5, VRtListCtrl::ROLE_TEXT},
+        {1, 1, true, false, 0, VRtListCtrl::ROLE_RESTRICTION},
+        {2, 4, false, false, 0, VRtListCtrl::ROLE_DEGREE},
+        {9, 3, false, true, 1, VRtListCtrl::ROLE_DEGREE},
+        {1, 3, false, false, 2, VRtListCtrl::ROLE_DEGREE},
+        {2, 2, false, true, 3, VRtListCtrl::ROLE_TEXT},
+        {9, 2, false, false, 4, VRtListCtrl::ROLE_TEXT},
+        {21, 1, false, false, 1, VRtListCtrl::ROLE_TEXT},
+        {22, 2, false, false, 1, VRtListCtrl::ROLE_TEXT},
+        {29, 1, false, false, 0, VRtListCtrl::ROLE_TEXT},
+        {30, 2, false, false, 0, VRtListCtrl::ROLE_TEXT},
+        {44, 1, false, false, 0, VRtListCtrl::ROLE_TEXT},
+        {45, 3, false, false, 0, VRtListCtrl::ROLE_DEGREE},
+        {21, 3, true, false, 0, VRtListCtrl::ROLE_RESTRICTION},
+    };
+    VRowsFrame f;
+    VRtOvrList list(f.frame, 127);
+    for (const Case& c : cases)
+        for (int setting = 0; setting <= 4; ++setting)
+        {
+            SCOPED_TRACE(testing::Message() << "type " << c.type << " degree " << c.degree
+                                            << " restricts " << c.restricts << " close "
+                                            << c.close << " setting " << setting);
+            VIndicateOvrs level(setting);
+            list.Clear();
+            const auto overstep = MakeOverstep(c.type, c.degree, c.close, c.restricts);
+            list.AddOverstep(overstep);
+            ASSERT_EQ(list.GetItemCount(), setting >= c.shownFrom ? 1 : 0);
+            if (list.GetItemCount() == 0)
+                continue;
+            EXPECT_EQ(list.GetItemTextColour(0), Role(list, c.textRole));
+            EXPECT_EQ(list.GetItemBackgroundColour(0), Role(list, VRtListCtrl::ROLE_BAND));
+            EXPECT_EQ(list.GetItemData(0), 12u);
+            EXPECT_EQ(list.GetItemText(0, 0), L"12");
+            EXPECT_EQ(list.GetItemText(0, 1), L"345");
+            EXPECT_EQ(list.GetItemText(0, 2), overstep->GetShortName());
+            EXPECT_EQ(list.GetItemText(0, 3), overstep->GetValueText());
+            const std::wstring length = overstep->GetLengthText();
+            EXPECT_EQ(list.GetItemText(0, 4),
+                      c.type == 1 || c.type == 2 || c.type == 9
+                          ? length + L" (" + overstep->GetAmountText() + L")"
+                          : length);
+            EXPECT_EQ(list.GetItemText(0, 5), overstep->GetDegreeText());
+            EXPECT_EQ(list.GetItemText(0, 6), overstep->GetPenaltyText());
+            EXPECT_EQ(list.GetItemText(0, 7), VSpeeds(120, 80).ToString());
+            EXPECT_EQ(list.GetItemText(0, 8), overstep->GetRestrictionText());
+            EXPECT_EQ(list.GetItemText(0, 8).empty(), !c.restricts);
+        }
+}
+
+TEST(RtListRows, PenaltyDashUnder617AndExcludedRestrictionEmpty)
+{
+    VRowsFrame f;
+    VRtOvrList list(f.frame, 127);
+    VDetectOptions& options = VSingleton<VDetectOptions>::Instance();
+    options.SetValue(L"INSTRUCTION", L"ЦП-617");
+    list.AddOverstep(MakeOverstep(1, 4, false, true));
+    options.SetValue(L"INSTRUCTION", L"ЦДИ-436/р");
+    const auto excluded = MakeOverstep(1, 4, false, true);
+    excluded->Exclude(L"мост");
+    list.AddOverstep(excluded);
+    ASSERT_EQ(list.GetItemCount(), 2);
+    EXPECT_EQ(list.GetItemText(0, 6), L"-");
+    EXPECT_FALSE(list.GetItemText(0, 8).empty());
+    EXPECT_EQ(list.GetItemText(1, 6), excluded->GetPenaltyText());
+    EXPECT_EQ(list.GetItemText(1, 8), L"");
+    EXPECT_EQ(list.GetItemText(1, 9), excluded->GetCommentText());
+}
+
+TEST(RtListRows, RowsKeepTheirOverstepsAcrossSeparators)
+{
+    VRowsFrame f;
+    VRtOvrList list(f.frame, 127);
+    const auto first = MakeOverstep(1, 4, false, false, 5);
+    const auto second = MakeOverstep(2, 4, false, false, 5);
+    const auto third = MakeOverstep(9, 4, false, false, 6);
+    list.AddOverstep(first);
+    list.AddSeparator();
+    list.AddOverstep(second);
+    list.AddOverstep(MakeOverstep(1, 1)); // filtered out: no row, no record
+    list.AddOverstep(third);
+    ASSERT_EQ(list.GetItemCount(), 4);
+    // After the separator the band starts over, and one km shares a band.
+    EXPECT_EQ(list.GetItemBackgroundColour(2), Role(list, VRtListCtrl::ROLE_BAND));
+    EXPECT_EQ(list.GetItemBackgroundColour(3), Role(list, VRtListCtrl::ROLE_BAND_ALTERNATE));
+
+    struct Pick
+    {
+        long row;
+        bool names;
+        int index;
+        VBasicOverstep* overstep;
+    };
+    const Pick picks[] = {{0, true, 0, first.get()},  {1, false, -1, nullptr},
+                          {2, true, 1, second.get()}, {3, true, 2, third.get()},
+                          {4, false, -1, nullptr},    {-1, false, -1, nullptr}};
+    for (const Pick& p : picks)
+    {
+        SCOPED_TRACE(p.row);
+        list.SelectOverstep(2);
+        EXPECT_EQ(list.SelectOverstep(p.row), p.names);
+        EXPECT_EQ(list.GetSelectedIndex(), p.index);
+        EXPECT_EQ(list.GetOverstep(p.row).get(), p.overstep);
+    }
+    list.SelectOverstep(0);
+    list.Clear();
+    EXPECT_EQ(list.GetItemCount(), 0);
+    EXPECT_EQ(list.GetSelectedIndex(), -1);
+    EXPECT_EQ(list.GetOverstep(0), nullptr);
+    list.AddOverstep(third);
+    EXPECT_EQ(list.GetOverstep(0).get(), third.get());
+}
+
+TEST(RtListRows, ControlAreaRows)
+{
+    VRowsFrame f;
+    VRtCtrlAreaList list(f.frame, 133);
+    const auto plain = MakeOverstep(29, 1, false, false, 7);
+    plain->AddComment(L"норма");
+    const auto urgent = MakeOverstep(29, 1, false, true, 7);
+    list.AddOverstep(plain);
+    list.AddOverstep(urgent);
+    ASSERT_EQ(list.GetItemCount(), 2);
+    ASSERT_EQ(urgent->GetStatusLevel(), 4);
+    ASSERT_NE(plain->GetStatusLevel(), 4);
+    EXPECT_EQ(list.GetItemTextColour(0), Role(list, VRtListCtrl::ROLE_TEXT));
+    EXPECT_EQ(list.GetItemTextColour(1), Role(list, VRtListCtrl::ROLE_RESTRICTION));
+    EXPECT_EQ(list.GetItemBackgroundColour(1), list.GetItemBackgroundColour(0));
+    EXPECT_EQ(list.GetItemText(0, 0), L"7");
+    EXPECT_EQ(list.GetItemText(0, 1), L"345");
+    EXPECT_EQ(list.GetItemText(0, 2), GetOverstepShortName(29));
+    EXPECT_EQ(list.GetItemText(0, 3), L"12.50");
+    EXPECT_EQ(list.GetItemText(0, 4), L"10.00");
+    EXPECT_EQ(list.GetItemText(0, 5), L"2.50");
+    EXPECT_EQ(list.GetItemText(0, 6), plain->GetCommentText());
+}
+
+namespace
+{
+VRtGapMessage Gap(int32_t side, float mm, double absCoord, uint32_t dpp = 100)
+{
+    VRtGapMessage m;
+    m.side = side;
+    m.gap = mm;
+    m.absCoord = absCoord;
+    m.dpp = dpp;
+    m.coord = VWayCoord{static_cast<int32_t>(absCoord / 1000), static_cast<float>(absCoord - 1000 * static_cast<int32_t>(absCoord / 1000))};
+    m.movDirection = 1;
+    m.carOrientation = -1;
+    return m;
+}
+
+std::vector<std::vector<std::wstring>> Cells(const wxListCtrl& list)
+{
+    std::vector<std::vector<std::wstring>> out;
+    for (long row = 0; row < list.GetItemCount(); ++row)
+    {
+        out.emplace_back();
+        for (int column = 0; column < list.GetColumnCount(); ++column)
+            out.back().push_back(list.GetItemText(row, column).ToStdWstring());
+    }
+    return out;
+}
+} // namespace
+
+TEST(RtListRows, GapsPairedAcrossTheRails)
+{
+    using Rows = std::vector<std::vector<std::wstring>>;
+    struct Case
+    {
+        const char* name;
+        std::vector<VRtGapMessage> gaps;
+        Rows rows;
+    };
+    const Case cases[] = {
+        {"opposite rails 0.8 m apart make one row",
+         {Gap(-1, 12, 5100.0, 7), Gap(1, 8, 5100.8, 8), Gap(-1, 3, 5200.0)},
+         {{L"5", L"100", L"12", L"8", L"", L"7"}}},
+        {"1.2 m apart make two rows, the first once the second arrives",
+         {Gap(-1, 12, 5100.0, 7), Gap(1, 8, 5101.2, 8), Gap(1, 5, 5300.0)},
+         {{L"5", L"100", L"12", L"", L"", L"7"}, {L"5", L"101", L"", L"8", L"1", L"8"}}},
+        {"the same rail twice makes two rows",
+         {Gap(1, 12, 5100.0, 7), Gap(1, 9, 5100.5, 8), Gap(-1, 5, 5300.0)},
+         {{L"5", L"100", L"", L"12", L"", L"7"}, {L"5", L"100", L"", L"9", L"0", L"8"}}},
+        {"sides other than -1 and 1 are ignored",
+         {Gap(0, 12, 5100.0), Gap(2, 9, 5100.5), Gap(-1, 5, 5300.0), Gap(1, 4, 5300.5)},
+         {{L"5", L"300", L"5", L"4", L"", L"100"}}},
+        {"a pending gap is not shown", {Gap(-1, 12, 5100.0)}, {}},
+    };
+    VRowsFrame f;
+    VRtZazorList list(f.frame, wxID_ANY);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        list.Clear();
+        for (const VRtGapMessage& gap : c.gaps)
+            list.AddGap(gap);
+        EXPECT_EQ(Cells(list), c.rows);
+    }
+}
+
+TEST(RtListRows, GapStepAcrossSeparatorAndClearDropsThePendingGap)
+{
+    VRowsFrame f;
+    VRtZazorList list(f.frame, wxID_ANY);
+    list.AddGap(Gap(-1, 12, 5100.0));
+    list.AddGap(Gap(-1, 11, 5140.0)); // publishes the first
+    list.AddSeparator();
+    list.AddGap(Gap(1, 7.9f, 5180.0)); // publishes the second, after the separator
+    ASSERT_EQ(list.GetItemCount(), 3);
+    EXPECT_EQ(list.GetItemText(0, 4), L"");
+    EXPECT_EQ(list.GetItemText(1, 4), L"-----");
+    EXPECT_EQ(list.GetItemText(2, 4), L"40");
+    EXPECT_EQ(list.GetItemText(2, 2), L"11");
+    ASSERT_NE(list.GetRecord(2), nullptr);
+    EXPECT_FLOAT_EQ(list.GetRecord(2)->leftGap, 11.0f);
+    EXPECT_EQ(list.GetRecord(2)->movDirection, 1);
+    EXPECT_EQ(list.GetRecord(2)->carOrientation, -1);
+    EXPECT_EQ(list.GetRecord(1), nullptr);
+    EXPECT_EQ(list.GetRecord(3), nullptr);
+    EXPECT_EQ(list.GetRecord(-1), nullptr);
+    // Rows of one km share a band, the separator breaks it.
+    EXPECT_EQ(list.GetItemBackgroundColour(0), Role(list, VRtListCtrl::ROLE_BAND));
+    EXPECT_EQ(list.GetItemBackgroundColour(2), Role(list, VRtListCtrl::ROLE_BAND));
+
+    // The gap at 5180 still waits; after Clear it never shows, and the next
+    // ride's first gap has no step.
+    list.Clear();
+    EXPECT_EQ(list.GetItemCount(), 0);
+    list.AddGap(Gap(1, 6, 5180.5));
+    list.AddGap(Gap(1, 6, 9000.0));
+    ASSERT_EQ(list.GetItemCount(), 1);
+    EXPECT_EQ(list.GetItemText(0, 2), L"");
+    EXPECT_EQ(list.GetItemText(0, 3), L"6");
+    EXPECT_EQ(list.GetItemText(0, 4), L"");
+}
+
+namespace
+{
+// The FNV-1a of a text's UTF-16LE code units, computed by python3 so that
+// the list's hash is checked against a separate implementation.
+uint64_t PythonFnv1a(const std::string& utf8)
+{
+    const std::string command =
+        "python3 -c \"import sys\nh=0xcbf29ce484222325\nb=sys.argv[1].encode('utf-16le')\n"
+        "for i in range(0,len(b),2):\n h^=b[i]|(b[i+1]<<8); h=(h*0x100000001b3)%(1<<64)\n"
+        "print(h)\" '" + utf8 + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return 0;
+    char buffer[64] = {};
+    const bool read = fgets(buffer, sizeof buffer, pipe) != nullptr;
+    pclose(pipe);
+    return read ? std::stoull(buffer) : 0;
+}
+
+// A km list whose toolkit refuses rows on demand.
+class VRefusingKmList : public VRtKmList
+{
+public:
+    using VRtKmList::VRtKmList;
+    bool refuse = false;
+
+protected:
+    long InsertRow(long index, const wxString& text) override
+    {
+        return refuse ? -1 : VRtKmList::InsertRow(index, text);
+    }
+};
+
+boost::shared_ptr<VRTKmData> MakeKm(int32_t number, const std::wstring& pch,
+                                    const std::wstring& pchu, std::vector<uint32_t> types)
+{
+    auto km = boost::make_shared<VRTKmData>(number, number * 1000.0,
+                                            VSingleton<VSituation>::Instance());
+    km->pchNum = pch;
+    km->pchuNum = pchu;
+    for (const uint32_t type : types)
+        km->AddOverstep(MakeOverstep(type, 0, false, false, number));
+    return km;
+}
+} // namespace
+
+TEST(RtListRows, KmRowsBandedBySectionWithNotes)
+{
+    VRowsFrame f;
+    VSingleton<VDetectOptions>::Instance().SetValue(L"INSTRUCTION", L"ЦДИ-436/р");
+    VRefusingKmList list(f.frame, 131);
+    list.AddKm(MakeKm(12, L"ПЧ-12", L"ПЧУ-3", {}));
+    list.AddKm(MakeKm(13, L"ПЧ-12", L"ПЧУ-3", {53, 54}));
+    list.AddKm(MakeKm(14, L"ПЧ-14", L"ПЧУ-1", {55, 54, 53}));
+    list.refuse = true;
+    {
+        VLogCapture log;
+        list.AddKm(MakeKm(15, L"ПЧ-14", L"ПЧУ-1", {}));
+        EXPECT_EQ(log.At(1), std::vector<std::wstring>{L"Не удалось добавить запись для км 15"});
+    }
+    ASSERT_EQ(list.GetItemCount(), 3);
+    EXPECT_EQ(static_cast<uint64_t>(list.GetItemData(0)), PythonFnv1a("ПЧ-12-ПЧУ-3"));
+    EXPECT_EQ(static_cast<uint64_t>(list.GetItemData(2)), PythonFnv1a("ПЧ-14-ПЧУ-1"));
+    EXPECT_EQ(list.GetItemBackgroundColour(1), list.GetItemBackgroundColour(0));
+    EXPECT_EQ(list.GetItemBackgroundColour(2), Role(list, VRtListCtrl::ROLE_BAND_ALTERNATE));
+    EXPECT_EQ(list.GetItemText(0, 0), L"12");
+    EXPECT_EQ(list.GetItemText(0, 8), L"");
+    EXPECT_EQ(list.GetItemText(1, 8), L"Ш10 К100");
+    EXPECT_EQ(list.GetItemText(2, 8), L"Ш10 К60 К100");
+    EXPECT_EQ(list.GetItemText(0, 9).substr(0, 12), L"ПЧ-12/ПЧУ-3 ");
+}

@@ -83,7 +83,7 @@ void VRtListCtrl::SetTextRole(long row, int role)
 namespace
 {
 // Numbers of the list cells: C locale, fixed point where decimals are given.
-std::wstring Fixed(double value, int decimals)
+std::wstring ListFixed(double value, int decimals)
 {
     std::wostringstream stream;
     stream.imbue(std::locale::classic());
@@ -93,7 +93,7 @@ std::wstring Fixed(double value, int decimals)
     return stream.str();
 }
 
-template <typename T> std::wstring Decimal(T value)
+template <typename T> std::wstring ListDecimal(T value)
 {
     std::wostringstream stream;
     stream.imbue(std::locale::classic());
@@ -104,7 +104,7 @@ template <typename T> std::wstring Decimal(T value)
 // The overstep's km as row text and band datum.
 long InsertKmRow(wxListCtrl& list, int32_t km)
 {
-    const long row = list.InsertItem(list.GetItemCount(), Decimal(km));
+    const long row = list.InsertItem(list.GetItemCount(), ListDecimal(km));
     list.SetItemPtrData(row, static_cast<wxUIntPtr>(static_cast<int64_t>(km)));
     return row;
 }
@@ -185,7 +185,7 @@ void VRtOvrList::AddOverstep(const std::shared_ptr<VBasicOverstep>& overstep)
     std::wstring length = overstep->GetLengthText();
     if (type == 1 || type == 2 || type == 9)
         length += L" (" + overstep->GetAmountText() + L")";
-    SetItem(row, 1, Fixed(overstep->GetWayCoord().m, 0));
+    SetItem(row, 1, ListFixed(overstep->GetWayCoord().m, 0));
     SetItem(row, 2, overstep->GetShortName());
     SetItem(row, 3, overstep->GetValueText());
     SetItem(row, 4, length);
@@ -264,7 +264,7 @@ void VRtKmList::AddKm(const boost::shared_ptr<VRTKmData>& km)
     if (!km)
         return;
     const int32_t number = km->GetKmNumber();
-    const long row = InsertRow(GetItemCount(), Decimal(number));
+    const long row = InsertRow(GetItemCount(), ListDecimal(number));
     if (row < 0)
     {
         VLogMessage(1) << L"Не удалось добавить запись для км " << number;
@@ -282,15 +282,15 @@ void VRtKmList::AddKm(const boost::shared_ptr<VRTKmData>& km)
     case 4: SetTextRole(row, ROLE_ACCENT); break;
     default: break;
     }
-    SetItem(row, 1, Decimal(km->SumAmountInGroupOfDegree(1, 2)));
-    SetItem(row, 2, Decimal(km->SumAmountInGroupOfDegree(1, 3)));
-    SetItem(row, 3, Decimal(km->SumAmountInGroupOfDegree(1, 4)));
-    SetItem(row, 4, Decimal(km->CountRestrictions()));
+    SetItem(row, 1, ListDecimal(km->SumAmountInGroupOfDegree(1, 2)));
+    SetItem(row, 2, ListDecimal(km->SumAmountInGroupOfDegree(1, 3)));
+    SetItem(row, 3, ListDecimal(km->SumAmountInGroupOfDegree(1, 4)));
+    SetItem(row, 4, ListDecimal(km->CountRestrictions()));
     if (VSingleton<VDetectOptions>::Instance().IsInstruction617())
-        SetItem(row, 5, Decimal(km->GetScore()));
+        SetItem(row, 5, ListDecimal(km->GetScore()));
     else
-        SetItem(row, 5, Decimal(km->GetTotalScore()) + L" (" + Decimal(km->GetMainScore()) + L"/" +
-                            Decimal(km->GetCurveScore()) + L"/" + Decimal(km->GetExtraScore()) +
+        SetItem(row, 5, ListDecimal(km->GetTotalScore()) + L" (" + ListDecimal(km->GetMainScore()) + L"/" +
+                            ListDecimal(km->GetCurveScore()) + L"/" + ListDecimal(km->GetExtraScore()) +
                             L")");
     SetItem(row, 6, km->FormatRestriction());
     SetItem(row, 7, km->GetGradeText());
@@ -300,7 +300,7 @@ void VRtKmList::AddKm(const boost::shared_ptr<VRTKmData>& km)
             notes += (notes.empty() ? L"" : L" ") + GetOverstepShortName(type);
     if (!notes.empty())
         SetItem(row, 8, notes);
-    SetItem(row, 9, km->GetPchNum() + L"/" + km->GetPchuNum() + L" (" + Fixed(km->GetLength(), 0) +
+    SetItem(row, 9, km->GetPchNum() + L"/" + km->GetPchuNum() + L" (" + ListFixed(km->GetLength(), 0) +
                         L")");
 }
 
@@ -315,11 +315,11 @@ void VRtCtrlAreaList::AddOverstep(const std::shared_ptr<VBasicOverstep>& overste
     ColourRow(row);
     if (overstep->GetStatusLevel() == 4)
         SetTextRole(row, ROLE_RESTRICTION);
-    SetItem(row, 1, Fixed(overstep->GetWayCoord().m, 0));
+    SetItem(row, 1, ListFixed(overstep->GetWayCoord().m, 0));
     SetItem(row, 2, GetOverstepShortName(overstep->GetBaseType()));
-    SetItem(row, 3, Fixed(overstep->GetValue(), 2));
-    SetItem(row, 4, Fixed(overstep->GetNorma(), 2));
-    SetItem(row, 5, Fixed(overstep->GetValue() - overstep->GetNorma(), 2));
+    SetItem(row, 3, ListFixed(overstep->GetValue(), 2));
+    SetItem(row, 4, ListFixed(overstep->GetNorma(), 2));
+    SetItem(row, 5, ListFixed(overstep->GetValue() - overstep->GetNorma(), 2));
     SetItem(row, 6, overstep->GetCommentText());
 }
 
@@ -384,14 +384,14 @@ void VRtZazorList::ShowRow(size_t index)
     const long row = InsertKmRow(*this, record.coord.km);
     recordOfRow.resize(row, -1);
     recordOfRow.push_back(static_cast<long>(index));
-    SetItem(row, 1, Fixed(record.coord.m, 0));
+    SetItem(row, 1, ListFixed(record.coord.m, 0));
     if (record.leftGap >= 0)
-        SetItem(row, 2, Fixed(record.leftGap, 0));
+        SetItem(row, 2, ListFixed(record.leftGap, 0));
     if (record.rightGap >= 0)
-        SetItem(row, 3, Fixed(record.rightGap, 0));
+        SetItem(row, 3, ListFixed(record.rightGap, 0));
     if (index > 0)
-        SetItem(row, 4, Fixed(std::abs(record.absCoord - published[index - 1].absCoord), 0));
-    SetItem(row, 5, Decimal(record.dpp));
+        SetItem(row, 4, ListFixed(std::abs(record.absCoord - published[index - 1].absCoord), 0));
+    SetItem(row, 5, ListDecimal(record.dpp));
     ColourRow(row);
     EnsureLastVisible(row);
 }

@@ -23,7 +23,13 @@ namespace
 // A frame that holds the lists under test and goes with the test.
 struct VRowsFrame
 {
-    VRowsFrame() : frame(new wxFrame(nullptr, wxID_ANY, L"rows")) {}
+    // The overstep and km texts read the detection options, which the
+    // program loads at start; their defaults do here.
+    VRowsFrame() : frame(new wxFrame(nullptr, wxID_ANY, L"rows"))
+    {
+        VSingleton<VDetectOptions>::Instance().SetInitialized(true);
+        VSingleton<VSituation>::Instance().SetInitialized();
+    }
     ~VRowsFrame() { frame->Destroy(); }
     wxFrame* frame;
 };

@@ -1,4 +1,5 @@
 #include "rt/shell/list_ctrl.h"
+#include "rt/shell/ovrs_dialog.h"
 
 #include "baselib/singleton.h"
 #include "baselib/tests/log_capture.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+#include <wx/sizer.h>
 
 #include <boost/make_shared.hpp>
 
@@ -388,4 +390,56 @@ TEST(RtListRows, KmRowsBandedBySectionWithNotes)
     EXPECT_EQ(list.GetItemText(1, 8), L"Ш10 К100");
     EXPECT_EQ(list.GetItemText(2, 8), L"Ш10 К60 К100");
     EXPECT_EQ(list.GetItemText(0, 9).substr(0, 12), L"ПЧ-12/ПЧУ-3 ");
+}
+
+TEST(RtListRows, AutoScrollUnlessTheOperatorHoldsASelection)
+{
+    VRowsFrame f;
+    auto* overs = new VRtOvrList(f.frame, 127);
+    auto* areas = new VRtCtrlAreaList(f.frame, 133);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(overs, 1, wxEXPAND);
+    sizer->Add(areas, 1, wxEXPAND);
+    f.frame->SetSizer(sizer);
+    f.frame->SetSize(900, 300);
+    f.frame->Show();
+    uitest::Pump();
+    for (int i = 0; i < 5; ++i)
+        overs->AddOverstep(MakeOverstep(1, 4, false, false, i));
+    overs->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    overs->SetFocus();
+    uitest::Pump();
+    ASSERT_TRUE(overs->HasFocus());
+    for (int i = 5; i < 60; ++i)
+        overs->AddOverstep(MakeOverstep(1, 4, false, false, i));
+    uitest::Pump();
+    EXPECT_EQ(overs->GetTopItem(), 0);
+
+    // Once the focus leaves, the next row scrolls into view.
+    areas->SetFocus();
+    uitest::Pump();
+    overs->AddOverstep(MakeOverstep(1, 4, false, false, 60));
+    uitest::Pump();
+    EXPECT_GT(overs->GetTopItem(), 0);
+
+    // The control-area list never scrolls by itself.
+    for (int i = 0; i < 60; ++i)
+        areas->AddOverstep(MakeOverstep(29, 1, false, false, i));
+    uitest::Pump();
+    EXPECT_EQ(areas->GetTopItem(), 0);
+}
+
+TEST(RtListRows, DialogListsTakeRowsAndClear)
+{
+    auto* dialog = new VRtOvrsDialog(nullptr, L"Экспресс-оценка");
+    dialog->GetLeftList()->AddOverstep(MakeOverstep(1, 4));
+    dialog->GetRightList()->AddOverstep(MakeOverstep(2, 4));
+    dialog->GetRightList()->AddOverstep(MakeOverstep(2, 1)); // below the level
+    EXPECT_EQ(dialog->GetLeftList()->GetItemCount(), 1);
+    EXPECT_EQ(dialog->GetRightList()->GetItemCount(), 1);
+    dialog->GetLeftList()->Clear();
+    EXPECT_EQ(dialog->GetLeftList()->GetItemCount(), 0);
+    EXPECT_EQ(dialog->GetRightList()->GetItemCount(), 1);
+    dialog->Destroy();
+    uitest::Pump();
 }

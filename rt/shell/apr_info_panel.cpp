@@ -1,0 +1,93 @@
+#include "rt/shell/apr_info_panel.h"
+
+#include "rt/shell/list_ctrl.h"
+
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+
+#include <locale>
+#include <sstream>
+
+namespace
+{
+// A list of text, km and metre.
+class VAprList : public VRtListCtrl
+{
+public:
+    VAprList(wxWindow* parent, const wchar_t* heading) : VRtListCtrl(parent, wxID_ANY)
+    {
+        AddColumns({{heading, wxLIST_FORMAT_LEFT, 250},
+                    {L"км", wxLIST_FORMAT_RIGHT, 50},
+                    {L"м", wxLIST_FORMAT_RIGHT, 50}});
+        SetMinSize(wxSize(400, -1));
+    }
+
+    void AddLine(const std::wstring& text, const VWayCoord& coord)
+    {
+        const long row = InsertItem(GetItemCount(), text);
+        SetItemPtrData(row, static_cast<wxUIntPtr>(static_cast<int64_t>(coord.km)));
+        ColourRow(row);
+        SetItem(row, 1, std::to_wstring(coord.km));
+        std::wostringstream metre;
+        metre.imbue(std::locale::classic());
+        metre.setf(std::ios::fixed, std::ios::floatfield);
+        metre.precision(0);
+        metre << coord.m;
+        SetItem(row, 2, metre.str());
+        EnsureLastVisible(row);
+    }
+};
+
+VAprList* AddFramedList(wxWindow* panel, wxBoxSizer* row, const wchar_t* title,
+                        const wchar_t* heading, int proportion)
+{
+    auto* frame = new wxStaticBoxSizer(wxVERTICAL, panel, title);
+    auto* list = new VAprList(frame->GetStaticBox(), heading);
+    frame->Add(list, 1, wxEXPAND | wxALL, 1);
+    row->Add(frame, proportion, wxEXPAND | wxALL, 1);
+    return list;
+}
+} // namespace
+
+VRtAprInfoPanel::VRtAprInfoPanel(wxWindow* parent, bool equalSplit)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER)
+{
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    objects = AddFramedList(this, row, L"Априорная информация", L"объект", equalSplit ? 1 : 3);
+    marks = AddFramedList(this, row, L"Метки оператора", L"метка", equalSplit ? 1 : 2);
+    SetSizer(row);
+}
+
+void VRtAprInfoPanel::AddObject(const std::wstring& text, const VWayCoord& coord)
+{
+    static_cast<VAprList*>(objects)->AddLine(text, coord);
+}
+
+void VRtAprInfoPanel::AddMark(const std::wstring& text, const VWayCoord& coord)
+{
+    static_cast<VAprList*>(marks)->AddLine(text, coord);
+}
+
+void VRtAprInfoPanel::Clear()
+{
+    objects->DeleteAllItems();
+    marks->DeleteAllItems();
+}
+
+void VRtAprInfoPanel::AddSeparators()
+{
+    objects->AddSeparator();
+    marks->AddSeparator();
+}
+
+void VRtAprInfoPanel::LoadLayout(const VMultiData& layout)
+{
+    objects->LoadColumnWidths(layout, L"AprObjs");
+    marks->LoadColumnWidths(layout, L"OpMarks");
+}
+
+void VRtAprInfoPanel::SaveLayout(wxConfigBase& config) const
+{
+    objects->SaveColumnWidths(config, L"AprObjs");
+    marks->SaveColumnWidths(config, L"OpMarks");
+}

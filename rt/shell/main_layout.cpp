@@ -1,6 +1,7 @@
 #include "rt/shell/main_layout.h"
 
 #include "baselib/log.h"
+#include "rt/shell/apr_info_panel.h"
 #include "rt/shell/info_panels.h"
 #include "rt/shell/list_ctrl.h"
 #include "uilib/log/log_viewer.h"
@@ -34,23 +35,13 @@ wxNotebook* MakeLayoutNotebook(wxWindow* frame, VRtPanes& panes)
     return book;
 }
 
-// The a-priori panel is a plain panel with its title until its own contents
-// exist.
-wxPanel* MakeTitledPanel(wxWindow* parent, const wxString& title)
-{
-    auto* panel = new wxPanel(parent, wxID_ANY);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(panel, wxID_ANY, title), 0, wxALL, 5);
-    panel->SetSizer(sizer);
-    return panel;
-}
-
 void MakeInfoPanels(wxNotebook* rideBook, wxNotebook* paramBook, wxNotebook* aprBook,
                     VRtLayout layout, VRtPanes& panes)
 {
     panes.rideInfo = new VRtRideInfoPanel(rideBook, layout);
     panes.paramInfo = new VRtParamInfoPanel(paramBook);
-    panes.aprInfo = MakeTitledPanel(aprBook, L"События");
+    // The wide expanded layout gives objects and marks equal room.
+    panes.aprInfo = new VRtAprInfoPanel(aprBook, layout == LAYOUT_EXPANDED);
 }
 
 // A page of two overstep lists, one above (or beside) the other.
@@ -192,6 +183,7 @@ void LoadColumnWidths(const VMultiData& layout, VRtPanes& panes)
     panes.kmList->LoadColumnWidths(layout, L"KmList");
     panes.ctrlAreas->LoadColumnWidths(layout, L"CtrlAreas");
     panes.zazorList->LoadColumnWidths(layout, L"ZazorList");
+    panes.aprInfo->LoadLayout(layout);
 }
 
 void SaveColumnWidths(wxConfigBase& config, const VRtPanes& panes)
@@ -202,4 +194,5 @@ void SaveColumnWidths(wxConfigBase& config, const VRtPanes& panes)
     panes.kmList->SaveColumnWidths(config, L"KmList");
     panes.ctrlAreas->SaveColumnWidths(config, L"CtrlAreas");
     panes.zazorList->SaveColumnWidths(config, L"ZazorList");
+    panes.aprInfo->SaveLayout(config);
 }

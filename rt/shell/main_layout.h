@@ -7,6 +7,7 @@
 #include <vector>
 
 class VMultiData;
+class VRtAprInfoPanel;
 class VLogViewer;
 class VRtCtrlAreaList;
 class VRtKmList;
@@ -58,7 +59,7 @@ struct VRtPanes
     VRtZazorList* zazorList = nullptr;
     VRtRideInfoPanel* rideInfo = nullptr;
     VRtParamInfoPanel* paramInfo = nullptr;
-    wxPanel* aprInfo = nullptr;
+    VRtAprInfoPanel* aprInfo = nullptr;
     VLogViewer* logView = nullptr;
     // In the order of the layout: upper row first, left to right.
     std::vector<wxNotebook*> notebooks;

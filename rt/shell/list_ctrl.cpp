@@ -2,6 +2,7 @@
 
 #include "baselib/log.h"
 #include "baselib/singleton.h"
+#include "baselib/way_texts.h"
 #include "calclib/live/km_record.h"
 #include "calclib/oversteps/basic_overstep.h"
 #include "calclib/oversteps/overstep_types.h"
@@ -325,12 +326,15 @@ void VRtCtrlAreaList::AddOverstep(const std::shared_ptr<VBasicOverstep>& overste
 
 std::wstring VRtZazorRecord::ToString() const
 {
-    std::wostringstream stream;
-    stream.imbue(std::locale::classic());
-    stream << coord.km << L" км " << coord.m << L" м (" << absCoord << L"), левый " << leftGap
-           << L" мм, правый " << rightGap << L" мм, ДПП " << dpp << L", направление "
-           << movDirection << L", ориентация " << carOrientation;
-    return stream.str();
+    // Whole millimetres, truncated: the title reads as the gauge would.
+    std::wstring text = WayCoordToString(coord) + L": ";
+    if (leftGap >= 0)
+        text += L"левый " + std::to_wstring(static_cast<int>(leftGap)) + L" мм";
+    if (leftGap >= 0 && rightGap >= 0)
+        text += L"; ";
+    if (rightGap >= 0)
+        text += L"правый " + std::to_wstring(static_cast<int>(rightGap)) + L" мм";
+    return text;
 }
 
 namespace

@@ -142,7 +142,7 @@ struct VRtZazorRecord
     int32_t movDirection = 0;
     int32_t carOrientation = 0;
 
-    // One line for the log: place, both gaps, frame, direction, orientation.
+    // "12 км 346 м: левый 7 мм; правый 12 мм", each side only when present.
     std::wstring ToString() const;
 };
 

@@ -3,6 +3,7 @@
 
 #include "baselib/singleton.h"
 #include "baselib/tests/log_capture.h"
+#include "baselib/way_texts.h"
 #include "calclib/live/km_record.h"
 #include "calclib/situation/situation.h"
 #include "calclib/oversteps/basic_overstep.h"
@@ -442,4 +443,25 @@ TEST(RtListRows, DialogListsTakeRowsAndClear)
     EXPECT_EQ(dialog->GetRightList()->GetItemCount(), 1);
     dialog->Destroy();
     uitest::Pump();
+}
+
+TEST(RtListRows, GapRecordText)
+{
+    struct Case
+    {
+        float left, right;
+        const wchar_t* tail;
+    };
+    const Case cases[] = {{-1, 12, L"правый 12 мм"},
+                          {7.9f, -1, L"левый 7 мм"},
+                          {7.9f, 12.5f, L"левый 7 мм; правый 12 мм"},
+                          {0, -1, L"левый 0 мм"}};
+    for (const Case& c : cases)
+    {
+        VRtZazorRecord record;
+        record.leftGap = c.left;
+        record.rightGap = c.right;
+        record.coord = VWayCoord{12, 346.0f};
+        EXPECT_EQ(record.ToString(), WayCoordToString(record.coord) + L": " + c.tail);
+    }
 }

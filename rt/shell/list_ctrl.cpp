@@ -11,7 +11,11 @@
 #include "calclib/options/detect_options.h"
 #include "calclib/options/multi_data.h"
 
+#include "calclib/live/image_source_zazor.h"
+#include "uilib/images/image_viewers.h"
+
 #include <wx/config.h>
+#include <wx/msgdlg.h>
 
 #include <algorithm>
 #include <cmath>
@@ -258,6 +262,7 @@ VRtZazorList::VRtZazorList(wxWindow* parent, wxWindowID id) : VRtListCtrl(parent
                 {L"правый (мм)", wxLIST_FORMAT_RIGHT, 120},
                 {L"шаг (м)", wxLIST_FORMAT_RIGHT, 100},
                 {L"ДПП", wxLIST_FORMAT_RIGHT, 100}});
+    Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { ShowGapDetails(); });
 }
 
 void VRtKmList::AddKm(const boost::shared_ptr<VRTKmData>& km)
@@ -412,4 +417,64 @@ const VRtZazorRecord* VRtZazorList::GetRecord(long row) const
 {
     const long record = row < GetItemCount() ? RecordOfRow(row) : -1;
     return record >= 0 ? &published[record] : nullptr;
+}
+
+namespace
+{
+// The camera source of one rail; a failure is logged and leaves the side empty.
+std::shared_ptr<VImageSource> GapCameraSource(const VRtZazorRecord& gap, int side,
+                                              const wchar_t* rail)
+{
+    const std::wstring message =
+        std::wstring(L"Ошибка при получении изображения подвагонной камеры (") + rail + L" нить).";
+    try
+    {
+        return std::make_shared<VImageSourceZazorRT>(gap.movDirection, gap.carOrientation, side,
+                                                     static_cast<int>(gap.dpp));
+    }
+    catch (const std::exception& e)
+    {
+        VLogMessage(1) << message << L" " << Utf8ToWide(e.what());
+    }
+    catch (...)
+    {
+        VLogMessage(1) << message;
+    }
+    return nullptr;
+}
+
+std::wstring GapText(float gap)
+{
+    std::wostringstream stream;
+    stream.imbue(std::locale::classic());
+    stream << gap;
+    return stream.str();
+}
+} // namespace
+
+void VRtZazorList::ShowGapDetails()
+{
+    const long row = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    const VRtZazorRecord* found = row >= 0 ? GetRecord(row) : nullptr;
+    if (!found)
+    {
+        wxMessageBox(L"Неверный индекс зазора", L"Отступление", wxOK | wxCENTRE);
+        return;
+    }
+    const VRtZazorRecord gap = *found;
+    std::wostringstream place;
+    place << gap.absCoord;
+    if (gap.movDirection == 0)
+        VLogMessage(1) << L"Для зазора в точке " << place.str() << L" не указано направление движения";
+    if (gap.carOrientation == 0)
+        VLogMessage(1) << L"Для зазора в точке " << place.str() << L" не указана ориентация вагона";
+    auto left = GapCameraSource(gap, -1, L"левая");
+    auto right = GapCameraSource(gap, 1, L"правая");
+    const std::wstring where = WayCoordToString(gap.coord);
+    wxWindow* owner = GetParent() ? GetParent()->GetParent() : nullptr;
+    VDualImageViewDialog dialog(owner, left, right,
+                                {L"Зазор: " + GapText(gap.leftGap) + L" мм", L"Левая нить. " + where},
+                                {L"Зазор: " + GapText(gap.rightGap) + L" мм", L"Правая нить. " + where},
+                                L"Зазор: " + gap.ToString());
+    dialog.ShowModal();
 }

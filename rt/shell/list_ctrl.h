@@ -174,6 +174,9 @@ public:
     void Clear();
     // The record a row shows, null for a separator or a row out of range.
     const VRtZazorRecord* GetRecord(long row) const;
+    // The camera images of both rails at the selected gap, in a modal
+    // viewer; a side whose camera server fails is logged and stays empty.
+    void ShowGapDetails();
 
 private:
     void Publish(const VRtZazorRecord& record);

@@ -465,3 +465,23 @@ TEST(RtListRows, GapRecordText)
         EXPECT_EQ(record.ToString(), WayCoordToString(record.coord) + L": " + c.tail);
     }
 }
+
+TEST(RtListRows, GapPopupRefusesARowWithoutAGap)
+{
+    VRowsFrame f;
+    VRtZazorList list(f.frame, wxID_ANY);
+    list.AddGap(Gap(-1, 12, 5100.0));
+    list.AddSeparator();
+    list.AddGap(Gap(-1, 11, 5140.0)); // publishes the first, after the separator
+    uitest::VDialogScript script({wxID_OK, wxID_OK});
+    list.ShowGapDetails(); // nothing selected
+    list.SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    ASSERT_EQ(list.GetItemText(0, 0), L"-----");
+    list.ShowGapDetails(); // a separator
+    ASSERT_EQ(script.shown.size(), 2u);
+    for (const uitest::VShownDialog& shown : script.shown)
+    {
+        EXPECT_EQ(shown.message, L"Неверный индекс зазора");
+        EXPECT_EQ(shown.caption, L"Отступление");
+    }
+}

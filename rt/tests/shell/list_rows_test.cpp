@@ -9,12 +9,14 @@
 #include "calclib/oversteps/basic_overstep.h"
 #include "calclib/oversteps/overstep_types.h"
 #include "calclib/options/detect_options.h"
+#include "calclib/options/calc_options.h"
 #include "rt/rt_config.h"
 #include "uilib/tests/gui_kit.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
+#include <wx/panel.h>
 
 #include <boost/make_shared.hpp>
 
@@ -484,4 +486,36 @@ TEST(RtListRows, GapPopupRefusesARowWithoutAGap)
         EXPECT_EQ(shown.message, L"Неверный индекс зазора");
         EXPECT_EQ(shown.caption, L"Отступление");
     }
+}
+
+TEST(RtListRows, GapPopupOpensEmptySidesWhenTheCamerasAreDown)
+{
+    VRowsFrame f;
+    VCalcOptions& options = VSingleton<VCalcOptions>::Instance();
+    options.SetInitialized(true);
+    for (const wchar_t* prefix : {L"LEFT_", L"RIGHT_"})
+    {
+        options.SetValue(std::wstring(prefix) + L"CAMERA_SERVER_ADDRESS", L"127.0.0.1");
+        options.SetValue(std::wstring(prefix) + L"CAMERA_SERVER_PORT", L"1"); // nothing listens
+    }
+    auto* panel = new wxPanel(f.frame);
+    VRtZazorList* list = new VRtZazorList(panel, wxID_ANY);
+    VRtGapMessage right = Gap(1, 12, 5100.0);
+    right.movDirection = 0;
+    right.carOrientation = 0;
+    list->AddGap(right);
+    list->AddGap(Gap(1, 5, 5300.0));
+    list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    uitest::VDialogScript script({wxID_OK});
+    VLogCapture log;
+    list->ShowGapDetails();
+    ASSERT_EQ(script.shown.size(), 1u);
+    EXPECT_EQ(script.shown[0].caption,
+              L"Зазор: " + WayCoordToString(VWayCoord{5, 100.0f}) + L": правый 12 мм");
+    const std::vector<std::wstring> lines = log.At(1);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], L"Для зазора в точке 5100 не указано направление движения");
+    EXPECT_EQ(lines[1], L"Для зазора в точке 5100 не указана ориентация вагона");
+    EXPECT_EQ(lines[2].rfind(L"Ошибка при получении изображения подвагонной камеры (левая нить). ", 0), 0u);
+    EXPECT_EQ(lines[3].rfind(L"Ошибка при получении изображения подвагонной камеры (правая нить). ", 0), 0u);
 }

@@ -11,6 +11,7 @@
 #include "calclib/options/detect_options.h"
 #include "calclib/options/multi_data.h"
 
+#include "calclib/live/image_source_ppr.h"
 #include "calclib/live/image_source_zazor.h"
 #include "uilib/images/image_viewers.h"
 
@@ -421,16 +422,14 @@ const VRtZazorRecord* VRtZazorList::GetRecord(long row) const
 
 namespace
 {
-// The camera source of one rail; a failure is logged and leaves the side empty.
-std::shared_ptr<VImageSource> GapCameraSource(const VRtZazorRecord& gap, int side,
-                                              const wchar_t* rail)
+// Creates an image source; a failure is logged with the base message and
+// gives no source.
+template <typename Make>
+std::shared_ptr<VImageSource> GuardedSource(const std::wstring& message, Make make)
 {
-    const std::wstring message =
-        std::wstring(L"Ошибка при получении изображения подвагонной камеры (") + rail + L" нить).";
     try
     {
-        return std::make_shared<VImageSourceZazorRT>(gap.movDirection, gap.carOrientation, side,
-                                                     static_cast<int>(gap.dpp));
+        return make();
     }
     catch (const std::exception& e)
     {
@@ -441,6 +440,18 @@ std::shared_ptr<VImageSource> GapCameraSource(const VRtZazorRecord& gap, int sid
         VLogMessage(1) << message;
     }
     return nullptr;
+}
+
+// The camera source of one rail; a failure is logged and leaves the side empty.
+std::shared_ptr<VImageSource> GapCameraSource(const VRtZazorRecord& gap, int side,
+                                              const wchar_t* rail)
+{
+    return GuardedSource(
+        std::wstring(L"Ошибка при получении изображения подвагонной камеры (") + rail + L" нить).",
+        [&] {
+            return std::make_shared<VImageSourceZazorRT>(gap.movDirection, gap.carOrientation,
+                                                         side, static_cast<int>(gap.dpp));
+        });
 }
 
 std::wstring GapText(float gap)
@@ -477,4 +488,49 @@ void VRtZazorList::ShowGapDetails()
                                 {L"Зазор: " + GapText(gap.rightGap) + L" мм", L"Правая нить. " + where},
                                 L"Зазор: " + gap.ToString());
     dialog.ShowModal();
+}
+
+bool VRtOvrList::ShowOverstepDetails(long row, int mode)
+{
+    const std::shared_ptr<VBasicOverstep> overstep = GetOverstep(row);
+    if (!overstep)
+    {
+        wxMessageBox(L"Неверный индекс отступления", L"Отступление", wxOK | wxCENTRE);
+        return false;
+    }
+    const std::wstring description = overstep->GetDescription();
+    if (overstep->GetMoveDirection() == 0)
+        VLogMessage(1) << L"Для отступления " << description << L" не указано направление движения";
+    if (overstep->GetCarOrientation() == 0)
+        VLogMessage(1) << L"Для отступления " << description << L" не указана ориентация вагона";
+    const std::wstring failure = L"Ошибка при получении изображения подвагонной камеры";
+    const std::wstring title = L"Отступление: " + description;
+    if (mode == 1)
+    {
+        auto source = GuardedSource(failure + L".", [&] {
+            return std::make_shared<VImageSourcePPR>(overstep, 0);
+        });
+        VImageViewDialog dialog(this, source, false, false, title);
+        dialog.ShowModal();
+        return true;
+    }
+    auto camera = [&](int side) {
+        return GuardedSource(failure + L".", [&] {
+            return std::make_shared<VImageSourceZazorRT>(overstep->GetMoveDirection(),
+                                                         overstep->GetCarOrientation(), side,
+                                                         overstep->GetDpp());
+        });
+    };
+    auto left = camera(-1);
+    auto right = camera(1);
+    const std::vector<std::wstring> caption{
+        L"Дата: " + overstep->GetTimeText() + L" Направление: " + overstep->GetAprinfoText1() +
+            L" Путь: " + overstep->GetAprinfoText3() + L" " + overstep->GetWayCoordText() +
+            L" км " + overstep->GetCoordMetreText() + L" м",
+        overstep->GetShortName() + L" " + overstep->GetValueText() + L" мм " +
+            overstep->GetListComment() + L" Уст: " + overstep->GetSetSpeedsText() + L" Огр: " +
+            overstep->GetRestrictionText()};
+    VDualImageViewDialog dialog(this, left, right, caption, caption, title);
+    dialog.ShowModal();
+    return true;
 }

@@ -98,6 +98,10 @@ public:
     int GetSelectedIndex() const { return selected; }
     // The overstep a row shows, null for a separator or a row beyond the list.
     std::shared_ptr<VBasicOverstep> GetOverstep(long row) const;
+    // The images of the overstep at the row, in a modal viewer: mode 0 both
+    // under-car cameras, mode 1 the rail profile. A source that fails is
+    // logged and its side stays empty. False when the row shows no overstep.
+    bool ShowOverstepDetails(long row, int mode);
 
 private:
     std::vector<std::shared_ptr<VBasicOverstep>> oversteps;

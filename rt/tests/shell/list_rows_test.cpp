@@ -519,3 +519,38 @@ TEST(RtListRows, GapPopupOpensEmptySidesWhenTheCamerasAreDown)
     EXPECT_EQ(lines[2].rfind(L"Ошибка при получении изображения подвагонной камеры (левая нить). ", 0), 0u);
     EXPECT_EQ(lines[3].rfind(L"Ошибка при получении изображения подвагонной камеры (правая нить). ", 0), 0u);
 }
+
+TEST(RtListRows, OverstepPopupWithCamerasDown)
+{
+    VRowsFrame f;
+    VCalcOptions& options = VSingleton<VCalcOptions>::Instance();
+    options.SetInitialized(true);
+    for (const wchar_t* prefix : {L"LEFT_", L"RIGHT_"})
+    {
+        options.SetValue(std::wstring(prefix) + L"CAMERA_SERVER_ADDRESS", L"127.0.0.1");
+        options.SetValue(std::wstring(prefix) + L"CAMERA_SERVER_PORT", L"1"); // nothing listens
+    }
+    options.SetValue(L"PPR_SERVER_ADDRESS", L"");
+    VRtOvrList list(f.frame, 127);
+    list.AddSeparator();
+    const auto overstep = MakeOverstep(1, 4); // no direction, no orientation
+    list.AddOverstep(overstep);
+    uitest::VDialogScript script({wxID_OK, wxID_OK, wxID_OK});
+    VLogCapture log;
+    EXPECT_FALSE(list.ShowOverstepDetails(0, 0));
+    EXPECT_TRUE(list.GetItemCount() == 2 && log.At(1).empty());
+    EXPECT_TRUE(list.ShowOverstepDetails(1, 0));
+    const std::wstring description = overstep->GetDescription();
+    const std::vector<std::wstring> lines = log.At(1);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], L"Для отступления " + description + L" не указано направление движения");
+    EXPECT_EQ(lines[1], L"Для отступления " + description + L" не указана ориентация вагона");
+    for (size_t i : {2u, 3u})
+        EXPECT_EQ(lines[i].rfind(L"Ошибка при получении изображения подвагонной камеры. ", 0), 0u);
+    EXPECT_TRUE(list.ShowOverstepDetails(1, 1));
+    ASSERT_EQ(script.shown.size(), 3u);
+    EXPECT_EQ(script.shown[0].message, L"Неверный индекс отступления");
+    EXPECT_EQ(script.shown[0].caption, L"Отступление");
+    EXPECT_EQ(script.shown[1].caption, L"Отступление: " + description);
+    EXPECT_EQ(script.shown[2].caption, L"Отступление: " + description);
+}

@@ -24,6 +24,7 @@
 #include "baselib/search.h"
 #include "calclib/aprinfo/speeds.h"
 #include "calclib/live/parameter_ptr.h"
+#include "calclib/oversteps/basic_overstep.h"
 #include "calclib/oversteps/overstep_lists.h"
 
 #include <algorithm>

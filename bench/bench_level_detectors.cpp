@@ -10,6 +10,7 @@
 // at most 3 times the mean calculator's time per frame.
 #include "bench/rate_reporter.h"
 #include "bench/synthetic_aprinfo.h"
+#include "bench/wave_stream_kit.h"
 
 #include "baselib/singleton.h"
 #include "calclib/detection/level_checks.h"
@@ -34,68 +35,27 @@
 namespace
 {
 constexpr size_t FRAMES = 400000;
-constexpr size_t POOL = 4096;
-constexpr double STEP = 0.25;
-constexpr double FIRST = 1000.0;
 constexpr double FLUSH_EVERY = 1000.0;
-constexpr double PI = 3.14159265358979323846;
 
-double Ripple(double x, double phase)
+using namespace wavestream;
+
+// The channels of frame f at x.
+void FillFrame(VRtParameter& f, double x)
 {
-    return 0.5 * std::sin(x / 1.7 + phase) + 0.3 * std::sin(x / 4.3 + 2 * phase) +
-           0.2 * std::sin(x / 0.9 + 3 * phase);
+    const float level = Tenths(Bump(x, 200, 30, 20, 40, 12, 20) - Bump(x, 200, 130, 4, 8, 8, 14) +
+                               Ripple(x, 0.4));
+    f.level.Set(level, false);
+    f.anpLevel.Set(level, false);
+    for (VRtFloatChannel* ch : {&f.midLevel, &f.width, &f.midRichLeft, &f.midRichRight, &f.curv,
+                                &f.midCurv, &f.pitLeft, &f.pitRight, &f.richLeft, &f.richRight})
+        ch->Set(Tenths(Ripple(x, 0.7)), false);
 }
 
-float Tenths(double v)
-{
-    return static_cast<float>(std::round(v * 10) / 10);
-}
-
-// A sine half-wave of the length and height starting every `every` metres
-// at `offset`; the k-th varies its length and height with k.
-double Bump(double x, double every, double offset, double minLength, double lengthSpan,
-            double minHeight, double heightSpan)
-{
-    const double t = x - offset;
-    if (t < 0)
-        return 0;
-    const auto k = static_cast<int64_t>(t / every);
-    const double in = t - static_cast<double>(k) * every;
-    const double length = minLength + static_cast<double>(k * 7 % 9) / 8.0 * lengthSpan;
-    if (in > length)
-        return 0;
-    const double height = minHeight + static_cast<double>(k * 5 % 11) / 10.0 * heightSpan;
-    return height * std::sin(PI * in / length);
-}
-
-class FramePool
+// The pool of frames the benchmarks walk.
+class FramePool : public VFramePool<void (*)(VRtParameter&, double)>
 {
 public:
-    FramePool()
-    {
-        for (size_t k = 0; k < POOL; ++k)
-            frames.push_back(boost::make_shared<VRtParameter>());
-    }
-    const VRtParameterPtr& Frame(size_t i)
-    {
-        const VRtParameterPtr& f = frames[i % POOL];
-        const double x = FIRST + static_cast<double>(i) * STEP;
-        f->absCoord = x;
-        f->meansDone = false;
-        f->marks.clear();
-        const float level = Tenths(Bump(x, 200, 30, 20, 40, 12, 20) -
-                                   Bump(x, 200, 130, 4, 8, 8, 14) + Ripple(x, 0.4));
-        f->level.Set(level, false);
-        f->anpLevel.Set(level, false);
-        for (VRtFloatChannel* ch :
-             {&f->midLevel, &f->width, &f->midRichLeft, &f->midRichRight, &f->curv, &f->midCurv,
-              &f->pitLeft, &f->pitRight, &f->richLeft, &f->richRight})
-            ch->Set(Tenths(Ripple(x, 0.7)), false);
-        return f;
-    }
-
-private:
-    std::vector<VRtParameterPtr> frames;
+    FramePool() : VFramePool(&FillFrame) {}
 };
 
 void UseWay(const wchar_t* instruction)

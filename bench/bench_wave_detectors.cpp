@@ -17,6 +17,7 @@
 #include "bench/detection_chain_frames.h"
 #include "bench/rate_reporter.h"
 #include "bench/synthetic_aprinfo.h"
+#include "bench/wave_stream_kit.h"
 
 #include "baselib/singleton.h"
 #include "calclib/detection/alignment_detectors.h"
@@ -43,75 +44,29 @@
 namespace
 {
 constexpr size_t FRAMES = 400000;
-constexpr size_t POOL = 4096;
-constexpr double STEP = 0.25;
-constexpr double FIRST = 1000.0;
-constexpr double PI = 3.14159265358979323846;
+using namespace wavestream;
 
-// The small irregularities of a track between the marked ones: waves of 5
-// to 30 m, a few tenths of a millimetre high.
-double Ripple(double x, double phase)
+// The channels of frame f at x.
+void FillFrame(VRtParameter& f, double x)
 {
-    return 0.5 * std::sin(x / 1.7 + phase) + 0.3 * std::sin(x / 4.3 + 2 * phase) +
-           0.2 * std::sin(x / 0.9 + 3 * phase);
+    const auto pit = [&](double phase, double offset)
+    { return Tenths(-Bump(x, 150, offset, 4, 8, 8, 22) + Ripple(x, phase)); };
+    const auto rich = [&](double phase, double offset)
+    { return Tenths(6 * std::sin(x / 97) + Bump(x, 400, offset, 10, 20, 10, 30) + Ripple(x, phase)); };
+    f.pitLeft.Set(pit(0.1, 20), false);
+    f.pitRight.Set(pit(0.7, 95), false);
+    f.richLeft.Set(rich(1.3, 50), false);
+    f.richRight.Set(rich(2.1, 250), false);
+    for (VRtFloatChannel* ch :
+         {&f.level, &f.midLevel, &f.width, &f.midRichLeft, &f.midRichRight, &f.curv, &f.midCurv})
+        ch->Set(Tenths(Ripple(x, 0.4)), false);
 }
 
-// Measured values come in tenths of a millimetre.
-float Tenths(double v)
-{
-    return static_cast<float>(std::round(v * 10) / 10);
-}
-
-// A sine half-wave of the length and height starting every `every` metres
-// at `offset`; the k-th varies its length and height with k.
-double Bump(double x, double every, double offset, double minLength, double lengthSpan,
-            double minHeight, double heightSpan)
-{
-    const double t = x - offset;
-    if (t < 0)
-        return 0;
-    const auto k = static_cast<int64_t>(t / every);
-    const double in = t - static_cast<double>(k) * every;
-    const double length = minLength + static_cast<double>(k * 7 % 9) / 8.0 * lengthSpan;
-    if (in > length)
-        return 0;
-    const double height = minHeight + static_cast<double>(k * 5 % 11) / 10.0 * heightSpan;
-    return height * std::sin(PI * in / length);
-}
-
-class FramePool
+// The pool of frames the benchmarks walk.
+class FramePool : public VFramePool<void (*)(VRtParameter&, double)>
 {
 public:
-    FramePool()
-    {
-        for (size_t k = 0; k < POOL; ++k)
-            frames.push_back(boost::make_shared<VRtParameter>());
-    }
-    const VRtParameterPtr& Frame(size_t i)
-    {
-        const VRtParameterPtr& f = frames[i % POOL];
-        const double x = FIRST + static_cast<double>(i) * STEP;
-        f->absCoord = x;
-        f->meansDone = false;
-        f->marks.clear();
-        const auto pit = [&](double phase, double offset)
-        { return Tenths(-Bump(x, 150, offset, 4, 8, 8, 22) + Ripple(x, phase)); };
-        const auto rich = [&](double phase, double offset) {
-            return Tenths(6 * std::sin(x / 97) + Bump(x, 400, offset, 10, 20, 10, 30) +
-                          Ripple(x, phase));
-        };
-        f->pitLeft.Set(pit(0.1, 20), false);
-        f->pitRight.Set(pit(0.7, 95), false);
-        f->richLeft.Set(rich(1.3, 50), false);
-        f->richRight.Set(rich(2.1, 250), false);
-        for (VRtFloatChannel* ch : {&f->level, &f->midLevel, &f->width, &f->midRichLeft,
-                                    &f->midRichRight, &f->curv, &f->midCurv})
-            ch->Set(Tenths(Ripple(x, 0.4)), false);
-        return f;
-    }
-
-private:
-    std::vector<VRtParameterPtr> frames;
+    FramePool() : VFramePool(&FillFrame) {}
 };
 
 void UseWayOnce()

@@ -2,16 +2,19 @@
 
 #include "baselib/file_name.h"
 #include "baselib/log.h"
+#include "baselib/singleton.h"
 #include "baselib/text.h"
 #include "baselib/way_texts.h"
 #include "calclib/dataset/html_writer.h"
 #include "calclib/oversteps/basic_overstep.h"
 #include "calclib/oversteps/km_score.h"
 #include "calclib/options/detect_options.h"
+#include "calclib/situation/situation.h"
 #include "baselib/utf8_writer.h"
 #include "reports/km_statement.h"
 
 #include <cerrno>
+#include <sstream>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -129,6 +132,22 @@ std::wstring WriteRidePageEnd()
 }
 
 VRtRideReport::VRtRideReport(const VDateTime& rideDate) : rideDate(rideDate) {}
+
+VRtRideReport::~VRtRideReport()
+{
+    try
+    {
+        WriteNotification(true);
+    }
+    catch (const VException& e)
+    {
+        VLogMessage(1) << L"RideReport: Уведомление не записано: " << e.GetFullText();
+    }
+    catch (const std::exception& e)
+    {
+        VLogMessage(1) << L"RideReport: Уведомление не записано: " << ToWide(e.what());
+    }
+}
 
 void VRtRideReport::SetContext(const std::wstring& newFolder, const std::wstring& newPrefix,
                                const VAprinfo& newAprinfo)
@@ -255,10 +274,159 @@ std::wstring FormWideRow(const std::wstring& label, const std::wstring& value)
 
 void VRtRideReport::AddOverstep(const VBasicOverstepPtr& overstep)
 {
-    if (!overstep)
+    if (!overstep || !overstep->HasRestriction())
         return;
-    if (overstep->GetGroup() == 1 && overstep->HasRestriction())
+    switch (overstep->GetGroup())
+    {
+    case 1:
         WriteRestrictionNotification(overstep);
+        break;
+    case 2:
+        latestPch = VSingleton<VSituation>::Instance().GetAprinfo().GetPchNum(overstep->GetAbsCoord());
+        WriteNotification(false);
+        pendingBatch.push_back(overstep);
+        pendingPch = latestPch;
+        break;
+    default:
+        break;
+    }
+}
+
+namespace
+{
+const size_t NOTIFICATION_BATCH_LIMIT = 25;
+
+const wchar_t* const NOTIFICATION_STYLE =
+    L"body, table { color: black; background: white; font-family: Calibri; font-size: 10pt }\n"
+    L"p.right { text-align: right }\n"
+    L"td { padding-right: 2em }\n";
+
+bool IsGapType(uint32_t type)
+{
+    return type == 21 || type == 22;
+}
+
+bool IsSideWearType(uint32_t type)
+{
+    return type == 4 || type == 33 || type == 34;
+}
+
+// The rows of the batch, shared by the notification and its counterfoil.
+std::wstring NotificationRows(const std::vector<VBasicOverstepPtr>& batch)
+{
+    std::wstring rows;
+    for (const VBasicOverstepPtr& o : batch)
+    {
+        const std::wstring length = o->GetLengthText();
+        rows += L"<tr><td>" + WayCoordToString(o->GetWayCoord()) + L"</td><td>" +
+                EscapeHtmlText(o->GetShortName()) + L"</td><td>" + o->GetValueText() + L"</td><td>" +
+                (length.empty() ? length : length + L" м") + L"</td><td>" + o->GetRestrictionText() +
+                L"</td><td>" + EscapeHtmlText(o->GetCommentText()) + L"</td></tr>\n";
+    }
+    return rows;
+}
+
+std::wstring DetectOptionText(const wchar_t* key)
+{
+    return EscapeHtmlText(CheckedDetectOptions().GetOption(key)->GetValue());
+}
+} // namespace
+
+void VRtRideReport::SaveNotification(const std::wstring& name, const std::wstring& text)
+{
+    const std::wstring path = NotificationPath(folder, name);
+    VUtf8Writer out;
+    out << text;
+    if (out.SaveToFile(path))
+        return;
+    VLogMessage(1) << L"RideReport: Не удалось записать уведомление " << path;
+    unsavedNotifications.emplace_back(name, text);
+}
+
+void VRtRideReport::WriteNotification(bool final)
+{
+    // What could not be saved before goes first, under its own number.
+    std::vector<std::pair<std::wstring, std::wstring>> unsaved;
+    unsaved.swap(unsavedNotifications);
+    for (auto& [name, text] : unsaved)
+        SaveNotification(name, text);
+
+    if (pendingBatch.empty())
+        return;
+    if (latestPch == pendingPch && pendingBatch.size() < NOTIFICATION_BATCH_LIMIT && !final)
+        return;
+    bool gaps = false;
+    bool wear = false;
+    for (const VBasicOverstepPtr& o : pendingBatch)
+    {
+        gaps = gaps || IsGapType(o->GetBaseType());
+        wear = wear || IsSideWearType(o->GetBaseType());
+    }
+    if (!gaps && !wear)
+    {
+        if (latestPch != pendingPch)
+        {
+            VLogMessage(4) << L"RideReport: Отступления без зазоров и износа не вошли в уведомление ("
+                           << pendingPch << L"): " << pendingBatch.size();
+            pendingBatch.clear();
+        }
+        return;
+    }
+
+    const uint64_t n = ++batchNoticeCounter;
+    const std::wstring number = std::to_wstring(n);
+    VDateTime now;
+    now.SetCurrentTime();
+    const std::wstring today = now.RuDateW();
+    const std::wstring rideDay = rideDate.RuDateW();
+    const std::wstring dirCode = EscapeHtmlText(aprinfo.dirCode);
+    const std::wstring dirName = EscapeHtmlText(aprinfo.dirName);
+    const std::wstring way = EscapeHtmlText(aprinfo.wayName);
+    const std::wstring pch = EscapeHtmlText(pendingPch);
+    const std::wstring vps = DetectOptionText(L"VPS");
+    const std::wstring rows = NotificationRows(pendingBatch);
+    const std::wstring flush = final ? L"<!-- flush -->\n" : L"";
+    const std::wstring what = gaps && wear ? L" обнаружены сверхнормативные зазоры и боковой износ рельсов:</p>"
+                              : gaps       ? L" обнаружены сверхнормативные зазоры:</p>"
+                                           : L" обнаружен боковой износ рельсов:</p>";
+    const std::wstring whatFor = gaps && wear ? L" по сверхнормативным зазорам и боковому износу рельсов:</p>"
+                                 : gaps       ? L" по сверхнормативным зазорам:</p>"
+                                              : L" по боковому износу рельсов:</p>";
+
+    std::wostringstream out;
+    out << WriteHtmlHead(dirCode + L"-" + way + L" Уведомление № " + number, NOTIFICATION_STYLE, 1);
+    out << L"<p class=right>Начальнику " << pch << L"\n<br>("
+        << EscapeHtmlText(aprinfo.GetPchName(pendingBatch.back()->GetAbsCoord())) << L")<br><br>"
+        << L"______________________________<br>" << today << L"</p>\n";
+    out << L"<h3>Уведомление № " << number << L" от " << today << L"</h3>\n";
+    out << L"<p>" << rideDay << L" при проверке " << way << L"\n главного пути направления "
+        << dirCode << L" (" << dirName << L") \nпутеобследовательской станцией ОРТЕКС-5 № " << vps
+        << L"\n" << what << L"\n";
+    out << L"<table>\n" << rows << L"</table>\n";
+    out << L"<p>Проведите осмотр, при подтверждении обеспечьте безопасность.</p>\n<p>&nbsp;</p>\n";
+    out << L"<p>Начальник СПС ОРТЕКС-5 № " << vps << L"                  "
+        << DetectOptionText(L"CHIEF") << L" __________________________</p>\n";
+    out << flush << WriteHtmlEnd();
+    const std::wstring base = prefix + pendingPch + L" доп.пар #" + number;
+    const std::wstring notificationName = base + L" уведомление.html";
+    SaveNotification(notificationName, out.str());
+
+    out.str(std::wstring());
+    out << WriteHtmlHead(dirCode + L"-" + way + L" Отрывной талон к уведомлению № " + number,
+                         NOTIFICATION_STYLE, 1);
+    out << L"<h3>Отрывной талон к уведомлению № " << number << L" от " << today << L"</h3>\n";
+    out << L"<p>Уведомление по результатам проверки " << rideDay << L" \n" << way
+        << L" главного пути направления \n" << dirCode << L" (" << dirName
+        << L") \nпутеобследовательской станцией ОРТЕКС-5 № " << vps << L"\n" << whatFor << L"\n";
+    out << L"<table>\n" << rows << L"</table>\n";
+    out << L"<p>&nbsp;</p>\n<p>Получил "
+           L"__________________________________________________________________</p>\n";
+    out << L"<p>Представитель " << pch
+        << L" _______________________________________________________</p>\n";
+    out << flush << WriteHtmlEnd();
+    const std::wstring counterfoilName = base + L" отр.талон.html";
+    SaveNotification(counterfoilName, out.str());
+    pendingBatch.clear();
 }
 
 std::wstring VRtRideReport::WriteRestrictionNotification(const VBasicOverstepPtr& overstep)

@@ -22,6 +22,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class VKmStatementRecord;
@@ -62,6 +63,10 @@ class VRtRideReport
 {
 public:
     explicit VRtRideReport(const VDateTime& rideDate);
+    // Writes the pending gap and side-wear notification, as the final one.
+    ~VRtRideReport();
+    VRtRideReport(const VRtRideReport&) = delete;
+    VRtRideReport& operator=(const VRtRideReport&) = delete;
 
     void SetContext(const std::wstring& folder, const std::wstring& prefix,
                     const VAprinfo& aprinfo);
@@ -81,8 +86,23 @@ public:
                            const std::wstring& row, VRtRideReport* report);
 
     // Routes an overstep that reached its page: a restricting geometry
-    // overstep gets its restriction form; the rest write nothing here.
+    // overstep gets its restriction form; a restricting extra-parameter
+    // overstep joins the pending gap and side-wear notification of its track
+    // distance (looked up in the running situation), after the batch of
+    // another distance, or a full one, has been written; the rest write
+    // nothing here.
     void AddOverstep(const VBasicOverstepPtr& overstep);
+
+    // Writes the pending batch as the gap and side-wear notification and its
+    // tear-off counterfoil when it is due: the distance changed, it holds 25
+    // oversteps, or the write is final. Only a batch holding a gap or a
+    // side-wear overstep can be written: otherwise it stays pending while the
+    // distance stays, and is dropped (with a debug line) when the distance
+    // changed, so that it never goes out addressed to another distance.
+    // A notification that cannot be saved is logged with its path and kept,
+    // with its number, to be saved again at the next call.
+    void WriteNotification(bool final);
+    void FlushNotification() { WriteNotification(true); }
 
     // Writes the restriction form of one overstep (notification and its
     // tear-off counterfoil side by side) into the folder "Уведомления" of
@@ -97,6 +117,10 @@ public:
     const VAprinfo& GetAprinfo() const { return aprinfo; }
 
 private:
+    // Saves one notification file into the notification folder; one that
+    // cannot be saved is logged with its path and kept for the next call.
+    void SaveNotification(const std::wstring& name, const std::wstring& text);
+
     std::wstring folder;
     std::wstring prefix;
     VDateTime rideDate;
@@ -106,6 +130,9 @@ private:
     uint64_t batchNoticeCounter = 0;
     std::wstring pendingPch = L"ПЧ-0";
     std::wstring latestPch = L"ПЧ-0";
+    // Notifications (and counterfoils) written but not yet saved: name in
+    // the notification folder and text.
+    std::vector<std::pair<std::wstring, std::wstring>> unsavedNotifications;
     // Pages whose last append failed and was logged.
     std::set<std::wstring> failedPages;
 };

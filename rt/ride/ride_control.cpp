@@ -94,6 +94,8 @@ private:
     // Hands the queued messages over, each written to its page of the
     // current section first.
     void HandOverMessages();
+    // Writes the pending gap and side-wear notification now.
+    void SaveNotifications();
     void WriteAprinfoWarning() const;
     std::wstring MeasurementFilePath() const;
 
@@ -367,7 +369,10 @@ void VRtRideThread::Loop()
         // 4, 5, 6.
         CheckDateChange();
         if (control.SaveNotifications.is_set())
+        {
             control.SaveNotifications.reset();
+            SaveNotifications();
+        }
         control.ReceiverOrigin.Set(receiver->GetStatus());
         control.QueueSize.Set(static_cast<int32_t>(collector->GetQueueSize()));
 
@@ -705,6 +710,8 @@ void VRtRideThread::SwitchOver(const VRtParameter& p)
         control.CoordServer.SetPointPair(VRtDppPair());
         control.CoordServer.SetRideTime(lastPublishedTime);
     }
+    // The pending notification belongs to the old section's folder.
+    SaveNotifications();
     report->SetContext(sectionFolder, dataFileName, aprinfo);
     WriteAprinfoWarning();
     const bool extra = control.ExtraChroute.is_set();
@@ -733,6 +740,25 @@ void VRtRideThread::SwitchOver(const VRtParameter& p)
     LogRide(false);
     control.ChroutePending.reset();
     control.RideChanged.Set(true);
+}
+
+void VRtRideThread::SaveNotifications()
+{
+    // The report is written under the message lock, as the hand-over does.
+    std::lock_guard<std::mutex> guard(control.MessagesMutex);
+    try
+    {
+        if (report)
+            report->FlushNotification();
+    }
+    catch (const VException& e)
+    {
+        VLogMessage(1) << L"RideControl: Уведомление не записано: " << e.GetFullText();
+    }
+    catch (const std::exception& e)
+    {
+        VLogMessage(1) << L"RideControl: Уведомление не записано: " << ToWide(e.what());
+    }
 }
 
 void VRtRideThread::HandOverMessages()

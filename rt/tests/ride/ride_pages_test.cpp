@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -430,4 +431,215 @@ TEST_F(RidePages, RestrictionFormThatCannotBeSavedIsLoggedAndKeepsItsNumber)
     const std::wstring saved = report.WriteRestrictionNotification(overstep);
     EXPECT_NE(saved.find(L"r #2 "), std::wstring::npos);
     EXPECT_TRUE(fs::exists(ToUtf8(saved)));
+}
+
+namespace
+{
+// The synthetic way split between two track distances: ПЧ-2 below 1500 m,
+// ПЧ-3 above.
+void NotificationGround(const rtkit::Settings& detect = {{L"VPS", L"12"}, {L"CHIEF", L"Петров П. П."}})
+{
+    kmkit::Ground(detect);
+    VAprinfo a = sitfix::MakeAprinfo();
+    a.pchList = VAprinfoParameter<VAprinfoDistRecord>();
+    auto two = sitfix::Range<VAprinfoDistRecord>(0, 1500);
+    two.pchCode = L"2";
+    two.pchName = L"Рязанская дистанция пути";
+    auto three = sitfix::Range<VAprinfoDistRecord>(1500, 3000);
+    three.pchCode = L"3";
+    three.pchName = L"Коломенская дистанция пути";
+    a.pchList.Add(two);
+    a.pchList.Add(three);
+    VSituation& current = VSingleton<VSituation>::Instance();
+    current = VSituation(a);
+    current.SetInitialized();
+}
+
+// A restricting extra-parameter overstep of that base type.
+VBasicOverstepPtr NotificationOverstep(uint32_t type, double x, double length = 0)
+{
+    return kmkit::Make(kmkit::Ov(type).Group(2).Degree(4).Restricted().At(x).Value(30, length));
+}
+
+// Today as the notifications write it.
+std::string NotificationToday()
+{
+    VDateTime now;
+    now.SetCurrentTime();
+    return ToUtf8(now.RuDateW());
+}
+
+std::string NotificationParse(const fs::path& file)
+{
+    int status = 0;
+    std::string out =
+        PagesRun("python3 " TEST_DATA_DIR "/notification_check.py '" + file.string() + "' 2>&1", status);
+    const std::string lint = PagesRun("xmllint --html --noout '" + file.string() + "' 2>&1", status);
+    return out + (status == 0 && lint.empty() ? "" : "xmllint: " + lint);
+}
+
+// The golden file with "{today}" standing for the date of writing.
+std::string NotificationGolden(const std::string& name)
+{
+    std::string text = PagesRead(fs::path(TEST_DATA_DIR) / "ride_pages" / name);
+    const std::string mark = "{today}";
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
+        text.replace(at, mark.size(), NotificationToday());
+    return text;
+}
+
+std::vector<std::string> NotificationNames(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    if (fs::exists(folder))
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+} // namespace
+
+TEST_F(RidePages, RestrictingGapsMakeNotificationsOfTwentyFiveRowsAndTheRestAtTheEnd)
+{
+    NotificationGround();
+    PagesDir dir;
+    const fs::path folder = dir.path / "Уведомления";
+    {
+        VRtRideReport report(VDateTime(static_cast<int64_t>(1780308000)));
+        report.SetContext(dir.W(), L"r", VSingleton<VSituation>::Instance().GetAprinfo());
+        rttest::LogMark log;
+        for (int i = 0; i < 30; ++i)
+        {
+            // The 26th finds 25 waiting: they are written before it joins.
+            EXPECT_EQ(fs::exists(folder), i > 25) << i;
+            report.AddOverstep(NotificationOverstep(i % 2 ? 22 : 21, 100 + 40 * i, i == 0 ? 12 : 0));
+        }
+        EXPECT_TRUE(log.Since().empty());
+        EXPECT_EQ(NotificationNames(folder),
+                  (std::vector<std::string>{"rПЧ-2 доп.пар #1 отр.талон.html", "rПЧ-2 доп.пар #1 уведомление.html"}));
+    }
+    EXPECT_EQ(PagesRead(folder / "rПЧ-2 доп.пар #1 уведомление.html"), NotificationGolden("notification_1.html.golden"));
+    EXPECT_EQ(PagesRead(folder / "rПЧ-2 доп.пар #1 отр.талон.html"), NotificationGolden("counterfoil_1.html.golden"));
+    // The report's end wrote the other five as the final notification.
+    const fs::path last = folder / "rПЧ-2 доп.пар #2 уведомление.html";
+    const fs::path lastFoil = folder / "rПЧ-2 доп.пар #2 отр.талон.html";
+    EXPECT_EQ(NotificationParse(folder / "rПЧ-2 доп.пар #1 уведомление.html"), "rows=25 cells=6 headings=1 closed=1\n");
+    EXPECT_EQ(NotificationParse(last), "rows=5 cells=6 headings=1 closed=1\n");
+    EXPECT_EQ(NotificationParse(lastFoil), "rows=5 cells=6 headings=1 closed=1\n");
+    for (const fs::path& file : {last, lastFoil})
+    {
+        const std::string bytes = PagesRead(file);
+        EXPECT_NE(bytes.find("</table>\r\n"), std::string::npos);
+        EXPECT_EQ(bytes.rfind("<!-- flush -->\r\n</body>"), bytes.find("<!-- flush -->")) << bytes;
+        EXPECT_NE(bytes.find("<!-- flush -->\r\n</body>"), std::string::npos) << bytes;
+    }
+    EXPECT_EQ(PagesRead(folder / "rПЧ-2 доп.пар #1 уведомление.html").find("flush"), std::string::npos);
+}
+
+TEST_F(RidePages, NotificationBatchFollowsTheDistanceAndTheKindsOfItsOversteps)
+{
+    NotificationGround({{L"VPS", L"12 & <13>"}, {L"CHIEF", L"Петров"}});
+    const std::string gapsText = " обнаружены сверхнормативные зазоры:</p>";
+    const std::string wearText = " обнаружен боковой износ рельсов:</p>";
+    const std::string bothText = " обнаружены сверхнормативные зазоры и боковой износ рельсов:</p>";
+    const std::string gapsFoil = " по сверхнормативным зазорам:</p>";
+    const std::string wearFoil = " по боковому износу рельсов:</p>";
+    const std::string bothFoil = " по сверхнормативным зазорам и боковому износу рельсов:</p>";
+    const struct
+    {
+        std::vector<uint32_t> types;
+        std::string text;
+        std::string foil;
+    } kinds[] = {{{21, 22}, gapsText, gapsFoil}, {{4, 33, 34}, wearText, wearFoil}, {{33, 21}, bothText, bothFoil}};
+    for (const auto& kind : kinds)
+    {
+        PagesDir dir;
+        const fs::path folder = dir.path / "Уведомления";
+        {
+            VRtRideReport report(VDateTime(static_cast<int64_t>(1780308000)));
+            report.SetContext(dir.W(), L"r", VSingleton<VSituation>::Instance().GetAprinfo());
+            for (size_t i = 0; i < kind.types.size(); ++i)
+                report.AddOverstep(NotificationOverstep(kind.types[i], 100 + 10 * i));
+            // Another distance: the ПЧ-2 pair goes out, the ПЧ-3 one waits.
+            report.AddOverstep(NotificationOverstep(kind.types[0], 2000));
+            EXPECT_EQ(NotificationNames(folder),
+                      (std::vector<std::string>{"rПЧ-2 доп.пар #1 отр.талон.html", "rПЧ-2 доп.пар #1 уведомление.html"}));
+            const std::string text = PagesRead(folder / "rПЧ-2 доп.пар #1 уведомление.html");
+            const std::string foil = PagesRead(folder / "rПЧ-2 доп.пар #1 отр.талон.html");
+            EXPECT_NE(text.find("ОРТЕКС-5 № 12 &amp; &lt;13>\r\n" + kind.text + "\r\n"), std::string::npos) << text;
+            EXPECT_NE(foil.find("ОРТЕКС-5 № 12 &amp; &lt;13>\r\n" + kind.foil + "\r\n"), std::string::npos) << foil;
+            EXPECT_NE(text.find("<p class=right>Начальнику ПЧ-2\r\n<br>(Рязанская дистанция пути)<br><br>"),
+                      std::string::npos);
+            EXPECT_EQ(NotificationParse(folder / "rПЧ-2 доп.пар #1 уведомление.html"),
+                      "rows=" + std::to_string(kind.types.size()) + " cells=6 headings=1 closed=1\n");
+            // The operator's command writes the waiting one.
+            report.FlushNotification();
+        }
+        EXPECT_EQ(NotificationNames(folder),
+                  (std::vector<std::string>{"rПЧ-2 доп.пар #1 отр.талон.html", "rПЧ-2 доп.пар #1 уведомление.html",
+                                            "rПЧ-3 доп.пар #2 отр.талон.html", "rПЧ-3 доп.пар #2 уведомление.html"}));
+        const std::string three = PagesRead(folder / "rПЧ-3 доп.пар #2 уведомление.html");
+        EXPECT_NE(three.find("<p class=right>Начальнику ПЧ-3\r\n<br>(Коломенская дистанция пути)"), std::string::npos);
+        EXPECT_NE(three.find("<!-- flush -->"), std::string::npos);
+    }
+
+    // What never makes a notification: oversteps without a restriction, and
+    // a report ending with an empty batch.
+    PagesDir dir;
+    {
+        VRtRideReport report(VDateTime(static_cast<int64_t>(1780308000)));
+        report.SetContext(dir.W(), L"r", VSingleton<VSituation>::Instance().GetAprinfo());
+        report.AddOverstep(kmkit::Make(kmkit::Ov(21).Group(2).Degree(4).At(100)));
+        report.AddOverstep(kmkit::Make(kmkit::Ov(2).Group(1).Degree(2).At(100)));
+        report.AddOverstep(kmkit::Make(kmkit::Ov(21).Group(3).Degree(4).Restricted().At(100)));
+        report.FlushNotification();
+    }
+    EXPECT_FALSE(fs::exists(dir.path / "Уведомления"));
+}
+
+TEST_F(RidePages, NotificationThatCannotBeSavedIsKeptAndABatchWithoutGapsIsDroppedAtTheNextDistance)
+{
+    NotificationGround();
+    PagesDir dir;
+    const fs::path folder = dir.path / "Уведомления";
+    VRtRideReport report(VDateTime(static_cast<int64_t>(1780308000)));
+    report.SetContext(dir.W(), L"r", VSingleton<VSituation>::Instance().GetAprinfo());
+    {
+        std::ofstream blocker(folder, std::ios::binary);
+    }
+    rttest::LogMark log;
+    report.AddOverstep(NotificationOverstep(21, 100));
+    report.FlushNotification();
+    size_t errors = 0;
+    for (const auto& [level, text] : log.Since())
+        errors += level == 1 && text.find(L"rПЧ-2 доп.пар #1 ") != std::wstring::npos ? 1 : 0;
+    EXPECT_EQ(errors, 2u);
+
+    // The next batch is apart; once the folder can be made, the kept one is
+    // saved under its number at the next write.
+    fs::remove(folder);
+    report.AddOverstep(NotificationOverstep(4, 200));
+    EXPECT_EQ(NotificationNames(folder),
+              (std::vector<std::string>{"rПЧ-2 доп.пар #1 отр.талон.html", "rПЧ-2 доп.пар #1 уведомление.html"}));
+    report.FlushNotification();
+    EXPECT_EQ(NotificationNames(folder).size(), 4u);
+    EXPECT_NE(PagesRead(folder / "rПЧ-2 доп.пар #1 уведомление.html").find(" обнаружены сверхнормативные зазоры:</p>"),
+              std::string::npos);
+    EXPECT_NE(PagesRead(folder / "rПЧ-2 доп.пар #2 уведомление.html").find(" обнаружен боковой износ рельсов:</p>"),
+              std::string::npos);
+
+    // Restricting extra oversteps without a gap or wear wait while the
+    // distance stays, past 25, and are dropped when it changes.
+    for (int i = 0; i < 27; ++i)
+        report.AddOverstep(NotificationOverstep(30, 100 + i));
+    report.FlushNotification();
+    EXPECT_EQ(NotificationNames(folder).size(), 4u);
+    rttest::LogMark dropped;
+    report.AddOverstep(NotificationOverstep(21, 2000));
+    size_t debug = 0;
+    for (const auto& [level, text] : dropped.Since())
+        debug += level == 4 && text.find(L"ПЧ-2): 27") != std::wstring::npos ? 1 : 0;
+    EXPECT_EQ(debug, 1u);
+    report.FlushNotification();
+    EXPECT_EQ(NotificationParse(folder / "rПЧ-3 доп.пар #3 уведомление.html"), "rows=1 cells=6 headings=1 closed=1\n");
 }

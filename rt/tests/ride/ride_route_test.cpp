@@ -16,6 +16,7 @@
 
 #include "baselib/text.h"
 #include "calclib/tests/live/test_kit.h"
+#include "calclib/tests/oversteps/km_test_kit.h"
 #include "calclib/tests/test_profile.h"
 
 #include <gtest/gtest.h>
@@ -63,8 +64,13 @@ class VRouteProbe : public VQueuedProcessor<VRtParameterPtr, VBasicOverstepPtr>
 public:
     using Actions = std::vector<std::pair<double, std::function<void()>>>;
 
-    VRouteProbe(VRtRideControl& control, std::shared_ptr<VRouteProbeRecord> record, Actions actions)
-        : control(control), record(std::move(record)), actions(std::move(actions))
+    // Oversteps made on the ride thread (in the running situation) at the
+    // first point at or past each absolute coordinate.
+    using Emits = std::vector<std::pair<double, std::function<VBasicOverstepPtr(double)>>>;
+
+    VRouteProbe(VRtRideControl& control, std::shared_ptr<VRouteProbeRecord> record, Actions actions,
+                Emits emits = {})
+        : control(control), record(std::move(record)), actions(std::move(actions)), emits(std::move(emits))
     {
     }
     void Put(const VRtParameterPtr& frame) override
@@ -78,6 +84,12 @@ public:
         // the chain may hold frames back).
         const VWayCoord at0 = control.CurrentValues.Get().wayCoord;
         const double current = (at0.km - 4) * 1000.0 + at0.m;
+        for (auto& [at, emit] : emits)
+            if (emit && current >= at)
+            {
+                output.push_back(emit(frame->absCoord));
+                emit = nullptr;
+            }
         for (auto& [at, action] : actions)
             if (action && current >= at)
             {
@@ -91,6 +103,7 @@ private:
     VRtRideControl& control;
     std::shared_ptr<VRouteProbeRecord> record;
     Actions actions;
+    Emits emits;
 };
 
 size_t RouteLogCount(const rttest::LogLines& lines, int level, const std::wstring& part)
@@ -195,11 +208,12 @@ protected:
     std::deque<VRtMessageData> Replay(VRtRideControl& control,
                                       std::shared_ptr<VRtStartRideData> data,
                                       VRouteProbe::Actions actions,
-                                      const std::function<void()>& afterStart = nullptr)
+                                      const std::function<void()>& afterStart = nullptr,
+                                      VRouteProbe::Emits emits = {})
     {
         control.SetProcessorSetup(
-            [&, actions](VRtRideProcessor& p)
-            { p.SetExpressDetector(std::make_unique<VRouteProbe>(control, record, actions)); });
+            [&, actions, emits](VRtRideProcessor& p)
+            { p.SetExpressDetector(std::make_unique<VRouteProbe>(control, record, actions, emits)); });
         EXPECT_TRUE(control.Start(std::move(data)));
         if (afterStart)
             afterStart();
@@ -612,4 +626,63 @@ TEST_F(RideRouteTest, RestartOpensACopyOfTheSectionAndTheCoordinateContinues)
         const std::vector<uint32_t> counts = ConvertedFrames(2);
         EXPECT_EQ(counts[0] + counts[1], 2000u);
     }
+}
+
+TEST_F(RideRouteTest, NotificationsAreSavedByTheOperatorAndBeforeTheSwitchOver)
+{
+    VRtRideControl control(spool.Wide());
+    auto data = RouteRideData(inm, 2);
+    data->settings.ChrouteButton = 3;
+    auto gap = [](double x)
+    { return VBasicOverstepPtr(kmkit::Make(kmkit::Ov(21).Group(2).Degree(4).Restricted().At(x))); };
+    VRouteProbe::Emits emits;
+    emits.emplace_back(50, gap);
+    emits.emplace_back(60, gap);
+    emits.emplace_back(70, [](double x)
+                       { return VBasicOverstepPtr(kmkit::Make(kmkit::Ov(2).Degree(4).Restricted().At(x))); });
+    emits.emplace_back(250, gap);
+    for (const int32_t group : {5, 3})
+        emits.emplace_back(80, [group](double x)
+                           { return VBasicOverstepPtr(kmkit::Make(kmkit::Ov(2).Group(group).Degree(2).At(x))); });
+    VRouteProbe::Actions actions;
+    actions.emplace_back(200, [&] { control.RequestNotification(); });
+    actions.emplace_back(400, [&] { control.ChrouteNow.set(); });
+    Replay(control, data, actions, nullptr, emits);
+
+    // Every notification file of the ride, by name, with its folder.
+    std::map<std::string, fs::path> files;
+    for (const fs::path& root : {spool.path, rideRouteProfile})
+        for (const auto& entry : fs::recursive_directory_iterator(root))
+            if (entry.path().parent_path().filename() == "Уведомления")
+                files[entry.path().filename().string()] = entry.path();
+    std::vector<std::string> names;
+    for (const auto& [name, path] : files)
+        names.push_back(name);
+    ASSERT_EQ(names.size(), 5u) << ::testing::PrintToString(names);
+    // The form of the geometry overstep, then the two notification pairs:
+    // F7 wrote the two gaps, the switch-over the third, both under the first
+    // section's prefix.
+    const std::string prefix = names[1].substr(0, names[1].find("ПЧ-12 доп.пар #1 "));
+    ASSERT_FALSE(prefix.empty());
+    EXPECT_EQ(names[0].rfind(prefix + " #1 4 км ", 0), 0u) << names[0];
+    EXPECT_EQ(names[1], prefix + "ПЧ-12 доп.пар #1 отр.талон.html");
+    EXPECT_EQ(names[2], prefix + "ПЧ-12 доп.пар #1 уведомление.html");
+    EXPECT_EQ(names[3], prefix + "ПЧ-12 доп.пар #2 отр.талон.html");
+    EXPECT_EQ(names[4], prefix + "ПЧ-12 доп.пар #2 уведомление.html");
+    // The four overstep pages of the first section beside the folder.
+    for (const char* page : {"_ovr_geometry.html", "_ovr_express.html", "_ovr_extra.html", "_ovr_service.html"})
+        EXPECT_TRUE(fs::exists(files[names[0]].parent_path().parent_path() / (prefix + page))) << page;
+    const std::string first = ridetest::ReadBytes(files[names[2]].string());
+    const std::string second = ridetest::ReadBytes(files[names[4]].string());
+    EXPECT_NE(first.find("<!-- flush -->"), std::string::npos);
+    EXPECT_NE(second.find("<!-- flush -->"), std::string::npos);
+    auto rows = [](const std::string& text)
+    {
+        size_t n = 0;
+        for (size_t at = text.find("<tr>"); at != std::string::npos; at = text.find("<tr>", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(rows(first), 2u);
+    EXPECT_EQ(rows(second), 1u);
 }

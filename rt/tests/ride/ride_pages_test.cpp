@@ -643,3 +643,18 @@ TEST_F(RidePages, NotificationThatCannotBeSavedIsKeptAndABatchWithoutGapsIsDropp
     report.FlushNotification();
     EXPECT_EQ(NotificationParse(folder / "rПЧ-3 доп.пар #3 уведомление.html"), "rows=1 cells=6 headings=1 closed=1\n");
 }
+
+TEST_F(RidePages, FormOfAnOverstepWithPathCharactersInItsNameStaysInTheNotificationFolder)
+{
+    PagesDir dir;
+    VRtRideReport report(VDateTime(static_cast<int64_t>(1780308000)));
+    report.SetContext(dir.W(), L"r", VSingleton<VSituation>::Instance().GetAprinfo());
+    auto overstep = kmkit::Make(kmkit::Ov(2).Degree(4).Restricted().At(1456.7));
+    overstep->AddPrefix(L"ШК>1546/../: ");
+    const std::wstring path = report.WriteRestrictionNotification(overstep);
+    const fs::path file(ToUtf8(path));
+    EXPECT_TRUE(fs::is_regular_file(file));
+    EXPECT_EQ(file.parent_path(), dir.path / "Уведомления");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path / "Уведомления"), fs::directory_iterator()), 1);
+    EXPECT_NE(PagesRead(file).find("<td class=u>ШК>1546/../: Суж</td>"), std::string::npos) << PagesRead(file);
+}

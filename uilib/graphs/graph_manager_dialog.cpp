@@ -8,8 +8,10 @@
 #include <wx/sizer.h>
 
 wxBEGIN_EVENT_TABLE(VGraphManagerDialog, wxDialog)
+    EVT_BUTTON(VGraphManagerDialog::ID_NEW, VGraphManagerDialog::OnNew)
     EVT_BUTTON(VGraphManagerDialog::ID_IMPORT, VGraphManagerDialog::OnImport)
     EVT_BUTTON(VGraphManagerDialog::ID_EXPORT, VGraphManagerDialog::OnExport)
+    EVT_BUTTON(VGraphManagerDialog::ID_EDIT, VGraphManagerDialog::OnEdit)
     EVT_BUTTON(VGraphManagerDialog::ID_DELETE, VGraphManagerDialog::OnDelete)
     EVT_BUTTON(wxID_OK, VGraphManagerDialog::OnOk)
     EVT_BUTTON(wxID_CANCEL, VGraphManagerDialog::OnCancel)
@@ -47,6 +49,16 @@ void VGraphManagerDialog::LayOut()
     const wxSize scaled = GetScaledWindowSize(0);
     SetSize(wxSize(scaled.GetWidth() * 3 / 4, scaled.GetHeight()));
     Centre(wxBOTH);
+}
+
+void VGraphManagerDialog::OnNew(wxCommandEvent&)
+{
+    tree->NewGraph();
+}
+
+void VGraphManagerDialog::OnEdit(wxCommandEvent&)
+{
+    tree->EditGraph();
 }
 
 void VGraphManagerDialog::OnImport(wxCommandEvent&)

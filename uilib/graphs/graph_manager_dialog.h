@@ -30,6 +30,8 @@ public:
 
 private:
     void LayOut();
+    void OnNew(wxCommandEvent& event);
+    void OnEdit(wxCommandEvent& event);
     void OnImport(wxCommandEvent& event);
     void OnExport(wxCommandEvent& event);
     void OnDelete(wxCommandEvent& event);

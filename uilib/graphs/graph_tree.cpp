@@ -7,6 +7,7 @@
 #include "baselib/text.h"
 #include "grlib/parameter_drawing.h"
 #include "uilib/common/choosers.h"
+#include "uilib/graphs/graph_setup_dialog.h"
 
 #include <wx/artprov.h>
 #include <wx/dir.h>
@@ -207,6 +208,29 @@ void VGraphTreeCtrl::SelectGraph(const wxString& group, const wxString& name)
                 SelectItem(item);
             }
     }
+}
+
+void VGraphTreeCtrl::NewGraph()
+{
+    RunSetupDialog(wxString());
+}
+
+void VGraphTreeCtrl::EditGraph()
+{
+    if (const VTreeItemGraph* graph = GetSelectedGraph())
+        RunSetupDialog(graph->path);
+}
+
+void VGraphTreeCtrl::RunSetupDialog(const wxString& fileName)
+{
+    VGraphSetupDialog dialog(nullptr, userFolder, fileName, context);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    Update();
+    // A description without a group is listed under the drawing's own
+    // group name, so that is where the saved one is looked for.
+    const wxString group = dialog.GetGroupText()->GetValue();
+    SelectGraph(group.empty() ? wxString(L"Прочие") : group, dialog.GetNameText()->GetValue());
 }
 
 void VGraphTreeCtrl::DeleteGraph()

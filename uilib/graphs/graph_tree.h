@@ -1,6 +1,7 @@
 // VGraphTreeCtrl: the graph descriptions of a context, from the program's and
 // the user's "graphics" folders, grouped by their group, and their files:
-// delete, export to a file of the operator's choice, import from one.
+// new and edited through the setup dialog, delete, export to a file of the
+// operator's choice, import from one.
 #pragma once
 
 #include "uilib/common/tree.h"
@@ -55,6 +56,10 @@ public:
     VTreeItemGraph* GetSelectedGraph() const;
     void SelectGraph(const wxString& group, const wxString& name);
 
+    // Open the setup dialog for a new description or the selected one; after
+    // OK the tree reloads and selects the saved description.
+    void NewGraph();
+    void EditGraph();
     void DeleteGraph();
     void ExportGraph();
     void ImportGraph();
@@ -67,6 +72,7 @@ private:
     // Reads one file and lists it when its filter names the context.
     void AddGraphFile(const std::wstring& path, int image);
     void OnSelectionChanging(wxTreeEvent& event);
+    void RunSetupDialog(const wxString& fileName);
 
     wxImageList images;
     wxString context;

@@ -21,7 +21,6 @@
 #include <wx/splitter.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/wupdlock.h>
 
 #include <cmath>
 #include <cstdio>
@@ -573,7 +572,16 @@ void VGraphSetupDialog::FillGraphPages(VStaticGraphDescription graph)
     wchar_t width[64];
     std::swprintf(width, std::size(width), L"%0.2f", graph.width);
     LineWidthText->SetValue(width);
-    GraphTypeChoice->SetValue(GetGraphElementKinds().NameOfKey(graph.type));
+    // A read-only combo ignores a text outside its list and keeps the last
+    // kind shown: an unknown kind clears the selection and the entry itself.
+    const std::wstring& kind = GetGraphElementKinds().NameOfKey(graph.type);
+    if (kind.empty())
+    {
+        GraphTypeChoice->SetSelection(wxNOT_FOUND);
+        GraphTypeChoice->ChangeValue(wxString());
+    }
+    else
+        GraphTypeChoice->SetValue(kind);
 
     const std::wstring& title = GetGraphSourceList().FindName(graph.data_type);
     const bool listed = !title.empty();
@@ -1002,9 +1010,12 @@ void VGraphSetupDialog::OnShow(wxShowEvent& event)
     event.Skip();
 }
 
+// The refill runs inside this one event, so the toolkit draws the swapped
+// pages once, at its next frame. The dialog is not frozen: freezing the
+// multi-line source box swaps its text buffer, and setting its text after
+// the thaw crashes inside GTK.
 void VGraphSetupDialog::OnTreeSelChanged(wxTreeEvent& event)
 {
-    wxWindowUpdateLocker frozen(this);
     const wxTreeItemId item = event.GetItem();
     switch (GraphTree->GetItemLevel(item))
     {

@@ -55,6 +55,14 @@ TEST(GraphManagerDialog, ButtonsFollowTheSelectionAndDeleteGoesToTheTree)
     dialog->GetTree()->SelectGraph(L"G", L"Уровень");
     EXPECT_EQ(GraphManagerEnabled(*dialog), "1 2 3 4 5 6 O C");
 
+    // New and Edit open the setup dialog.
+    for (int id : {VGraphManagerDialog::ID_NEW, VGraphManagerDialog::ID_EDIT})
+    {
+        uitest::VDialogScript script({wxID_CANCEL});
+        ASSERT_TRUE(uitest::Click(dialog, id));
+        ASSERT_EQ(script.shown.size(), 1u) << id;
+        EXPECT_EQ(script.shown[0].caption, L"Свойства графика");
+    }
     {
         uitest::VDialogScript script({wxID_YES});
         ASSERT_TRUE(uitest::Click(dialog, VGraphManagerDialog::ID_DELETE));

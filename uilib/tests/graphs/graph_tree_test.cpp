@@ -5,6 +5,7 @@
 #include "grlib/graph_description.h"
 #include "grlib/parameter_drawing.h"
 #include "uilib/common/choosers.h"
+#include "uilib/graphs/graph_setup_dialog.h"
 #include "uilib/tests/gui_kit.h"
 
 #include <gtest/gtest.h>
@@ -351,4 +352,64 @@ TEST(GraphTree, RunTimeClass)
     ASSERT_NE(made, nullptr);
     EXPECT_NE(dynamic_cast<VGraphTreeCtrl*>(made), nullptr);
     delete made;
+}
+
+TEST(GraphTree, NewAndEditGoThroughTheSetupDialogThenReloadAndSelect)
+{
+    GraphTreeFixture f;
+    WriteGraphFile(f.user / "old.xml", L"Старый", L"G", L"rt");
+    VGraphTreeCtrl* tree = f.Make(L"rt");
+
+    // The operator names the new description and presses OK in the running
+    // dialog; without a group it is listed under "Прочие".
+    const auto saveAs = [](uitest::VDialogScript& script, const wxString& name,
+                           const wxString& group, std::wstring* filter) {
+        script.Act([=](wxDialog* shown) {
+            auto* dialog = dynamic_cast<VGraphSetupDialog*>(shown);
+            EXPECT_NE(dialog, nullptr);
+            if (dialog == nullptr)
+                return int(wxID_CANCEL);
+            dialog->CallAfter([=] {
+                if (filter != nullptr)
+                    *filter = dialog->GetDescription().filter;
+                if (!name.empty())
+                    dialog->GetNameText()->SetValue(name);
+                dialog->GetGroupText()->SetValue(group);
+                uitest::Click(dialog, wxID_OK);
+            });
+            return int(wxID_NONE);
+        });
+    };
+    {
+        uitest::VDialogScript script;
+        std::wstring filter;
+        saveAs(script, L"Новый", L"", &filter);
+        tree->NewGraph();
+        ASSERT_EQ(script.shown.size(), 1u);
+        EXPECT_EQ(script.shown[0].caption, L"Свойства графика");
+        EXPECT_EQ(filter, L"rt");
+    }
+    EXPECT_TRUE(fs::exists(f.user / "Новый.xml"));
+    EXPECT_EQ(GraphTreeShape(*tree), "G: Старый(2) | Прочие: Новый(2)");
+    ASSERT_TRUE(tree->IsGraphSelected());
+    EXPECT_EQ(tree->GetItemText(tree->GetSelection()), L"Новый");
+
+    // Editing writes back to the selected file, whatever group it moves to.
+    tree->SelectGraph(L"G", L"Старый");
+    {
+        uitest::VDialogScript script;
+        saveAs(script, wxString(), L"H", nullptr);
+        tree->EditGraph();
+    }
+    EXPECT_EQ(GraphTreeShape(*tree), "H: Старый(2) | Прочие: Новый(2)");
+    EXPECT_EQ(tree->GetItemText(tree->GetSelection()), L"Старый");
+    EXPECT_EQ(tree->GetSelectedGraph()->path, (f.user / "old.xml").wstring());
+
+    // Cancel: nothing written, the tree as it was.
+    {
+        uitest::VDialogScript script({wxID_CANCEL});
+        tree->NewGraph();
+    }
+    EXPECT_EQ(GraphTreeShape(*tree), "H: Старый(2) | Прочие: Новый(2)");
+    tree->Destroy();
 }

@@ -2,7 +2,9 @@
 
 #include "baselib/exception.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 #include <new>
 #include <ostream>
@@ -178,12 +180,43 @@ std::wstring ToWide(const char* text)
 
 std::string ToUtf8(const std::wstring& text)
 {
-    std::string out;
-    out.reserve(text.size() * 3);
+    // Written through a pointer into room for the longest form (four bytes
+    // a unit): page and report writing converts every text it saves.
+    std::string out(text.size() * 4, '\0');
+    char* p = out.data();
+    auto put = [&p](char32_t c)
+    {
+        if (c < 0x80)
+        {
+            *p++ = static_cast<char>(c);
+        }
+        else if (c < 0x800)
+        {
+            *p++ = static_cast<char>(0xC0 | (c >> 6));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+        else if (c < 0x10000)
+        {
+            *p++ = static_cast<char>(0xE0 | (c >> 12));
+            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+        else
+        {
+            *p++ = static_cast<char>(0xF0 | (c >> 18));
+            *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    };
     for (size_t i = 0; i < text.size(); ++i)
     {
         const auto c = static_cast<char32_t>(text[i]);
-        if (c >= 0xD800 && c <= 0xDBFF)
+        if (c < 0x80)
+        {
+            *p++ = static_cast<char>(c);
+        }
+        else if (c >= 0xD800 && c <= 0xDBFF)
         {
             if (i + 1 < text.size())
             {
@@ -191,21 +224,18 @@ std::string ToUtf8(const std::wstring& text)
                 ++i; // the following unit goes with the high surrogate
                 if (next >= 0xDC00 && next <= 0xDFFF)
                 {
-                    AppendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00));
+                    put(0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00));
                     continue;
                 }
             }
-            AppendUtf8(out, kReplacement);
-        }
-        else if (IsScalar(c))
-        {
-            AppendUtf8(out, c);
+            put(kReplacement);
         }
         else
         {
-            AppendUtf8(out, kReplacement);
+            put(IsScalar(c) ? c : kReplacement);
         }
     }
+    out.resize(static_cast<size_t>(p - out.data()));
     return out;
 }
 
@@ -345,13 +375,22 @@ std::wstring Cp1251ToWide(const std::string& text)
 
 std::string ToCrLf(const std::string& text)
 {
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (char c : text)
+    const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    std::string out(text.size() + lines, '\0');
+    char* p = out.data();
+    const char* from = text.data();
+    const char* const end = from + text.size();
+    while (from < end)
     {
-        if (c == '\n')
-            out += '\r';
-        out += c;
+        const char* eol = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(end - from)));
+        const char* stop = eol ? eol : end;
+        std::memcpy(p, from, static_cast<size_t>(stop - from));
+        p += stop - from;
+        if (!eol)
+            break;
+        *p++ = '\r';
+        *p++ = '\n';
+        from = eol + 1;
     }
     return out;
 }

@@ -10,7 +10,6 @@
 #include "calclib/oversteps/km_score.h"
 #include "calclib/options/detect_options.h"
 #include "calclib/situation/situation.h"
-#include "baselib/utf8_writer.h"
 #include "reports/km_statement.h"
 
 #include <cerrno>
@@ -245,6 +244,22 @@ const wchar_t* const RESTRICTION_FORM_STYLE =
 
 // The notification folder of the report folder, made when missing; the
 // path of the named file in it.
+// Saves a notification or form: byte-order mark and the text with CR LF
+// line ends, straight into the file (each has a name of its own, numbered,
+// so no reader can meet it half replaced); a file that could not be written
+// whole is removed again. False when any step failed.
+bool SaveNotificationFile(const std::wstring& path, const std::wstring& text)
+{
+    const std::string native = ToNarrow(path);
+    const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    if (WriteRidePageBytes(fd, "\xEF\xBB\xBF" + ToCrLf(ToUtf8(text))))
+        return true;
+    ::unlink(native.c_str());
+    return false;
+}
+
 std::wstring NotificationPath(const std::wstring& reportFolder, const std::wstring& name)
 {
     VFileName file;
@@ -335,9 +350,7 @@ std::wstring DetectOptionText(const wchar_t* key)
 void VRtRideReport::SaveNotification(const std::wstring& name, const std::wstring& text)
 {
     const std::wstring path = NotificationPath(folder, name);
-    VUtf8Writer out;
-    out << text;
-    if (out.SaveToFile(path))
+    if (SaveNotificationFile(path, text))
         return;
     VLogMessage(1) << L"RideReport: Не удалось записать уведомление " << path;
     unsavedNotifications.emplace_back(name, text);
@@ -453,7 +466,8 @@ std::wstring VRtRideReport::WriteRestrictionNotification(const VBasicOverstepPtr
     const std::wstring lined = L"<tr><td class=u colspan=5><br></td><td class=u colspan=5><br></td></tr>\n";
     const std::wstring rightOnly = L"<tr><td colspan=5><br></td><td colspan=5>";
 
-    VUtf8Writer out;
+    // Composed whole, then converted once.
+    std::wostringstream out;
     out << WriteHtmlHead(EscapeHtmlText(aprinfo.dirCode) + L"-" + way + L" Уведомление № " + number,
                          RESTRICTION_FORM_STYLE, 1)
         << L"<table>\n\n";
@@ -498,7 +512,7 @@ std::wstring VRtRideReport::WriteRestrictionNotification(const VBasicOverstepPtr
            L"<td colspan=2>неисправности</td><td class=u colspan=3><br></td></tr>\n";
     out << empty << lined << empty;
     out << L"</table>" << WriteHtmlEnd();
-    if (!out.SaveToFile(path))
+    if (!SaveNotificationFile(path, out.str()))
         VLogMessage(1) << L"RideReport: Не удалось записать уведомление " << path;
     return path;
 }

@@ -375,3 +375,86 @@ begin
 end^
 
 set term ; ^
+
+-- Browsing the track database: two more directions (main ways of kind 0,
+-- station ways of kind 2), a way over both roads with two periods, ride
+-- files and spans, stations with and without parks, station ways with their
+-- objects, rides and operator marks, and names that hold apostrophes.
+-- Absolute coordinates count 1000 m a km (get_abscoord_fast).
+set term ^ ;
+
+execute block as
+begin
+  -- Way 3 (12002 "1"): the former period runs to km 8 m 500 on road 28; the
+  -- current one splits at km 6 m 250 between the roads. Way 4 (12002 "2")
+  -- and way 5 (12003 "3") have one period each.
+  insert into adm_direction (id, code, name, enu_dir_type_id)
+    values (gen_id(gen_adm_direction, 1), 12002, 'Синегорск - Озёрная', 0);
+  insert into adm_direction (id, code, name, enu_dir_type_id)
+    values (gen_id(gen_adm_direction, 1), 12003, 'Синегорск - Сортировочная', 2);
+  insert into adm_way (id, adm_direction_id, code) values (gen_id(gen_adm_way, 1), 2, '1');
+  insert into adm_way (id, adm_direction_id, code) values (gen_id(gen_adm_way, 1), 2, '2');
+  insert into adm_way (id, adm_direction_id, code) values (gen_id(gen_adm_way, 1), 3, '3');
+  insert into tpl_dist_section_period values (gen_id(gen_tpl_dist_section_period, 1), 3, '2010-01-01', '2019-12-31');
+  insert into tpl_dist_section_period values (gen_id(gen_tpl_dist_section_period, 1), 3, '2020-01-01', '2099-12-31');
+  insert into tpl_dist_section_period values (gen_id(gen_tpl_dist_section_period, 1), 4, '2020-01-01', '2099-12-31');
+  insert into tpl_dist_section_period values (gen_id(gen_tpl_dist_section_period, 1), 5, '2020-01-01', '2099-12-31');
+  insert into tpl_dist_section values (gen_id(gen_tpl_dist_section, 1), 4, 1, 1, 0, 8, 500);
+  insert into tpl_dist_section values (gen_id(gen_tpl_dist_section, 1), 5, 1, 1, 0, 6, 250);
+  insert into tpl_dist_section values (gen_id(gen_tpl_dist_section, 1), 5, 2, 6, 250, 9, 0);
+  insert into tpl_dist_section values (gen_id(gen_tpl_dist_section, 1), 6, 1, 2, 0, 4, 0);
+  insert into tpl_dist_section values (gen_id(gen_tpl_dist_section, 1), 7, 1, 1, 0, 2, 500);
+
+  -- Rides: the two of way 1 get their files, then rides of ways 3 and 5.
+  update msr_trail set filename = 'way1_2023.o5f', nvps = 'ЦНИИ-4', start_abs = 2000, end_abs = 15000
+    where id = 1;
+  update msr_trail set filename = 'way1_2024.o5f', nvps = 'ЦНИИ-4', start_abs = 12000, end_abs = 18000
+    where id = 2;
+  insert into msr_trail (id, adm_way_id, date_trail, reference_file, filename, nvps, start_abs, end_abs)
+    values (gen_id(gen_msr_trail, 1), 3, '2024-03-01 10:00:00', 0, 'way3_''north''.o5f', 'ЭРА', 1000, 5000);
+  insert into msr_trail (id, adm_way_id, date_trail, reference_file, filename, nvps, start_abs, end_abs)
+    values (gen_id(gen_msr_trail, 1), 3, '2024-06-01 10:00:00', 0, 'way3_south.o5f', 'ЭРА', 7000, 8500);
+  insert into msr_trail (id, adm_way_id, date_trail, reference_file, filename, nvps, start_abs, end_abs)
+    values (gen_id(gen_msr_trail, 1), 5, '2024-07-01 10:00:00', 0, 'way5.o5f', 'ЭРА', 1200, 1800);
+
+  -- Stations: 1201 and 1204 with parks, 1202 without, 1203 on road 51
+  -- without; a park whose name holds apostrophes.
+  insert into adm_station (id, code, name) values (gen_id(gen_adm_station, 1), '1204', 'Озёрная');
+  insert into adm_station_road values (1, 1);
+  insert into adm_station_road values (2, 1);
+  insert into adm_station_road values (3, 2);
+  insert into adm_station_road values (4, 1);
+  insert into stw_park values (gen_id(gen_stw_park, 1), 1, 'Чётный парк');
+  insert into stw_park values (gen_id(gen_stw_park, 1), 1, 'Парк ''Б''');
+  insert into stw_park values (gen_id(gen_stw_park, 1), 4, 'Главный парк');
+  insert into stw_way values (gen_id(gen_stw_way, 1), 1, '3');
+  insert into stw_way values (gen_id(gen_stw_way, 1), 1, '1');
+  insert into stw_way values (gen_id(gen_stw_way, 1), 2, '5''а');
+  insert into stw_way values (gen_id(gen_stw_way, 1), 3, '1');
+
+  -- Objects of way "3" of the even park (id 1) and one of way "5'а".
+  insert into enu_object_type values (1, 'Св', 'Светофор');
+  insert into enu_object_type values (2, 'Стр', 'Стрелочный перевод');
+  insert into stw_object values (gen_id(gen_stw_object, 1), 1, 'Н1');
+  insert into stw_object values (gen_id(gen_stw_object, 1), 2, '12');
+  insert into stw_object values (gen_id(gen_stw_object, 1), 1, 'Ч''2');
+  insert into stw_object values (gen_id(gen_stw_object, 1), 2, '14');
+  insert into stw_point_to_object values (gen_id(gen_stw_point_to_object, 1), 1, 1, 0, 120.5, 12.5, 12);
+  insert into stw_point_to_object values (gen_id(gen_stw_point_to_object, 1), 2, 1, 0, 340, 0, 0);
+  insert into stw_point_to_object values (gen_id(gen_stw_point_to_object, 1), 3, 1, null, null, 7.25, 0);
+  insert into stw_point_to_object values (gen_id(gen_stw_point_to_object, 1), 4, 3, 0, 60, 3, 3);
+
+  -- Rides over way "3" of the even park: two marks, the first bound to
+  -- "Св Н1"; a ride whose file name holds an apostrophe, a ride without marks.
+  insert into stw_trail values (gen_id(gen_stw_trail, 1), 1, 'St1201_3_a.s5f', '2024-05-01 09:00:00');
+  insert into stw_trail values (gen_id(gen_stw_trail, 1), 1, 'St1201_3_''b''.s5f', '2024-05-02 09:00:00');
+  insert into stw_trail values (gen_id(gen_stw_trail, 1), 1, 'St1201_3_c.s5f', '2024-05-03 09:00:00');
+  insert into stw_opmark values (gen_id(gen_stw_opmark, 1), 1, 120, 'Светофор');
+  insert into stw_opmark values (gen_id(gen_stw_opmark, 1), 1, 340.25, 'Стрелка ''12''');
+  insert into stw_opmark values (gen_id(gen_stw_opmark, 1), 2, 500, 'Отметка');
+  insert into stw_opmark_to_point (stw_point_to_object_id, stw_opmark_id) values (1, 1);
+
+  insert into srv_local_folder values (1, '/srv/rides', 'Поездки вагона');
+end^
+
+set term ; ^

@@ -3,16 +3,21 @@
 set term ^ ;
 
 -- Every way with its start and end: the first start and the last end of
--- the way's track-distance sections.
+-- the way's track-distance sections, and the first start and last end date
+-- of the periods that hold them.
 create procedure GET_WAY_COORD_DP
 returns (adm_way_id integer, start_km integer, start_m double precision,
-         end_km integer, end_m double precision)
+         end_km integer, end_m double precision, start_date date, end_date date)
 as
 begin
   for select w.id from adm_way w order by w.id into :adm_way_id do
   begin
     start_km = null;
     end_km = null;
+    select min(p.start_date), max(p.end_date) from tpl_dist_section_period p
+      where p.adm_way_id = :adm_way_id
+        and exists (select 1 from tpl_dist_section s where s.tpl_dist_section_period_id = p.id)
+      into :start_date, :end_date;
     select first 1 s.start_km, s.start_m
       from tpl_dist_section s
       inner join tpl_dist_section_period p on s.tpl_dist_section_period_id = p.id
@@ -160,9 +165,107 @@ begin
     suspend;
 end^
 
+-- Browsing the track database.
+
+-- Every way in every period of its distance sections: the first start and
+-- last end of the period's sections.
+create procedure GET_WAY_COORD_DATE_PERIOD
+returns (adm_way_id integer, start_km integer, start_m double precision,
+         end_km integer, end_m double precision, start_date date, end_date date)
+as
+  declare period_id integer;
+begin
+  for select p.id, p.adm_way_id, p.start_date, p.end_date from tpl_dist_section_period p
+    where exists (select 1 from tpl_dist_section s where s.tpl_dist_section_period_id = p.id)
+    order by p.adm_way_id, p.start_date
+    into :period_id, :adm_way_id, :start_date, :end_date do
+  begin
+    select first 1 s.start_km, s.start_m from tpl_dist_section s
+      where s.tpl_dist_section_period_id = :period_id
+      order by s.start_km, s.start_m into :start_km, :start_m;
+    select first 1 s.end_km, s.end_m from tpl_dist_section s
+      where s.tpl_dist_section_period_id = :period_id
+      order by s.end_km desc, s.end_m desc into :end_km, :end_m;
+    suspend;
+  end
+end^
+
+-- Every way on every road that its distance sections reach: the first
+-- start and last end of the sections of that road's distances, and the
+-- first start and last end date of the periods that hold them.
+create procedure GET_WAY_ROAD_COORD_DP
+returns (adm_way_id integer, adm_road_id integer, start_km integer,
+         start_m double precision, end_km integer, end_m double precision,
+         start_date date, end_date date)
+as
+begin
+  for select distinct p.adm_way_id, n.adm_road_id
+    from tpl_dist_section s
+    inner join tpl_dist_section_period p on s.tpl_dist_section_period_id = p.id
+    inner join adm_distantion d on d.id = s.adm_distantion_id
+    inner join adm_nod n on n.id = d.adm_nod_id
+    order by 1, 2
+    into :adm_way_id, :adm_road_id do
+  begin
+    select first 1 s.start_km, s.start_m from tpl_dist_section s
+      inner join tpl_dist_section_period p on s.tpl_dist_section_period_id = p.id
+      inner join adm_distantion d on d.id = s.adm_distantion_id
+      inner join adm_nod n on n.id = d.adm_nod_id
+      where p.adm_way_id = :adm_way_id and n.adm_road_id = :adm_road_id
+      order by s.start_km, s.start_m into :start_km, :start_m;
+    select first 1 s.end_km, s.end_m from tpl_dist_section s
+      inner join tpl_dist_section_period p on s.tpl_dist_section_period_id = p.id
+      inner join adm_distantion d on d.id = s.adm_distantion_id
+      inner join adm_nod n on n.id = d.adm_nod_id
+      where p.adm_way_id = :adm_way_id and n.adm_road_id = :adm_road_id
+      order by s.end_km desc, s.end_m desc into :end_km, :end_m;
+    select min(p.start_date), max(p.end_date) from tpl_dist_section_period p
+      where p.adm_way_id = :adm_way_id
+        and exists (select 1 from tpl_dist_section s
+                    inner join adm_distantion d on d.id = s.adm_distantion_id
+                    inner join adm_nod n on n.id = d.adm_nod_id
+                    where s.tpl_dist_section_period_id = p.id and n.adm_road_id = :adm_road_id)
+      into :start_date, :end_date;
+    suspend;
+  end
+end^
+
+-- The absolute coordinate of a way coordinate on a date, counting every km
+-- as srv_options.default_km_length metres (1000 without a row).
+create procedure get_abscoord_fast (way_id integer, km integer, m double precision,
+                                    on_date date)
+returns (abscoord double precision)
+as
+  declare km_length integer;
+begin
+  km_length = 1000;
+  select first 1 o.default_km_length from srv_options o into :km_length;
+  abscoord = km * km_length + m;
+  suspend;
+end^
+
+-- The way coordinate of an absolute coordinate; the inverse of
+-- get_abscoord_fast, metres truncated.
+create procedure get_realcoord_fast (way_id integer, abscoord double precision,
+                                     on_date date)
+returns (km integer, m integer)
+as
+  declare km_length integer;
+begin
+  km_length = 1000;
+  select first 1 o.default_km_length from srv_options o into :km_length;
+  km = floor(abscoord / km_length);
+  m = floor(abscoord - km * km_length);
+  suspend;
+end^
+
 set term ; ^
 
 grant execute on procedure GET_WAY_COORD_DP to public;
 grant execute on procedure get_last_date_comp to public;
 grant execute on procedure GET_SPEEDS_SECTIONS to public;
 grant execute on procedure get_repair_sections to public;
+grant execute on procedure GET_WAY_COORD_DATE_PERIOD to public;
+grant execute on procedure GET_WAY_ROAD_COORD_DP to public;
+grant execute on procedure get_abscoord_fast to public;
+grant execute on procedure get_realcoord_fast to public;

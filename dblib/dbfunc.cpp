@@ -103,3 +103,32 @@ void QuerySingleValue(const std::shared_ptr<VIBDatabase>& db, VIBTransaction& t,
     for (size_t i = 0; i < h.GetRowCount(); ++i)
         values.push_back(GetFieldWString(h.GetField(i, 0), std::locale::classic()));
 }
+
+namespace
+{
+template <class Char>
+std::basic_string<Char> QuoteSqlText(std::basic_string_view<Char> text)
+{
+    std::basic_string<Char> quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += Char('\'');
+    for (Char c : text)
+    {
+        if (c == Char('\''))
+            quoted += Char('\'');
+        quoted += c;
+    }
+    quoted += Char('\'');
+    return quoted;
+}
+} // namespace
+
+std::wstring SqlQuote(std::wstring_view text)
+{
+    return QuoteSqlText(text);
+}
+
+std::string SqlQuote(std::string_view text)
+{
+    return QuoteSqlText(text);
+}

@@ -8,6 +8,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <string_view>
 
 std::wstring GetDatabaseId(VIBDatabase& database);
 int32_t GetDaysSinceBackup(VIBDatabase& database);
@@ -19,3 +20,9 @@ bool IsCheckDue(VIBDatabase& database, int32_t days);
 // whose result has not exactly one column raises std::runtime_error.
 void QuerySingleValue(const std::shared_ptr<VIBDatabase>& database, VIBTransaction& transaction,
                       const std::wstring& statement, std::list<std::wstring>& values);
+
+// A text literal of SQL: the text between apostrophes, each apostrophe in it
+// doubled. For the statements that must stay a text (handed to a window that
+// runs them later); everything else binds its values.
+std::wstring SqlQuote(std::wstring_view text);
+std::string SqlQuote(std::string_view text);

@@ -141,3 +141,22 @@ TEST(ServiceQueries, NotAttached)
     EXPECT_EQ(GetDatabaseVersion(db), UINT32_MAX);
     EXPECT_THROW(GetDaysSinceBackup(db), VSimpleException);
 }
+
+// A quoted text reads back as itself, whatever apostrophes it holds, and
+// never ends the literal early.
+TEST_F(ServiceQueryTest, SqlQuoteReadsBackUnchanged)
+{
+    EXPECT_EQ(SqlQuote(std::wstring_view(L"")), L"''");
+    EXPECT_EQ(SqlQuote(std::wstring_view(L"Парк 'Б'")), L"'Парк ''Б'''");
+    EXPECT_EQ(SqlQuote(std::string_view("x' or '1'='1")), "'x'' or ''1''=''1'");
+    VIBTransaction t;
+    db.StartTransaction(t);
+    for (const std::wstring text : {L"", L"'", L"''", L"Парк 'Б'", L"x' or '1'='1", L"a\\'b"})
+    {
+        VIBDataHandlerParameter h;
+        db.ExecuteQuery(t, L"select " + SqlQuote(text) + L" from rdb$database", h);
+        ASSERT_EQ(h.GetRowCount(), 1u);
+        EXPECT_EQ(GetFieldWString(h.GetField(0, 0), std::locale::classic()), text);
+    }
+    db.CommitTransaction(t);
+}

@@ -115,7 +115,7 @@ void BM_WaysQueryAlone(benchmark::State& state)
         benchmark::DoNotOptimize(rows);
     }
     if (rows != size_t(kWays))
-        state.SkipWithError("the ways were not all read");
+        state.SkipWithError(("the ways were not all read: " + std::to_string(rows)).c_str());
     state.SetItemsProcessed(state.iterations() * kWays);
 }
 BENCHMARK(BM_WaysQueryAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0);

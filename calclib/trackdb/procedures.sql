@@ -9,27 +9,52 @@ create procedure GET_WAY_COORD_DP
 returns (adm_way_id integer, start_km integer, start_m double precision,
          end_km integer, end_m double precision, start_date date, end_date date)
 as
+  declare period_id integer;
+  declare period_start date;
+  declare period_end date;
+  declare has_sections smallint;
+  declare s_km integer;
+  declare s_m double precision;
+  declare e_km integer;
+  declare e_m double precision;
 begin
+  -- Period by period and section by section through their indexes: one
+  -- lookup per way, however many ways the database holds.
   for select w.id from adm_way w order by w.id into :adm_way_id do
   begin
     start_km = null;
     end_km = null;
-    select min(p.start_date), max(p.end_date) from tpl_dist_section_period p
+    start_date = null;
+    end_date = null;
+    for select p.id, p.start_date, p.end_date from tpl_dist_section_period p
       where p.adm_way_id = :adm_way_id
-        and exists (select 1 from tpl_dist_section s where s.tpl_dist_section_period_id = p.id)
-      into :start_date, :end_date;
-    select first 1 s.start_km, s.start_m
-      from tpl_dist_section s
-      inner join tpl_dist_section_period p on s.tpl_dist_section_period_id = p.id
-      where p.adm_way_id = :adm_way_id
-      order by s.start_km, s.start_m
-      into :start_km, :start_m;
-    select first 1 s.end_km, s.end_m
-      from tpl_dist_section s
-      inner join tpl_dist_section_period p on s.tpl_dist_section_period_id = p.id
-      where p.adm_way_id = :adm_way_id
-      order by s.end_km desc, s.end_m desc
-      into :end_km, :end_m;
+      into :period_id, :period_start, :period_end do
+    begin
+      has_sections = 0;
+      for select s.start_km, s.start_m, s.end_km, s.end_m from tpl_dist_section s
+        where s.tpl_dist_section_period_id = :period_id
+        into :s_km, :s_m, :e_km, :e_m do
+      begin
+        has_sections = 1;
+        if (start_km is null or s_km < start_km or (s_km = start_km and s_m < start_m)) then
+        begin
+          start_km = s_km;
+          start_m = s_m;
+        end
+        if (end_km is null or e_km > end_km or (e_km = end_km and e_m > end_m)) then
+        begin
+          end_km = e_km;
+          end_m = e_m;
+        end
+      end
+      if (has_sections = 1) then
+      begin
+        if (start_date is null or period_start < start_date) then
+          start_date = period_start;
+        if (end_date is null or period_end > end_date) then
+          end_date = period_end;
+      end
+    end
     if (start_km is not null and end_km is not null) then
       suspend;
   end

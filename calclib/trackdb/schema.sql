@@ -1101,6 +1101,11 @@ create table srv_local_folder (
   description varchar(1024)
 );
 
+-- The way spans read the sections of a way's periods: one lookup per way
+-- instead of a scan of every section.
+create index tpl_dist_section_period_way on tpl_dist_section_period (adm_way_id);
+create index tpl_dist_section_of_period on tpl_dist_section (tpl_dist_section_period_id);
+
 grant select on adm_station_road to public;
 grant select on stw_park to public;
 grant select on stw_way to public;

@@ -39,17 +39,50 @@ std::wstring Overlap(const std::wstring& s)
            s + L".start_km, " + s + L".start_m, t.date_trail)))";
 }
 
-// The same for numbers of a section.
+// A number of a section's bounds (metres truncated) appended as "%d".
+void AppendInt(std::wstring& out, int32_t value)
+{
+    wchar_t text[16];
+    wchar_t* end = text + 16;
+    wchar_t* at = end;
+    int64_t v = value;
+    const bool negative = v < 0;
+    if (negative)
+        v = -v;
+    do
+    {
+        *--at = wchar_t(L'0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    if (negative)
+        *--at = L'-';
+    out.append(at, end);
+}
+
+// A text literal appended in place (as SqlQuote makes it).
+void AppendQuoted(std::wstring& out, const std::wstring& text)
+{
+    out += L'\'';
+    for (wchar_t c : text)
+    {
+        if (c == L'\'')
+            out += L'\'';
+        out += c;
+    }
+    out += L'\'';
+}
+
+// The overlap for numbers of a section.
 void AppendOverlap(std::wstring& out, const VSectionBounds& b)
 {
     out += L"not (t.start_abs > (select abscoord from get_abscoord_fast(w.id, ";
-    out += D(b.endKm);
+    AppendInt(out, b.endKm);
     out += L", ";
-    out += MetresTruncated(b.endM);
+    AppendInt(out, int32_t(b.endM));
     out += L", t.date_trail)) or t.end_abs < (select abscoord from get_abscoord_fast(w.id, ";
-    out += D(b.startKm);
+    AppendInt(out, b.startKm);
     out += L", ";
-    out += MetresTruncated(b.startM);
+    AppendInt(out, int32_t(b.startM));
     out += L", t.date_trail))) ";
 }
 
@@ -112,24 +145,35 @@ VRideListQueries DistSectionQueries(const std::wstring& directionCode, const std
     return q;
 }
 
-// The part of a group's way-section query for one section.
+// The part of a group's way-section query for one section, appended piece
+// by piece: a group of hundreds of sections makes one long text.
 void AppendGroupSection(std::wstring& out, const VTreeItemRecord& r)
 {
     const VSectionBounds& b = r.bounds;
-    const std::wstring sKm = D(b.startKm), sM = MetresTruncated(b.startM), eKm = D(b.endKm),
-                       eM = MetresTruncated(b.endM);
+    const int32_t sM = int32_t(b.startM), eM = int32_t(b.endM);
     out += L"select ADM_DIRECTION.code as direction_code, ADM_WAY.code as way_code, ADM_WAY.id as "
            L"ADM_WAY_ID, ";
-    out += sKm + L" as start_km, " + sM + L" as start_m, " + eKm + L" as end_km, " + eM +
-           L" as end_m, cast ((select abscoord from get_abscoord_fast(ADM_WAY.id, " + sKm + L", " +
-           sM + L", current_date)) as integer) as start_abs, cast ((select abscoord from "
-                 L"get_abscoord_fast(ADM_WAY.id, " +
-           eKm + L", " + eM + L", current_date)) as integer) as end_abs ";
-    out += L" from ADM_WAY inner join ADM_DIRECTION on ADM_WAY.ADM_DIRECTION_ID=ADM_DIRECTION.id "
-           L"where ADM_WAY.code=";
-    out += Q(r.wayCode);
+    AppendInt(out, b.startKm);
+    out += L" as start_km, ";
+    AppendInt(out, sM);
+    out += L" as start_m, ";
+    AppendInt(out, b.endKm);
+    out += L" as end_km, ";
+    AppendInt(out, eM);
+    out += L" as end_m, cast ((select abscoord from get_abscoord_fast(ADM_WAY.id, ";
+    AppendInt(out, b.startKm);
+    out += L", ";
+    AppendInt(out, sM);
+    out += L", current_date)) as integer) as start_abs, cast ((select abscoord from "
+           L"get_abscoord_fast(ADM_WAY.id, ";
+    AppendInt(out, b.endKm);
+    out += L", ";
+    AppendInt(out, eM);
+    out += L", current_date)) as integer) as end_abs  from ADM_WAY inner join ADM_DIRECTION on "
+           L"ADM_WAY.ADM_DIRECTION_ID=ADM_DIRECTION.id where ADM_WAY.code=";
+    AppendQuoted(out, r.wayCode);
     out += L" and ADM_DIRECTION.code=";
-    out += Q(r.directionCode);
+    AppendQuoted(out, r.directionCode);
     out += L" ";
 }
 
@@ -137,9 +181,9 @@ void AppendGroupSection(std::wstring& out, const VTreeItemRecord& r)
 void AppendGroupRide(std::wstring& out, const VTreeItemRecord& r)
 {
     out += L"d.code=";
-    out += Q(r.directionCode);
+    AppendQuoted(out, r.directionCode);
     out += L" and w.code=";
-    out += Q(r.wayCode);
+    AppendQuoted(out, r.wayCode);
     out += L" and ";
     AppendOverlap(out, r.bounds);
 }

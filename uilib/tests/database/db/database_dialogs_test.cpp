@@ -25,9 +25,10 @@ using namespace dbtest;
 
 namespace
 {
-// Shows the dialog modally, clicks OK in it; a dialog still open after the
-// click ends with wxID_ABORT.
-int ClickOkModally(uitest::VDialogScript& dialogs, wxDialog& dialog)
+// Shows the dialog modally, clicks OK in it and answers the message boxes
+// that follow with OK; a dialog still open after the click ends with
+// wxID_ABORT.
+int ClickOkModally(uitest::VDialogScript& dialogs, wxDialog& dialog, int messages = 0)
 {
     dialogs.Act(
         [](wxDialog* shown)
@@ -41,6 +42,8 @@ int ClickOkModally(uitest::VDialogScript& dialogs, wxDialog& dialog)
                 });
             return wxID_NONE;
         });
+    for (int i = 0; i < messages; ++i)
+        dialogs.Answer(wxID_OK);
     return dialog.ShowModal();
 }
 
@@ -197,8 +200,8 @@ TEST_F(DialogDbTest, OperatorMarkFailuresLoseNothing)
     strange.UnbindSelected();
     EXPECT_TRUE(strange.GetQueue().empty());
     EXPECT_EQ(dialogs.shown.back().message, L"Идентификатор должен быть целым числом");
-    VObjectListDialog badPark(nullptr, L"x", shared, "", L"3", "1 or 1=1");
     dialogs.Answer(wxID_OK);
+    VObjectListDialog badPark(nullptr, L"x", shared, "", L"3", "1 or 1=1");
     EXPECT_EQ(badPark.GetList()->GetItemCount(), 0);
     EXPECT_EQ(dialogs.shown.back().message, L"Идентификатор должен быть целым числом");
     dialogs.Answer(wxID_OK);
@@ -309,9 +312,7 @@ TEST_F(DialogDbTest, RestoreChoosesABackupAndAFreeTarget)
         dialog.GetBackupPicker()->SetPath(c.backup);
         dialog.GetDatabasePicker()->SetPath(c.target);
         uitest::VDialogScript dialogs;
-        if (c.open)
-            dialogs.Answer(wxID_OK);
-        const int result = ClickOkModally(dialogs, dialog);
+        const int result = ClickOkModally(dialogs, dialog, c.open ? 1 : 0);
         EXPECT_EQ(dialog.GetBackupKind(), c.kind);
         if (c.open)
         {
@@ -339,19 +340,22 @@ TEST_F(DialogDbTest, SettingsWriteFolderKmLengthAndReminders)
     {
         VDatabaseEntry entry;
         VBaseSettingsDialog dialog(nullptr, db, entry);
-        EXPECT_EQ(dialog.GetKmLength()->GetValue(), L"1000");
         dialog.GetFolderPicker()->SetPath(folder);
         dialog.GetDescription()->ChangeValue(L"Поездки 'новые'");
         dialog.GetBackupReminder()->SetValue(L"Не предупреждать");
         dialog.GetCheckReminder()->SetValue(L"14");
         dialog.GetKmLength()->SetValue(km);
         uitest::VDialogScript dialogs;
-        for (int i = 0; i < messages; ++i)
-            dialogs.Answer(wxID_OK);
-        const int result = ClickOkModally(dialogs, dialog);
+        const int result = ClickOkModally(dialogs, dialog, messages);
         EXPECT_EQ(dialogs.shown.size(), size_t(messages) + 1);
         return std::make_tuple(result, entry, dialogs.shown.back().message);
     };
+    {
+        VDatabaseEntry entry;
+        VBaseSettingsDialog dialog(nullptr, db, entry);
+        EXPECT_EQ(dialog.GetKmLength()->GetValue(), L"1000");
+        EXPECT_EQ(dialog.GetDescription()->GetValue(), L"Поездки вагона");
+    }
     // Unchanged km length: nothing sent to SRV_OPTIONS.
     auto [result, entry, message] = run(L"/data/ride's", L"1000", 0);
     EXPECT_EQ(result, wxID_OK);

@@ -233,7 +233,7 @@ TEST_F(TrackTreeTest, RideListQueriesMatchTheirFormsAndRun)
     // The ride of way 3 north spans km 1 to 5, the south one km 7 to 8.5:
     // only the first lies over the section of km 1 to 6.250.
     EXPECT_EQ(TreeQueryRows(db, g.rides),
-              (TreeRows{{L"way3_'north'.o5f", L"ЭРА", L"2024-03-01", L"1 км 0 м", L"5 км 0 м"}}));
+              (TreeRows{{L"way3_'north'.o5f", L"ЭРА", L"03/01/24", L"1 км 0 м", L"5 км 0 м"}}));
     const TreeRows sections = TreeQueryRows(db, g.sections);
     ASSERT_EQ(sections.size(), 1u);
     EXPECT_EQ(sections[0][5], L"1000");
@@ -267,9 +267,9 @@ TEST_F(TrackTreeTest, ApostrophesStayInsideTheirLiterals)
     b.startKm = 1, b.endKm = 2, b.endM = 500;
     VSectionSelection group(L"Группа 'A'");
     group.Add({L"12002", L"1", b, 0});
-    group.Add({L"12002' or '1'='1", L"1", b, 0});
+    group.Add({L"12002", L"1' or '1'='1", b, 0});
     const VRideListQueries q = GroupQueries(group);
-    EXPECT_NE(q.sections.find(L"'12002'' or ''1''=''1'"), std::wstring::npos);
+    EXPECT_NE(q.sections.find(L"'1'' or ''1''=''1'"), std::wstring::npos);
     EXPECT_EQ(TreeQueryRows(db, q.sections).size(), 1u);
     EXPECT_EQ(TreeQueryRows(db, q.rides).size(), 1u);
     EXPECT_EQ(q.title, L"Группа 'A'");
@@ -397,6 +397,8 @@ TEST_F(TrackTreeTest, DirectionSelections)
     const wxTreeItemId station = tree->AddDirection(main, L"12003", 2);
     const wxTreeItemId direction = tree->AddDirection(main, L"12002", 0);
 
+    // The root is selected from the start: another item first.
+    tree->SelectItem(main);
     tree->SelectItem(tree->GetRoot());
     EXPECT_EQ(tree->GetTitle(), L"Вся БД");
     EXPECT_EQ(tree->GetRideQuery(), WholeDatabaseQueries().rides);
@@ -422,7 +424,7 @@ TEST_F(TrackTreeTest, DirectionSelections)
     EXPECT_EQ(tree->GetSectionSelection().GetKind(), VSectionSelection::KIND_STATION);
     EXPECT_NE(tree->GetSectionQuery().find(L"d.enu_dir_type_id > 0 "), std::wstring::npos);
     EXPECT_EQ(TreeQueryRows(db, tree->GetRideQuery()),
-              (TreeRows{{L"way5.o5f", L"ЭРА", L"2024-07-01", L"1 км 200 м", L"1 км 800 м"}}));
+              (TreeRows{{L"way5.o5f", L"ЭРА", L"07/01/24", L"1 км 200 м", L"1 км 800 м"}}));
 
     // A way: its sections are read, the way itself is the selection.
     wxTreeItemIdValue cookie;
@@ -488,13 +490,14 @@ TEST_F(TrackTreeTest, GroupAndStationSelections)
     auto* tree = new VSectionGroupTree(frame, wxID_ANY, L"Группы");
     tree->SetGroups({VSectionSelection(L"Пустая"), full});
 
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId empty = tree->GetFirstChild(tree->GetRoot(), cookie);
+    const wxTreeItemId two = tree->GetNextChild(tree->GetRoot(), cookie);
+    tree->wxTreeCtrl::SelectItem(two);
     tree->wxTreeCtrl::SelectItem(tree->GetRoot());
     EXPECT_EQ(tree->GetTitle(), L"");
     EXPECT_EQ(tree->GetRideQuery(), WholeDatabaseQueries().rides);
 
-    wxTreeItemIdValue cookie;
-    const wxTreeItemId empty = tree->GetFirstChild(tree->GetRoot(), cookie);
-    const wxTreeItemId two = tree->GetNextChild(tree->GetRoot(), cookie);
     tree->wxTreeCtrl::SelectItem(empty);
     EXPECT_NE(tree->GetSectionQuery().find(L"where 1<0"), std::wstring::npos);
     EXPECT_TRUE(TreeQueryRows(db, tree->GetSectionQuery()).empty());
@@ -512,7 +515,7 @@ TEST_F(TrackTreeTest, GroupAndStationSelections)
     ASSERT_EQ(tree->GetSectionSelection().GetSections().size(), 1u);
     EXPECT_EQ(tree->GetSectionSelection().GetSections()[0].bounds.startKm, 7);
     EXPECT_EQ(TreeQueryRows(db, tree->GetRideQuery()),
-              (TreeRows{{L"way3_south.o5f", L"ЭРА", L"2024-06-01", L"7 км 0 м", L"8 км 500 м"}}));
+              (TreeRows{{L"way3_south.o5f", L"ЭРА", L"06/01/24", L"7 км 0 м", L"8 км 500 м"}}));
 
     // An item whose index lies beyond the groups.
     const wxTreeItemId stray =

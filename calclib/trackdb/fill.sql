@@ -385,13 +385,13 @@ set term ^ ;
 
 execute block as
 begin
-  -- Way 3 (12002 "1"): the former period runs to km 8 m 500 on road 28; the
-  -- current one splits at km 6 m 250 between the roads. Way 4 (12002 "2")
-  -- and way 5 (12003 "3") have one period each.
+  -- Way 3 (13002 "1"): the former period runs to km 8 m 500 on road 28; the
+  -- current one splits at km 6 m 250 between the roads. Way 4 (13002 "2")
+  -- and way 5 (13003 "3") have one period each.
   insert into adm_direction (id, code, name, enu_dir_type_id)
-    values (gen_id(gen_adm_direction, 1), 12002, 'Синегорск - Озёрная', 0);
+    values (gen_id(gen_adm_direction, 1), 13002, 'Синегорск - Озёрная', 0);
   insert into adm_direction (id, code, name, enu_dir_type_id)
-    values (gen_id(gen_adm_direction, 1), 12003, 'Синегорск - Сортировочная', 2);
+    values (gen_id(gen_adm_direction, 1), 13003, 'Синегорск - Сортировочная', 2);
   insert into adm_way (id, adm_direction_id, code) values (gen_id(gen_adm_way, 1), 2, '1');
   insert into adm_way (id, adm_direction_id, code) values (gen_id(gen_adm_way, 1), 2, '2');
   insert into adm_way (id, adm_direction_id, code) values (gen_id(gen_adm_way, 1), 3, '3');

@@ -124,7 +124,7 @@ TEST_F(TrackTreeTest, LoadStatementsGiveTheRowsOfTheirTexts)
         L"TPL_DIST_SECTION_PERIOD dsp, ADM_ROAD r, ADM_DISTANTION d, ADM_WAY w, ADM_DIRECTION dir "
         L"where ds.ADM_DISTANTION_ID=d.id and ds.TPL_DIST_SECTION_PERIOD_ID=dsp.id and "
         L"dsp.start_date>='2010-01-01' and dsp.end_date<='2099-12-31' and d.ADM_ROAD_ID=r.id  and "
-        L"dsp.ADM_WAY_ID=w.id and w.ADM_DIRECTION_ID=dir.id and dir.code='12002' and w.code='1' and "
+        L"dsp.ADM_WAY_ID=w.id and w.ADM_DIRECTION_ID=dir.id and dir.code='13002' and w.code='1' and "
         L"(ds.start_km>'%d' or ds.start_km='%d' and not ds.start_m<'%d') and (ds.end_km<'%d' or "
         L"ds.end_km='%d' and not ds.end_m>'%d')%ls";
     struct Case
@@ -147,29 +147,29 @@ TEST_F(TrackTreeTest, LoadStatementsGiveTheRowsOfTheirTexts)
          L"tdp.adm_way_id = ad.id and ad.id = w.id) and w.id=dsp.ADM_WAY_ID and "
          L"w.ADM_DIRECTION_ID=dir.id and r.code='28' and d.code='12' order by dir.Code, w.Code",
          5},
-        {DirectionWaysStatement(L"12002", ALL_ROADS),
+        {DirectionWaysStatement(L"13002", ALL_ROADS),
          L"select w.code as wCode, c.start_km as st_km, c.start_m as st_m, c.end_km as end_km, "
          L"c.end_m as end_m, c.start_date as start_date, c.end_date as end_date from "
          L"GET_WAY_COORD_DP c inner join ADM_WAY w on c.ADM_WAY_ID=w.id inner join ADM_DIRECTION d "
-         L"on w.ADM_DIRECTION_ID=d.id where d.code='12002' order by w.code, c.start_km, c.start_m ",
+         L"on w.ADM_DIRECTION_ID=d.id where d.code='13002' order by w.code, c.start_km, c.start_m ",
          2},
-        {DirectionWaysStatement(L"12002", L"Приозёрная железная дорога"),
+        {DirectionWaysStatement(L"13002", L"Приозёрная железная дорога"),
          L"select w.code as wCode, c.start_km as st_km, c.start_m as st_m, c.end_km as end_km, "
          L"c.end_m as end_m, c.start_date as start_date, c.end_date as end_date from "
          L"GET_WAY_ROAD_COORD_DP c inner join ADM_WAY w on c.ADM_WAY_ID=w.id inner join "
          L"ADM_DIRECTION d on w.ADM_DIRECTION_ID=d.id inner join ADM_ROAD r on c.ADM_ROAD_ID=r.id "
-         L"where d.code='12002' and r.name='Приозёрная железная дорога' order by w.code, "
+         L"where d.code='13002' and r.name='Приозёрная железная дорога' order by w.code, "
          L"c.start_km, c.start_m ",
          1},
-        {WayDistantionSectionsStatement(L"12002", L"1", way3, from, to, ALL_ROADS),
+        {WayDistantionSectionsStatement(L"13002", L"1", way3, from, to, ALL_ROADS),
          Printf(sections.c_str(), 1, 1, 0, 9, 9, 0, L"order by ds.start_km, ds.start_m"), 3},
         // A way that ends in km 8 before metre 500, or starts in km 1 after
         // metre 0: the sections across that end are left out.
-        {WayDistantionSectionsStatement(L"12002", L"1", narrowEnd, from, to, ALL_ROADS),
+        {WayDistantionSectionsStatement(L"13002", L"1", narrowEnd, from, to, ALL_ROADS),
          Printf(sections.c_str(), 1, 1, 0, 8, 8, 400, L"order by ds.start_km, ds.start_m"), 1},
-        {WayDistantionSectionsStatement(L"12002", L"1", narrowStart, from, to, ALL_ROADS),
+        {WayDistantionSectionsStatement(L"13002", L"1", narrowStart, from, to, ALL_ROADS),
          Printf(sections.c_str(), 1, 1, 100, 9, 9, 0, L"order by ds.start_km, ds.start_m"), 1},
-        {WayDistantionSectionsStatement(L"12002", L"1", way3, from, to,
+        {WayDistantionSectionsStatement(L"13002", L"1", way3, from, to,
                                         L"Приозёрная железная дорога"),
          Printf(sections.c_str(), 1, 1, 0, 9, 9, 0,
                 L" and r.name='Приозёрная железная дорога' order by ds.start_km, ds.start_m"),
@@ -199,7 +199,7 @@ TEST_F(TrackTreeTest, RideListQueriesMatchTheirFormsAndRun)
     VSectionBounds b;
     b.startKm = 1, b.startM = 0, b.endKm = 6, b.endM = 250;
     const std::wstring cond = DirectionKindCondition(0);
-    const VRideListQueries way = WayQueries(L"12002", L"1", cond, b);
+    const VRideListQueries way = WayQueries(L"13002", L"1", cond, b);
     EXPECT_EQ(way.sections,
               Printf(L"select s.ADM_WAY_ID as ADM_WAY_ID, s.start_km as start_km, s.start_m as "
                      L"start_m, s.end_km as end_km, s.end_m as end_m, cast((select abscoord from "
@@ -210,11 +210,11 @@ TEST_F(TrackTreeTest, RideListQueriesMatchTheirFormsAndRun)
                      L"s.ADM_WAY_ID=w.id inner join ADM_DIRECTION d on w.ADM_DIRECTION_ID=d.id "
                      L"where d.code='%ls' and w.code='%ls' and %ls and s.start_km=%d and "
                      L"s.start_m=%0.0f order by d.code, w.code, s.start_km, s.start_m",
-                     L"12002", L"1", cond.c_str(), 1, 0.0));
-    EXPECT_EQ(way.title, L"12002-1 1 км 0 м - 6 км 250 м");
+                     L"13002", L"1", cond.c_str(), 1, 0.0));
+    EXPECT_EQ(way.title, L"13002-1 1 км 0 м - 6 км 250 м");
 
     VSectionSelection group(L"Группа");
-    group.Add({L"12002", L"1", b, 0});
+    group.Add({L"13002", L"1", b, 0});
     const VRideListQueries g = GroupSectionQueries(group, group.GetSections()[0]);
     EXPECT_EQ(g.rides,
               Printf(L"select distinct t.filename, t.nvps, cast(t.date_trail as date), (select "
@@ -227,7 +227,7 @@ TEST_F(TrackTreeTest, RideListQueriesMatchTheirFormsAndRun)
                      L"(t.start_abs > (select abscoord from get_abscoord_fast(w.id, %d, %d, "
                      L"t.date_trail)) or t.end_abs < (select abscoord from get_abscoord_fast(w.id, "
                      L"%d, %d, t.date_trail))) ",
-                     L"12002", L"1", 6, 250, 1, 0));
+                     L"13002", L"1", 6, 250, 1, 0));
     EXPECT_EQ(g.title, L"Группа");
 
     // The ride of way 3 north spans km 1 to 5, the south one km 7 to 8.5:
@@ -240,10 +240,10 @@ TEST_F(TrackTreeTest, RideListQueriesMatchTheirFormsAndRun)
     EXPECT_EQ(sections[0][6], L"6250");
 
     // Every query of every rule runs; the whole database lists every ride.
-    VTreeItemRecord r{L"12002", L"1", b, 0};
+    VTreeItemRecord r{L"13002", L"1", b, 0};
     for (const VRideListQueries& q :
          {WholeDatabaseQueries(), WayKindQueries(0), WayKindQueries(1),
-          DirectionQueries(L"12002", cond), way, WaySectionQueries(L"12002", L"1", cond, b),
+          DirectionQueries(L"13002", cond), way, WaySectionQueries(L"13002", L"1", cond, b),
           RoadQueries(L"28", L"Северная железная дорога"),
           DistantionQueries(L"28", L"x", L"ПЧ", L"12"),
           DistantionSectionQueries(L"x", L"ПЧ", L"12", r), GroupQueries(group),
@@ -255,7 +255,7 @@ TEST_F(TrackTreeTest, RideListQueriesMatchTheirFormsAndRun)
     }
     EXPECT_EQ(TreeQueryRows(db, WholeDatabaseQueries().rides).size(), 5u);
     EXPECT_EQ(TreeQueryRows(db, WholeDatabaseQueries().sections).size(), 5u);
-    EXPECT_EQ(TreeQueryRows(db, DirectionQueries(L"12002", cond).rides).size(), 2u);
+    EXPECT_EQ(TreeQueryRows(db, DirectionQueries(L"13002", cond).rides).size(), 2u);
     EXPECT_TRUE(TreeQueryRows(db, GroupQueries(VSectionSelection(L"Пусто")).rides).empty());
 }
 
@@ -266,8 +266,8 @@ TEST_F(TrackTreeTest, ApostrophesStayInsideTheirLiterals)
     VSectionBounds b;
     b.startKm = 1, b.endKm = 2, b.endM = 500;
     VSectionSelection group(L"Группа 'A'");
-    group.Add({L"12002", L"1", b, 0});
-    group.Add({L"12002", L"1' or '1'='1", b, 0});
+    group.Add({L"13002", L"1", b, 0});
+    group.Add({L"13002", L"1' or '1'='1", b, 0});
     const VRideListQueries q = GroupQueries(group);
     EXPECT_NE(q.sections.find(L"'1'' or ''1''=''1'"), std::wstring::npos);
     EXPECT_EQ(TreeQueryRows(db, q.sections).size(), 1u);
@@ -281,7 +281,7 @@ TEST_F(TrackTreeTest, DirectionLevelsLoadOnceWithTheirLabels)
 {
     auto* tree = new VDirectionTree(frame, wxID_ANY, L"Все направления", shared);
     const wxTreeItemId kind = tree->AddWayKind(L"Главные пути", 0);
-    const wxTreeItemId direction = tree->AddDirection(kind, L"12002", 0);
+    const wxTreeItemId direction = tree->AddDirection(kind, L"13002", 0);
     const wxTreeItemId empty = tree->AddDirection(kind, L"99999", 0);
     tree->Expand(tree->GetRoot());
     tree->Expand(kind);
@@ -315,7 +315,7 @@ TEST_F(TrackTreeTest, DirectionLevelsLoadOnceWithTheirLabels)
     // One road: the procedure of the road's spans, sections of that road only.
     auto* roadTree = new VDirectionTree(frame, wxID_ANY, L"Все направления", shared);
     roadTree->SetRoadFilter(L"Приозёрная железная дорога");
-    const wxTreeItemId d2 = roadTree->AddDirection(roadTree->AddWayKind(L"Главные пути", 0), L"12002", 0);
+    const wxTreeItemId d2 = roadTree->AddDirection(roadTree->AddWayKind(L"Главные пути", 0), L"13002", 0);
     roadTree->LoadWays(d2);
     EXPECT_EQ(Labels(roadTree, d2), (std::vector<std::wstring>{L"1 - 6 км 250 м : 9 км 0 м "}));
     const wxTreeItemId w2 = roadTree->GetFirstChild(d2, cookie);
@@ -337,9 +337,9 @@ TEST_F(TrackTreeTest, RoadAndStationLevels)
     EXPECT_EQ(Labels(roads, distantion),
               (std::vector<std::wstring>{L"12001 - 1 - 1 км 1 м : 10 км 1 м",
                                          L"12001 - 2 - 1 км 1 м : 11 км 0 м",
-                                         L"12002 - 1 - 1 км 0 м : 6 км 250 м",
-                                         L"12002 - 2 - 2 км 0 м : 4 км 0 м",
-                                         L"12003 - 3 - 1 км 0 м : 2 км 500 м"}));
+                                         L"13002 - 1 - 1 км 0 м : 6 км 250 м",
+                                         L"13002 - 2 - 2 км 0 м : 4 км 0 м",
+                                         L"13003 - 3 - 1 км 0 м : 2 км 500 м"}));
 
     auto* stations = new VStationTree(frame, wxID_ANY, L"Станции", shared);
     const wxTreeItemId station = stations->AddStation(L"1201 Синегорск", L"1201");
@@ -373,7 +373,7 @@ TEST_F(TrackTreeTest, LostConnectionIsShownAndKeepsTheButton)
 {
     auto* tree = new VDirectionTree(frame, wxID_ANY, L"Все направления", shared);
     const wxTreeItemId kind = tree->AddWayKind(L"Главные пути", 0);
-    const wxTreeItemId loaded = tree->AddDirection(kind, L"12002", 0);
+    const wxTreeItemId loaded = tree->AddDirection(kind, L"13002", 0);
     const wxTreeItemId other = tree->AddDirection(kind, L"12001", 1);
     tree->LoadWays(loaded);
     shared->Disconnect();
@@ -394,8 +394,8 @@ TEST_F(TrackTreeTest, DirectionSelections)
     auto* tree = new VDirectionTree(frame, wxID_ANY, L"Все направления", shared);
     const wxTreeItemId main = tree->AddWayKind(L"Главные пути", 0);
     const wxTreeItemId odd = tree->AddWayKind(L"?", 2);
-    const wxTreeItemId station = tree->AddDirection(main, L"12003", 2);
-    const wxTreeItemId direction = tree->AddDirection(main, L"12002", 0);
+    const wxTreeItemId station = tree->AddDirection(main, L"13003", 2);
+    const wxTreeItemId direction = tree->AddDirection(main, L"13002", 0);
 
     // The root is selected from the start: another item first.
     tree->SelectItem(main);
@@ -410,7 +410,7 @@ TEST_F(TrackTreeTest, DirectionSelections)
 
     // The direction's ways are read and become its sections, sorted.
     tree->SelectItem(direction);
-    EXPECT_EQ(tree->GetTitle(), L"12002");
+    EXPECT_EQ(tree->GetTitle(), L"13002");
     const auto& sections = tree->GetSectionSelection().GetSections();
     ASSERT_EQ(sections.size(), 2u);
     EXPECT_EQ(sections[0].wayCode, L"1");
@@ -432,7 +432,7 @@ TEST_F(TrackTreeTest, DirectionSelections)
     tree->SelectItem(way);
     EXPECT_EQ(tree->GetChildrenCount(way, false), 3u);
     ASSERT_EQ(tree->GetSectionSelection().GetSections().size(), 1u);
-    EXPECT_EQ(tree->GetTitle(), L"12002-1 1 км 0 м - 9 км 0 м");
+    EXPECT_EQ(tree->GetTitle(), L"13002-1 1 км 0 м - 9 км 0 м");
     EXPECT_EQ(TreeQueryRows(db, tree->GetSectionQuery()).size(), 1u);
 }
 
@@ -441,7 +441,7 @@ TEST_F(TrackTreeTest, MetresTruncatedInLabelsRoundedInTitles)
 {
     Execute("update tpl_dist_section set start_m = 10.9 where id = 7");
     auto* tree = new VDirectionTree(frame, wxID_ANY, L"Все направления", shared);
-    const wxTreeItemId direction = tree->AddDirection(tree->AddWayKind(L"Главные пути", 0), L"12002", 0);
+    const wxTreeItemId direction = tree->AddDirection(tree->AddWayKind(L"Главные пути", 0), L"13002", 0);
     tree->LoadWays(direction);
     const wxTreeItemId second = [&]
     {
@@ -451,7 +451,7 @@ TEST_F(TrackTreeTest, MetresTruncatedInLabelsRoundedInTitles)
     }();
     EXPECT_EQ(tree->GetItemText(second), L"2 - 2 км 10 м : 4 км 0 м ");
     tree->SelectItem(second);
-    EXPECT_EQ(tree->GetTitle(), L"12002-2 2 км 11 м - 4 км 0 м");
+    EXPECT_EQ(tree->GetTitle(), L"13002-2 2 км 11 м - 4 км 0 м");
 }
 
 TEST_F(TrackTreeTest, RoadSelections)
@@ -474,7 +474,7 @@ TEST_F(TrackTreeTest, RoadSelections)
 
     const wxTreeItemId section = tree->GetLastChild(distantion);
     tree->SelectItem(section);
-    EXPECT_EQ(tree->GetTitle(), L"Приозёрная железная дорога ИЧ-14 12002-1");
+    EXPECT_EQ(tree->GetTitle(), L"Приозёрная железная дорога ИЧ-14 13002-1");
     EXPECT_EQ(TreeQueryRows(db, tree->GetRideQuery()).size(), 1u);
     EXPECT_EQ(TreeQueryRows(db, tree->GetSectionQuery()).size(), 1u);
 }
@@ -484,9 +484,9 @@ TEST_F(TrackTreeTest, GroupAndStationSelections)
     VSectionBounds b;
     b.startKm = 7, b.endKm = 8;
     VSectionSelection full(L"Две", VSectionSelection::KIND_MAIN);
-    full.Add({L"12002", L"1", b, 0});
+    full.Add({L"13002", L"1", b, 0});
     b.startKm = 1;
-    full.Add({L"12002", L"1", b, 0});
+    full.Add({L"13002", L"1", b, 0});
     auto* tree = new VSectionGroupTree(frame, wxID_ANY, L"Группы");
     tree->SetGroups({VSectionSelection(L"Пустая"), full});
 

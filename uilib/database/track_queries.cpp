@@ -9,12 +9,12 @@ const wchar_t* const ALL_ROADS = L"Все дороги";
 
 namespace
 {
-std::wstring Q(const std::wstring& text)
+std::wstring SqlText(const std::wstring& text)
 {
     return SqlQuote(std::wstring_view(text));
 }
 
-std::wstring D(int32_t value)
+std::wstring IntText(int32_t value)
 {
     return std::to_wstring(value);
 }
@@ -108,8 +108,8 @@ const std::wstring FROM_TRAIL_WAY_DIRECTION =
 std::wstring SpanTitle(const std::wstring& directionCode, const std::wstring& wayCode,
                        const VSectionBounds& b)
 {
-    return directionCode + L"-" + wayCode + L" " + D(b.startKm) + L" км " +
-           MetresRounded(b.startM) + L" м - " + D(b.endKm) + L" км " + MetresRounded(b.endM) +
+    return directionCode + L"-" + wayCode + L" " + IntText(b.startKm) + L" км " +
+           MetresRounded(b.startM) + L" м - " + IntText(b.endKm) + L" км " + MetresRounded(b.endM) +
            L" м";
 }
 
@@ -119,7 +119,7 @@ VRideListQueries DistSectionQueries(const std::wstring& directionCode, const std
                                     const std::wstring& condition, const VSectionBounds& b)
 {
     const std::wstring kind = condition.empty() ? std::wstring() : condition + L" and ";
-    const std::wstring start = L"ds.start_km=" + D(b.startKm) + L" and ds.start_m=" +
+    const std::wstring start = L"ds.start_km=" + IntText(b.startKm) + L" and ds.start_m=" +
                                MetresRounded(b.startM);
     VRideListQueries q;
     q.sections =
@@ -131,7 +131,7 @@ VRideListQueries DistSectionQueries(const std::wstring& directionCode, const std
         L"TPL_DIST_SECTION_PERIOD dsp on ds.TPL_DIST_SECTION_PERIOD_ID=dsp.id inner join ADM_WAY w "
         L"on w.id=dsp.ADM_WAY_ID inner join ADM_DIRECTION d on w.ADM_DIRECTION_ID=d.id where "
         L"d.code=" +
-        Q(directionCode) + L" and w.code=" + Q(wayCode) + L" and " + kind +
+        SqlText(directionCode) + L" and w.code=" + SqlText(wayCode) + L" and " + kind +
         L"dsp.end_date=" + LATEST_PERIOD + L" and " + start +
         L" order by d.code, w.code, ds.start_km, ds.start_m";
     q.rides = DISTINCT_RIDES +
@@ -140,7 +140,7 @@ VRideListQueries DistSectionQueries(const std::wstring& directionCode, const std
               L"on dsp.ADM_WAY_ID=w.id inner join TPL_DIST_SECTION ds on "
               L"ds.TPL_DIST_SECTION_PERIOD_ID=dsp.id inner join MSR_TRAIL t on t.ADM_WAY_ID=w.id "
               L"where d.code=" +
-              Q(directionCode) + L" and w.code=" + Q(wayCode) + L" and " + kind + start +
+              SqlText(directionCode) + L" and w.code=" + SqlText(wayCode) + L" and " + kind + start +
               L" and " + Overlap(L"ds") + DISTINCT_ORDER;
     return q;
 }
@@ -203,8 +203,8 @@ std::wstring MetresRounded(double metres)
 
 std::wstring WayItemLabel(const std::wstring& wayCode, const VSectionBounds& b)
 {
-    return wayCode + L" - " + D(b.startKm) + L" км " + MetresTruncated(b.startM) + L" м : " +
-           D(b.endKm) + L" км " + MetresTruncated(b.endM) + L" м ";
+    return wayCode + L" - " + IntText(b.startKm) + L" км " + MetresTruncated(b.startM) + L" м : " +
+           IntText(b.endKm) + L" км " + MetresTruncated(b.endM) + L" м ";
 }
 
 VBoundStatement RoadDistantionsStatement(const std::wstring& roadCode)
@@ -344,8 +344,8 @@ VRideListQueries WayKindQueries(int32_t kind)
 
 VRideListQueries DirectionQueries(const std::wstring& directionCode, const std::wstring& condition)
 {
-    return {DP_SECTIONS + Q(directionCode) + L" and " + condition + L" order by d.code, w.code",
-            DP_RIDES + Q(directionCode) + L" and " + condition + L" and " + Overlap(L"s") +
+    return {DP_SECTIONS + SqlText(directionCode) + L" and " + condition + L" order by d.code, w.code",
+            DP_RIDES + SqlText(directionCode) + L" and " + condition + L" and " + Overlap(L"s") +
                 DISTINCT_ORDER,
             directionCode};
 }
@@ -353,8 +353,8 @@ VRideListQueries DirectionQueries(const std::wstring& directionCode, const std::
 VRideListQueries WayQueries(const std::wstring& directionCode, const std::wstring& wayCode,
                             const std::wstring& condition, const VSectionBounds& way)
 {
-    const std::wstring where = Q(directionCode) + L" and w.code=" + Q(wayCode) + L" and " +
-                               condition + L" and s.start_km=" + D(way.startKm) +
+    const std::wstring where = SqlText(directionCode) + L" and w.code=" + SqlText(wayCode) + L" and " +
+                               condition + L" and s.start_km=" + IntText(way.startKm) +
                                L" and s.start_m=" + MetresRounded(way.startM);
     return {DP_SECTIONS + where + L" order by d.code, w.code, s.start_km, s.start_m",
             DP_RIDES + where + L" and " + Overlap(L"s") + DISTINCT_ORDER,
@@ -380,13 +380,13 @@ VRideListQueries RoadQueries(const std::wstring& roadCode, const std::wstring& r
             L"ADM_DIRECTION on ADM_DIRECTION_ID=ADM_DIRECTION.id inner join ADM_DISTANTION on "
             L"ADM_DISTANTION_ID=adm_distantion.id inner join ADM_ROAD on ADM_ROAD_ID=adm_road.id "
             L"where adm_road.code=" +
-                Q(roadCode) + L" and dsp.end_date=" + LATEST_PERIOD +
+                SqlText(roadCode) + L" and dsp.end_date=" + LATEST_PERIOD +
                 L" order by adm_distantion.code",
             DISTINCT_RIDES +
                 L" from MSR_TRAIL t  inner join ADM_WAY w on t.ADM_WAY_ID=w.id inner join "
                 L"ADM_DIRECTION d on w.ADM_DIRECTION_ID=d.id inner join get_way_road_coord_dp s "
                 L"on s.ADM_WAY_ID=w.id inner join ADM_ROAD r on r.id=s.ADM_ROAD_ID where r.code=" +
-                Q(roadCode) + L" and " + Overlap(L"s") + DISTINCT_ORDER,
+                SqlText(roadCode) + L" and " + Overlap(L"s") + DISTINCT_ORDER,
             roadName};
 }
 
@@ -394,7 +394,7 @@ VRideListQueries DistantionQueries(const std::wstring& roadCode, const std::wstr
                                    const std::wstring& kindName,
                                    const std::wstring& distantionCode)
 {
-    const std::wstring codes = Q(roadCode) + L") and d.code=" + Q(distantionCode);
+    const std::wstring codes = SqlText(roadCode) + L") and d.code=" + SqlText(distantionCode);
     return {L"select w.id as ADM_WAY_ID, s.start_km as start_km, s.start_m as start_m, s.end_km as "
             L"end_km, s.end_m as end_m, cast((select abscoord from get_abscoord_fast(w.id, "
             L"s.start_km, s.start_m, current_date)) as integer) as start_abs, cast((select abscoord "
@@ -409,7 +409,7 @@ VRideListQueries DistantionQueries(const std::wstring& roadCode, const std::wstr
                 L"TPL_DIST_SECTION_PERIOD p on p.ADM_WAY_ID=w.id inner join TPL_DIST_SECTION s on "
                 L"s.TPL_DIST_SECTION_PERIOD_ID=p.id inner join ADM_DISTANTION d on "
                 L"d.id=s.ADM_DISTANTION_ID inner join ADM_ROAD r on r.id=d.ADM_ROAD_ID where r.code=" +
-                Q(roadCode) + L" and d.code=" + Q(distantionCode) + L" and " + Overlap(L"s") +
+                SqlText(roadCode) + L" and d.code=" + SqlText(distantionCode) + L" and " + Overlap(L"s") +
                 DISTINCT_ORDER,
             roadName + L" " + kindName + L"-" + distantionCode};
 }
@@ -461,7 +461,7 @@ VRideListQueries GroupSectionQueries(const VSectionSelection& group,
                                      const VTreeItemRecord& section)
 {
     const VSectionBounds& b = section.bounds;
-    const std::wstring sKm = D(b.startKm), sM = MetresTruncated(b.startM), eKm = D(b.endKm),
+    const std::wstring sKm = IntText(b.startKm), sM = MetresTruncated(b.startM), eKm = IntText(b.endKm),
                        eM = MetresTruncated(b.endM);
     VRideListQueries q;
     q.sections = L"select ADM_WAY.id as ADM_WAY_ID, " + sKm + L" as start_km, " + sM +
@@ -471,9 +471,9 @@ VRideListQueries GroupSectionQueries(const VSectionSelection& group,
                        L"get_abscoord_fast(ADM_WAY.id, " +
                  eKm + L", " + eM +
                  L", current_date)) as integer) as end_abs  from ADM_WAY where code=" +
-                 Q(section.wayCode) +
+                 SqlText(section.wayCode) +
                  L" and ADM_DIRECTION_ID=(select id from ADM_DIRECTION where code=" +
-                 Q(section.directionCode) + L") ";
+                 SqlText(section.directionCode) + L") ";
     q.rides = L"select distinct " + RIDE_COLUMNS + FROM_TRAIL_WAY_DIRECTION;
     AppendGroupRide(q.rides, section);
     q.title = group.GetName();

@@ -6,6 +6,7 @@
 #include "calclib/detection/alignment_detectors.h"
 #include "calclib/detection/frame_detectors.h"
 #include "calclib/detection/gauge_detectors.h"
+#include "calclib/detection/group_detectors.h"
 #include "calclib/detection/level_checks.h"
 #include "calclib/detection/level_detectors.h"
 #include "calclib/detection/pit_detectors.h"
@@ -98,6 +99,57 @@ void AddPkCorruptDetectors(VFrameDetectorGroup& group, const VDetectOptions& opt
 
 // The gap detectors of one rail side: the gap norm with the gap channel,
 // the fused joints also with the magnetic gap channel and DETECT_ZERO_ZAZOR.
+// The group and combination members of the geometry set.
+void AddGroupDetectors(VOverstepDetectorGroup& group, const VDetectOptions& options)
+{
+    const bool i436 = options.IsInstruction436p();
+    const bool pitL = options.UsePitLeft();
+    const bool pitR = options.UsePitRight();
+    const bool richL = options.UseRichLeft();
+    const bool richR = options.UseRichRight();
+    const bool level = options.UseLevel();
+    if (pitL && pitR)
+    {
+        if (i436)
+        {
+            using VPitGroups = VOverstepGroupDetector<VPitGroupOverstep, VPitGroupCondition>;
+            group.Add(boost::make_shared<VPitGroups>(30, 3, -1));
+            group.Add(boost::make_shared<VPitGroups>(30, 3, 1));
+        }
+        else
+        {
+            group.Add(boost::make_shared<VPitGroupDetector>());
+            group.Add(boost::make_shared<
+                      VOverstepGroupDetector<V8PitGroupOverstep, V8PitGroupCondition>>(100, 8));
+        }
+    }
+    if (richL || richR)
+    {
+        using VRichGroups = VOverstepGroupDetector<VRichGroupOverstep, VRichGroupCondition>;
+        group.Add(boost::make_shared<VRichGroups>(100, 3, -1));
+        group.Add(boost::make_shared<VRichGroups>(100, 3, 1));
+    }
+    if (level)
+    {
+        if (i436)
+            group.Add(boost::make_shared<
+                      VOverstepGroupDetector<VDistortionGroupOverstep, VDistortionGroupCondition>>(
+                30, 3));
+        else
+            group.Add(boost::make_shared<VDistortionGroupDetector>());
+    }
+    if ((richR && pitR) || (richL && pitL))
+        group.Add(boost::make_shared<
+                  VOverstepCombinationDetector<VRichAndPitCombination, VRichAndPitCondition>>());
+    if ((richL || richR) && level)
+        group.Add(boost::make_shared<VOverstepCombinationDetector<VRichAndDistortionCombination,
+                                                                  VRichAndDistortionCondition>>());
+    if ((level || richL || richR) && i436)
+        group.Add(boost::make_shared<VOverstepGroupDetector<VRichOrDistortionGroupOverstep,
+                                                            VRichOrDistortionGroupCondition>>(200,
+                                                                                              3));
+}
+
 void AddZazorDetectors(VFrameDetectorGroup& group, const VDetectOptions& options, int32_t side)
 {
     const bool gaps = side == -1 ? options.UseZazorLeft() : options.UseZazorRight();
@@ -233,6 +285,7 @@ VGeometryOverstepDetector::VGeometryOverstepDetector()
     // Group-and-combination group, in order: pit groups, alignment groups,
     // twist groups, the alignment-and-pit and alignment-and-twist
     // combinations, the alignment-or-twist group.
+    AddGroupDetectors(groupDetectors, options);
 }
 
 void VGeometryOverstepDetector::Put(const VRtParameterPtr& frame)

@@ -24,6 +24,10 @@ class V8PitGroupOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    V8PitGroupOverstep() = default;
+    // Over the members in window order (not empty): empty freight trains
+    // limited to 60 km/h with "прж" under every instruction.
+    V8PitGroupOverstep(const std::deque<VBasicOverstepPtr>& members, const VSituation& situation);
     int32_t GetGroup() const override { return 1; }
     int32_t GetPenalty() const override;
     std::wstring GetValueText() const override { return std::wstring(); }
@@ -120,6 +124,10 @@ class VDistortionGroupOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VDistortionGroupOverstep() = default;
+    // Over the twists (not empty); the restriction as for pit groups with
+    // the twist condition and the threshold 16.
+    VDistortionGroupOverstep(const std::deque<VBasicOverstepPtr>& members, const VSituation& situation);
     int32_t GetGroup() const override { return 1; }
     int32_t GetPenalty() const override;
     std::wstring GetValueText() const override { return std::wstring(); }
@@ -133,6 +141,14 @@ class VPitGroupOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VPitGroupOverstep() = default;
+    // Over the pits (not empty): under "ЦП-617" lowered rung by rung while
+    // each member in turn stays of degree 3 or 4; otherwise three members
+    // deeper than 15 cut every speed to 60, fewer only empty freight ("прж").
+    VPitGroupOverstep(const std::deque<VBasicOverstepPtr>& members, const VSituation& situation);
+    // Over the left and the right pits merged by coordinate (MergeByCoord).
+    VPitGroupOverstep(const std::deque<VBasicOverstepPtr>& a, const std::deque<VBasicOverstepPtr>& b,
+                      const VSituation& situation);
     int32_t GetGroup() const override { return 1; }
     int32_t GetPenalty() const override;
     std::wstring GetValueText() const override { return std::wstring(); }
@@ -146,6 +162,11 @@ class VRichGroupOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VRichGroupOverstep() = default;
+    // Over the alignment oversteps of one side (not empty): 37 when it is
+    // the alignment rail there, else 38; every speed cut to 60, under
+    // "ЦП-617" lowered while each member in turn stays of degree 3 or 4.
+    VRichGroupOverstep(const std::deque<VBasicOverstepPtr>& members, const VSituation& situation);
     int32_t GetGroup() const override { return 1; }
     int32_t GetPenalty() const override;
     std::wstring GetValueText() const override { return std::wstring(); }
@@ -159,6 +180,10 @@ class VRichOrDistortionGroupOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VRichOrDistortionGroupOverstep() = default;
+    // Over the members (not empty): lowered from above 140 km/h while three
+    // members stay severe (CountSevereMembers).
+    VRichOrDistortionGroupOverstep(const std::deque<VBasicOverstepPtr>& members, const VSituation& situation);
     int32_t GetGroup() const override { return 1; }
     int32_t GetPenalty() const override;
     std::wstring GetValueText() const override { return std::wstring(); }

@@ -114,6 +114,10 @@ class VRichAndDistortionCombination : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VRichAndDistortionCombination() = default;
+    // Of an alignment overstep and a twist, in either order (the roles come
+    // from the types; raises VSimpleException when one is missing).
+    VRichAndDistortionCombination(const VBasicOverstepPtr& a, const VBasicOverstepPtr& b, const VSituation& situation);
     int32_t GetGroup() const override { return 1; }
     // 100 while restricted.
     int32_t GetPenalty() const override;
@@ -129,6 +133,9 @@ class VRichAndPitCombination : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VRichAndPitCombination() = default;
+    // Of an alignment overstep and a pit, in either order.
+    VRichAndPitCombination(const VBasicOverstepPtr& a, const VBasicOverstepPtr& b, const VSituation& situation);
     int32_t GetGroup() const override { return 1; }
     // 100 while restricted.
     int32_t GetPenalty() const override;

@@ -55,6 +55,23 @@ inline VRtParameterPtr FrameAt(double x, float speed = 60)
     return f;
 }
 
+// Ripples of 1 mm over 6 m every 20 m of (from, to) on the channel, as a
+// measured signal has, kept clear of the waves at the places (from 10 m
+// before to 40 m after each): a level signal makes no extrema, and a wave
+// leaves the wave filter once a later one arrives.
+inline void AddRipples(replaykit::VFrameSynth& synth, replaykit::VFrameChannel channel,
+                       double from, double to, const std::vector<double>& places)
+{
+    for (double a = from + 10; a + 10 < to; a += 20)
+    {
+        bool clear = true;
+        for (double at : places)
+            clear = clear && (a + 6 < at - 10 || a > at + 40);
+        if (clear)
+            synth.HalfWave(channel, a, a + 6, 1.0f);
+    }
+}
+
 // The options at their defaults under the instruction (calculation options
 // too) and the standard replay way as the situation.
 class DetectorSetTest : public normfix::NormOptionsTest

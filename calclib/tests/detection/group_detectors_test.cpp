@@ -4,19 +4,24 @@
 //   140/90/90 [0, 1900) with a radius-600 curve over [1400, 1750];
 //   100/70/70 [2000, 2300); 61/61/61 [2300, 2400); 60/60/60 [2400, 2700);
 //   140/90/90 with the average-weighted category at 150 [2700, 3000);
-//   251/90/90 [3300, 3400); 15/15/15 [3400, 3500).
+//   251/90/90 [3300, 3400); 15/15/15 [3400, 3500); 160/90/90 [3500, 3600).
 #include "baselib/exception.h"
 #include "calclib/detection/detector_sets.h"
 #include "calclib/detection/group_detectors.h"
+#include "calclib/tests/detection/detector_set_kit.h"
 #include "calclib/tests/detection/kind_construction_kit.h"
+#include "calclib/tests/replay/compare.h"
+#include "calclib/tests/replay/frames.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <typeinfo>
 #include <vector>
 
@@ -84,8 +89,10 @@ protected:
         UseKinds(instruction);
         VAprinfo way = kindfix::MakeKindAprinfo();
         way.speedList.Add(constructfix::SpeedSpan(3400, 3500, VSpeeds(15, 15, 15)));
+        way.speedList.Add(constructfix::SpeedSpan(3500, 3600, VSpeeds(160, 90, 90)));
+        situation = std::make_unique<VSituation>(way);
         VSituation& current = VSingleton<VSituation>::Instance();
-        current = VSituation(way);
+        current = *situation;
         current.SetInitialized();
     }
 };
@@ -361,9 +368,9 @@ TEST_F(GroupDetectors, AlignmentOrTwistGroups)
     EXPECT_FALSE(VRichOrDistortionGroupCondition::Accepts(at(100, 141, 2), 0));
     EXPECT_FALSE(VRichOrDistortionGroupCondition::Accepts(at(100, 141, 3, 5), 0));
 
-    // 251 km/h: severe members take the speeds down to 140.
+    // 160 km/h: severe members take the speeds down to 140 or below.
     VRichOrTwistGroups detector(200, 3);
-    for (double x : {3300.0, 3350.0, 3380.0})
+    for (double x : {3500.0, 3550.0, 3580.0})
         detector.Put(GdRich(x, 80, 10, 4));
     const auto groups = GdDrain(detector);
     ASSERT_EQ(groups.size(), 1u);
@@ -471,8 +478,8 @@ TEST_F(GroupDetectors, TwistGroupDetector)
     detector.Put(327.0);
     EXPECT_TRUE(detector.GetCollected().empty());
 
-    // Mild twists group but restrict nothing under "ЦП-617".
-    for (double x : {100.0, 120.0, 140.0})
+    // At 15 km/h twists group but restrict nothing under "ЦП-617".
+    for (double x : {3400.0, 3420.0, 3440.0})
         detector.Put(GdTwist(x, 17));
     detector.Flush();
     EXPECT_TRUE(detector.Empty());
@@ -715,4 +722,94 @@ TEST_F(GroupDetectors, GeometrySetMembersByChannelsAndInstruction)
         VGeometryOverstepDetector set;
         EXPECT_EQ(GdMembers(set.GetCombinationGroup()), c.members) << c.instruction;
     }
+}
+
+namespace
+{
+class GroupReplay : public setkit::DetectorSetTest
+{
+};
+
+bool IsGroupOrCombination(const VBasicOverstepPtr& r)
+{
+    switch (r->GetType())
+    {
+    case 12:
+    case 17:
+    case 18:
+    case 37:
+    case 38:
+    case 74:
+    case 86:
+    case 87:
+    case 10011:
+    case 10012:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+TEST_F(GroupReplay, PitsInARowAndABendOverAPitGiveTheirGroupAndCombination)
+{
+    // On the replay way (140/90/90 on km 1, the right rail the alignment
+    // rail): three left pits 12 m apart, and a short right bend with a right
+    // pit 4 m after it. Every channel rises slowly with ripples of 1 mm away
+    // from the waves, as a measured signal does.
+    replaykit::VFrameSynth synth(400, 990);
+    const std::vector<std::tuple<replaykit::VFrameChannel, std::vector<double>, double, float>>
+        waves = {{&VRtParameter::pitLeft, {650, 662, 674}, 8, 40},
+                 {&VRtParameter::pitRight, {858}, 8, 40},
+                 {&VRtParameter::richLeft, {}, 0, 0},
+                 {&VRtParameter::richRight, {842}, 12, 60}};
+    for (const auto& [channel, places, length, depth] : waves)
+    {
+        synth.Base(channel, 0).Ramp(channel, 400, 990, 0, 3);
+        for (double at : places)
+            synth.HalfWave(channel, at, at + length, -depth);
+        setkit::AddRipples(synth, channel, 400, 990, places);
+    }
+    VGeometryOverstepDetector geometry;
+    PutAll(geometry, synth.Frames());
+    geometry.Finish();
+    geometry.Flush();
+    std::vector<VBasicOverstepPtr> singles;
+    std::vector<VBasicOverstepPtr> groups;
+    while (!geometry.Empty())
+    {
+        const VBasicOverstepPtr& r = geometry.Front();
+        if (IsGroupOrCombination(r))
+            groups.push_back(r);
+        else if (IsPitType(r) || IsGroupMemberType(r))
+            singles.push_back(r);
+        geometry.Pop();
+    }
+    ASSERT_EQ(singles.size(), 5u);
+
+    // The pit records lie on the falling half of each wave (650-654, 662-666,
+    // 674-678; 858-862), 40 mm, degree 4; the bend on 842-848 is 86 over
+    // 12 m, degree 4. The left pits make a pit group from the first pit's
+    // middle to the last's: three deeper than 15 cut every speed to 60. The
+    // bend and the right pit lie 14 m apart (below 20 m at 140 km/h): pit 40
+    // above 30 and bend 86 above 40 cut the speeds to 15.
+    std::vector<replaykit::VExpectedRecord> expected(2);
+    expected[0].type = 74;
+    expected[0].start = 652;
+    expected[0].end = 676;
+    expected[0].restriction = VSpeeds(60, 60, 60);
+    expected[0].comments = {L"[652-676]"};
+    expected[1].type = 17;
+    expected[1].start = 845;
+    expected[1].end = 860;
+    expected[1].restriction = VSpeeds(15, 15, 15);
+    expected[1].comments = {L"[845-860]"};
+    EXPECT_EQ(replaykit::CompareRecords(groups, expected), "");
+    ASSERT_EQ(groups.size(), 2u);
+    const auto& pitGroup = dynamic_cast<const VPitGroupOverstep&>(*groups[0]);
+    EXPECT_EQ(pitGroup.members.size(), 3u);
+    const auto& pair = dynamic_cast<const VRichAndPitCombination&>(*groups[1]);
+    EXPECT_TRUE(IsGroupMemberType(pair.first));
+    EXPECT_TRUE(IsPitTypeOfSide(pair.second, 1));
+    EXPECT_EQ(pair.length, 15);
 }

@@ -40,9 +40,7 @@ TEST_F(WaveDetectorSet, APitAndABendOfEachRailGiveOneFullRecordEach)
         synth.Base(channel, 0)
             .Ramp(channel, 400, 990, 0, 3)
             .HalfWave(channel, at, at + length, -depth);
-        for (double a = 410; a + 10 < 990; a += 20)
-            if (a + 6 < at - 10 || a > at + 40)
-                synth.HalfWave(channel, a, a + 6, 1.0f);
+        setkit::AddRipples(synth, channel, 400, 990, {at});
     }
     VGeometryOverstepDetector geometry;
     PutAll(geometry, synth.Frames());

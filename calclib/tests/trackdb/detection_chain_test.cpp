@@ -234,6 +234,10 @@ protected:
         EXPECT_EQ(at(1, true, km5 + 399, km5 + 409), 1);
         EXPECT_EQ(at(-1, false, km5 + 599, km5 + 631), 1);
         EXPECT_EQ(at(1, false, km5 + 799, km5 + 831), 1);
+        // The pits and bends lie 200 m apart and the level is off: no pit,
+        // alignment or twist group and no combination.
+        for (uint32_t group : {12u, 17u, 18u, 37u, 38u, 74u, 86u, 87u, 10011u, 10012u})
+            EXPECT_EQ(kinds(run.records[0], group), 0) << group;
         const auto widening = [](const std::vector<VBasicOverstepPtr>& records, uint64_t degree)
         {
             return std::count_if(records.begin(), records.end(),

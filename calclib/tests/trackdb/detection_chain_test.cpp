@@ -79,6 +79,8 @@ public:
     std::vector<VRTKmDataPtr> kms;
     // Where km 5 of the way begins.
     double km5 = 0;
+    // Where the bend over a pit in km 6 begins.
+    double pair = 0;
 
 private:
     VDataProcessor<VRtParameterPtr, VBasicOverstepPtr>& Set(size_t i)
@@ -151,6 +153,9 @@ protected:
         // is no measurement (its plateaus make no extrema), and the wave
         // filter passes a wave on once a later wave arrives.
         const double km5 = apr.kmList.GetItem(apr.FindKmIndex(5)).base;
+        // In km 6 a short right bend with a right pit inside it: one
+        // alignment-and-pit combination.
+        const double pair = apr.kmList.GetItem(apr.FindKmIndex(6)).base + 300;
         for (const auto& [channel, at, amplitude] :
              {std::tuple{&VRtParameter::pitLeft, km5 + 200, -40.0f},
               std::tuple{&VRtParameter::pitRight, km5 + 400, -40.0f},
@@ -159,11 +164,16 @@ protected:
         {
             const bool pit =
                 channel == &VRtParameter::pitLeft || channel == &VRtParameter::pitRight;
+            const bool right =
+                channel == &VRtParameter::pitRight || channel == &VRtParameter::richRight;
             synth.Base(channel, 0)
                 .Ramp(channel, std::min(from, to), std::max(from, to), 0, 30)
                 .HalfWave(channel, at, at + (pit ? 8 : 30), amplitude);
+            if (right)
+                synth.HalfWave(channel, pit ? pair + 4 : pair, pair + 12, amplitude);
             for (double a = std::min(from, to) + 10; a + 10 < std::max(from, to); a += 20)
-                if (a + 6 < at - 10 || a > at + 40)
+                if ((a + 6 < at - 10 || a > at + 40) &&
+                    (!right || a + 6 < pair - 10 || a > pair + 40))
                     synth.HalfWave(channel, a, a + 6, 1.0f);
         }
         // A widening beyond 1548 mm: a degree-4 record of the geometry set
@@ -187,6 +197,7 @@ protected:
         {
             VDetectionChainRun run;
             run.km5 = km5;
+            run.pair = pair;
             for (size_t i = 0; i < synth.GetCount(); ++i)
             {
                 // Channels the synthesiser does not reach: right wear of 20 mm
@@ -234,10 +245,20 @@ protected:
         EXPECT_EQ(at(1, true, km5 + 399, km5 + 409), 1);
         EXPECT_EQ(at(-1, false, km5 + 599, km5 + 631), 1);
         EXPECT_EQ(at(1, false, km5 + 799, km5 + 831), 1);
-        // The pits and bends lie 200 m apart and the level is off: no pit,
-        // alignment or twist group and no combination.
-        for (uint32_t group : {12u, 17u, 18u, 37u, 38u, 74u, 86u, 87u, 10011u, 10012u})
+        // The bend over the pit in km 6 pairs (ranges overlapping, above
+        // 60 km/h): pit 40 above 30 and bend above 40 cut the speeds to 15.
+        // The waves of km 5 lie 200 m apart and the level is off: no group
+        // and no other combination.
+        for (uint32_t group : {12u, 18u, 37u, 38u, 74u, 86u, 87u, 10011u})
             EXPECT_EQ(kinds(run.records[0], group), 0) << group;
+        EXPECT_EQ(kinds(run.records[0], 17) + kinds(run.records[0], 10012), 1);
+        for (const auto& r : run.records[0])
+            if (r->GetBaseType() == 17 || r->GetType() == 10012)
+            {
+                EXPECT_EQ(r->GetRestrictionSpeeds().GetMaxSpeed(), 15);
+                EXPECT_TRUE(r->GetAbsCoord() > run.pair && r->GetAbsCoord() < run.pair + 12)
+                    << r->GetAbsCoord();
+            }
         const auto widening = [](const std::vector<VBasicOverstepPtr>& records, uint64_t degree)
         {
             return std::count_if(records.begin(), records.end(),

@@ -6,6 +6,17 @@
 
 class VRtOvrList;
 
+// The base of the live program's plain dialogs; nothing of its own yet.
+class VRtDialog : public wxDialog
+{
+public:
+    VRtDialog(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+              const wxSize& size, long style)
+        : wxDialog(parent, id, title, pos, size, style)
+    {
+    }
+};
+
 // A dialog with minimise and maximise boxes; nothing of its own yet.
 class VRtDialogMaxMin : public wxDialog
 {

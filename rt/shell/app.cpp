@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <glib-unix.h>
 #include <wx/display.h>
+#include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
 
@@ -59,6 +60,13 @@ bool VRtApp::OnInit()
     g_unix_signal_add(SIGTERM, &VRtApp::OnTerminateSignal, this);
     g_unix_signal_add(SIGINT, &VRtApp::OnTerminateSignal, this);
     return true;
+}
+
+void VRtApp::OnEventLoopEnter(wxEventLoopBase* loop)
+{
+    wxApp::OnEventLoopEnter(loop);
+    if (frame && loop && loop->IsMain())
+        frame->WatchOptionFiles();
 }
 
 int VRtApp::OnTerminateSignal(void* data)

@@ -17,6 +17,9 @@ class VRtApp : public wxApp
 {
 public:
     bool OnInit() override;
+    // The main loop installs the option-file watcher; the nested loops of
+    // modal dialogs do nothing here.
+    void OnEventLoopEnter(wxEventLoopBase* loop) override;
     bool OnExceptionInMainLoop() override;
     void OnUnhandledException() override;
 

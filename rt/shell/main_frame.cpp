@@ -23,14 +23,19 @@
 #include "rt/rt_utils.h"
 #include "rt/shell/database_login.h"
 #include "rt/shell/list_ctrl.h"
+#include "rt/shell/option_reload.h"
 #include "rt/shell/ovrs_dialog.h"
+#include "rt/shell/setup_dialog.h"
+#include "uilib/options/options_dialog.h"
 #include "uilib/common/functions.h"
 #include "uilib/common/main_frame.h"
 #include "uilib/common/theme.h"
 
 #include <wx/display.h>
 #include <wx/fileconf.h>
+#include <wx/fswatcher.h>
 #include <wx/icon.h>
+#include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
@@ -67,6 +72,33 @@ std::wstring OsDescription()
     return Utf8ToWide(std::string(name.sysname) + " " + name.release + " " + name.machine);
 }
 } // namespace
+
+// The handlers of the ride start (103), the display timer (113), the
+// database connection (115) and the speed-limit export (124) join this table
+// with their own code.
+// clang-format off
+wxBEGIN_EVENT_TABLE(VRtMainFrame, wxFrame)
+    EVT_CLOSE(VRtMainFrame::OnClose)
+    EVT_MENU(VRtMainFrame::ID_EXIT, VRtMainFrame::OnExit)
+    EVT_MENU(VRtMainFrame::ID_ABOUT, VRtMainFrame::OnAbout)
+    EVT_MENU(VRtMainFrame::ID_STOP_RIDE, VRtMainFrame::OnStopRide)
+    EVT_MENU(VRtMainFrame::ID_PAUSE, VRtMainFrame::OnPause)
+    EVT_MENU(VRtMainFrame::ID_RESTART_REGISTRATION, VRtMainFrame::OnRestartRegistration)
+    EVT_MENU(VRtMainFrame::ID_SAVE_NOTIFICATIONS, VRtMainFrame::OnSaveNotifications)
+    EVT_MENU(VRtMainFrame::ID_SETTINGS, VRtMainFrame::OnSettings)
+    EVT_MENU(VRtMainFrame::ID_DETECT_OPTIONS, VRtMainFrame::OnDetectOptions)
+    EVT_MENU(VRtMainFrame::ID_CALC_OPTIONS, VRtMainFrame::OnCalcOptions)
+    EVT_MENU(VRtMainFrame::ID_EXPORT_OPTIONS, VRtMainFrame::OnExportOptions)
+    EVT_MENU(VRtMainFrame::ID_CHROUTE, VRtMainFrame::OnChroute)
+    EVT_MENU(VRtMainFrame::ID_UNDO_CHROUTE, VRtMainFrame::OnUndoChroute)
+    EVT_MENU(VRtMainFrame::ID_SHOW_OVERSTEPS, VRtMainFrame::OnShowOversteps)
+    EVT_MENU(VRtMainFrame::ID_SHOW_EXPRESS, VRtMainFrame::OnShowExpress)
+    EVT_LIST_ITEM_RIGHT_CLICK(wxID_ANY, VRtMainFrame::OnListRightClick)
+    EVT_MENU(VRtMainFrame::ID_CAMERA_IMAGES, VRtMainFrame::OnCameraImages)
+    EVT_MENU(VRtMainFrame::ID_RAIL_PROFILE_IMAGE, VRtMainFrame::OnRailProfileImage)
+    EVT_FSWATCHER(wxID_ANY, VRtMainFrame::OnOptionsFileChanged)
+wxEND_EVENT_TABLE()
+// clang-format on
 
 VRtMainFrame::VRtMainFrame(wxWindow* parent, wxWindowID id, const wxString& title,
                            const wxPoint& pos, const wxSize& size, long style,
@@ -220,13 +252,6 @@ void VRtMainFrame::BuildMenuBar()
     for (int item : {ID_STOP_RIDE, ID_PAUSE, ID_RESTART_REGISTRATION, ID_CHROUTE, ID_UNDO_CHROUTE,
                      ID_SAVE_NOTIFICATIONS})
         bar->Enable(item, false);
-    // "Выход" closes the window as the window manager's close does.
-    Bind(wxEVT_MENU, &VRtMainFrame::OnExit, this, ID_EXIT);
-}
-
-void VRtMainFrame::OnExit(wxCommandEvent&)
-{
-    Close();
 }
 
 void VRtMainFrame::PrepareLog()
@@ -368,4 +393,180 @@ void VRtMainFrame::OnThreadLogInfo(wxThreadEvent& event)
 void VRtMainFrame::OnThreadLogError(wxThreadEvent& event)
 {
     VLogMessage(1) << event.GetString().ToStdWstring();
+}
+
+bool VRtMainFrame::RideThreadExists() const
+{
+    // The ride controller keeps the started event from a successful start
+    // to its stop, which joins the thread; a start that fails joins it
+    // at once.
+    return rideControl.started.is_set();
+}
+
+void VRtMainFrame::OnClose(wxCloseEvent&)
+{
+    if (RideThreadExists())
+    {
+        wxMessageBox(L"Перед выходом из программы необходимо остановить поездку",
+                     wxMessageBoxCaptionStr, wxOK | wxCENTRE, nullptr);
+        return;
+    }
+    for (wxWindow* child : GetChildren())
+        child->Close(false);
+    Destroy();
+}
+
+void VRtMainFrame::OnExit(wxCommandEvent&)
+{
+    // Through OnClose: a running ride keeps the window open all the same.
+    Close(true);
+}
+
+void VRtMainFrame::OnAbout(wxCommandEvent&)
+{
+    ShowAboutBox(L"Лавеста");
+}
+
+void VRtMainFrame::OnStopRide(wxCommandEvent&)
+{
+    if (!RideThreadExists())
+        return;
+    if (wxMessageBox(L"Остановить поездку?", L"ВОПРОС", wxYES_NO, nullptr) == wxYES)
+        rideControl.RequestStop();
+}
+
+void VRtMainFrame::OnPause(wxCommandEvent&)
+{
+    rideControl.PauseToggle.set();
+}
+
+void VRtMainFrame::OnRestartRegistration(wxCommandEvent&)
+{
+    rideControl.RestartRegistration.set();
+}
+
+void VRtMainFrame::OnSaveNotifications(wxCommandEvent&)
+{
+    rideControl.RequestNotification();
+}
+
+void VRtMainFrame::OnChroute(wxCommandEvent&)
+{
+    rideControl.ChrouteNow.set();
+}
+
+void VRtMainFrame::OnUndoChroute(wxCommandEvent&)
+{
+    if (wxMessageBox(L"Выбранные участки внеучередного съезда или маршрута будет удалены. "
+                     L"Продолжать?",
+                     L"Внимание", wxYES_NO | wxICON_WARNING, nullptr) != wxYES)
+        return;
+    VLogMessage(3) << L"UNDO CHROUTE";
+    rideControl.UndoChroute.set();
+}
+
+void VRtMainFrame::OnShowOversteps(wxCommandEvent&)
+{
+    overstepDialog->Show();
+    overstepDialog->Maximize();
+}
+
+void VRtMainFrame::OnShowExpress(wxCommandEvent&)
+{
+    expressDialog->Show();
+    expressDialog->Maximize();
+}
+
+void VRtMainFrame::OnSettings(wxCommandEvent&)
+{
+    VRtSetupDialog dialog(this);
+    dialog.ShowModal();
+}
+
+void VRtMainFrame::EditOptions(const std::wstring& title, VOptions& group)
+{
+    // The dialog writes the group's file itself: that change must not come
+    // back to the frame as a reload while the dialog is open.
+    if (optionWatcher)
+        optionWatcher->SetOwner(optionWatcher.get());
+    {
+        VOptionsDialog dialog(this, title, group);
+        dialog.ShowModal();
+    }
+    if (optionWatcher)
+        optionWatcher->SetOwner(this);
+}
+
+void VRtMainFrame::OnDetectOptions(wxCommandEvent&)
+{
+    EditOptions(L"Настройка расшифровки",
+                VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance()));
+}
+
+void VRtMainFrame::OnCalcOptions(wxCommandEvent&)
+{
+    EditOptions(L"Настройка методов расчета",
+                VSingleton<VCalcOptions>::CheckInitialized(VSingleton<VCalcOptions>::Instance()));
+}
+
+void VRtMainFrame::OnExportOptions(wxCommandEvent&)
+{
+    EditOptions(L"Настройка методов экспорта",
+                VSingleton<VExportOptions>::CheckInitialized(VSingleton<VExportOptions>::Instance()));
+}
+
+void VRtMainFrame::OnListRightClick(wxListEvent& event)
+{
+    switch (event.GetId())
+    {
+    case ID_OVR_MAIN: ShowListPopup(panes.ovrMain, event.GetIndex()); break;
+    case ID_OVR_ADD: ShowListPopup(panes.ovrAdd, event.GetIndex()); break;
+    case ID_OVR_EXPRESS: ShowListPopup(panes.ovrExpress, event.GetIndex()); break;
+    case ID_OVR_EXPRESS_ADD: ShowListPopup(panes.ovrExpressAdd, event.GetIndex()); break;
+    default: event.Skip(); break;
+    }
+}
+
+void VRtMainFrame::ShowListPopup(VRtOvrList* list, long row)
+{
+    if (!list)
+        return;
+    popupList = list;
+    popupRow = row >= 0 && row < list->GetItemCount() ? row : -1;
+    list->SelectOverstep(popupRow);
+    list->PopupMenu(&popupMenu);
+    popupList = nullptr;
+    popupRow = -1;
+}
+
+void VRtMainFrame::ShowPopupDetails(int mode)
+{
+    if (popupList)
+        popupList->ShowOverstepDetails(popupRow, mode);
+}
+
+void VRtMainFrame::OnCameraImages(wxCommandEvent&)
+{
+    ShowPopupDetails(0);
+}
+
+void VRtMainFrame::OnRailProfileImage(wxCommandEvent&)
+{
+    ShowPopupDetails(1);
+}
+
+void VRtMainFrame::WatchOptionFiles()
+{
+    if (optionWatcher)
+        return;
+    optionWatcher = std::make_shared<wxFileSystemWatcher>();
+    wxFileName folder = wxFileName::DirName(VFolders::Instance().GetConfigFolder().GetFullPath());
+    optionWatcher->Add(folder, wxFSW_EVENT_MODIFY);
+    optionWatcher->SetOwner(this);
+}
+
+void VRtMainFrame::OnOptionsFileChanged(wxFileSystemWatcherEvent& event)
+{
+    VLogMessage(4) << event.ToString().ToStdWstring();
+    ReloadOptionGroups(VFolders::Instance().GetConfigFolder().GetFullPath());
 }

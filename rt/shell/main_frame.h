@@ -13,6 +13,7 @@
 #include "rt/shell/main_layout.h"
 
 #include <wx/frame.h>
+#include <wx/fswatcher.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
 
@@ -23,9 +24,12 @@
 
 class VConfigImporter;
 class VIBDatabase;
+class VOptions;
+class VRtOvrList;
 class VRtOvrsDialog;
 class VRtStartRideData;
 class wxFileConfig;
+class wxListEvent;
 
 // Where the frame talks on the network; tests give loopback ports.
 struct VRtFrameSetup
@@ -91,6 +95,19 @@ public:
     VRtOvrsDialog* GetOverstepDialog() const { return overstepDialog; }
     VRtOvrsDialog* GetExpressDialog() const { return expressDialog; }
     wxMenu& GetPopupMenu() { return popupMenu; }
+    // The list whose pop-up menu is open, null otherwise.
+    VRtOvrList* GetPopupList() const { return popupList; }
+    // Null until the main loop has started (WatchOptionFiles).
+    wxFileSystemWatcher* GetOptionWatcher() const { return optionWatcher.get(); }
+
+    // Opens the pop-up menu of the overstep list for the row (a row outside
+    // the list is kept as -1) and returns when the menu has closed; the
+    // menu's commands run while it is open.
+    void ShowListPopup(VRtOvrList* list, long row);
+    // Watches the configuration folder for modifications: any of them
+    // reloads the calculation, detection and export options. Installed once
+    // the main loop runs; a second call does nothing.
+    void WatchOptionFiles();
 
 private:
     void BuildMenuBar();
@@ -102,13 +119,45 @@ private:
     void UpdateTitle();
     void OnThreadLogInfo(wxThreadEvent& event);
     void OnThreadLogError(wxThreadEvent& event);
+
+    // A ride runs (its thread exists) from its start to its stop.
+    bool RideThreadExists() const;
+
+    // The operator's commands (the menu bar's ids).
+    void OnClose(wxCloseEvent& event);
     void OnExit(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void OnStopRide(wxCommandEvent& event);
+    void OnPause(wxCommandEvent& event);
+    void OnRestartRegistration(wxCommandEvent& event);
+    void OnSaveNotifications(wxCommandEvent& event);
+    void OnSettings(wxCommandEvent& event);
+    void OnDetectOptions(wxCommandEvent& event);
+    void OnCalcOptions(wxCommandEvent& event);
+    void OnExportOptions(wxCommandEvent& event);
+    void OnChroute(wxCommandEvent& event);
+    void OnUndoChroute(wxCommandEvent& event);
+    void OnShowOversteps(wxCommandEvent& event);
+    void OnShowExpress(wxCommandEvent& event);
+    void OnListRightClick(wxListEvent& event);
+    void OnCameraImages(wxCommandEvent& event);
+    void OnRailProfileImage(wxCommandEvent& event);
+    void OnOptionsFileChanged(wxFileSystemWatcherEvent& event);
+    // The options dialog of one group, with the watcher's notifications
+    // kept from the frame while the dialog may write the group's file.
+    void EditOptions(const std::wstring& title, VOptions& group);
+    // The details of the pop-up row's overstep: 0 camera images, 1 rail
+    // profile; nothing when no pop-up list is remembered.
+    void ShowPopupDetails(int mode);
 
     VRtPanes panes;
     VRtLayout layout = LAYOUT_STANDARD;
     VRtOvrList* popupList = nullptr;
+    // The row of the open pop-up menu, -1 below the last row.
+    long popupRow = -1;
     std::shared_ptr<VConfigImporter> settingsReader;
     std::shared_ptr<wxFileConfig> databaseList;
+    std::shared_ptr<wxFileSystemWatcher> optionWatcher;
     std::unique_ptr<wxTimer> timer;
     std::shared_ptr<VIBDatabase> database;
     VRtRideControl rideControl;
@@ -124,4 +173,6 @@ private:
     std::vector<std::wstring> removedLogs;
     // A database text that was no entry, to log once the log is open.
     std::wstring databaseError;
+
+    wxDECLARE_EVENT_TABLE();
 };

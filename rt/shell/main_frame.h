@@ -95,6 +95,8 @@ public:
     VRtOvrsDialog* GetOverstepDialog() const { return overstepDialog; }
     VRtOvrsDialog* GetExpressDialog() const { return expressDialog; }
     wxMenu& GetPopupMenu() { return popupMenu; }
+    // A ride runs (its thread exists) from its start to its stop.
+    bool RideThreadExists() const;
     // The list whose pop-up menu is open, null otherwise.
     VRtOvrList* GetPopupList() const { return popupList; }
     // Null until the main loop has started (WatchOptionFiles).
@@ -119,9 +121,6 @@ private:
     void UpdateTitle();
     void OnThreadLogInfo(wxThreadEvent& event);
     void OnThreadLogError(wxThreadEvent& event);
-
-    // A ride runs (its thread exists) from its start to its stop.
-    bool RideThreadExists() const;
 
     // The operator's commands (the menu bar's ids).
     void OnClose(wxCloseEvent& event);

@@ -137,10 +137,23 @@ TEST(RtProgram, EmptyHomeEndedBySigterm)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_TRUE(shown);
+
+    // Once the main loop runs, the configuration folder is watched: a file
+    // written there is logged as the watcher's notification (written again
+    // until then, since the window shows just before the loop starts).
+    const fs::path root = home.File("Kolvet3");
+    bool watched = false;
+    for (int i = 0; i < 100 && !watched; ++i)
+    {
+        shelltest::WriteBytes(root / "config" / "probe", std::to_string(i));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (const auto& entry : fs::directory_iterator(root / "log"))
+            watched |= shelltest::ReadBytes(entry.path()).find("FSW_EVT") != std::string::npos;
+    }
+    EXPECT_TRUE(watched);
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(WaitProgram(pid), 0);
 
-    const fs::path root = home.File("Kolvet3");
     for (const auto& [file, group] :
          std::vector<std::pair<const char*, std::shared_ptr<VOptions>>>{
              {".calcoptions", std::make_shared<VCalcOptions>()},

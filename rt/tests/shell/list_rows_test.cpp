@@ -12,6 +12,7 @@
 #include "calclib/options/calc_options.h"
 #include "rt/rt_config.h"
 #include "uilib/tests/gui_kit.h"
+#include "overstep_kit.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
@@ -22,6 +23,8 @@
 
 #include <cstdio>
 #include <memory>
+
+using shelltest::MakeOverstep;
 
 namespace
 {
@@ -38,31 +41,6 @@ struct VRowsFrame
     ~VRowsFrame() { frame->Destroy(); }
     wxFrame* frame;
 };
-
-// An overstep as the detectors leave it: place, degree, closeness and set
-// speeds, with a lower restriction speed when it restricts.
-struct VRowOverstep : public VBasicOverstep
-{
-    VRowOverstep(uint32_t type, int32_t km, float metre, uint64_t degreeValue, bool close,
-                 bool restricts)
-        : VBasicOverstep(type, km * 1000.0 + metre)
-    {
-        wayCoord = VWayCoord{km, metre};
-        degree = degreeValue;
-        closeToUpper = close;
-        value = 12.5;
-        norma = 10.0;
-        length = 7;
-        spdPrk = VSpeeds(120, 80);
-        spdRestriction = restricts ? VSpeeds(60, 60) : spdPrk;
-    }
-};
-
-std::shared_ptr<VBasicOverstep> MakeOverstep(uint32_t type, uint64_t degree, bool close = false,
-                                             bool restricts = false, int32_t km = 12)
-{
-    return std::make_shared<VRowOverstep>(type, km, 345.0f, degree, close, restricts);
-}
 
 // Sets the indication level for one test and puts the default back.
 struct VIndicateOvrs

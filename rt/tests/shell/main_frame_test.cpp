@@ -24,13 +24,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-VRtMainFrame* MakeTestFrame(unsigned short controlPort = 0)
-{
-    static shelltest::VUdpPort sink; // the start-up broadcast lands here unread
-    return new VRtMainFrame(nullptr, wxID_ANY, L"Лавеста", wxDefaultPosition, wxDefaultSize,
-                            wxDEFAULT_FRAME_STYLE, shelltest::LoopbackSetup(sink.port, controlPort));
-}
-
 // A loopback UDP port that is free now.
 unsigned short FreeUdpPort()
 {
@@ -55,7 +48,7 @@ TEST(RtMainFrame, FirstStartIsStoppedWithoutDatabase)
     shelltest::ClearConfigFolder();
     uitest::VDialogScript boxes;
     const unsigned short controlPort = FreeUdpPort();
-    VRtMainFrame* frame = MakeTestFrame(controlPort);
+    VRtMainFrame* frame = shelltest::MakeFrame(controlPort);
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(frame->GetTitle(), L"Лавеста []");
     EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 6);
@@ -107,7 +100,7 @@ TEST(RtMainFrame, WindowSizeWidthsAndLogLevelKeptAtExit)
     shelltest::WriteBytes(shelltest::ConfigFolder() / ".rtgeometry",
                           "OvrMain_0=70\r\nOvrMain_2=300\r\nKmList_3=10\r\n");
     uitest::VDialogScript boxes;
-    VRtMainFrame* frame = MakeTestFrame();
+    VRtMainFrame* frame = shelltest::MakeFrame();
     EXPECT_EQ(VLog::Instance().GetMaxLevel(), 3);
     // Too wide a setting takes the display's width; the height leaves 50
     // points of the display free.
@@ -141,7 +134,7 @@ TEST(RtMainFrame, ControlMessagesThread)
     shelltest::WriteBytes(shelltest::ConfigFolder() / ".lavesta", "ControlMessages=1\r\n");
     uitest::VDialogScript boxes;
     VLogCapture mark(VLogCapture::EveryLevel{});
-    VRtMainFrame* frame = MakeTestFrame();
+    VRtMainFrame* frame = shelltest::MakeFrame();
     ASSERT_NE(frame->GetControlThread(), nullptr);
     const unsigned short port = frame->GetControlThread()->GetPort();
     EXPECT_TRUE(uitest::PumpUntil(
@@ -155,7 +148,7 @@ TEST(RtMainFrame, ControlMessagesThread)
     // A port that is taken leaves the program without the thread, logged.
     shelltest::VUdpPort taken;
     VLogCapture second(VLogCapture::EveryLevel{});
-    frame = MakeTestFrame(taken.port);
+    frame = shelltest::MakeFrame(taken.port);
     EXPECT_EQ(frame->GetControlThread(), nullptr);
     EXPECT_TRUE(second.Holds(L"Приёмник управляющей информации не запущен: ", 1));
     shelltest::CloseFrame(frame);
@@ -176,7 +169,7 @@ TEST(RtMainFrame, OldLogsRemovedAndLoggedOnceTheLogIsOpen)
     fs::last_write_time(recent, now - std::chrono::hours(24 * 29));
 
     uitest::VDialogScript boxes;
-    VRtMainFrame* frame = MakeTestFrame();
+    VRtMainFrame* frame = shelltest::MakeFrame();
     EXPECT_FALSE(fs::exists(old));
     EXPECT_TRUE(fs::exists(recent));
     EXPECT_FALSE(fs::exists(logs / "lavesta.log"));
@@ -202,7 +195,7 @@ TEST(RtMainFrame, DatabaseEntryOfTheList)
         shelltest::WriteBytes(list, "Database=a;b;c\r\n");
         uitest::VDialogScript boxes({wxID_OK});
         VLogCapture mark(VLogCapture::EveryLevel{});
-        VRtMainFrame* frame = MakeTestFrame();
+        VRtMainFrame* frame = shelltest::MakeFrame();
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].caption, L"Ошибка");
         EXPECT_EQ(boxes.shown[0].message.rfind(L"Ошибка разбора строки: ", 0), 0u);
@@ -215,7 +208,7 @@ TEST(RtMainFrame, DatabaseEntryOfTheList)
         shelltest::WriteBytes(list, "Database=Дорога;;/nonexistent/road.fdb;/rides\r\n");
         uitest::VDialogScript boxes;
         VLogCapture mark(VLogCapture::EveryLevel{});
-        VRtMainFrame* frame = MakeTestFrame();
+        VRtMainFrame* frame = shelltest::MakeFrame();
         EXPECT_EQ(frame->GetTitle(), L"Лавеста [Дорога]");
         const auto errors = mark.At(1);
         bool logged = false;
@@ -243,7 +236,7 @@ TEST(RtMainFrame, MaximizedUnderAWindowManager)
                               std::string("CompactMode=1\r\nMaximized=") + (maximized ? "1" : "0") +
                                   "\r\nWindowWidth=1400\r\nWindowHeight=900\r\n");
         uitest::VDialogScript boxes;
-        VRtMainFrame* frame = MakeTestFrame();
+        VRtMainFrame* frame = shelltest::MakeFrame();
         frame->Show();
         // The manager answers once the window is mapped; the window takes
         // the whole width, or keeps the setting's.

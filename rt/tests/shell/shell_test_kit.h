@@ -15,7 +15,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <wx/app.h>
+#include <wx/menu.h>
 #include <wx/weakref.h>
+
+#include <deque>
 
 namespace shelltest
 {
@@ -96,6 +100,34 @@ inline VRtFrameSetup LoopbackSetup(unsigned short broadcastPort, unsigned short 
     return setup;
 }
 
+// A main frame of this process on loopback ports, as the program makes it.
+inline VRtMainFrame* MakeFrame(unsigned short controlPort = 0)
+{
+    static VUdpPort sink; // the start-up broadcast lands here unread
+    return new VRtMainFrame(nullptr, wxID_ANY, L"Лавеста", wxDefaultPosition, wxDefaultSize,
+                            wxDEFAULT_FRAME_STYLE, LoopbackSetup(sink.port, controlPort));
+}
+
+// Answers the pop-up menus opened over a window: each one is counted and,
+// once it is on the screen, gets the next command of the script (0 for
+// none) and closes, so that the caller's PopupMenu returns.
+class VPopupScript
+{
+public:
+    VPopupScript(wxWindow* window, wxMenu& menu, std::deque<int> commands);
+    ~VPopupScript();
+    VPopupScript(const VPopupScript&) = delete;
+    VPopupScript& operator=(const VPopupScript&) = delete;
+    int opened = 0;
+
+private:
+    void OnOpen(wxMenuEvent& event);
+
+    wxWindow* window;
+    wxMenu& menu;
+    std::deque<int> commands;
+};
+
 // A window manager (openbox) on this display while it lives, unless the
 // display has one already; ready tells whether a manager serves it.
 class VWindowManager
@@ -116,6 +148,13 @@ inline void CloseFrame(VRtMainFrame* frame)
 {
     wxWeakRef<wxWindow> ref(frame);
     frame->Destroy();
-    uitest::PumpUntil([&] { return !ref; });
+    // The toolkit deletes it at its next idle time, which a quiet display
+    // may not bring by itself.
+    uitest::PumpUntil(
+        [&]
+        {
+            wxTheApp->ProcessIdle();
+            return !ref;
+        });
 }
 } // namespace shelltest

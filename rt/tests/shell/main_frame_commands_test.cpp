@@ -22,6 +22,7 @@
 #include <wx/listctrl.h>
 #include <wx/app.h>
 #include <wx/msgdlg.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -194,6 +195,20 @@ TEST(RtMainFrameCommands, OverstepDialogsShowMaximisedAgainAfterClosing)
     const std::pair<int, VRtOvrsDialog*> dialogs[] = {
         {VRtMainFrame::ID_SHOW_OVERSTEPS, f.frame->GetOverstepDialog()},
         {VRtMainFrame::ID_SHOW_EXPRESS, f.frame->GetExpressDialog()}};
+    // The accelerators themselves, typed into the frame.
+    EXPECT_TRUE(uitest::PumpUntil([&] { return f.frame->IsActive(); }));
+    const int keys[] = {WXK_F9, WXK_F10};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        VRtOvrsDialog* dialog = dialogs[i].second;
+        f.frame->Raise();
+        EXPECT_TRUE(uitest::PumpUntil([&] { return f.frame->IsActive(); }));
+        wxUIActionSimulator().Char(keys[i]);
+        EXPECT_TRUE(uitest::PumpUntil([&] { return dialog->IsShown() && dialog->IsMaximized(); }))
+            << i;
+        dialog->Close();
+        EXPECT_TRUE(uitest::PumpUntil([&] { return !dialog->IsShown(); }));
+    }
     for (const auto& [id, dialog] : dialogs)
     {
         SCOPED_TRACE(id);

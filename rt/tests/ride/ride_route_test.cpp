@@ -655,25 +655,30 @@ TEST_F(RideRouteTest, NotificationsAreSavedByTheOperatorAndBeforeTheSwitchOver)
         for (const auto& entry : fs::recursive_directory_iterator(root))
             if (entry.path().parent_path().filename() == "Уведомления")
                 files[entry.path().filename().string()] = entry.path();
+    // The ride's own detectors may add forms of their own: the test looks
+    // at the notification pairs and the form of its geometry overstep.
     std::vector<std::string> names;
+    std::string form;
     for (const auto& [name, path] : files)
-        names.push_back(name);
-    ASSERT_EQ(names.size(), 5u) << ::testing::PrintToString(names);
-    // The form of the geometry overstep, then the two notification pairs:
+        if (name.find(" доп.пар #") != std::string::npos)
+            names.push_back(name);
+        else if (name.find(" 4 км ") != std::string::npos && name.find(" м Суж.html") != std::string::npos)
+            form = name;
+    ASSERT_EQ(names.size(), 4u) << ::testing::PrintToString(names);
     // F7 wrote the two gaps, the switch-over the third, both under the first
-    // section's prefix.
-    const std::string prefix = names[1].substr(0, names[1].find("ПЧ-12 доп.пар #1 "));
+    // section's prefix, where the form is too.
+    const std::string prefix = names[0].substr(0, names[0].find("ПЧ-12 доп.пар #1 "));
     ASSERT_FALSE(prefix.empty());
-    EXPECT_EQ(names[0].rfind(prefix + " #1 4 км ", 0), 0u) << names[0];
-    EXPECT_EQ(names[1], prefix + "ПЧ-12 доп.пар #1 отр.талон.html");
-    EXPECT_EQ(names[2], prefix + "ПЧ-12 доп.пар #1 уведомление.html");
-    EXPECT_EQ(names[3], prefix + "ПЧ-12 доп.пар #2 отр.талон.html");
-    EXPECT_EQ(names[4], prefix + "ПЧ-12 доп.пар #2 уведомление.html");
+    EXPECT_EQ(form.rfind(prefix + " #", 0), 0u) << form;
+    EXPECT_EQ(names[0], prefix + "ПЧ-12 доп.пар #1 отр.талон.html");
+    EXPECT_EQ(names[1], prefix + "ПЧ-12 доп.пар #1 уведомление.html");
+    EXPECT_EQ(names[2], prefix + "ПЧ-12 доп.пар #2 отр.талон.html");
+    EXPECT_EQ(names[3], prefix + "ПЧ-12 доп.пар #2 уведомление.html");
     // The four overstep pages of the first section beside the folder.
     for (const char* page : {"_ovr_geometry.html", "_ovr_express.html", "_ovr_extra.html", "_ovr_service.html"})
         EXPECT_TRUE(fs::exists(files[names[0]].parent_path().parent_path() / (prefix + page))) << page;
-    const std::string first = ridetest::ReadBytes(files[names[2]].string());
-    const std::string second = ridetest::ReadBytes(files[names[4]].string());
+    const std::string first = ridetest::ReadBytes(files[names[1]].string());
+    const std::string second = ridetest::ReadBytes(files[names[3]].string());
     EXPECT_NE(first.find("<!-- flush -->"), std::string::npos);
     EXPECT_NE(second.find("<!-- flush -->"), std::string::npos);
     auto rows = [](const std::string& text)

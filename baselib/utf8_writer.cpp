@@ -8,10 +8,23 @@
 #include <fstream>
 #include <locale>
 #include <unistd.h>
+#include <utility>
 
 VUtf8Writer::VUtf8Writer()
 {
     imbue(std::locale::classic());
+}
+
+VUtf8Writer::VUtf8Writer(VUtf8Writer&& other) noexcept
+    : std::wstringstream(std::move(other)), collected(std::move(other.collected))
+{
+}
+
+VUtf8Writer& VUtf8Writer::operator=(VUtf8Writer&& other) noexcept
+{
+    std::wstringstream::operator=(std::move(other));
+    collected = std::move(other.collected);
+    return *this;
 }
 
 VUtf8Writer& VUtf8Writer::operator<<(const wchar_t* text)

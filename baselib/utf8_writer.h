@@ -26,6 +26,9 @@ class VUtf8Writer : public std::wstringstream
 {
 public:
     VUtf8Writer();
+    // A writer is handed over whole (a report returns the one it filled).
+    VUtf8Writer(VUtf8Writer&& other) noexcept;
+    VUtf8Writer& operator=(VUtf8Writer&& other) noexcept;
 
     VUtf8Writer& operator<<(const wchar_t* text);
     VUtf8Writer& operator<<(const std::wstring& text);

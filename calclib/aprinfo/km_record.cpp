@@ -83,7 +83,12 @@ void VAprinfoKmRecord::FillPickets()
 
 bool VAprinfoKmRecord::IsRegular() const
 {
-    if (std::fabs(len) != 1000.0f || start_m != 0.0f || pk.size() != 10)
+    return IsStandard();
+}
+
+bool VAprinfoKmRecord::IsStandard() const
+{
+    if ((len != 1000.0f && len != -1000.0f) || start_m != 0.0f || pk.size() != 10)
         return false;
     for (size_t i = 0; i < pk.size(); ++i)
     {

@@ -78,6 +78,10 @@ public:
     // Ten pickets of exactly 100 m (a filled standard km has 99 m in its
     // last one and is therefore not regular).
     bool IsRegular() const;
+    // A km the a-priori report leaves out: exactly 1000 m (or -1000 m against
+    // the pickets), starting at metre 0, with ten pickets of exactly 100 m
+    // (-100 m) numbered 1 to 10 (10 down to 1) in list order.
+    bool IsStandard() const;
 
     // The way coordinate of x, clamped to the record's ends.
     VWayCoord GetRealCoord(double x) const;

@@ -159,3 +159,8 @@ bool VAprinfoGNSSLabel::ReadKeys(const VMultiData& data, const std::wstring& pre
     r.Double(L"altitude", altitude);
     return true;
 }
+
+double VAprinfoGNSSLabel::NearestMinute(double degrees)
+{
+    return RoundToMinutes(degrees);
+}

@@ -57,4 +57,8 @@ public:
     V_APRINFO_BINARY_FORM
     V_APRINFO_KEYED_FORM
     bool operator==(const VAprinfoGNSSLabel&) const = default;
+
+    // The whole arc-minute nearest to degrees: floor(60x)/60, or ceil(60x)/60
+    // only when x lies strictly nearer to it.
+    static double NearestMinute(double degrees);
 };

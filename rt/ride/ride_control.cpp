@@ -6,6 +6,7 @@
 #include "baselib/text.h"
 #include "baselib/way_texts.h"
 #include "calclib/options/detect_options.h"
+#include "reports/aprinfo_report.h"
 #include "reports/ride_report.h"
 #include "rt/ride/announce.h"
 #include "rt/ride/coord_binder.h"
@@ -97,6 +98,7 @@ private:
     // Writes the pending gap and side-wear notification now.
     void SaveNotifications();
     void WriteAprinfoWarning() const;
+    void WriteAprinfoReport() const;
     std::wstring MeasurementFilePath() const;
 
     VRtRideControl& control;
@@ -236,6 +238,7 @@ bool VRtRideThread::StartUp()
     }
 
     // 10, 11.
+    WriteAprinfoReport();
     WriteAprinfoWarning();
     LogRide(true);
 
@@ -257,6 +260,26 @@ void VRtRideThread::LogRide(bool withSource) const
         VLogMessage(3) << L"RideControl: Источник данных: " << data->GetSourceDescription(true);
     VLogMessage(3) << L"RideControl: Дата корректировки паспортных данных: "
                    << aprinfo.dateComp.RuDateTimeW(2);
+}
+
+// The report of the track data the section is judged against. A flaw in the
+// data that stops the report must not stop the ride: it is logged and the
+// ride goes on without the report.
+void VRtRideThread::WriteAprinfoReport() const
+{
+    const std::wstring path =
+        VFileName(sectionFolder, dataFileName + L"_aprinfo.html").GetFullPath();
+    try
+    {
+        VUtf8Writer report = WriteAprinfoHtml(aprinfo, true, true);
+        if (!report.SaveToFile(path))
+            VLogMessage(1) << L"RideControl: Не удалось записать файл " << path;
+    }
+    catch (const std::exception& e)
+    {
+        VLogMessage(1) << L"RideControl: Отчет об априорных данных не записан ("
+                       << aprinfo.GetWayDescription() << L"): " << ToWide(e.what());
+    }
 }
 
 void VRtRideThread::WriteAprinfoWarning() const
@@ -713,6 +736,7 @@ void VRtRideThread::SwitchOver(const VRtParameter& p)
     // The pending notification belongs to the old section's folder.
     SaveNotifications();
     report->SetContext(sectionFolder, dataFileName, aprinfo);
+    WriteAprinfoReport();
     WriteAprinfoWarning();
     const bool extra = control.ExtraChroute.is_set();
     if (extra && data->settings.ExtraChrouteKeepGoing.Get())

@@ -149,6 +149,18 @@ TEST_F(RideControlTest, ReplayRunsFromStartToTheFinalisedRideFolder)
             EXPECT_EQ(ridetest::ReadBytes(entry.path()), "Нет скоростей по приказу");
         }
     EXPECT_TRUE(warning);
+    // The report of the a-priori information, whole, with its byte-order mark.
+    bool aprinfoReport = false;
+    for (const auto& entry : fs::directory_iterator(platform::ToNativePath(all[0].text)))
+        if (entry.path().filename().string().ends_with("_aprinfo.html"))
+        {
+            aprinfoReport = true;
+            const std::string bytes = ridetest::ReadBytes(entry.path());
+            EXPECT_TRUE(bytes.starts_with("\xEF\xBB\xBF<!DOCTYPE html>"));
+            EXPECT_NE(bytes.find("Нет скоростей по приказу"), std::string::npos);
+            EXPECT_TRUE(bytes.ends_with("</html>\r\n"));
+        }
+    EXPECT_TRUE(aprinfoReport);
 }
 
 namespace

@@ -266,6 +266,19 @@ size_t CountRouteMessages(const std::deque<VRtMessageData>& messages, int32_t ki
 }
 } // namespace
 
+namespace
+{
+// The a-priori reports written under a folder.
+std::vector<fs::path> RouteAprinfoReports(const fs::path& root)
+{
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.path().filename().string().ends_with("_aprinfo.html"))
+            found.push_back(entry.path());
+    return found;
+}
+} // namespace
+
 TEST_F(RideRouteTest, WarningMarkThenButtonOrF5SwitchesToTheNextSection)
 {
     // Frame 1000 is absolute 350: the station button there, or F5 at 400.
@@ -281,6 +294,8 @@ TEST_F(RideRouteTest, WarningMarkThenButtonOrF5SwitchesToTheNextSection)
         VRouteProbe::Actions actions;
         if (!byButton)
             actions.emplace_back(400, [&] { control.ChrouteNow.set(); });
+        for (const fs::path& old : RouteAprinfoReports(spool.File("")))
+            fs::remove(old);
         rttest::LogMark log;
         const auto messages = Replay(control, data, actions);
         const auto lines = log.Since();
@@ -309,6 +324,13 @@ TEST_F(RideRouteTest, WarningMarkThenButtonOrF5SwitchesToTheNextSection)
         // The binder looked for the new start and bound it at the ride's
         // end: the section's first frame lies at its start point.
         EXPECT_DOUBLE_EQ(RouteFirstAbs(1), 1100.0);
+        // The a-priori report at the start and again in the new section's
+        // folder.
+        const std::vector<fs::path> reports = RouteAprinfoReports(spool.File(""));
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_NE(reports[0].parent_path(), reports[1].parent_path());
+        for (const fs::path& report : reports)
+            EXPECT_TRUE(ridetest::ReadBytes(report).starts_with("\xEF\xBB\xBF<!DOCTYPE html>"));
 
         // Both ride folders finalised; the split at the trigger.
         for (uint64_t k : {0u, 1u})
@@ -623,6 +645,7 @@ TEST_F(RideRouteTest, RestartOpensACopyOfTheSectionAndTheCoordinateContinues)
         for (const auto& entry : fs::recursive_directory_iterator(spool.File("")))
             warnings += entry.path().filename().string().ends_with("_aprinfo_warning.log") ? 1 : 0;
         EXPECT_EQ(warnings, 1u);
+        EXPECT_EQ(RouteAprinfoReports(spool.File("")).size(), 1u);
         const std::vector<uint32_t> counts = ConvertedFrames(2);
         EXPECT_EQ(counts[0] + counts[1], 2000u);
     }

@@ -4,6 +4,7 @@
 #include "calclib/dataset/html_writer.h"
 #include "reports/repair_statement.h"
 
+#include <cmath>
 #include <locale>
 
 namespace aprreport
@@ -17,9 +18,21 @@ VReportOut::VReportOut(const VAprinfo& aprinfo, VUtf8Writer& writer)
     line.precision(writer.precision());
 }
 
+// The text of WayCoordToString, written straight into the line: a report
+// writes tens of thousands of coordinates. Integers ignore the notation that
+// a section may have set.
 VReportOut& VReportOut::operator<<(const VWayCoord& coord)
 {
-    line << WayCoordToString(coord);
+    const float metres = std::round(coord.m);
+    if (!std::isfinite(metres) || std::fabs(metres) >= 1e6f)
+    {
+        line << WayCoordToString(coord);
+        return *this;
+    }
+    line << coord.km << L" км ";
+    if (std::signbit(metres))
+        line << L'-';
+    line << static_cast<long>(std::fabs(metres)) << L" м";
     return *this;
 }
 
@@ -47,8 +60,8 @@ VReportOut& VReportOut::LeftTextCell(const std::wstring& text)
 
 VReportOut& VReportOut::CoordCell(double x)
 {
-    line << L"<td class=\"left\">" << WayCoordToString(aprinfo.GetRealCoord(x)) << L"</td>";
-    return *this;
+    line << L"<td class=\"left\">";
+    return Coord(x) << L"</td>";
 }
 
 VReportOut& VReportOut::BeginEndCells(const VAprinfoBasicRecord& record)

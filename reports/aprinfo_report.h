@@ -76,8 +76,7 @@ public:
     // "<td>", value, "</td>".
     template <class T> VReportOut& Cell(const T& value)
     {
-        line << L"<td>" << value << L"</td>";
-        return *this;
+        return *this << L"<td>" << value << L"</td>";
     }
     // A plain cell of outside text.
     VReportOut& TextCell(const std::wstring& text);

@@ -93,6 +93,21 @@ inline void WriteRideInm(const std::filesystem::path& path, const InmSpec& spec)
     }
 }
 
+// The synthetic way with the radius record its plan curve is drawn with (the
+// situation fixture leaves the list empty, a flaw that keeps the a-priori
+// report from being written).
+inline VAprinfo MakeRideAprinfo()
+{
+    VAprinfo a = sitfix::MakeAprinfo();
+    for (VAprinfoPlanCurve& curve : a.crvPassport.curvePlanList)
+        if (curve.isThere && curve.radius.empty())
+        {
+            curve.radius.resize(1);
+            curve.radius[0].radius = 600.0;
+        }
+    return a;
+}
+
 // A one-section ride on the a-priori information (the synthetic way when
 // none is given) from the source; a file source replays the whole file.
 inline std::shared_ptr<VRtStartRideData> MakeRideData(int32_t source,
@@ -112,7 +127,7 @@ inline std::shared_ptr<VRtStartRideData> MakeRideData(int32_t source,
     }
     data->route.resize(1);
     data->route[0].aprinfo =
-        aprinfo ? std::move(aprinfo) : std::make_shared<VAprinfo>(sitfix::MakeAprinfo());
+        aprinfo ? std::move(aprinfo) : std::make_shared<VAprinfo>(MakeRideAprinfo());
     data->route[0].rideId = VRtRideId(L"m1", L"", L"");
     return data;
 }

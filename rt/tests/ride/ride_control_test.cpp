@@ -73,7 +73,7 @@ TEST_F(RideControlTest, ReplayRunsFromStartToTheFinalisedRideFolder)
     spec.frames = 2400;
     spec.minuteChangeAt = 1600;
     ridectl::WriteRideInm(inm, spec);
-    auto aprinfo = std::make_shared<VAprinfo>(sitfix::MakeAprinfo());
+    auto aprinfo = std::make_shared<VAprinfo>(ridectl::MakeRideAprinfo());
     aprinfo->message = L"Нет скоростей по приказу";
     auto data = ridectl::MakeRideData(SOURCE_INM_FAST, inm, aprinfo);
 
@@ -239,6 +239,32 @@ public:
     std::thread reader;
 };
 } // namespace
+
+// A plan curve with fewer radius records than its marks need stops the
+// a-priori report, not the ride: the way is logged and the ride records.
+TEST_F(RideControlTest, AFlawedPlanCurveLeavesOutTheAprinfoReportAndTheRideGoesOn)
+{
+    ridectl::InmSpec spec;
+    spec.frames = 800;
+    ridectl::WriteRideInm(inm, spec);
+    auto data = ridectl::MakeRideData(SOURCE_INM_FAST, inm,
+                                      std::make_shared<VAprinfo>(sitfix::MakeAprinfo()));
+    rttest::LogMark log;
+    VRtRideControl control(spool.Wide());
+    ASSERT_TRUE(control.Start(data));
+    ASSERT_TRUE(ridectl::WaitUntil([&] { return control.DecodingFinished.is_set(); }));
+    control.Stop();
+    const auto lines = log.Since();
+    EXPECT_EQ(RideLogCount(lines, 1, L"RideControl: Отчет об априорных данных не записан (10801-2"),
+              1u);
+    EXPECT_EQ(fs::file_size(ridetest::RideFile(0, "absCoord")), spec.frames * sizeof(double));
+    EXPECT_TRUE(fs::exists(ridetest::RideFile(0, "flag_finalized")));
+    const std::deque<VRtMessageData> all = control.TakeMessages();
+    ASSERT_FALSE(all.empty());
+    ASSERT_EQ(all[0].kind, MESSAGE_FOLDER);
+    for (const auto& entry : fs::directory_iterator(platform::ToNativePath(all[0].text)))
+        EXPECT_FALSE(entry.path().filename().string().ends_with("_aprinfo.html"));
+}
 
 TEST_F(RideControlTest, FailuresEndTheRideWithAClearStatus)
 {

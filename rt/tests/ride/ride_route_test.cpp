@@ -144,7 +144,7 @@ std::wstring RouteLogLine(const rttest::LogLines& lines, const std::wstring& pre
 // The a-priori information of a second way on the same ground.
 std::shared_ptr<VAprinfo> RouteWayThree()
 {
-    auto a = std::make_shared<VAprinfo>(sitfix::MakeAprinfo());
+    auto a = std::make_shared<VAprinfo>(ridectl::MakeRideAprinfo());
     a->wayName = L"3";
     return a;
 }
@@ -155,7 +155,7 @@ std::shared_ptr<VAprinfo> RouteWayThree()
 std::shared_ptr<VRtStartRideData> RouteRideData(const std::string& inm, size_t sections,
                                                 bool twice = false)
 {
-    auto first = std::make_shared<VAprinfo>(sitfix::MakeAprinfo());
+    auto first = std::make_shared<VAprinfo>(ridectl::MakeRideAprinfo());
     first->SetChroutePoint(300);
     if (twice)
     {

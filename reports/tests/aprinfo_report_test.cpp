@@ -5,6 +5,7 @@
 
 #include "baselib/text.h"
 #include "calclib/tests/aprinfo/samples.h"
+#include "reports/tests/aprinfo_report_check.h"
 #include "reports/tests/aprinfo_report_fixture.h"
 #include "reports/repair_statement.h"
 
@@ -67,149 +68,6 @@ void ExpectGolden(VUtf8Writer& writer, const std::string& golden, fs::path& save
     EXPECT_TRUE(bytes == ReadAll(expected)) << "differs from " << expected;
 }
 
-std::string RunCommand(const std::string& command, int& status)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-    {
-        status = -1;
-        return out;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    status = pclose(pipe);
-    return out;
-}
-
-// What python3's html.parser finds in the page: the body rows of each
-// anchored section, the contents links and the anchors.
-struct VParsedReport
-{
-    std::map<std::string, size_t> rows;
-    std::vector<std::string> links;
-    std::vector<std::string> anchors;
-};
-
-VParsedReport ParseWithPython(const fs::path& page)
-{
-    int status = 0;
-    const std::string out = RunCommand("python3 " + std::string(TEST_DATA_DIR) +
-                                           "/aprinfo_html_check.py " + page.string(),
-                                       status);
-    EXPECT_EQ(status, 0) << out;
-    VParsedReport parsed;
-    std::istringstream lines(out);
-    std::string kind, name;
-    while (lines >> kind >> name)
-    {
-        if (kind == "rows")
-        {
-            size_t n = 0;
-            lines >> n;
-            parsed.rows[name] = n;
-        }
-        else if (kind == "link")
-            parsed.links.push_back(name);
-        else if (kind == "anchor")
-            parsed.anchors.push_back(name);
-    }
-    return parsed;
-}
-
-void ExpectXmllintPasses(const fs::path& page)
-{
-    int status = 0;
-    const std::string out =
-        RunCommand("xmllint --html --noout " + page.string() + " 2>&1", status);
-    EXPECT_EQ(status, 0) << out;
-}
-
-// The report's rows counted from the fixture, section by section, by each
-// section's own row test.
-std::map<std::string, size_t> ExpectedRows(const VAprinfo& a)
-{
-    auto countIf = [](const auto& list, auto&& test) {
-        size_t n = 0;
-        for (const auto& r : list)
-            n += test(r) ? 1 : 0;
-        return n;
-    };
-    auto all = [](const auto&) { return true; };
-    auto present = [](const auto& r) { return r.isThere; };
-    auto nonZero = [](const auto& r) { return r.value != 0; };
-    std::map<std::string, size_t> rows = {
-        {"nstkm", countIf(a.kmList, [](const VAprinfoKmRecord& k) { return !k.IsStandard(); })},
-        {"normaw", a.nwidthStraightList.GetCount()},
-        {"normal", a.nlevelStraightList.GetCount()},
-        {"stations", countIf(a.pntList, present)},
-        {"pch", a.pchList.GetCount()},
-        {"division", countIf(a.divisionList, present)},
-        {"spdprk", a.speedList.GetCount()},
-        {"spdtmp", countIf(a.speedTmpList, [](const auto& r) { return r.spd.HasMainSpeed(); })},
-        {"waycat", a.wayCatList.GetCount()},
-        {"wayclass", a.wayClassList.GetCount()},
-        {"lineclass", a.lineClassList.GetCount()},
-        {"bridges", countIf(a.bridgeList, nonZero)},
-        {"tonnels", countIf(a.tonnelList, nonZero)},
-        {"profmarks", a.profList.GetCount()},
-        {"crossings", a.crossingList.GetCount()},
-        {"switches", countIf(a.switchList, present)},
-        {"rich", a.threadStraightList.GetCount()},
-        {"wobl", countIf(a.wobLeftList, present)},
-        {"wobr", countIf(a.wobRightList, present)},
-        {"holes", a.holeList.GetCount()},
-        {"spala", a.spalaList.GetCount()},
-        {"repair", countIf(a.repairList, present)},
-        {"testrun", countIf(a.testrunList, present)},
-        {"chamj", countIf(a.chamJointList, nonZero)},
-        {"insjoint", countIf(a.insJointList, all)},
-        {"chroute", a.chrouteList.GetCount() - 1},
-        {"traffic", a.trafficList.GetCount()},
-        {"rfid", a.rfidList.GetCount()},
-        {"subgrade", countIf(a.subgradeList, present)},
-        {"gnss", a.gnssList.GetCount()},
-        {"crvpnorm", a.crvPassport.widthList.GetCount()},
-    };
-    size_t planRows = 0;
-    for (const auto& c : a.crvPassport.curvePlanList)
-        planRows += c.isThere ? c.label.size() : 0;
-    rows["crvpplan"] = planRows;
-    // A level curve's first mark repeats the last one written before it.
-    size_t levelRows = 0;
-    const VAprinfoCrvLabel* last = nullptr;
-    for (const auto& c : a.crvPassport.curveLevelList)
-        for (size_t j = 0; j < c.label.size(); ++j)
-        {
-            if (!(j == 0 && last && last->coord == c.label[0].coord &&
-                  last->value == c.label[0].value))
-                ++levelRows;
-            last = &c.label[j];
-        }
-    rows["crvplevel"] = levelRows;
-    const std::pair<int, const char*> areas[] = {
-        {1, "ctrlareaswidth"}, {0, "ctrlareaslevel"}, {2, "ctrlareascl"}, {3, "ctrlareascr"},
-        {4, "ctrlareasrwl"},   {5, "ctrlareasrwr"},   {6, "ctrlareaswxl"}, {7, "ctrlareaswxr"},
-        {8, "ctrlareasbal"},   {9, "ctrlareasbar"},   {10, "ctrlareasbd"}};
-    for (const auto& [type, anchor] : areas)
-        rows[anchor] = countIf(a.checkSections.at(type), present);
-    return rows;
-}
-
-void ExpectReadBack(const fs::path& page, const VAprinfo& a)
-{
-    const VParsedReport parsed = ParseWithPython(page);
-    ASSERT_FALSE(parsed.links.empty());
-    for (const std::string& link : parsed.links)
-        EXPECT_NE(std::find(parsed.anchors.begin(), parsed.anchors.end(), link),
-                  parsed.anchors.end())
-            << "no anchor for the link #" << link;
-    EXPECT_EQ(parsed.rows, ExpectedRows(a));
-    ExpectXmllintPasses(page);
-}
-
 } // namespace
 
 TEST(AprinfoReport, FullFixtureEqualsItsGoldenFileAndReadsBack)
@@ -218,7 +76,7 @@ TEST(AprinfoReport, FullFixtureEqualsItsGoldenFileAndReadsBack)
     VUtf8Writer writer = WriteAprinfoHtml(a, true, true);
     fs::path saved;
     ExpectGolden(writer, "aprinfo_report.html", saved);
-    ExpectReadBack(saved, a);
+    aprcheck::ExpectReadBack(saved, a, true);
 }
 
 TEST(AprinfoReport, RepairVariantEqualsItsGoldenFileAndReadsBack)
@@ -228,7 +86,7 @@ TEST(AprinfoReport, RepairVariantEqualsItsGoldenFileAndReadsBack)
     VUtf8Writer writer = WriteAprinfoHtml(a, true, true);
     fs::path saved;
     ExpectGolden(writer, "aprinfo_repair.html", saved);
-    ExpectReadBack(saved, a);
+    aprcheck::ExpectReadBack(saved, a, true);
     const std::string text = AprText(writer);
     EXPECT_TRUE(Has(text, "<a name=top></a><h3>Информация об априорных данных (Оценка ремонта)</h3>\n"
                           "<p><b>Направление/путь:</b> "));

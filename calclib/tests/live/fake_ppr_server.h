@@ -1,7 +1,12 @@
 // A python3 fake PPR server on 127.0.0.1 (tests/data/fake_ppr_server.py),
 // started with a JSON script of answers and stopped at destruction, and the
-// calculation options pointed at it.
+// calculation options pointed at it. A test program of another folder names
+// the script with FAKE_PPR_SERVER_SCRIPT.
 #pragma once
+
+#ifndef FAKE_PPR_SERVER_SCRIPT
+#define FAKE_PPR_SERVER_SCRIPT TEST_DATA_DIR "/fake_ppr_server.py"
+#endif
 
 #include "calclib/tests/live/test_kit.h"
 #include "calclib/tests/options/options_test_util.h"
@@ -64,7 +69,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        const std::string program = TEST_DATA_DIR "/fake_ppr_server.py";
+        const std::string program = FAKE_PPR_SERVER_SCRIPT;
         std::vector<std::string> args = {"python3", program, scriptPath, logPath};
         if (camera)
             args.push_back("--camera");

@@ -11,6 +11,8 @@
 #include "calclib/options/detect_options.h"
 #include "calclib/options/calc_options.h"
 #include "rt/rt_config.h"
+#include "calclib/tests/live/fake_ppr_server.h"
+#include "uilib/images/image_viewers.h"
 #include "uilib/tests/gui_kit.h"
 #include "overstep_kit.h"
 
@@ -18,6 +20,8 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/panel.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <boost/make_shared.hpp>
 
@@ -25,6 +29,7 @@
 #include <memory>
 
 using shelltest::MakeOverstep;
+using shelltest::VRowOverstep;
 
 namespace
 {
@@ -531,4 +536,366 @@ TEST(RtListRows, OverstepPopupWithCamerasDown)
     EXPECT_EQ(script.shown[0].caption, L"Отступление");
     EXPECT_EQ(script.shown[1].caption, L"Отступление: " + description);
     EXPECT_EQ(script.shown[2].caption, L"Отступление: " + description);
+}
+
+TEST(RtListRows, KmGradeColours)
+{
+    VRowsFrame f;
+    VSingleton<VDetectOptions>::Instance().SetValue(L"INSTRUCTION", L"ЦДИ-436/р");
+    // The synthetic way: km 4 is set for 120 km/h and rated strictly (grade
+    // limits 5/25/100), km 7 for 60 km/h and rated mildly (10/40/200).
+    VSituation way(sitfix::MakeAprinfo());
+    way.SetInitialized();
+    struct Case
+    {
+        int32_t km;
+        int32_t penalty;
+        bool restricts;
+        const wchar_t* gradeText;
+        int textRole;
+    };
+    const Case cases[] = {
+        {4, 0, false, L"Отл.", VRtListCtrl::ROLE_TEXT},
+        {7, 30, false, L"Хор.", VRtListCtrl::ROLE_ACCENT},
+        {4, 30, false, L"Уд.", VRtListCtrl::ROLE_DEGREE},
+        {7, 0, true, L"Неуд.", VRtListCtrl::ROLE_RESTRICTION},
+    };
+    VRtKmList list(f.frame, 131);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "km " << c.km << " penalty " << c.penalty);
+        auto km = boost::make_shared<VRTKmData>(c.km, way.GetKm(c.km).base + 10, way);
+        auto overstep =
+            std::make_shared<VRowOverstep>(1, c.km, 345.0f, c.restricts ? 4 : 3, false, c.restricts);
+        overstep->penalty = c.penalty;
+        km->AddOverstep(overstep);
+        list.AddKm(km);
+        const long row = list.GetItemCount() - 1;
+        EXPECT_EQ(list.GetItemText(row, 7), c.gradeText);
+        EXPECT_EQ(list.GetItemTextColour(row), Role(list, c.textRole));
+    }
+}
+
+namespace
+{
+// A one-colour PNG that a fake camera server answers with, wide enough for
+// the whole caption lines drawn above it.
+constexpr int POPUP_PICTURE_WIDTH = 900;
+constexpr int POPUP_PICTURE_HEIGHT = 32;
+
+std::string WritePicture(optest::TempDir& dir, const std::string& name, const wxColour& colour)
+{
+    RegisterViewerImageHandlers();
+    wxImage picture(POPUP_PICTURE_WIDTH, POPUP_PICTURE_HEIGHT);
+    picture.SetRGB(wxRect(0, 0, POPUP_PICTURE_WIDTH, POPUP_PICTURE_HEIGHT), colour.Red(),
+                   colour.Green(), colour.Blue());
+    const std::string path = dir.File(name);
+    EXPECT_TRUE(picture.SaveFile(path, wxBITMAP_TYPE_PNG));
+    return path;
+}
+
+std::string PictureAnswer(const std::string& path)
+{
+    return "{\"default\": {\"file\": \"" + path + "\"}}";
+}
+
+// Both cameras' options pointed at the servers (null: a port nobody
+// listens on), each side with shifts of its own.
+void UseCameras(const pprfake::Server* left, const pprfake::Server* right)
+{
+    rtkit::Calc({{L"LEFT_CAMERA_SERVER_ADDRESS", L"127.0.0.1"},
+                 {L"LEFT_CAMERA_SERVER_PORT", left ? ToWide(left->Port()) : L"1"},
+                 {L"LEFT_CAMERA_SHIFT_POSITIVE", L"2"},
+                 {L"LEFT_CAMERA_SHIFT_NEGATIVE", L"-3"},
+                 {L"RIGHT_CAMERA_SERVER_ADDRESS", L"127.0.0.1"},
+                 {L"RIGHT_CAMERA_SERVER_PORT", right ? ToWide(right->Port()) : L"1"},
+                 {L"RIGHT_CAMERA_SHIFT_POSITIVE", L"4"},
+                 {L"RIGHT_CAMERA_SHIFT_NEGATIVE", L"-7"}});
+}
+
+// What a dual viewer showed while it was open.
+struct VSeenViewer
+{
+    bool dual = false;
+    std::wstring title;
+    std::wstring caption[2];
+    wxImage picture[2];
+};
+
+// Answers the next dialog of the script after reading back the viewer.
+void ReadViewer(uitest::VDialogScript& script, VSeenViewer& seen)
+{
+    script.Act([&seen](wxDialog* dialog) {
+        seen.title = dialog->GetTitle().ToStdWstring();
+        if (auto* viewer = dynamic_cast<VDualImageViewDialog*>(dialog))
+        {
+            seen.dual = true;
+            for (int side : {-1, 1})
+            {
+                seen.caption[side > 0] = viewer->GetCaptionField(side)->GetValue().ToStdWstring();
+                seen.picture[side > 0] = viewer->GetPanel(side)->GetImage();
+            }
+        }
+        else if (auto* single = dynamic_cast<VImageViewDialog*>(dialog))
+            seen.picture[0] = single->GetPanel()->GetImage();
+        return wxID_CANCEL;
+    });
+}
+
+// The served picture under the caption lines, as the viewer must draw it.
+bool ShowsPicture(const wxImage& shown, const std::string& path,
+                  const std::vector<std::wstring>& lines)
+{
+    const wxImage expected = MakeCaptionedCanvas(wxImage(path, wxBITMAP_TYPE_PNG), lines);
+    return shown.IsOk() && uitest::PictureDistance(shown, expected) == 0.0;
+}
+
+std::vector<int32_t> CameraValues(const pprfake::Server& server)
+{
+    std::vector<int32_t> values;
+    for (const auto& request : server.CameraRequests())
+        values.push_back(request.value);
+    return values;
+}
+} // namespace
+
+TEST(RtListPopups, OverstepCamerasFollowHowTheCarRan)
+{
+    VRowsFrame f;
+    optest::TempDir dir;
+    const std::string red = WritePicture(dir, "left.png", *wxRED);
+    const std::string blue = WritePicture(dir, "right.png", *wxBLUE);
+    pprfake::Server leftCamera(PictureAnswer(red), true);
+    pprfake::Server rightCamera(PictureAnswer(blue), true);
+    UseCameras(&leftCamera, &rightCamera);
+    struct Case
+    {
+        int32_t direction, orientation;
+        bool swapped;
+        int32_t leftValue, rightValue; // asked of each camera server
+    };
+    // Reversed (direction and orientation differ) the left rail is seen by
+    // the right camera; orientation -1 takes the negative shifts.
+    const Case cases[] = {{1, 1, false, 5002, 5004},
+                          {1, -1, true, 4997, 4993},
+                          {-1, 1, true, 5002, 5004}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.direction << " " << c.orientation);
+        VRtOvrList list(f.frame, 127);
+        auto overstep = std::make_shared<VRowOverstep>(1, 12, 345.0f, 4, false, true);
+        overstep->Ride(c.direction, c.orientation, 5000);
+        list.AddOverstep(overstep);
+        uitest::VDialogScript script;
+        VSeenViewer seen;
+        ReadViewer(script, seen);
+        VLogCapture log;
+        EXPECT_TRUE(list.ShowOverstepDetails(0, 0));
+        EXPECT_TRUE(log.At(1).empty());
+        ASSERT_TRUE(seen.dual);
+        EXPECT_EQ(seen.title, L"Отступление: " + overstep->GetDescription());
+        EXPECT_EQ(seen.caption[0], L"Левая сторона :: ДПП 5000");
+        EXPECT_EQ(seen.caption[1], L"Правая сторона :: ДПП 5000");
+        const std::vector<std::wstring> lines = {
+            L"Дата: " + overstep->GetTimeText() + L" Направление:  Путь:  12 км 345 м",
+            overstep->GetShortName() + L" 12.5 мм  Уст: 120/80 Огр: 60/60"};
+        EXPECT_TRUE(ShowsPicture(seen.picture[0], c.swapped ? blue : red, lines));
+        EXPECT_TRUE(ShowsPicture(seen.picture[1], c.swapped ? red : blue, lines));
+        EXPECT_EQ(CameraValues(leftCamera).back(), c.leftValue);
+        EXPECT_EQ(CameraValues(rightCamera).back(), c.rightValue);
+    }
+}
+
+TEST(RtListPopups, OverstepSideOfAFailingServerOpensEmpty)
+{
+    VRowsFrame f;
+    optest::TempDir dir;
+    const std::string blue = WritePicture(dir, "right.png", *wxBLUE);
+    pprfake::Server rightCamera(PictureAnswer(blue), true);
+    struct Case
+    {
+        const char* name;
+        const char* script; // null: nothing listens
+        const wchar_t* reason;
+    };
+    const Case cases[] = {
+        {"unreachable", nullptr, L"connect: "},
+        {"a bad length", "{\"default\": {\"announce\": 4294967295}}",
+         L"read: the server announced 4294967295 bytes"},
+        {"silent", "{\"default\": {\"silent\": true}}", L"read: "},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<pprfake::Server> leftCamera;
+        if (c.script)
+            leftCamera = std::make_unique<pprfake::Server>(c.script, true);
+        UseCameras(leftCamera.get(), &rightCamera);
+        VRtOvrList list(f.frame, 127);
+        auto overstep = std::make_shared<VRowOverstep>(1, 12, 345.0f, 4, false, false);
+        overstep->Ride(1, 1, 5000);
+        list.AddOverstep(overstep);
+        uitest::VDialogScript script;
+        VSeenViewer seen;
+        ReadViewer(script, seen);
+        VLogCapture log;
+        EXPECT_TRUE(list.ShowOverstepDetails(0, 0));
+        const std::vector<std::wstring> lines = log.At(1);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind(std::wstring(L"Ошибка при получении изображения подвагонной "
+                                              L"камеры. ") + c.reason, 0), 0u) << lines[0];
+        ASSERT_TRUE(seen.dual);
+        EXPECT_EQ(seen.caption[0], L"Левая сторона :: Изображение отсутствует");
+        EXPECT_FALSE(seen.picture[0].IsOk());
+        EXPECT_EQ(seen.caption[1], L"Правая сторона :: ДПП 5000");
+        EXPECT_TRUE(seen.picture[1].IsOk());
+    }
+}
+
+TEST(RtListPopups, RailProfilePicture)
+{
+    VRowsFrame f;
+    optest::TempDir dir;
+    const std::string red = WritePicture(dir, "profile.png", *wxRED);
+    VRtOvrList list(f.frame, 127);
+    auto overstep = std::make_shared<VRowOverstep>(1, 12, 345.0f, 4, false, false);
+    overstep->Ride(1, 1, 5000);
+    list.AddOverstep(overstep);
+    {
+        // No rail-profile server configured: logged, the viewer opens empty.
+        rtkit::Calc();
+        VSingleton<VCalcOptions>::Instance().SetValue(L"PPR_SERVER_ADDRESS", L"");
+        uitest::VDialogScript script;
+        VSeenViewer seen;
+        ReadViewer(script, seen);
+        VLogCapture log;
+        EXPECT_TRUE(list.ShowOverstepDetails(0, 1));
+        EXPECT_EQ(log.At(1), std::vector<std::wstring>{
+                                 L"Необходимо указать в настройках адрес сервера изображений ППР"});
+        EXPECT_FALSE(seen.dual);
+        EXPECT_EQ(seen.title, L"Отступление: " + overstep->GetDescription());
+        EXPECT_FALSE(seen.picture[0].IsOk());
+    }
+    pprfake::Server profile(PictureAnswer(red));
+    profile.Use();
+    uitest::VDialogScript script;
+    VSeenViewer seen;
+    ReadViewer(script, seen);
+    VLogCapture log;
+    EXPECT_TRUE(list.ShowOverstepDetails(0, 1));
+    EXPECT_TRUE(log.At(1).empty());
+    ASSERT_EQ(profile.Requests().size(), 1u);
+    EXPECT_EQ(profile.Requests()[0].kind, 0u);
+    // The picture under the two lines of the single viewer.
+    ASSERT_TRUE(seen.picture[0].IsOk());
+    EXPECT_EQ(seen.picture[0].GetSize(),
+              wxSize(POPUP_PICTURE_WIDTH, POPUP_PICTURE_HEIGHT + 5 + 2 * 25));
+}
+
+TEST(RtListPopups, GapCaptionsAndTitle)
+{
+    VRowsFrame f;
+    optest::TempDir dir;
+    const std::string red = WritePicture(dir, "left.png", *wxRED);
+    const std::string blue = WritePicture(dir, "right.png", *wxBLUE);
+    pprfake::Server leftCamera(PictureAnswer(red), true);
+    pprfake::Server rightCamera(PictureAnswer(blue), true);
+    UseCameras(&leftCamera, &rightCamera);
+    struct Case
+    {
+        const char* name;
+        std::vector<VRtGapMessage> gaps; // the last one only publishes the rest
+        const wchar_t* title;
+        const wchar_t* leftGap;
+        const wchar_t* rightGap;
+    };
+    const std::wstring where = WayCoordToString(VWayCoord{5, 100.0f});
+    const Case cases[] = {
+        {"right only", {Gap(1, 12, 5100.0), Gap(1, 5, 5300.0)}, L"правый 12 мм", L"-1", L"12"},
+        {"both rails, fractions",
+         {Gap(-1, 7.9f, 5100.0), Gap(1, 12.5f, 5100.4), Gap(1, 5, 5300.0)},
+         L"левый 7 мм; правый 12 мм", L"7.9", L"12.5"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto* panel = new wxPanel(f.frame);
+        auto* list = new VRtZazorList(panel, wxID_ANY);
+        for (const VRtGapMessage& gap : c.gaps)
+            list->AddGap(gap);
+        list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        uitest::VDialogScript script;
+        VSeenViewer seen;
+        ReadViewer(script, seen);
+        VLogCapture log;
+        list->ShowGapDetails();
+        EXPECT_TRUE(log.At(1).empty());
+        ASSERT_TRUE(seen.dual);
+        EXPECT_EQ(seen.title, L"Зазор: " + where + L": " + c.title);
+        // The gaps were found with direction 1 and orientation -1: each rail
+        // is seen by the other side's camera.
+        EXPECT_TRUE(ShowsPicture(seen.picture[0], blue,
+                                 {L"Зазор: " + std::wstring(c.leftGap) + L" мм",
+                                  L"Левая нить. " + where}));
+        EXPECT_TRUE(ShowsPicture(seen.picture[1], red,
+                                 {L"Зазор: " + std::wstring(c.rightGap) + L" мм",
+                                  L"Правая нить. " + where}));
+        // The caption keeps the fraction that the title truncates.
+        EXPECT_FALSE(ShowsPicture(seen.picture[0], blue, {L"Зазор: 7 мм", L"Левая нить. " + where}));
+        uitest::KeepPicture(seen.picture[0], std::string("gap_left_") + c.name);
+        EXPECT_EQ(CameraValues(rightCamera).back(), 100 - 7);
+        panel->Destroy();
+    }
+}
+
+TEST(RtListPopups, DoubleClickOpensAGapButNotAnOverstep)
+{
+    VRowsFrame f;
+    optest::TempDir dir;
+    const std::string red = WritePicture(dir, "left.png", *wxRED);
+    // One server per camera: a server answers one connection at a time.
+    pprfake::Server leftCamera(PictureAnswer(red), true);
+    pprfake::Server rightCamera(PictureAnswer(red), true);
+    UseCameras(&leftCamera, &rightCamera);
+    auto* panel = new wxPanel(f.frame);
+    auto* gaps = new VRtZazorList(panel, wxID_ANY);
+    auto* overs = new VRtOvrList(panel, 127);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(gaps, 1, wxEXPAND);
+    sizer->Add(overs, 1, wxEXPAND);
+    panel->SetSizer(sizer);
+    auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+    frameSizer->Add(panel, 1, wxEXPAND);
+    f.frame->SetSizer(frameSizer);
+    f.frame->SetSize(900, 400);
+    f.frame->Show();
+    gaps->AddGap(Gap(1, 12, 5100.0));
+    gaps->AddGap(Gap(1, 5, 5300.0));
+    overs->AddOverstep(MakeOverstep(1, 4));
+    ASSERT_TRUE(uitest::PumpUntil([&] { return f.frame->IsShownOnScreen(); }));
+    uitest::Pump();
+
+    // A real double click through the X server on each list's first row.
+    auto doubleClick = [](VRtListCtrl* list) {
+        wxRect row;
+        list->GetItemRect(0, row);
+        wxUIActionSimulator sim;
+        sim.MouseMove(list->ClientToScreen(row.GetPosition() + wxPoint(20, row.GetHeight() / 2)));
+        uitest::Pump();
+        sim.MouseDblClick();
+    };
+    uitest::VDialogScript script;
+    VSeenViewer seen;
+    ReadViewer(script, seen);
+    VLogCapture log;
+    doubleClick(gaps);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return seen.dual; }));
+    EXPECT_TRUE(log.At(1).empty());
+    EXPECT_EQ(seen.title, L"Зазор: " + WayCoordToString(VWayCoord{5, 100.0f}) + L": правый 12 мм");
+
+    // On an overstep row nothing opens: a dialog beyond the script fails.
+    doubleClick(overs);
+    uitest::PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(overs->GetItemState(0, wxLIST_STATE_SELECTED), wxLIST_STATE_SELECTED);
+    EXPECT_EQ(script.shown.size(), 1u);
 }

@@ -25,6 +25,15 @@ struct VRowOverstep : public VBasicOverstep
         spdPrk = VSpeeds(120, 80);
         spdRestriction = restricts ? VSpeeds(60, 60) : spdPrk;
     }
+    // How the car ran over it and the frame counter there.
+    void Ride(int32_t direction, int32_t orientation, int32_t counter)
+    {
+        moveDirection = direction;
+        carOrientation = orientation;
+        dpp = counter;
+    }
+    int32_t GetPenalty() const override { return penalty; }
+    int32_t penalty = 0;
 };
 
 inline std::shared_ptr<VBasicOverstep> MakeOverstep(uint32_t type, uint64_t degree, bool close = false,

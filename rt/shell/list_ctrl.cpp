@@ -56,9 +56,14 @@ void VRtListCtrl::EnsureLastVisible(long row)
     const long count = GetItemCount();
     if (count == 0)
         return;
-    const long selected = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-    if (HasFocus() && selected >= 0 && selected < count)
-        return;
+    // The toolkit finds a selection by walking the rows: ask only while the
+    // operator is in the list, so that a long list does not slow every row.
+    if (HasFocus())
+    {
+        const long selected = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+        if (selected >= 0 && selected < count)
+            return;
+    }
     EnsureVisible(row);
 }
 

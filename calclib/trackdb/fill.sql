@@ -66,6 +66,13 @@ begin
   insert into adm_station (id, code, name) values (gen_id(gen_adm_station, 1), '1203', 'Краснолесье');
 
   -- Enumerations.
+  insert into enu_point_object_type (id, name, stype) values (gen_id(gen_enu_point_object_type, 1), 'Стрелочный перевод', 'СП');
+  insert into enu_side (id, s_name, name) values (-1, 'лев', 'левая');
+  insert into enu_side (id, s_name, name) values (0, '', 'ось пути');
+  insert into enu_side (id, s_name, name) values (1, 'пр', 'правая');
+  insert into enu_switch_dir (id, name, name2) values (-1, 'противошёрстная', 'пш');
+  insert into enu_switch_dir (id, name, name2) values (0, 'не задано', '-');
+  insert into enu_switch_dir (id, name, name2) values (1, 'пошёрстная', 'ш');
   insert into enu_norma_width (id, norma) values (gen_id(gen_enu_norma_width, 1), 1520);
   insert into enu_norma_width (id, norma) values (gen_id(gen_enu_norma_width, 1), 1530);
   insert into enu_norma_level (id, norma) values (gen_id(gen_enu_norma_level, 1), 0);
@@ -306,10 +313,10 @@ begin
       insert into apr_crossings values (gen_id(gen_apr_crossings, 1), 1, 'Переезд Лесной', 1, :k + 14, 40, :k + 14, 52);
 
       -- Switches of several cross marks at the stations.
-      insert into tpl_switch values (gen_id(gen_tpl_switch, 1), 1, :k + 1, 300, 1, -1, '1', 1);
-      insert into tpl_switch values (gen_id(gen_tpl_switch, 1), 1, :k + 1, 900, -1, 1, '3', 2);
-      insert into tpl_switch values (gen_id(gen_tpl_switch, 1), 1, :k + 9, 400, 1, 1, '5', 3);
-      insert into tpl_switch values (gen_id(gen_tpl_switch, 1), 1, :k + 10, 100, -1, -1, '7', 4);
+      insert into tpl_switch values (gen_id(gen_tpl_switch, 1), 1, :k + 1, 300, 1, -1, '1', 1, 1);
+      insert into tpl_switch values (gen_id(gen_tpl_switch, 1), 1, :k + 1, 900, -1, 1, '3', 2, 1);
+      insert into tpl_switch values (gen_id(gen_tpl_switch, 1), 1, :k + 9, 400, 1, 1, '5', 3, 1);
+      insert into tpl_switch values (gen_id(gen_tpl_switch, 1), 1, :k + 10, 100, -1, -1, '7', 4, 1);
 
       -- Long rails on both sides, sleepers, straight-side thread, bolt holes.
       insert into apr_long_rails values (gen_id(gen_apr_long_rails, 1), 1, -1, '12', :k + 3, 0, :k + 5, 0);

@@ -1116,3 +1116,30 @@ grant select on stw_object to public;
 grant select on stw_point_to_object to public;
 grant select on stw_opmark_to_point to public;
 grant select on srv_local_folder to public;
+
+-- Switch descriptions of the start-of-ride way list: the kind of point
+-- object, the side and the direction a switch turns to.
+create table enu_point_object_type (
+  id integer not null primary key,
+  name varchar(50),
+  stype varchar(20)
+);
+create generator gen_enu_point_object_type;
+
+create table enu_side (
+  id integer not null primary key,
+  s_name varchar(10),
+  name varchar(50)
+);
+
+create table enu_switch_dir (
+  id integer not null primary key,
+  name varchar(50),
+  name2 varchar(20)
+);
+
+alter table tpl_switch add enu_point_object_type_id integer;
+
+grant select on enu_point_object_type to public;
+grant select on enu_side to public;
+grant select on enu_switch_dir to public;

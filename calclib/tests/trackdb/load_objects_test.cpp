@@ -554,13 +554,13 @@ TEST_F(AprinfoLoadObjects, Switches)
         L"insert into enu_cross_mark values (1, '1/11', true, false)",
         Period(L"tpl_switch"),
         // Taken by point and range.
-        L"insert into tpl_switch values (11, 1, " + At(1000) + L", 1, -1, '1', 1)",
+        L"insert into tpl_switch values (11, 1, " + At(1000) + L", 1, -1, '1', 1, 1)",
         // Point inside, its range wholly beyond the end: dropped.
-        L"insert into tpl_switch values (12, 1, " + At(4999) + L", 0, 1, '2', 1)",
+        L"insert into tpl_switch values (12, 1, " + At(4999) + L", 0, 1, '2', 1, 1)",
         // Point beyond the end, its range reaching in: taken.
-        L"insert into tpl_switch values (13, 1, " + At(5020) + L", -1, 1, '3', 1)",
+        L"insert into tpl_switch values (13, 1, " + At(5020) + L", -1, 1, '3', 1, 1)",
         // Wholly before the start.
-        L"insert into tpl_switch values (14, 1, " + At(20) + L", 1, 1, '4', 1)",
+        L"insert into tpl_switch values (14, 1, " + At(20) + L", 1, 1, '4', 1, 1)",
     });
     VAprinfo apr = LoadSteps(track);
     EXPECT_EQ(apr.message, NoSpeeds);

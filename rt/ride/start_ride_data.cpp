@@ -38,6 +38,19 @@ bool VRtInmFileInfo::ReadHeader()
     return true;
 }
 
+void VRtInmFileInfo::Clear()
+{
+    recordDate = VDateTime(static_cast<int64_t>(0));
+    fileStatus = FileTimes();
+    inmx = 0;
+    version = -1;
+    firstCoord = lastCoord = 0;
+    firstIndex = lastIndex = -1;
+    metresPerFrame = 0;
+    beginCoord = endCoord = 0;
+    meanSpeed = 0;
+}
+
 VRtRouteSection::VRtRouteSection()
     : VRtRouteSection(std::make_shared<VRtWayRecord>(), std::make_shared<VWayPoint>(),
                       std::make_shared<VWayPoint>())

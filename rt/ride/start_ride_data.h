@@ -52,6 +52,9 @@ public:
     // Reads the summary of fileName and logs one line about it; false, with
     // nothing changed, when the file cannot be read.
     bool ReadHeader();
+    // Forgets the summary (the file name stays): indices -1, coordinates,
+    // step and speed 0, version -1, date 0, INMX off.
+    void Clear();
 };
 
 // One section of a route.

@@ -1,0 +1,818 @@
+#include "rt/shell/start_ride_dialog.h"
+
+#include "baselib/exception.h"
+#include "baselib/log.h"
+#include "baselib/singleton.h"
+#include "baselib/way_texts.h"
+#include "calclib/options/detect_options.h"
+#include "dblib/ib_database.h"
+#include "rt/ride/side_way_flag.h"
+#include "rt/rt_config.h"
+#include "rt/shell/screen_box.h"
+#include "uilib/common/choosers.h"
+#include "uilib/common/progress_window.h"
+#include "uilib/common/theme.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/filedlg.h>
+#include <wx/gbsizer.h>
+#include <wx/msgdlg.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/radiobox.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/treectrl.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <thread>
+
+namespace
+{
+VRtConfig& Config()
+{
+    return VSingleton<VRtConfig>::CheckInitialized(VSingleton<VRtConfig>::Instance());
+}
+
+VDetectOptions& DetectOptions()
+{
+    return VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance());
+}
+
+// The whole text as a decimal 32-bit integer (an optional sign and digits).
+bool ParseWhole(const wxString& text, int32_t& value)
+{
+    const std::wstring s = text.ToStdWstring();
+    size_t i = (!s.empty() && (s[0] == L'-' || s[0] == L'+')) ? 1 : 0;
+    if (i == s.size())
+        return false;
+    long long parsed = 0;
+    for (; i < s.size(); ++i)
+    {
+        if (s[i] < L'0' || s[i] > L'9')
+            return false;
+        parsed = parsed * 10 + (s[i] - L'0');
+        if (parsed > std::numeric_limits<int32_t>::max() + 1LL)
+            return false;
+    }
+    if (s[0] == L'-')
+        parsed = -parsed;
+    if (parsed < std::numeric_limits<int32_t>::min() || parsed > std::numeric_limits<int32_t>::max())
+        return false;
+    value = static_cast<int32_t>(parsed);
+    return true;
+}
+
+wxString Fixed(double value, int decimals)
+{
+    return wxString::Format(L"%.*f", decimals, value);
+}
+
+wxArrayString Choices(std::initializer_list<const wchar_t*> texts)
+{
+    wxArrayString out;
+    for (const wchar_t* text : texts)
+        out.Add(text);
+    return out;
+}
+
+wxArrayString Choices(const std::vector<std::wstring>& texts)
+{
+    wxArrayString out;
+    for (const std::wstring& text : texts)
+        out.Add(text);
+    return out;
+}
+
+// A stored index outside the choices leaves the first one selected.
+void SelectIndex(wxRadioBox* radio, int index)
+{
+    if (index >= 0 && static_cast<unsigned>(index) < radio->GetCount())
+        radio->SetSelection(index);
+}
+
+wxTreeCtrl* MakeTree(wxWindow* parent, wxWindowID id, long style)
+{
+    auto* tree = new wxTreeCtrl(parent, id, wxDefaultPosition, wxDefaultSize, style);
+    tree->AddRoot(L"_");
+    return tree;
+}
+
+constexpr long WAY_TREE_STYLE =
+    wxTR_HIDE_ROOT | wxTR_NO_LINES | wxTR_FULL_ROW_HIGHLIGHT | wxTR_SINGLE;
+constexpr long POINT_TREE_STYLE =
+    wxTR_HIDE_ROOT | wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE;
+} // namespace
+
+VRtStartRideDialog::VRtStartRideDialog(wxWindow* parent, std::shared_ptr<VIBDatabase> database,
+                                       VRtWayList* wayList, bool routeChange)
+    : wxDialog(parent, wxID_ANY, routeChange ? L"Внеочередной съезд" : L"Выбор маршрута",
+               wxDefaultPosition, wxSize(1000, 800),
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
+      timer(this, ID_TIMER), database(std::move(database)), routeChange(routeChange),
+      wayList(wayList), startData(std::make_shared<VRtStartRideData>())
+{
+    dialogTime.SetCurrentTime();
+    const VRtConfig& config = Config();
+
+    auto* outer = new wxBoxSizer(wxVERTICAL);
+    auto* columns = new wxBoxSizer(wxHORIZONTAL);
+    BuildLeftColumn(columns);
+    BuildWayPages(config.BuildRoutes && !routeChange);
+
+    settingsBook = new wxNotebook(this, ID_SETTINGS_BOOK, wxDefaultPosition, wxDefaultSize, wxNB_TOP);
+    BuildDataPage();
+    BuildRidePage();
+    columns->Add(settingsBook, 0, wxEXPAND | wxALL, 1);
+    outer->Add(columns, 1, wxEXPAND);
+
+    auto* buttons = new wxStdDialogButtonSizer();
+    okButton = new wxButton(this, wxID_OK, L"OK");
+    cancelButton = new wxButton(this, wxID_CANCEL, L"Отмена");
+    buttons->AddButton(okButton);
+    buttons->AddButton(cancelButton);
+    buttons->Realize();
+    okButton->Disable();
+    outer->Add(buttons, 0, wxEXPAND | wxALL, 2);
+    statusBar = new wxStatusBar(this, wxID_ANY, 0);
+    statusBar->SetFieldsCount(1);
+    outer->Add(statusBar, 0, wxEXPAND);
+
+    Bind(wxEVT_BUTTON, &VRtStartRideDialog::OnFind, this, ID_FIND);
+    Bind(wxEVT_RADIOBOX, &VRtStartRideDialog::OnDataSourceChanged, this, ID_DATA_SOURCE);
+    Bind(wxEVT_BUTTON, &VRtStartRideDialog::OnSelectInmFile, this, ID_INM_SELECT);
+    Bind(wxEVT_TEXT, &VRtStartRideDialog::OnInputChanged, this, ID_START_KM);
+    Bind(wxEVT_TEXT, &VRtStartRideDialog::OnInputChanged, this, ID_START_M);
+    Bind(wxEVT_CHECKBOX, &VRtStartRideDialog::OnInputChanged, this, ID_SENSOR_COORD);
+    Bind(wxEVT_TREE_SEL_CHANGED, &VRtStartRideDialog::OnWaySelected, this, ID_MAIN_WAYS);
+    Bind(wxEVT_TREE_SEL_CHANGED, &VRtStartRideDialog::OnWaySelected, this, ID_STATION_WAYS);
+    Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &VRtStartRideDialog::OnPageChanged, this, ID_WAY_BOOK);
+    Bind(wxEVT_TIMER, &VRtStartRideDialog::OnTimer, this, ID_TIMER);
+
+    SetSizer(outer);
+    outer->Fit(this);
+    outer->SetSizeHints(this);
+    ApplyWindowTheme(this);
+    Centre(wxBOTH);
+}
+
+void VRtStartRideDialog::BuildLeftColumn(wxSizer* columns)
+{
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    auto* search = new wxStaticBoxSizer(wxHORIZONTAL, this, L"Поиск");
+    searchBox = new wxComboBox(search->GetStaticBox(), wxID_ANY, wxEmptyString, wxDefaultPosition,
+                               wxSize(150, -1));
+    findButton = new wxButton(search->GetStaticBox(), ID_FIND, L"Найти");
+    checkButton = new wxButton(search->GetStaticBox(), ID_CHECK_APRINFO, L"Проверка");
+    checkButton->SetToolTip(L"Проверка априорных данных");
+    search->Add(searchBox, 0, wxALL | wxALIGN_CENTER_VERTICAL, 1);
+    search->Add(findButton, 0, wxALL, 1);
+    search->Add(checkButton, 0, wxALL, 1);
+    left->Add(search, 0, wxEXPAND | wxALL, 1);
+
+    wayBook = new wxNotebook(this, ID_WAY_BOOK, wxDefaultPosition, wxDefaultSize, wxNB_TOP);
+    wayBook->SetMinSize(wxSize(600, -1));
+    left->Add(wayBook, 1, wxEXPAND | wxALL, 1);
+
+    sensorCoordCheck = new wxCheckBox(
+        this, ID_SENSOR_COORD, routeChange ? L"Продолжить координату" : L"Координата от ПЭВМ-1");
+    left->Add(sensorCoordCheck, 0, wxALL, 2);
+    confirmCoordCheck =
+        new wxCheckBox(this, wxID_ANY, L"Корректировать координату по метке оператора");
+    left->Add(confirmCoordCheck, 0, wxALL, 2);
+
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    startPointBox = new VScreenBox(this, L"Точка привязки", 1);
+    startPointBox->AddValue(L"км", 60, ID_START_KM, true);
+    startPointBox->AddValue(L"м", 60, ID_START_M, true);
+    startPointBox->FinishLayout();
+    row->Add(startPointBox, 0, wxEXPAND | wxALL, 1);
+    bindingRadio = new wxRadioBox(this, wxID_ANY, L"Привязка координат", wxDefaultPosition,
+                                  wxDefaultSize, Choices({L"начало участка", L"метка оператора"}),
+                                  1, wxRA_SPECIFY_COLS);
+    row->Add(bindingRadio, 0, wxEXPAND | wxALL, 1);
+    kmDirectionRadio = new wxRadioBox(this, wxID_ANY, L"Изменение километража", wxDefaultPosition,
+                                      wxDefaultSize, Choices({L"нарастание", L"убывание"}), 1,
+                                      wxRA_SPECIFY_COLS);
+    row->Add(kmDirectionRadio, 0, wxEXPAND | wxALL, 1);
+    left->Add(row, 0, wxEXPAND);
+    columns->Add(left, 1, wxEXPAND | wxALL, 1);
+}
+
+void VRtStartRideDialog::BuildWayPages(bool withRoutePage)
+{
+    auto page = [this](const wxString& title)
+    {
+        auto* panel = new wxPanel(wayBook);
+        panel->SetSizer(new wxBoxSizer(wxVERTICAL));
+        wayBook->AddPage(panel, title);
+        return panel;
+    };
+    wxPanel* mainPage = page(L"Главные пути");
+    mainWayTree = MakeTree(mainPage, ID_MAIN_WAYS, WAY_TREE_STYLE);
+    mainPage->GetSizer()->Add(mainWayTree, 1, wxEXPAND);
+    wxPanel* stationPage = page(L"Станционные пути");
+    stationWayTree = MakeTree(stationPage, ID_STATION_WAYS, WAY_TREE_STYLE);
+    stationPage->GetSizer()->Add(stationWayTree, 1, wxEXPAND);
+    if (!withRoutePage)
+        return;
+    wxPanel* routePage = page(L"Поездка по маршруту");
+    wxSizer* sizer = routePage->GetSizer();
+    pointsTree = MakeTree(routePage, ID_POINTS, POINT_TREE_STYLE);
+    sizer->Add(pointsTree, 1, wxEXPAND);
+    auto* edit = new wxBoxSizer(wxHORIZONTAL);
+    deleteFirstButton = new wxButton(routePage, ID_DELETE_FIRST, L"Удалить с начала");
+    deleteLastButton = new wxButton(routePage, ID_DELETE_LAST, L"Удалить с конца");
+    reverseButton = new wxButton(routePage, ID_REVERSE, L"Перевернуть");
+    for (wxButton* button : {deleteFirstButton, deleteLastButton, reverseButton})
+        edit->Add(button, 0, wxALL, 1);
+    sizer->Add(edit, 0, wxEXPAND);
+    auto* file = new wxBoxSizer(wxHORIZONTAL);
+    loadRouteButton = new wxButton(routePage, ID_LOAD_ROUTE, L"Загрузить");
+    saveRouteButton = new wxButton(routePage, ID_SAVE_ROUTE, L"Сохранить");
+    file->Add(loadRouteButton, 0, wxALL, 1);
+    file->Add(saveRouteButton, 0, wxALL, 1);
+    sizer->Add(file, 0, wxEXPAND);
+    routeTree = MakeTree(routePage, wxID_ANY, POINT_TREE_STYLE);
+    sizer->Add(routeTree, 1, wxEXPAND);
+}
+
+void VRtStartRideDialog::BuildDataPage()
+{
+    const VRtConfig& config = Config();
+    auto* page = new wxPanel(settingsBook);
+    auto* grid = new wxGridBagSizer(1, 1);
+    auto cell = [grid](wxWindow* window, wxSizer* sizer, int row, int column, int rows,
+                       int cols)
+    {
+        const wxGBPosition at(row, column);
+        const wxGBSpan span(rows, cols);
+        if (window)
+            grid->Add(window, at, span, wxEXPAND | wxALL, 1);
+        else
+            grid->Add(sizer, at, span, wxEXPAND | wxALL, 1);
+    };
+
+    dataSourceRadio = new wxRadioBox(
+        page, ID_DATA_SOURCE, L"Источник данных", wxDefaultPosition, wxDefaultSize,
+        Choices({L"Сеть", L"Файл INM (Быстрый перегон)", L"Файл INM (Имитация поездки)"}), 1,
+        wxRA_SPECIFY_COLS);
+    cell(dataSourceRadio, nullptr, 0, 0, 1, 1);
+
+    const wxArrayString marks = Choices({L"км столб", L"станция", L"стрелка", L"пикет", L"мост"});
+    if (routeChange)
+    {
+        exitButtonRadio = new wxRadioBox(page, wxID_ANY, L" Кнопка точки съезда ",
+                                         wxDefaultPosition, wxDefaultSize, marks, 1,
+                                         wxRA_SPECIFY_COLS);
+        SelectIndex(exitButtonRadio, config.ChrouteButton);
+        cell(exitButtonRadio, nullptr, 0, 1, 2, 1);
+    }
+    else
+    {
+        auto* box = new wxStaticBoxSizer(wxVERTICAL, page, L" Привязка координат ");
+        const bool values[] = {config.StartKMS, config.StartStation, config.StartSwitch,
+                               config.StartPicket, config.StartBridge};
+        for (size_t i = 0; i < 5; ++i)
+        {
+            markChecks[i] = new wxCheckBox(box->GetStaticBox(), wxID_ANY, marks[i]);
+            markChecks[i]->SetValue(values[i]);
+            box->Add(markChecks[i], 0, wxALL, 1);
+        }
+        cell(nullptr, box, 0, 1, 2, 1);
+    }
+
+    auto* file = new wxStaticBoxSizer(wxVERTICAL, page, L"Выбор файла");
+    auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
+    inmFileField = new wxTextCtrl(file->GetStaticBox(), wxID_ANY, wxEmptyString,
+                                  wxDefaultPosition, wxSize(200, -1), wxTE_READONLY);
+    inmSelectButton = new wxButton(file->GetStaticBox(), ID_INM_SELECT, L"Поиск");
+    fileRow->Add(inmFileField, 1, wxALL, 1);
+    fileRow->Add(inmSelectButton, 0, wxALL, 1);
+    file->Add(fileRow, 0, wxEXPAND);
+    inmInfoBox = new VScreenBox(file->GetStaticBox(), wxEmptyString, 1);
+    inmInfoBox->AddValue(L"начало, м", 150, ID_INM_BEGIN, true);
+    inmInfoBox->AddValue(L"конец, м", 150, ID_INM_END, true);
+    for (const wchar_t* label : {L"длина, км", L"шаг, см", L"версия", L"дата поездки"})
+        inmInfoBox->AddValue(label, 150, wxID_ANY, true);
+    inmInfoBox->FinishLayout();
+    inmInfoBox->Disable();
+    file->Add(inmInfoBox, 0, wxEXPAND);
+    cell(nullptr, file, 1, 0, 3, 1);
+
+    auto* decoding = new wxStaticBoxSizer(wxVERTICAL, page, L" Расшифровка ");
+    sideWayCheck = new wxCheckBox(decoding->GetStaticBox(), ID_SIDE_WAY, L"Боковой путь");
+    sideWayCheck->SetValue(SideWayFlag().load());
+    decoding->Add(sideWayCheck, 0, wxALL, 1);
+    cell(nullptr, decoding, 2, 1, 1, 1);
+
+    wxArrayString kinds;
+    for (int kind = 0; kind < 5; ++kind)
+        kinds.Add(RideTypeToString(kind));
+    rideTypeRadio = new wxRadioBox(page, wxID_ANY, L" Тип проезда ", wxDefaultPosition,
+                                   wxDefaultSize, kinds, 1, wxRA_SPECIFY_COLS);
+    SelectIndex(rideTypeRadio, config.TypeOfTrail);
+    rideTypeRadio->Enable(!routeChange);
+    cell(rideTypeRadio, nullptr, 3, 1, 1, 1);
+
+    auto* print = new wxStaticBoxSizer(wxVERTICAL, page, L" Печать ленты ");
+    const wchar_t* printLabels[] = {L"Диаграмма ГРК", L"Диаграмма доп. параметров",
+                                    L"Диаграмма доп. параметров (ИСХ-2330)"};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        printChecks[i] = new wxCheckBox(print->GetStaticBox(), wxID_ANY, printLabels[i]);
+        print->Add(printChecks[i], 0, wxALL, 1);
+    }
+    cell(nullptr, print, 4, 0, 1, 2);
+    page->SetSizer(grid);
+    settingsBook->AddPage(page, L"Настройки данных");
+}
+
+void VRtStartRideDialog::BuildRidePage()
+{
+    VDetectOptions& options = DetectOptions();
+    auto* page = new wxPanel(settingsBook);
+    auto* grid = new wxGridBagSizer(1, 1);
+    auto optionRadio = [&](const wchar_t* title, const wchar_t* name, int column)
+    {
+        const VOptionPtr option = options.GetOption(name);
+        auto* radio = new wxRadioBox(page, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
+                                     Choices(option->GetList()), 1, wxRA_SPECIFY_COLS);
+        SelectIndex(radio, static_cast<int>(option->GetValueIndex()));
+        grid->Add(radio, wxGBPosition(0, column), wxGBSpan(1, 1), wxEXPAND | wxALL, 1);
+        return radio;
+    };
+    passportRadio = optionRadio(L" Нулевая линия ", L"PASSPORT", 0);
+    instructionRadio = optionRadio(L" Инструкция ", L"INSTRUCTION", 1);
+    auto textBox = [&](const wchar_t* title, int row)
+    {
+        auto* box = new wxStaticBoxSizer(wxVERTICAL, page, title);
+        auto* field = new wxTextCtrl(box->GetStaticBox(), wxID_ANY, wxEmptyString,
+                                     wxDefaultPosition, wxSize(200, -1));
+        box->Add(field, 0, wxEXPAND | wxALL, 1);
+        grid->Add(box, wxGBPosition(row, 0), wxGBSpan(1, 2), wxEXPAND | wxALL, 1);
+        return field;
+    };
+    chiefField = textBox(L" Начальник смены ", 1);
+    crewField = textBox(L" Вагон сопровождали ", 2);
+    page->SetSizer(grid);
+    settingsBook->AddPage(page, L"Настройки проезда");
+}
+
+VRtStartRideDialog::~VRtStartRideDialog()
+{
+    timer.Stop();
+    VRtConfig& config = VSingleton<VRtConfig>::Instance();
+    const wxSize size = GetSize();
+    config.StartRideWinWidth = size.GetWidth();
+    config.StartRideWinHeight = size.GetHeight();
+    config.Save();
+    config.DumpToLog();
+}
+
+bool VRtStartRideDialog::LoadWays(VProgressInterface* progress)
+{
+    std::wstring error = L"Нет соединения с базой данных.";
+    try
+    {
+        if (database && database->IsConnected())
+        {
+            LoadWayList(*database, Config().BuildRoutes, progress, *wayList);
+            return true;
+        }
+    }
+    catch (const VException& e)
+    {
+        error = e.GetText();
+        while (!error.empty() && error.back() == L' ')
+            error.pop_back();
+    }
+    catch (const std::exception& e)
+    {
+        error = wxString(e.what(), wxConvUTF8).ToStdWstring();
+    }
+    catch (const std::wstring& text)
+    {
+        error = text;
+    }
+    catch (...)
+    {
+        error = L"Неизвестное исключение";
+    }
+    wayList->clear();
+    wxMessageBox(error, wxMessageBoxCaptionStr, wxOK | wxCENTRE);
+    return false;
+}
+
+void VRtStartRideDialog::FillWayTrees(VProgressInterface* progress)
+{
+    const auto start = std::chrono::steady_clock::now();
+    size_t count = wayList->size();
+    for (const VRtWayEntry& entry : *wayList)
+        count += entry.points.size();
+    if (progress)
+    {
+        progress->SetMessage(0, L"Обновление объектов");
+        progress->SetPosition(0, 0);
+        const std::wstring message = L"Обновление объектов [" + std::to_wstring(count) + L"]";
+        progress->SetMessage(0, message.c_str());
+        progress->SetRange(0, static_cast<int32_t>(wayList->size()));
+    }
+    const wxTreeItemId mainRoot = mainWayTree->GetRootItem();
+    const wxTreeItemId stationRoot = stationWayTree->GetRootItem();
+    int32_t done = 0;
+    for (const VRtWayEntry& entry : *wayList)
+    {
+        const bool station = entry.way->directionType == 1 || entry.way->directionType == 2;
+        wxTreeCtrl* tree = station ? stationWayTree : mainWayTree;
+        tree->AppendItem(station ? stationRoot : mainRoot, entry.way->GetDescription(), -1, -1,
+                         new TreeDirWayData(entry.way));
+        if (progress)
+        {
+            progress->SetPosition(0, ++done);
+            std::this_thread::yield();
+        }
+    }
+    VLogMessage(3) << L"Обновление интерфейса, сек: "
+                   << std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                          .count();
+}
+
+int VRtStartRideDialog::ShowModal()
+{
+    VRtConfig& config = Config();
+    {
+        std::unique_ptr<VProgressInterface> progress(
+            CreateProgressWindow(1, L"Загрузка списка объектов", 0));
+        if (!routeChange)
+            wayList->clear();
+        if (wayList->empty() && !LoadWays(progress.get()))
+            return wxID_CANCEL;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        FillWayTrees(progress.get());
+    }
+    Centre(wxBOTH);
+
+    const std::wstring selection = config.WaySelection;
+    if (!selection.empty())
+    {
+        FindAndSelect(mainWayTree, selection);
+        searchBox->SetValue(selection);
+    }
+
+    startData->dataSource = config.DataSource;
+    SelectIndex(dataSourceRadio, config.DataSource);
+    // The time handed to a network ride follows the clock from the opening,
+    // not from the construction or the last change of the source.
+    if (startData->dataSource == SOURCE_NETWORK)
+    {
+        dialogTime.SetCurrentTime();
+        timer.Start(1000);
+    }
+    printChecks[0]->SetValue(config.PrintingGeometry);
+    printChecks[1]->SetValue(config.PrintingExtra);
+    printChecks[2]->SetValue(config.PrintingExtra2330);
+    sensorCoordCheck->SetValue(routeChange ? config.ExtraChrouteKeepGoing : config.SensorCoord);
+    confirmCoordCheck->SetValue(routeChange || config.ConfirmCoord);
+    if (routeChange)
+        bindingRadio->SetSelection(1);
+    else
+        SelectIndex(bindingRadio, config.StartFromButton ? 1 : 0);
+
+    VDetectOptions& options = DetectOptions();
+    chiefField->ChangeValue(options.GetOption(L"CHIEF")->GetValue());
+    crewField->ChangeValue(options.GetOption(L"ACCOMPANIED")->GetValue());
+
+    Validate();
+    const int result = wxDialog::ShowModal();
+    timer.Stop();
+    if (result == wxID_OK)
+    {
+        Validate();
+        StoreResult();
+    }
+    return result;
+}
+
+void VRtStartRideDialog::StoreResult()
+{
+    VRtConfig& config = Config();
+    if (routeChange)
+    {
+        config.ExtraChrouteKeepGoing = sensorCoordCheck->GetValue();
+        config.ChrouteButton = exitButtonRadio->GetSelection();
+    }
+    else
+    {
+        VRtBoolOption* marks[] = {&config.StartKMS, &config.StartStation, &config.StartSwitch,
+                                  &config.StartPicket, &config.StartBridge};
+        for (size_t i = 0; i < 5; ++i)
+            *marks[i] = markChecks[i]->GetValue();
+        config.DataSource = startData->dataSource;
+        config.SensorCoord = sensorCoordCheck->GetValue();
+        config.StartFromButton = bindingRadio->GetSelection() == 1;
+        config.PrintingGeometry = printChecks[0]->GetValue();
+        config.PrintingExtra = printChecks[1]->GetValue();
+        config.PrintingExtra2330 = printChecks[2]->GetValue();
+        SideWayFlag() = sideWayCheck->GetValue();
+        VDetectOptions& options = DetectOptions();
+        options.SetValueIndex(L"PASSPORT", passportRadio->GetSelection());
+        options.SetValueIndex(L"INSTRUCTION", instructionRadio->GetSelection());
+        options.SetValue(L"CHIEF", chiefField->GetValue().ToStdWstring());
+        options.SetValue(L"ACCOMPANIED", crewField->GetValue().ToStdWstring());
+    }
+    config.ConfirmCoord = confirmCoordCheck->GetValue();
+    startData->rideDate = dialogTime;
+
+    if (startData->waySelectionMode != 1)
+    {
+        startData->route.clear();
+        startData->route.push_back(currentSection);
+        startData->route.front().kmDirection = startData->kmDirection;
+    }
+    ApplyStartPoint();
+
+    const std::shared_ptr<VDatabaseEntry>& entry = config.GetDatabaseEntry();
+    for (VRtRouteSection& section : startData->route)
+        section.database = entry ? *entry : VDatabaseEntry();
+
+    startData->rideType = rideTypeRadio->GetSelection();
+    config.TypeOfTrail = startData->rideType;
+    startData->settings = config;
+    startData->settings.AutoStartFlag = false;
+    config.DumpToLog();
+}
+
+// A ride with a km direction starts at a user point at the start point; the
+// first section then keeps its end when the km increase (or on a route),
+// and otherwise runs back to its old start.
+void VRtStartRideDialog::ApplyStartPoint()
+{
+    if (startData->kmDirection == 0 || startData->route.empty())
+        return;
+    const int32_t binding = bindingRadio->IsEnabled() ? bindingRadio->GetSelection() : 0;
+    auto point = std::make_shared<VWayPoint>();
+    point->kind = POINT_USER;
+    point->coord = startData->startPoint;
+    point->binding = binding;
+    VRtRouteSection& first = startData->route.front();
+    const std::shared_ptr<VWayPoint> oldStart = first.start;
+    const std::shared_ptr<VWayPoint> oldEnd = first.end;
+    first.start = point;
+    first.end = startData->kmDirection == 1 || startData->waySelectionMode == 1 ? oldEnd : oldStart;
+    for (size_t i = 1; i < startData->route.size(); ++i)
+        if (startData->route[i].start)
+            startData->route[i].start->binding = binding;
+}
+
+bool VRtStartRideDialog::Validate()
+{
+    if (!okButton)
+        return false;
+    const int32_t mode = startData->waySelectionMode;
+    const std::vector<VRtRouteSection>& route = startData->route;
+    if (mode == 1 && deleteFirstButton)
+    {
+        const bool sections = !route.empty();
+        const bool closed = sections && route.back().end && route.back().end->kind != POINT_NOT_GIVEN;
+        deleteFirstButton->Enable(sections);
+        deleteLastButton->Enable(sections);
+        saveRouteButton->Enable(closed);
+        reverseButton->Enable(closed);
+    }
+    searchBox->Enable();
+    findButton->Enable();
+    okButton->Disable();
+    checkButton->Disable();
+
+    const bool sensor = sensorCoordCheck->GetValue();
+    startPointBox->Enable(!sensor);
+    bindingRadio->Enable(!sensor);
+    kmDirectionRadio->Enable(!sensor && mode != 1);
+
+    auto fail = [this](const wchar_t* message)
+    {
+        statusBar->SetStatusText(message, 0);
+        return false;
+    };
+    if (routeChange)
+    {
+        dataSourceRadio->Disable();
+        inmFileField->Disable();
+        inmSelectButton->Disable();
+        bindingRadio->Disable();
+    }
+    else if (startData->dataSource == SOURCE_NETWORK)
+    {
+        inmFileField->Disable();
+        inmSelectButton->Disable();
+    }
+    else
+    {
+        inmFileField->Enable();
+        inmSelectButton->Enable();
+        const std::wstring path = startData->inmFile.fileName.GetFullPath();
+        std::error_code ignored;
+        if (startData->inmFile.fileName.GetName().empty())
+            return fail(L"Не указан файл INM");
+        if (!std::filesystem::exists(std::filesystem::path(path), ignored))
+            return fail(L"Файл не существует");
+        if (startData->inmFile.metresPerFrame == 0)
+            return fail(L"Файл не опознан как INM");
+    }
+
+    const bool noWay = !currentSection.start || currentSection.start->kind == POINT_NOT_GIVEN;
+    if (mode == 0 && noWay)
+        return fail(L"Не указано направление/путь");
+    if (mode == 2 && noWay)
+        return fail(L"Не указана станция/путь");
+    if (mode == 1 && route.empty())
+        return fail(L"Маршрут пуст");
+    if (mode == 1 && (!route.back().end || route.back().end->kind == POINT_NOT_GIVEN))
+        return fail(L"Последний участок маршрута не закрыт");
+
+    if (!sensor)
+    {
+        startData->kmDirection = mode == 1 ? route.front().GetKmDirection()
+                                 : kmDirectionRadio->GetSelection() == 0 ? 1
+                                                                         : -1;
+        int32_t km = 0;
+        int32_t m = 0;
+        if (!ParseWhole(startPointBox->GetText(0), km))
+            return fail(L"Нецифровое значение километров точки старта");
+        startData->startPoint.km = km;
+        if (!ParseWhole(startPointBox->GetText(1), m))
+            return fail(L"Нецифровое значение метров точки старта");
+        startData->startPoint.m = static_cast<float>(m);
+        if ((mode == 0 && !currentSection.Contains(startData->startPoint)) ||
+            (mode == 1 && !route.front().Contains(startData->startPoint)))
+            return fail(L"Точка старта должна лежать внутри участка");
+    }
+    statusBar->SetStatusText(L"Ok", 0);
+    okButton->Enable();
+    checkButton->Enable();
+    return true;
+}
+
+void VRtStartRideDialog::FindAndSelect(wxTreeCtrl* tree, const wxString& text)
+{
+    if (!tree)
+        return;
+    const wxString wanted = text.Lower();
+    const wxTreeItemId root = tree->GetRootItem();
+    const wxTreeItemId selected = tree->GetSelection();
+    auto matches = [&](const wxTreeItemId& item)
+    { return tree->GetItemText(item).Lower().Find(wanted) != wxNOT_FOUND; };
+
+    std::vector<wxTreeItemId> items;
+    wxTreeItemIdValue cookie;
+    size_t selectedIndex = std::numeric_limits<size_t>::max();
+    for (wxTreeItemId item = tree->GetFirstChild(root, cookie); item.IsOk();
+         item = tree->GetNextChild(root, cookie))
+    {
+        if (selected.IsOk() && item == selected)
+            selectedIndex = items.size();
+        items.push_back(item);
+    }
+    wxTreeItemId found;
+    if (selectedIndex < items.size())
+        for (size_t i = selectedIndex + 1; i < items.size() && !found.IsOk(); ++i)
+            if (matches(items[i]))
+                found = items[i];
+    const size_t stop = std::min(selectedIndex, items.size());
+    for (size_t i = 0; i < stop && !found.IsOk(); ++i)
+        if (matches(items[i]))
+            found = items[i];
+    if (!found.IsOk())
+        return;
+    tree->EnsureVisible(found);
+    tree->SelectItem(found);
+    tree->SetFocus();
+    Config().WaySelection = text.ToStdWstring();
+}
+
+void VRtStartRideDialog::OnFind(wxCommandEvent&)
+{
+    wxTreeCtrl* trees[] = {mainWayTree, stationWayTree, pointsTree};
+    const int page = wayBook->GetSelection();
+    if (page >= 0 && page < 3)
+        FindAndSelect(trees[page], searchBox->GetValue());
+}
+
+void VRtStartRideDialog::OnDataSourceChanged(wxCommandEvent&)
+{
+    startData->dataSource = dataSourceRadio->GetSelection();
+    if (startData->dataSource == SOURCE_NETWORK)
+    {
+        dialogTime.SetCurrentTime();
+        timer.Start(1000);
+    }
+    else
+    {
+        dialogTime = startData->rideDate;
+        timer.Stop();
+    }
+    Validate();
+}
+
+void VRtStartRideDialog::OnTimer(wxTimerEvent&)
+{
+    dialogTime = VDateTime(static_cast<int64_t>(dialogTime.GetTime() + 1));
+}
+
+void VRtStartRideDialog::OnInputChanged(wxCommandEvent&)
+{
+    Validate();
+}
+
+void VRtStartRideDialog::OnWaySelected(wxTreeEvent& event)
+{
+    auto* tree = dynamic_cast<wxTreeCtrl*>(event.GetEventObject());
+    const wxTreeItemId item = event.GetItem();
+    auto* data = tree && item.IsOk() ? dynamic_cast<TreeDirWayData*>(tree->GetItemData(item))
+                                     : nullptr;
+    if (!data || data->kind != 0)
+    {
+        VLogMessage(1) << L"No in-tree data!";
+        return;
+    }
+    auto start = std::make_shared<VWayPoint>();
+    start->kind = POINT_WAY_BEGIN;
+    start->coord = data->way->range.start;
+    auto end = std::make_shared<VWayPoint>();
+    end->kind = POINT_WAY_END;
+    end->coord = data->way->range.end;
+    currentSection = VRtRouteSection(data->way, start, end);
+    Validate();
+}
+
+void VRtStartRideDialog::OnPageChanged(wxBookCtrlEvent& event)
+{
+    const int page = event.GetSelection();
+    startData->waySelectionMode = page == 0 ? 0 : page == 2 && Config().BuildRoutes ? 1 : 2;
+    Validate();
+}
+
+void VRtStartRideDialog::OnSelectInmFile(wxCommandEvent&)
+{
+    VRtConfig& config = Config();
+    VPathRequest request;
+    request.kind = VPathRequest::OPEN_FILE;
+    request.parent = this;
+    request.message = L"Выберите файл INM";
+    request.start = config.INMFilePath;
+    request.wildcard = L"*.INM";
+    request.style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
+    const std::wstring path = ChoosePath(request);
+    if (path.empty())
+    {
+        Validate();
+        return;
+    }
+
+    VRtInmFileInfo& inm = startData->inmFile;
+    inm.fileName = VFileName(path);
+    inmFileField->ChangeValue(inm.fileName.GetName());
+    config.INMFilePath = inm.fileName.GetFolder();
+    const bool sensor = sensorCoordCheck->GetValue();
+    if (inm.ReadHeader())
+    {
+        inmInfoBox->SetText(0, Fixed(inm.firstCoord, 0));
+        inmInfoBox->SetText(1, Fixed(inm.lastCoord, 0));
+        inmInfoBox->SetText(2, Fixed((inm.lastCoord - inm.firstCoord) / 1000.0, 3));
+        inmInfoBox->SetText(3, Fixed(inm.metresPerFrame * 100.0, 2));
+        inmInfoBox->SetText(4, wxString::Format(L"%d", inm.version));
+        const VDateTime& d = inm.recordDate;
+        inmInfoBox->SetText(5, wxString::Format(L"%02i.%02i.%04i %02i:%02i:%02i", d.day, d.month,
+                                                d.year, d.hour, d.minute, d.second));
+        startData->rideDate = d;
+        dialogTime = d;
+        if (sensor)
+        {
+            const double km = std::floor(inm.firstCoord / 1000.0);
+            startPointBox->SetText(0, Fixed(km, 0));
+            startPointBox->SetText(1, Fixed(inm.firstCoord - km * 1000.0, 0));
+            kmDirectionRadio->SetSelection(inm.firstCoord > inm.lastCoord ? 1 : 0);
+        }
+    }
+    else
+    {
+        inm.Clear();
+        inmInfoBox->ClearValues();
+        if (sensor)
+        {
+            startPointBox->SetText(0, wxEmptyString);
+            startPointBox->SetText(1, wxEmptyString);
+        }
+        startData->rideDate.SetCurrentTime();
+    }
+    Validate();
+}

@@ -1,0 +1,186 @@
+// The start-of-ride dialog: what a ride is started with (the data source,
+// the way or route, the start point and its binding, the marks used for
+// binding, the tapes printed, the decoding and crew settings). Opened by the
+// main frame to start a ride ("Выбор маршрута") or to change the route of a
+// running one ("Внеочередной съезд"); on "OK" its start-ride data is the
+// result. The controls are public for the window tests.
+#pragma once
+
+#include "baselib/date_time.h"
+#include "rt/ride/start_ride_data.h"
+#include "rt/shell/way_list.h"
+
+#include <wx/dialog.h>
+#include <wx/timer.h>
+#include <wx/treebase.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class VIBDatabase;
+class VProgressInterface;
+class VScreenBox;
+class wxBookCtrlEvent;
+class wxButton;
+class wxCheckBox;
+class wxComboBox;
+class wxNotebook;
+class wxRadioBox;
+class wxStatusBar;
+class wxTextCtrl;
+class wxTreeCtrl;
+class wxTreeEvent;
+
+class VRtStartRideDialog : public wxDialog
+{
+public:
+    // Window ids the event table binds.
+    enum
+    {
+        ID_FIND = 201,
+        ID_DATA_SOURCE = 202,
+        ID_INM_SELECT = 203,
+        ID_INM_BEGIN = 204,
+        ID_INM_END = 205,
+        ID_MAIN_WAYS = 208,
+        ID_POINTS = 209,
+        ID_DELETE_LAST = 210,
+        ID_WAY_BOOK = 211,
+        ID_LOAD_ROUTE = 212,
+        ID_SAVE_ROUTE = 213,
+        ID_START_KM = 217,
+        ID_START_M = 218,
+        ID_SENSOR_COORD = 223,
+        ID_TIMER = 224,
+        ID_REVERSE = 225,
+        ID_CHECK_APRINFO = 226,
+        ID_DELETE_FIRST = 227,
+        ID_STATION_WAYS = 228,
+        ID_SETTINGS_BOOK = 229,
+        ID_SIDE_WAY = 123
+    };
+
+    using Station = VRtStation;
+    using WayEntry = VRtWayEntry;
+
+    // Tree payloads: kind 0 a way item, 1 a point item.
+    class TreeCommonData : public wxTreeItemData
+    {
+    public:
+        explicit TreeCommonData(int32_t kind) : kind(kind) {}
+        int32_t kind;
+    };
+    class TreeDirWayData : public TreeCommonData
+    {
+    public:
+        explicit TreeDirWayData(std::shared_ptr<VRtWayRecord> way)
+            : TreeCommonData(0), way(std::move(way))
+        {
+        }
+        std::shared_ptr<VRtWayRecord> way;
+    };
+    class TreePointsData : public TreeCommonData
+    {
+    public:
+        TreePointsData(std::shared_ptr<VRtWayRecord> way, std::shared_ptr<VWayPoint> point)
+            : TreeCommonData(1), way(std::move(way)), point(std::move(point))
+        {
+        }
+        std::shared_ptr<VRtWayRecord> way;
+        std::shared_ptr<VWayPoint> point;
+    };
+
+    // wayList belongs to the caller and outlives the dialog; routeChange
+    // opens the route-change mode.
+    VRtStartRideDialog(wxWindow* parent, std::shared_ptr<VIBDatabase> database,
+                       VRtWayList* wayList, bool routeChange);
+    // Stores the dialog's size in the settings and saves them.
+    ~VRtStartRideDialog() override;
+
+    // Loads and shows the ways, runs the dialog and stores its result;
+    // wxID_CANCEL without showing anything when the ways cannot be loaded.
+    int ShowModal() override;
+    // Checks every input; the result goes into the status bar and "OK" is
+    // enabled only when it is "Ok" (then true).
+    bool Validate() override;
+    // Selects the next top-level item after the selected one whose text
+    // holds the text (case ignored), wrapping to the first.
+    void FindAndSelect(wxTreeCtrl* tree, const wxString& text);
+    // The way list from the database; false after an error box.
+    bool LoadWays(VProgressInterface* progress);
+    // Fills the main-way and station-way trees from the way list.
+    void FillWayTrees(VProgressInterface* progress);
+
+    const std::shared_ptr<VRtStartRideData>& GetStartRideData() const { return startData; }
+    const VDateTime& GetDialogTime() const { return dialogTime; }
+    const VRtRouteSection& GetCurrentSection() const { return currentSection; }
+    bool IsRouteChange() const { return routeChange; }
+
+    wxComboBox* searchBox = nullptr;
+    wxButton* findButton = nullptr;
+    wxButton* checkButton = nullptr;
+    wxNotebook* wayBook = nullptr;
+    wxTreeCtrl* mainWayTree = nullptr;
+    wxTreeCtrl* stationWayTree = nullptr;
+    wxRadioBox* kmDirectionRadio = nullptr;
+    // Absent without the route page.
+    wxTreeCtrl* pointsTree = nullptr;
+    wxTreeCtrl* routeTree = nullptr;
+    wxRadioBox* dataSourceRadio = nullptr;
+    VScreenBox* startPointBox = nullptr;
+    wxRadioBox* bindingRadio = nullptr;
+    wxCheckBox* sensorCoordCheck = nullptr;
+    wxCheckBox* confirmCoordCheck = nullptr;
+    // "км столб", "станция", "стрелка", "пикет", "мост"; absent in the
+    // route-change mode.
+    wxCheckBox* markChecks[5] = {};
+    // Present only in the route-change mode.
+    wxRadioBox* exitButtonRadio = nullptr;
+    wxRadioBox* rideTypeRadio = nullptr;
+    wxNotebook* settingsBook = nullptr;
+    wxStatusBar* statusBar = nullptr;
+    wxTextCtrl* inmFileField = nullptr;
+    wxButton* inmSelectButton = nullptr;
+    VScreenBox* inmInfoBox = nullptr;
+    wxRadioBox* passportRadio = nullptr;
+    wxRadioBox* instructionRadio = nullptr;
+    // "Диаграмма ГРК", "Диаграмма доп. параметров", "... (ИСХ-2330)".
+    wxCheckBox* printChecks[3] = {};
+    wxCheckBox* sideWayCheck = nullptr;
+    wxButton* okButton = nullptr;
+    wxButton* cancelButton = nullptr;
+    // Absent without the route page.
+    wxButton* deleteFirstButton = nullptr;
+    wxButton* deleteLastButton = nullptr;
+    wxButton* loadRouteButton = nullptr;
+    wxButton* saveRouteButton = nullptr;
+    wxButton* reverseButton = nullptr;
+    wxTextCtrl* chiefField = nullptr;
+    wxTextCtrl* crewField = nullptr;
+    wxTimer timer;
+
+private:
+    void BuildLeftColumn(wxSizer* columns);
+    void BuildWayPages(bool withRoutePage);
+    void BuildDataPage();
+    void BuildRidePage();
+    // Step 11 of a run that ended with "OK".
+    void StoreResult();
+    void ApplyStartPoint();
+
+    void OnFind(wxCommandEvent& event);
+    void OnDataSourceChanged(wxCommandEvent& event);
+    void OnSelectInmFile(wxCommandEvent& event);
+    void OnInputChanged(wxCommandEvent& event);
+    void OnWaySelected(wxTreeEvent& event);
+    void OnPageChanged(wxBookCtrlEvent& event);
+    void OnTimer(wxTimerEvent& event);
+
+    std::shared_ptr<VIBDatabase> database;
+    bool routeChange;
+    VDateTime dialogTime;
+    VRtWayList* wayList;
+    std::shared_ptr<VRtStartRideData> startData;
+    VRtRouteSection currentSection;
+};

@@ -33,22 +33,23 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <locale>
 #include <thread>
 
 namespace
 {
-VRtConfig& Config()
+VRtConfig& RideConfig()
 {
     return VSingleton<VRtConfig>::CheckInitialized(VSingleton<VRtConfig>::Instance());
 }
 
-VDetectOptions& DetectOptions()
+VDetectOptions& RideDetectOptions()
 {
     return VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance());
 }
 
 // The whole text as a decimal 32-bit integer (an optional sign and digits).
-bool ParseWhole(const wxString& text, int32_t& value)
+bool ParseWholeNumber(const wxString& text, int32_t& value)
 {
     const std::wstring s = text.ToStdWstring();
     size_t i = (!s.empty() && (s[0] == L'-' || s[0] == L'+')) ? 1 : 0;
@@ -71,12 +72,12 @@ bool ParseWhole(const wxString& text, int32_t& value)
     return true;
 }
 
-wxString Fixed(double value, int decimals)
+wxString FixedDecimals(double value, int decimals)
 {
     return wxString::Format(L"%.*f", decimals, value);
 }
 
-wxArrayString Choices(std::initializer_list<const wchar_t*> texts)
+wxArrayString RadioChoices(std::initializer_list<const wchar_t*> texts)
 {
     wxArrayString out;
     for (const wchar_t* text : texts)
@@ -84,7 +85,7 @@ wxArrayString Choices(std::initializer_list<const wchar_t*> texts)
     return out;
 }
 
-wxArrayString Choices(const std::vector<std::wstring>& texts)
+wxArrayString RadioChoices(const std::vector<std::wstring>& texts)
 {
     wxArrayString out;
     for (const std::wstring& text : texts)
@@ -93,13 +94,33 @@ wxArrayString Choices(const std::vector<std::wstring>& texts)
 }
 
 // A stored index outside the choices leaves the first one selected.
-void SelectIndex(wxRadioBox* radio, int index)
+void SelectStoredIndex(wxRadioBox* radio, int index)
 {
     if (index >= 0 && static_cast<unsigned>(index) < radio->GetCount())
         radio->SetSelection(index);
 }
 
-wxTreeCtrl* MakeTree(wxWindow* parent, wxWindowID id, long style)
+// Lower case by the UTF-8 character tables, whatever locale the process
+// runs in (way names are Cyrillic).
+std::wstring LowerText(const wxString& text)
+{
+    static const std::locale locale = []
+    {
+        try
+        {
+            return std::locale("C.UTF-8");
+        }
+        catch (const std::exception&)
+        {
+            return std::locale("");
+        }
+    }();
+    std::wstring out = text.ToStdWstring();
+    std::use_facet<std::ctype<wchar_t>>(locale).tolower(out.data(), out.data() + out.size());
+    return out;
+}
+
+wxTreeCtrl* MakeHiddenRootTree(wxWindow* parent, wxWindowID id, long style)
 {
     auto* tree = new wxTreeCtrl(parent, id, wxDefaultPosition, wxDefaultSize, style);
     tree->AddRoot(L"_");
@@ -121,7 +142,7 @@ VRtStartRideDialog::VRtStartRideDialog(wxWindow* parent, std::shared_ptr<VIBData
       wayList(wayList), startData(std::make_shared<VRtStartRideData>())
 {
     dialogTime.SetCurrentTime();
-    const VRtConfig& config = Config();
+    const VRtConfig& config = RideConfig();
 
     auto* outer = new wxBoxSizer(wxVERTICAL);
     auto* columns = new wxBoxSizer(wxHORIZONTAL);
@@ -196,11 +217,11 @@ void VRtStartRideDialog::BuildLeftColumn(wxSizer* columns)
     startPointBox->FinishLayout();
     row->Add(startPointBox, 0, wxEXPAND | wxALL, 1);
     bindingRadio = new wxRadioBox(this, wxID_ANY, L"Привязка координат", wxDefaultPosition,
-                                  wxDefaultSize, Choices({L"начало участка", L"метка оператора"}),
+                                  wxDefaultSize, RadioChoices({L"начало участка", L"метка оператора"}),
                                   1, wxRA_SPECIFY_COLS);
     row->Add(bindingRadio, 0, wxEXPAND | wxALL, 1);
     kmDirectionRadio = new wxRadioBox(this, wxID_ANY, L"Изменение километража", wxDefaultPosition,
-                                      wxDefaultSize, Choices({L"нарастание", L"убывание"}), 1,
+                                      wxDefaultSize, RadioChoices({L"нарастание", L"убывание"}), 1,
                                       wxRA_SPECIFY_COLS);
     row->Add(kmDirectionRadio, 0, wxEXPAND | wxALL, 1);
     left->Add(row, 0, wxEXPAND);
@@ -217,16 +238,16 @@ void VRtStartRideDialog::BuildWayPages(bool withRoutePage)
         return panel;
     };
     wxPanel* mainPage = page(L"Главные пути");
-    mainWayTree = MakeTree(mainPage, ID_MAIN_WAYS, WAY_TREE_STYLE);
+    mainWayTree = MakeHiddenRootTree(mainPage, ID_MAIN_WAYS, WAY_TREE_STYLE);
     mainPage->GetSizer()->Add(mainWayTree, 1, wxEXPAND);
     wxPanel* stationPage = page(L"Станционные пути");
-    stationWayTree = MakeTree(stationPage, ID_STATION_WAYS, WAY_TREE_STYLE);
+    stationWayTree = MakeHiddenRootTree(stationPage, ID_STATION_WAYS, WAY_TREE_STYLE);
     stationPage->GetSizer()->Add(stationWayTree, 1, wxEXPAND);
     if (!withRoutePage)
         return;
     wxPanel* routePage = page(L"Поездка по маршруту");
     wxSizer* sizer = routePage->GetSizer();
-    pointsTree = MakeTree(routePage, ID_POINTS, POINT_TREE_STYLE);
+    pointsTree = MakeHiddenRootTree(routePage, ID_POINTS, POINT_TREE_STYLE);
     sizer->Add(pointsTree, 1, wxEXPAND);
     auto* edit = new wxBoxSizer(wxHORIZONTAL);
     deleteFirstButton = new wxButton(routePage, ID_DELETE_FIRST, L"Удалить с начала");
@@ -241,13 +262,13 @@ void VRtStartRideDialog::BuildWayPages(bool withRoutePage)
     file->Add(loadRouteButton, 0, wxALL, 1);
     file->Add(saveRouteButton, 0, wxALL, 1);
     sizer->Add(file, 0, wxEXPAND);
-    routeTree = MakeTree(routePage, wxID_ANY, POINT_TREE_STYLE);
+    routeTree = MakeHiddenRootTree(routePage, wxID_ANY, POINT_TREE_STYLE);
     sizer->Add(routeTree, 1, wxEXPAND);
 }
 
 void VRtStartRideDialog::BuildDataPage()
 {
-    const VRtConfig& config = Config();
+    const VRtConfig& config = RideConfig();
     auto* page = new wxPanel(settingsBook);
     auto* grid = new wxGridBagSizer(1, 1);
     auto cell = [grid](wxWindow* window, wxSizer* sizer, int row, int column, int rows,
@@ -263,17 +284,17 @@ void VRtStartRideDialog::BuildDataPage()
 
     dataSourceRadio = new wxRadioBox(
         page, ID_DATA_SOURCE, L"Источник данных", wxDefaultPosition, wxDefaultSize,
-        Choices({L"Сеть", L"Файл INM (Быстрый перегон)", L"Файл INM (Имитация поездки)"}), 1,
+        RadioChoices({L"Сеть", L"Файл INM (Быстрый перегон)", L"Файл INM (Имитация поездки)"}), 1,
         wxRA_SPECIFY_COLS);
     cell(dataSourceRadio, nullptr, 0, 0, 1, 1);
 
-    const wxArrayString marks = Choices({L"км столб", L"станция", L"стрелка", L"пикет", L"мост"});
+    const wxArrayString marks = RadioChoices({L"км столб", L"станция", L"стрелка", L"пикет", L"мост"});
     if (routeChange)
     {
         exitButtonRadio = new wxRadioBox(page, wxID_ANY, L" Кнопка точки съезда ",
                                          wxDefaultPosition, wxDefaultSize, marks, 1,
                                          wxRA_SPECIFY_COLS);
-        SelectIndex(exitButtonRadio, config.ChrouteButton);
+        SelectStoredIndex(exitButtonRadio, config.ChrouteButton);
         cell(exitButtonRadio, nullptr, 0, 1, 2, 1);
     }
     else
@@ -319,7 +340,7 @@ void VRtStartRideDialog::BuildDataPage()
         kinds.Add(RideTypeToString(kind));
     rideTypeRadio = new wxRadioBox(page, wxID_ANY, L" Тип проезда ", wxDefaultPosition,
                                    wxDefaultSize, kinds, 1, wxRA_SPECIFY_COLS);
-    SelectIndex(rideTypeRadio, config.TypeOfTrail);
+    SelectStoredIndex(rideTypeRadio, config.TypeOfTrail);
     rideTypeRadio->Enable(!routeChange);
     cell(rideTypeRadio, nullptr, 3, 1, 1, 1);
 
@@ -338,15 +359,15 @@ void VRtStartRideDialog::BuildDataPage()
 
 void VRtStartRideDialog::BuildRidePage()
 {
-    VDetectOptions& options = DetectOptions();
+    VDetectOptions& options = RideDetectOptions();
     auto* page = new wxPanel(settingsBook);
     auto* grid = new wxGridBagSizer(1, 1);
     auto optionRadio = [&](const wchar_t* title, const wchar_t* name, int column)
     {
         const VOptionPtr option = options.GetOption(name);
         auto* radio = new wxRadioBox(page, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
-                                     Choices(option->GetList()), 1, wxRA_SPECIFY_COLS);
-        SelectIndex(radio, static_cast<int>(option->GetValueIndex()));
+                                     RadioChoices(option->GetList()), 1, wxRA_SPECIFY_COLS);
+        SelectStoredIndex(radio, static_cast<int>(option->GetValueIndex()));
         grid->Add(radio, wxGBPosition(0, column), wxGBSpan(1, 1), wxEXPAND | wxALL, 1);
         return radio;
     };
@@ -385,7 +406,7 @@ bool VRtStartRideDialog::LoadWays(VProgressInterface* progress)
     {
         if (database && database->IsConnected())
         {
-            LoadWayList(*database, Config().BuildRoutes, progress, *wayList);
+            LoadWayList(*database, RideConfig().BuildRoutes, progress, *wayList);
             return true;
         }
     }
@@ -448,7 +469,7 @@ void VRtStartRideDialog::FillWayTrees(VProgressInterface* progress)
 
 int VRtStartRideDialog::ShowModal()
 {
-    VRtConfig& config = Config();
+    VRtConfig& config = RideConfig();
     {
         std::unique_ptr<VProgressInterface> progress(
             CreateProgressWindow(1, L"Загрузка списка объектов", 0));
@@ -469,7 +490,7 @@ int VRtStartRideDialog::ShowModal()
     }
 
     startData->dataSource = config.DataSource;
-    SelectIndex(dataSourceRadio, config.DataSource);
+    SelectStoredIndex(dataSourceRadio, config.DataSource);
     // The time handed to a network ride follows the clock from the opening,
     // not from the construction or the last change of the source.
     if (startData->dataSource == SOURCE_NETWORK)
@@ -485,9 +506,9 @@ int VRtStartRideDialog::ShowModal()
     if (routeChange)
         bindingRadio->SetSelection(1);
     else
-        SelectIndex(bindingRadio, config.StartFromButton ? 1 : 0);
+        SelectStoredIndex(bindingRadio, config.StartFromButton ? 1 : 0);
 
-    VDetectOptions& options = DetectOptions();
+    VDetectOptions& options = RideDetectOptions();
     chiefField->ChangeValue(options.GetOption(L"CHIEF")->GetValue());
     crewField->ChangeValue(options.GetOption(L"ACCOMPANIED")->GetValue());
 
@@ -504,7 +525,7 @@ int VRtStartRideDialog::ShowModal()
 
 void VRtStartRideDialog::StoreResult()
 {
-    VRtConfig& config = Config();
+    VRtConfig& config = RideConfig();
     if (routeChange)
     {
         config.ExtraChrouteKeepGoing = sensorCoordCheck->GetValue();
@@ -523,7 +544,7 @@ void VRtStartRideDialog::StoreResult()
         config.PrintingExtra = printChecks[1]->GetValue();
         config.PrintingExtra2330 = printChecks[2]->GetValue();
         SideWayFlag() = sideWayCheck->GetValue();
-        VDetectOptions& options = DetectOptions();
+        VDetectOptions& options = RideDetectOptions();
         options.SetValueIndex(L"PASSPORT", passportRadio->GetSelection());
         options.SetValueIndex(L"INSTRUCTION", instructionRadio->GetSelection());
         options.SetValue(L"CHIEF", chiefField->GetValue().ToStdWstring());
@@ -646,10 +667,10 @@ bool VRtStartRideDialog::Validate()
                                                                          : -1;
         int32_t km = 0;
         int32_t m = 0;
-        if (!ParseWhole(startPointBox->GetText(0), km))
+        if (!ParseWholeNumber(startPointBox->GetText(0), km))
             return fail(L"Нецифровое значение километров точки старта");
         startData->startPoint.km = km;
-        if (!ParseWhole(startPointBox->GetText(1), m))
+        if (!ParseWholeNumber(startPointBox->GetText(1), m))
             return fail(L"Нецифровое значение метров точки старта");
         startData->startPoint.m = static_cast<float>(m);
         if ((mode == 0 && !currentSection.Contains(startData->startPoint)) ||
@@ -666,11 +687,11 @@ void VRtStartRideDialog::FindAndSelect(wxTreeCtrl* tree, const wxString& text)
 {
     if (!tree)
         return;
-    const wxString wanted = text.Lower();
+    const std::wstring wanted = LowerText(text);
     const wxTreeItemId root = tree->GetRootItem();
     const wxTreeItemId selected = tree->GetSelection();
     auto matches = [&](const wxTreeItemId& item)
-    { return tree->GetItemText(item).Lower().Find(wanted) != wxNOT_FOUND; };
+    { return LowerText(tree->GetItemText(item)).find(wanted) != std::wstring::npos; };
 
     std::vector<wxTreeItemId> items;
     wxTreeItemIdValue cookie;
@@ -696,7 +717,7 @@ void VRtStartRideDialog::FindAndSelect(wxTreeCtrl* tree, const wxString& text)
     tree->EnsureVisible(found);
     tree->SelectItem(found);
     tree->SetFocus();
-    Config().WaySelection = text.ToStdWstring();
+    RideConfig().WaySelection = text.ToStdWstring();
 }
 
 void VRtStartRideDialog::OnFind(wxCommandEvent&)
@@ -757,13 +778,13 @@ void VRtStartRideDialog::OnWaySelected(wxTreeEvent& event)
 void VRtStartRideDialog::OnPageChanged(wxBookCtrlEvent& event)
 {
     const int page = event.GetSelection();
-    startData->waySelectionMode = page == 0 ? 0 : page == 2 && Config().BuildRoutes ? 1 : 2;
+    startData->waySelectionMode = page == 0 ? 0 : page == 2 && RideConfig().BuildRoutes ? 1 : 2;
     Validate();
 }
 
 void VRtStartRideDialog::OnSelectInmFile(wxCommandEvent&)
 {
-    VRtConfig& config = Config();
+    VRtConfig& config = RideConfig();
     VPathRequest request;
     request.kind = VPathRequest::OPEN_FILE;
     request.parent = this;
@@ -783,12 +804,13 @@ void VRtStartRideDialog::OnSelectInmFile(wxCommandEvent&)
     inmFileField->ChangeValue(inm.fileName.GetName());
     config.INMFilePath = inm.fileName.GetFolder();
     const bool sensor = sensorCoordCheck->GetValue();
-    if (inm.ReadHeader())
+    // A file without one valid frame is no frame file, even when it opens.
+    if (inm.ReadHeader() && inm.firstIndex >= 0 && inm.lastIndex >= 0)
     {
-        inmInfoBox->SetText(0, Fixed(inm.firstCoord, 0));
-        inmInfoBox->SetText(1, Fixed(inm.lastCoord, 0));
-        inmInfoBox->SetText(2, Fixed((inm.lastCoord - inm.firstCoord) / 1000.0, 3));
-        inmInfoBox->SetText(3, Fixed(inm.metresPerFrame * 100.0, 2));
+        inmInfoBox->SetText(0, FixedDecimals(inm.firstCoord, 0));
+        inmInfoBox->SetText(1, FixedDecimals(inm.lastCoord, 0));
+        inmInfoBox->SetText(2, FixedDecimals((inm.lastCoord - inm.firstCoord) / 1000.0, 3));
+        inmInfoBox->SetText(3, FixedDecimals(inm.metresPerFrame * 100.0, 2));
         inmInfoBox->SetText(4, wxString::Format(L"%d", inm.version));
         const VDateTime& d = inm.recordDate;
         inmInfoBox->SetText(5, wxString::Format(L"%02i.%02i.%04i %02i:%02i:%02i", d.day, d.month,
@@ -798,8 +820,8 @@ void VRtStartRideDialog::OnSelectInmFile(wxCommandEvent&)
         if (sensor)
         {
             const double km = std::floor(inm.firstCoord / 1000.0);
-            startPointBox->SetText(0, Fixed(km, 0));
-            startPointBox->SetText(1, Fixed(inm.firstCoord - km * 1000.0, 0));
+            startPointBox->SetText(0, FixedDecimals(km, 0));
+            startPointBox->SetText(1, FixedDecimals(inm.firstCoord - km * 1000.0, 0));
             kmDirectionRadio->SetSelection(inm.firstCoord > inm.lastCoord ? 1 : 0);
         }
     }

@@ -14,12 +14,12 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-double SecondsSince(Clock::time_point start)
+double WayLoadSeconds(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void Report(VProgressInterface* progress, const std::wstring& text, int32_t position)
+void ReportWayStep(VProgressInterface* progress, const std::wstring& text, int32_t position)
 {
     if (!progress)
         return;
@@ -28,7 +28,7 @@ void Report(VProgressInterface* progress, const std::wstring& text, int32_t posi
     progress->Update();
 }
 
-std::shared_ptr<VWayPoint> MakePoint(int32_t kind, const VWayCoord& coord)
+std::shared_ptr<VWayPoint> MakeWayPoint(int32_t kind, const VWayCoord& coord)
 {
     auto point = std::make_shared<VWayPoint>();
     point->kind = kind;
@@ -36,16 +36,16 @@ std::shared_ptr<VWayPoint> MakePoint(int32_t kind, const VWayCoord& coord)
     return point;
 }
 
-bool InRange(const VRtWayRecord& way, const VWayCoord& x)
+bool WayHolds(const VRtWayRecord& way, const VWayCoord& x)
 {
     return CompareWayCoord(way.range.start, x) <= 0 && CompareWayCoord(x, way.range.end) <= 0;
 }
 
 // A result row read by column index, texts in the classic locale.
-class VRow
+class VWayRow
 {
 public:
-    VRow(const VIBDataHandlerParameter& rows, size_t row) : rows(rows), row(row) {}
+    VWayRow(const VIBDataHandlerParameter& rows, size_t row) : rows(rows), row(row) {}
     int64_t Int(size_t column) const { return GetFieldInt(rows.GetField(row, column)); }
     std::wstring Text(size_t column) const
     {
@@ -62,14 +62,14 @@ private:
     size_t row;
 };
 
-const wchar_t* const WAYS_QUERY =
+const wchar_t* const WAY_LIST_QUERY =
     L"select distinct adm_way.id, adm_direction.code, adm_way.code, adm_direction.name, "
     L"gwp.start_km, gwp.start_m, gwp.end_km, gwp.end_m, adm_direction.enu_dir_type_id "
     L"from adm_way inner join adm_direction on adm_way.adm_direction_id = adm_direction.id "
     L"inner join GET_WAY_COORD_DP gwp on gwp.adm_way_id = adm_way.id "
     L"order by adm_direction.code, adm_way.code, gwp.start_km, gwp.start_m;";
 
-std::wstring SwitchQuery(const std::wstring& today)
+std::wstring WaySwitchQuery(const std::wstring& today)
 {
     return L"select swp.adm_way_id, sw.km, sw.m, obj.stype, sw.num, side.s_name, dir.name2 "
            L"from tpl_switch sw "
@@ -82,7 +82,7 @@ std::wstring SwitchQuery(const std::wstring& today)
            L"order by swp.adm_way_id, sw.km, sw.m;";
 }
 
-std::wstring StationQuery(const std::wstring& today)
+std::wstring WayStationQuery(const std::wstring& today)
 {
     return L"select ssp.adm_way_id, st.name, st.code, ss.start_km, ss.start_m, "
            L"ss.axis_km, ss.axis_m, ss.end_km, ss.end_m "
@@ -95,19 +95,19 @@ std::wstring StationQuery(const std::wstring& today)
            L"order by ssp.adm_way_id, ss.start_km, ss.start_m;";
 }
 
-void LoadWays(VIBDatabase& database, VIBTransaction& transaction, bool buildRoutes,
+void LoadWayRows(VIBDatabase& database, VIBTransaction& transaction, bool buildRoutes,
               VProgressInterface* progress, VRtWayList& list)
 {
     VIBDataHandlerParameter rows;
-    database.ExecuteQuery(transaction, WAYS_QUERY, rows);
-    Report(progress,
+    database.ExecuteQuery(transaction, WAY_LIST_QUERY, rows);
+    ReportWayStep(progress,
            L"Загрузка объектов: главные и станционные пути [" +
                std::to_wstring(rows.GetRowCount()) + L"]",
            1);
     list.reserve(rows.GetRowCount());
     for (size_t i = 0; i < rows.GetRowCount(); ++i)
     {
-        const VRow row(rows, i);
+        const VWayRow row(rows, i);
         VRtWayEntry entry;
         entry.way = std::make_shared<VRtWayRecord>();
         VRtWayRecord& way = *entry.way;
@@ -120,9 +120,9 @@ void LoadWays(VIBDatabase& database, VIBTransaction& transaction, bool buildRout
         way.directionType = type >= 0 && type <= 2 ? static_cast<int32_t>(type) : -1;
         if (buildRoutes)
         {
-            entry.userPoint = MakePoint(POINT_USER, VWayCoord(0, 0));
-            entry.wayStart = MakePoint(POINT_WAY_BEGIN, way.range.start);
-            entry.wayEnd = MakePoint(POINT_WAY_END, way.range.end);
+            entry.userPoint = MakeWayPoint(POINT_USER, VWayCoord(0, 0));
+            entry.wayStart = MakeWayPoint(POINT_WAY_BEGIN, way.range.start);
+            entry.wayEnd = MakeWayPoint(POINT_WAY_END, way.range.end);
             entry.points = {entry.userPoint, entry.wayStart, entry.wayEnd};
         }
         list.push_back(std::move(entry));
@@ -132,24 +132,24 @@ void LoadWays(VIBDatabase& database, VIBTransaction& transaction, bool buildRout
 // Each switch goes to the first way of its id whose range holds it; the
 // rows come ordered by way and coordinate, so the way of the previous row
 // is tried first.
-void LoadSwitches(VIBDatabase& database, VIBTransaction& transaction, const std::wstring& today,
+void LoadWaySwitches(VIBDatabase& database, VIBTransaction& transaction, const std::wstring& today,
                   VProgressInterface* progress, VRtWayList& list)
 {
     const Clock::time_point start = Clock::now();
-    Report(progress, L"Загрузка объектов: стрелки", 2);
+    ReportWayStep(progress, L"Загрузка объектов: стрелки", 2);
     VIBDataHandlerParameter rows;
-    database.ExecuteQuery(transaction, SwitchQuery(today), rows);
-    Report(progress, L"Загрузка объектов: стрелки [" + std::to_wstring(rows.GetRowCount()) + L"]",
+    database.ExecuteQuery(transaction, WaySwitchQuery(today), rows);
+    ReportWayStep(progress, L"Загрузка объектов: стрелки [" + std::to_wstring(rows.GetRowCount()) + L"]",
            3);
     size_t skipped = 0;
     VRtWayEntry* last = nullptr;
     for (size_t i = 0; i < rows.GetRowCount(); ++i)
     {
-        const VRow row(rows, i);
+        const VWayRow row(rows, i);
         const int64_t wayId = row.Int(0);
         const VWayCoord coord = row.Coord(1);
         auto matches = [&](const VRtWayEntry& entry)
-        { return entry.way->wayId == wayId && InRange(*entry.way, coord); };
+        { return entry.way->wayId == wayId && WayHolds(*entry.way, coord); };
         VRtWayEntry* found = last && matches(*last) ? last : nullptr;
         for (size_t w = 0; !found && w < list.size(); ++w)
             if (matches(list[w]))
@@ -160,7 +160,7 @@ void LoadSwitches(VIBDatabase& database, VIBTransaction& transaction, const std:
             continue;
         }
         last = found;
-        auto point = MakePoint(POINT_SWITCH, coord);
+        auto point = MakeWayPoint(POINT_SWITCH, coord);
         char number[32];
         std::snprintf(number, sizeof(number), "%llu", static_cast<unsigned long long>(i + 1));
         point->shortName.assign(number, number + std::char_traits<char>::length(number));
@@ -172,25 +172,25 @@ void LoadSwitches(VIBDatabase& database, VIBTransaction& transaction, const std:
     }
     if (skipped > 0)
         VLogMessage(2) << L"Пропущено стрелок: " << skipped;
-    VLogMessage(3) << L"Загрузка стрелок, сек: " << SecondsSince(start);
+    VLogMessage(3) << L"Загрузка стрелок, сек: " << WayLoadSeconds(start);
 }
 
 // A station section goes to the first way of its id whose range holds its
 // start, else its axis, else its end.
-void LoadStations(VIBDatabase& database, VIBTransaction& transaction, const std::wstring& today,
+void LoadWayStations(VIBDatabase& database, VIBTransaction& transaction, const std::wstring& today,
                   VProgressInterface* progress, VRtWayList& list)
 {
     const Clock::time_point start = Clock::now();
-    Report(progress, L"Загрузка объектов: участки станций", 4);
+    ReportWayStep(progress, L"Загрузка объектов: участки станций", 4);
     VIBDataHandlerParameter rows;
-    database.ExecuteQuery(transaction, StationQuery(today), rows);
-    Report(progress,
+    database.ExecuteQuery(transaction, WayStationQuery(today), rows);
+    ReportWayStep(progress,
            L"Загрузка объектов: участки станций [" + std::to_wstring(rows.GetRowCount()) + L"]",
            5);
     size_t skipped = 0;
     for (size_t i = 0; i < rows.GetRowCount(); ++i)
     {
-        const VRow row(rows, i);
+        const VWayRow row(rows, i);
         const int64_t wayId = row.Int(0);
         const VWayCoord begin = row.Coord(3);
         const VWayCoord axis = row.Coord(5);
@@ -198,8 +198,8 @@ void LoadStations(VIBDatabase& database, VIBTransaction& transaction, const std:
         VRtWayEntry* found = nullptr;
         for (VRtWayEntry& entry : list)
             if (entry.way->wayId == wayId &&
-                (InRange(*entry.way, begin) || InRange(*entry.way, axis) ||
-                 InRange(*entry.way, end)))
+                (WayHolds(*entry.way, begin) || WayHolds(*entry.way, axis) ||
+                 WayHolds(*entry.way, end)))
             {
                 found = &entry;
                 break;
@@ -217,7 +217,7 @@ void LoadStations(VIBDatabase& database, VIBTransaction& transaction, const std:
     }
     if (skipped > 0)
         VLogMessage(2) << L"Пропущено участков станций: " << skipped;
-    VLogMessage(3) << L"Загрузка станций, сек: " << SecondsSince(start);
+    VLogMessage(3) << L"Загрузка станций, сек: " << WayLoadSeconds(start);
 }
 } // namespace
 
@@ -227,7 +227,7 @@ VRtStation::VRtStation(const std::wstring& name, const std::wstring& code,
 {
     auto make = [&](int32_t kind, const VWayCoord& coord)
     {
-        auto point = MakePoint(kind, coord);
+        auto point = MakeWayPoint(kind, coord);
         point->name = name;
         point->shortName = code;
         return point;
@@ -267,7 +267,7 @@ void LoadWayList(VIBDatabase& database, bool buildRoutes, VProgressInterface* pr
         progress->SetMessage(0, L"Загрузка объектов: главные и станционные пути");
         progress->SetRange(0, 6);
     }
-    Report(progress, L"Загрузка объектов: главные и станционные пути", 0);
+    ReportWayStep(progress, L"Загрузка объектов: главные и станционные пути", 0);
     VDateTime now;
     now.SetCurrentTime();
     const std::string iso = now.IsoDateA();
@@ -278,14 +278,14 @@ void LoadWayList(VIBDatabase& database, bool buildRoutes, VProgressInterface* pr
     database.StartTransaction(transaction);
     try
     {
-        LoadWays(database, transaction, buildRoutes, progress, loaded);
-        VLogMessage(3) << L"Загрузка главных путей, сек: " << SecondsSince(start);
+        LoadWayRows(database, transaction, buildRoutes, progress, loaded);
+        VLogMessage(3) << L"Загрузка главных путей, сек: " << WayLoadSeconds(start);
         if (buildRoutes)
         {
-            LoadSwitches(database, transaction, today, progress, loaded);
-            LoadStations(database, transaction, today, progress, loaded);
+            LoadWaySwitches(database, transaction, today, progress, loaded);
+            LoadWayStations(database, transaction, today, progress, loaded);
         }
-        Report(progress, L"Загрузка объектов: завершение операции", 6);
+        ReportWayStep(progress, L"Загрузка объектов: завершение операции", 6);
     }
     catch (...)
     {

@@ -113,10 +113,11 @@ void SelectWay(wxTreeCtrl* tree, const wxString& prefix)
     ADD_FAILURE() << "no way " << prefix;
 }
 
+// The selected way; empty when no way item is selected.
 wxString SelectedText(wxTreeCtrl* tree)
 {
     const wxTreeItemId item = tree->GetSelection();
-    return item.IsOk() ? tree->GetItemText(item) : wxString();
+    return item.IsOk() && item != tree->GetRootItem() ? tree->GetItemText(item) : wxString();
 }
 
 wxString Status(Dialog& d)
@@ -159,10 +160,12 @@ TEST_F(StartRideDialogTest, ChecksEveryInputAfterEveryChange)
     Run(dialog,
         [&](Dialog& d)
         {
-            auto choose = [](const std::string& path)
+            // A file chosen, as the operator picks it.
+            auto choose = [&d](const std::string& path)
             {
                 SetPathChooser([path](const VPathRequest&)
                                { return std::wstring(path.begin(), path.end()); });
+                uitest::Click(&d, Dialog::ID_INM_SELECT);
             };
             const struct
             {
@@ -174,6 +177,8 @@ TEST_F(StartRideDialogTest, ChecksEveryInputAfterEveryChange)
                 {[&] { choose(track.dir.File("text.INM")); }, L"Файл не опознан как INM"},
                 {[&] { choose(std::string(inm.begin(), inm.end())); },
                  L"Не указано направление/путь"},
+                {[&] { d.wayBook->SetSelection(1); }, L"Не указана станция/путь"},
+                {[&] { d.wayBook->SetSelection(0); }, L"Не указано направление/путь"},
                 {[&] { SelectWay(d.mainWayTree, L"11000-1"); },
                  L"Нецифровое значение километров точки старта"},
                 {[&] { Type(d, 0, L"6"); }, L"Нецифровое значение метров точки старта"},
@@ -183,7 +188,8 @@ TEST_F(StartRideDialogTest, ChecksEveryInputAfterEveryChange)
                 {[&] { SetCheck(d.sensorCoordCheck, true); }, L"Ok"},
                 {[&] { SetCheck(d.sensorCoordCheck, false); },
                  L"Точка старта должна лежать внутри участка"},
-                {[&] { d.wayBook->SetSelection(1); }, L"Не указана станция/путь"},
+                // A station way: the start point is not checked against it.
+                {[&] { d.wayBook->SetSelection(1); }, L"Ok"},
                 {[&] { SelectWay(d.stationWayTree, L"12001-2"); }, L"Ok"},
                 {[&] { Type(d, 0, L"x"); }, L"Нецифровое значение километров точки старта"},
             };
@@ -191,9 +197,6 @@ TEST_F(StartRideDialogTest, ChecksEveryInputAfterEveryChange)
             {
                 SCOPED_TRACE(i);
                 steps[i].change();
-                if (std::wstring(steps[i].status).find(L"Файл") != std::wstring::npos ||
-                    i == 3)
-                    uitest::Click(&d, Dialog::ID_INM_SELECT);
                 EXPECT_EQ(Status(d), steps[i].status);
                 const bool ok = std::wstring(steps[i].status) == L"Ok";
                 EXPECT_EQ(d.okButton->IsEnabled(), ok);
@@ -202,7 +205,7 @@ TEST_F(StartRideDialogTest, ChecksEveryInputAfterEveryChange)
                 {
                     EXPECT_EQ(d.inmInfoBox->GetText(0), L"") << "the form emptied";
                 }
-                if (i == 9)
+                if (i == 11)
                 {
                     EXPECT_FALSE(d.startPointBox->IsEnabled());
                     EXPECT_FALSE(d.bindingRadio->IsEnabled());
@@ -228,7 +231,7 @@ TEST_F(StartRideDialogTest, FindSelectsTheNextMatchAndWraps)
             {
                 EXPECT_EQ(TopItems(d.mainWayTree).size(), 2u);
                 EXPECT_EQ(TopItems(d.stationWayTree).size(), 2u);
-                EXPECT_FALSE(d.mainWayTree->GetSelection().IsOk());
+                EXPECT_EQ(SelectedText(d.mainWayTree), L"");
                 d.searchBox->SetValue(L"0-");
                 const wchar_t* expected[] = {L"11000-1", L"13000-2", L"11000-1"};
                 for (const wchar_t* way : expected)
@@ -265,7 +268,7 @@ TEST_F(StartRideDialogTest, FindSelectsTheNextMatchAndWraps)
     Run(dialog,
         [&](Dialog& d)
         {
-            EXPECT_FALSE(d.mainWayTree->GetSelection().IsOk());
+            EXPECT_EQ(SelectedText(d.mainWayTree), L"");
             return wxID_CANCEL;
         });
 }
@@ -346,8 +349,11 @@ TEST_F(StartRideDialogTest, OkHandsBackTheSectionAndStoresTheSettings)
     Run(dialog,
         [&](Dialog& d)
         {
-            SetCheck(d.sensorCoordCheck, true);
             SelectWay(d.mainWayTree, L"13000-2");
+            Type(d, 0, L"105");
+            Type(d, 1, L"0");
+            SetCheck(d.sensorCoordCheck, true);
+            EXPECT_EQ(Status(d), L"Ok");
             return wxID_OK;
         });
     const VRtStartRideData& data = *dialog.GetStartRideData();
@@ -355,6 +361,7 @@ TEST_F(StartRideDialogTest, OkHandsBackTheSectionAndStoresTheSettings)
     EXPECT_EQ(data.route[0].database, VDatabaseEntry());
     // A start point typed before the box was checked is still inserted.
     EXPECT_EQ(data.route[0].start->kind, POINT_USER);
+    EXPECT_EQ(data.route[0].start->coord, VWayCoord(105, 0));
     EXPECT_EQ(data.route[0].way->GetName(), L"13000-2 (Гамма)");
 }
 
@@ -362,6 +369,7 @@ TEST_F(StartRideDialogTest, InmChoiceFillsTheFormAndTheStartPoint)
 {
     Config().DataSource = SOURCE_INM_SIMULATE;
     Config().SensorCoord = true;
+    Config().INMFilePath = L"/nowhere";
     std::vector<double> coords;
     for (int i = 0; i < 9; ++i)
         coords.push_back(12345.0 - 0.25 * i);
@@ -370,19 +378,21 @@ TEST_F(StartRideDialogTest, InmChoiceFillsTheFormAndTheStartPoint)
     Run(dialog,
         [&](Dialog& d)
         {
-            // The toolkit's chooser, answered by the script.
-            uitest::VDialogScript chooser;
-            chooser.Act(
-                [&](wxDialog* file)
+            std::vector<VPathRequest> asked;
+            SetPathChooser(
+                [&](const VPathRequest& request)
                 {
-                    static_cast<wxFileDialog*>(file)->SetPath(inm);
-                    return wxID_OK;
+                    asked.push_back(request);
+                    return inm;
                 });
             uitest::Click(&d, Dialog::ID_INM_SELECT);
-            EXPECT_EQ(chooser.shown.size(), 1u);
-            if (!chooser.shown.empty())
+            EXPECT_EQ(asked.size(), 1u);
+            if (!asked.empty())
             {
-                EXPECT_EQ(chooser.shown[0].message, L"Выберите файл INM");
+                EXPECT_EQ(asked[0].message, L"Выберите файл INM");
+                EXPECT_EQ(asked[0].kind, VPathRequest::OPEN_FILE);
+                EXPECT_EQ(asked[0].wildcard, L"*.INM");
+                EXPECT_EQ(asked[0].start, L"/nowhere");
             }
             const VDateTime date(static_cast<int64_t>(1700000000));
             const std::vector<wxString> expected = {

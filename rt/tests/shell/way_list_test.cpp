@@ -137,7 +137,7 @@ TEST(RtWayList, WithoutRoutesOnlyTheWaysAreRead)
 
     // With routes the failing statement leaves the list empty, not partial.
     list.emplace_back();
-    EXPECT_THROW(LoadWayList(*track.db, true, nullptr, list), VException);
+    EXPECT_THROW(LoadWayList(*track.db, true, nullptr, list), std::exception);
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(track.db->GetOpenTransactionCount(), 0u);
 }

@@ -485,3 +485,37 @@ TEST_F(StartRideDialogTest, TheSizeIsStoredAndSaved)
     EXPECT_EQ(saved.StartRideWinWidth.Get(), size.GetWidth());
     EXPECT_EQ(saved.StartRideWinHeight.Get(), size.GetHeight());
 }
+
+TEST_F(StartRideDialogTest, EachModeLooksAsStored)
+{
+    const char* names[] = {"start_ride_start", "start_ride_change"};
+    wxImage shots[2];
+    for (int mode = 0; mode < 2; ++mode)
+    {
+        Dialog dialog(nullptr, track.db, &ways, mode == 1);
+        Run(dialog,
+            [&](Dialog& d)
+            {
+                d.CallAfter(
+                    [&, mode]
+                    {
+                        SelectWay(d.mainWayTree, L"11000-1");
+                        shots[mode] = uitest::CaptureDrawn(&d);
+                        uitest::Click(&d, wxID_CANCEL);
+                    });
+                return wxID_NONE;
+            });
+        ASSERT_TRUE(shots[mode].IsOk());
+        uitest::KeepPicture(shots[mode], names[mode]);
+    }
+    for (int mode = 0; mode < 2; ++mode)
+    {
+        const wxImage stored(std::string(SOURCE_ROOT "/rt/tests/shell/images/") + names[mode] +
+                                 ".png",
+                             wxBITMAP_TYPE_PNG);
+        ASSERT_TRUE(stored.IsOk()) << names[mode];
+        // Loose: a glyph drawn a little otherwise passes, the other mode not.
+        EXPECT_LT(uitest::PictureDistance(shots[mode], stored), 6.0) << names[mode];
+        EXPECT_GT(uitest::PictureDistance(shots[1 - mode], stored), 6.0) << names[mode];
+    }
+}

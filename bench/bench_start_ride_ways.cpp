@@ -118,14 +118,11 @@ struct Files
                "on ss.tpl_station_section_period_id = ssp.id "
                "where ssp.start_date < '" << today << "' and ssp.end_date > '" << today << "' "
             << "order by ssp.adm_way_id, ss.start_km, ss.start_m;\n";
-        isqlSeconds = 1e9;
-        for (int i = 0; i < 3; ++i)
-        {
-            const auto start = Clock::now();
-            Isql(script, copy, true);
-            isqlSeconds = std::min(
-                isqlSeconds, std::chrono::duration<double>(Clock::now() - start).count());
-        }
+        // One run: the way statement's procedure alone takes most of a
+        // minute on 5,000 ways.
+        const auto start = Clock::now();
+        Isql(script, copy, true);
+        isqlSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     }
     ~Files()
     {
@@ -215,7 +212,7 @@ void BM_FillWayTrees(benchmark::State& state)
     std::vector<std::pair<bool, wxString>> texts;
     for (const VRtWayEntry& e : list)
         texts.emplace_back(e.way->directionType == 1 || e.way->directionType == 2,
-                           e.way->GetDescription());
+                           e.description);
     auto* frame = new wxFrame(nullptr, wxID_ANY, L"bare");
     auto* bare1 = new wxTreeCtrl(frame, wxID_ANY);
     auto* bare2 = new wxTreeCtrl(frame, wxID_ANY);

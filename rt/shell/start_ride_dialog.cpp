@@ -454,7 +454,9 @@ void VRtStartRideDialog::FillWayTrees(VProgressInterface* progress)
     {
         const bool station = entry.way->directionType == 1 || entry.way->directionType == 2;
         wxTreeCtrl* tree = station ? stationWayTree : mainWayTree;
-        tree->AppendItem(station ? stationRoot : mainRoot, entry.way->GetDescription(), -1, -1,
+        const std::wstring& text =
+            entry.description.empty() ? entry.way->GetDescription() : entry.description;
+        tree->AppendItem(station ? stationRoot : mainRoot, text, -1, -1,
                          new TreeDirWayData(entry.way));
         if (progress)
         {

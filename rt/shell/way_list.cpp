@@ -118,6 +118,7 @@ void LoadWayRows(VIBDatabase& database, VIBTransaction& transaction, bool buildR
         way.range = VWaySection(row.Coord(4), row.Coord(6));
         const int64_t type = row.Int(8);
         way.directionType = type >= 0 && type <= 2 ? static_cast<int32_t>(type) : -1;
+        entry.description = way.GetDescription();
         if (buildRoutes)
         {
             entry.userPoint = MakeWayPoint(POINT_USER, VWayCoord(0, 0));
@@ -247,6 +248,7 @@ VRtWayEntry& VRtWayEntry::operator=(VRtWayEntry&& other) noexcept
     if (this != &other)
     {
         way = std::move(other.way);
+        description = std::exchange(other.description, {});
         userPoint = std::move(other.userPoint);
         wayStart = std::move(other.wayStart);
         wayEnd = std::move(other.wayEnd);

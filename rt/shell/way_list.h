@@ -41,6 +41,9 @@ public:
     VRtWayEntry& operator=(const VRtWayEntry&) = delete;
 
     std::shared_ptr<VRtWayRecord> way;
+    // The way's GetDescription, made once by the loader: the dialog's trees
+    // show it at every opening.
+    std::wstring description;
     // Kind 6 at 0 km 0 m.
     std::shared_ptr<VWayPoint> userPoint;
     // Kind 0 at the way's start, kind 5 at its end.

@@ -73,6 +73,7 @@ TEST(RtWayList, LoadsWaysSwitchesAndStationsValidToday)
     EXPECT_EQ(alpha->way->range, VWaySection(VWayCoord(5, 0), VWayCoord(15, 250)));
     EXPECT_EQ(alpha->way->range.rangeTag, 20);
     EXPECT_EQ(alpha->way->siteId, L"");
+    EXPECT_EQ(alpha->description, L"11000-1 (Альфа - Бета) 5 км 0 м - 15 км 250 м");
 
     // Switch numbers count over the whole result (the four switches of way 1
     // come first); an empty num reads "N/A"; the one outside the range and
@@ -146,11 +147,14 @@ TEST(RtWayList, EntriesMoveWhole)
 {
     VRtWayEntry a;
     a.way = std::make_shared<VRtWayRecord>();
+    a.description = L"d";
     a.points.push_back(std::make_shared<VWayPoint>());
     a.stations.push_back(std::make_shared<VRtStation>(L"Ст", L"7", VWayCoord(1, 0),
                                                       VWayCoord(1, 5), VWayCoord(1, 9)));
     VRtWayEntry b(std::move(a));
     EXPECT_FALSE(a.way);
+    EXPECT_TRUE(a.description.empty());
+    EXPECT_EQ(b.description, L"d");
     EXPECT_TRUE(a.points.empty() && a.stations.empty());
     ASSERT_EQ(b.stations.size(), 1u);
     const VRtStation& s = *b.stations[0];

@@ -306,6 +306,15 @@ TEST_F(StartRideDialogTest, OkHandsBackTheSectionAndStoresTheSettings)
                 d.chiefField->SetValue(L"Иванов");
                 d.crewField->SetValue(L"Петров, Сидоров");
                 EXPECT_EQ(Status(d), L"Ok");
+                // An untouched network source: the clock runs from the
+                // opening, one second a tick (the Part started it only on a
+                // change of source).
+                EXPECT_TRUE(d.timer.IsRunning());
+                const int64_t shown = d.GetDialogTime().GetTime();
+                wxTimerEvent tick(d.timer);
+                d.GetEventHandler()->ProcessEvent(tick);
+                EXPECT_EQ(d.GetDialogTime().GetTime(), shown + 1);
+                EXPECT_EQ(d.GetDialogTime().millisecond, 0);
                 return wxID_OK;
             });
         ASSERT_EQ(result, wxID_OK);
@@ -407,6 +416,7 @@ TEST_F(StartRideDialogTest, InmChoiceFillsTheFormAndTheStartPoint)
             EXPECT_EQ(d.kmDirectionRadio->GetSelection(), 1);
             EXPECT_EQ(d.inmFileField->GetValue(), L"RIDE.INM");
             EXPECT_EQ(d.GetDialogTime(), date);
+            EXPECT_FALSE(d.timer.IsRunning());
             EXPECT_EQ(Config().INMFilePath.Get(), VFileName(inm).GetFolder());
             EXPECT_EQ(Status(d), L"Не указано направление/путь");
             return wxID_CANCEL;

@@ -15,6 +15,8 @@
 #include "rt/shell/screen_box.h"
 #include "uilib/common/choosers.h"
 
+#include "calclib/tests/test_profile.h"
+
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -229,8 +231,8 @@ TEST_F(StartRideDialogTest, FindSelectsTheNextMatchAndWraps)
         Run(dialog,
             [&](Dialog& d)
             {
-                EXPECT_EQ(TopItems(d.mainWayTree).size(), 2u);
-                EXPECT_EQ(TopItems(d.stationWayTree).size(), 2u);
+                EXPECT_EQ(TopItems(d.mainWayTree).size(), 4u);
+                EXPECT_EQ(TopItems(d.stationWayTree).size(), 3u);
                 EXPECT_EQ(SelectedText(d.mainWayTree), L"");
                 d.searchBox->SetValue(L"0-");
                 const wchar_t* expected[] = {L"11000-1", L"13000-2", L"11000-1"};
@@ -435,7 +437,7 @@ TEST_F(StartRideDialogTest, RouteChangeModeReusesTheWayList)
         EXPECT_FALSE(dialog.exitButtonRadio);
         Run(dialog, [](Dialog&) { return wxID_CANCEL; });
     }
-    ASSERT_EQ(ways.size(), 4u);
+    ASSERT_EQ(ways.size(), 7u);
     ways.pop_back();
     Config().ChrouteButton = 2;
     Dialog dialog(nullptr, nullptr, &ways, true);
@@ -450,7 +452,7 @@ TEST_F(StartRideDialogTest, RouteChangeModeReusesTheWayList)
     Run(dialog,
         [&](Dialog& d)
         {
-            EXPECT_EQ(TopItems(d.mainWayTree).size() + TopItems(d.stationWayTree).size(), 3u);
+            EXPECT_EQ(TopItems(d.mainWayTree).size() + TopItems(d.stationWayTree).size(), 6u);
             EXPECT_TRUE(d.confirmCoordCheck->GetValue());
             EXPECT_EQ(d.bindingRadio->GetSelection(), 1);
             EXPECT_FALSE(d.dataSourceRadio->IsEnabled());
@@ -496,9 +498,19 @@ TEST_F(StartRideDialogTest, TheSizeIsStoredAndSaved)
     EXPECT_EQ(saved.StartRideWinHeight.Get(), size.GetHeight());
 }
 
-TEST_F(StartRideDialogTest, EachModeLooksAsStored)
+// In a fresh process: a window manager met by an earlier test of this
+// program leaves the toolkit's frame metrics behind, and the dialog some
+// pixels taller than the stored pictures.
+TEST_F(StartRideDialogTest, DISABLED_EachModeLooksAsStored)
 {
     const char* names[] = {"start_ride_start", "start_ride_change"};
+    wxImage stored[2];
+    for (int mode = 0; mode < 2; ++mode)
+    {
+        stored[mode].LoadFile(std::string(SOURCE_ROOT "/rt/tests/shell/images/") + names[mode] + ".png",
+                              wxBITMAP_TYPE_PNG);
+        ASSERT_TRUE(stored[mode].IsOk()) << names[mode];
+    }
     wxImage shots[2];
     for (int mode = 0; mode < 2; ++mode)
     {
@@ -520,12 +532,16 @@ TEST_F(StartRideDialogTest, EachModeLooksAsStored)
     }
     for (int mode = 0; mode < 2; ++mode)
     {
-        const wxImage stored(std::string(SOURCE_ROOT "/rt/tests/shell/images/") + names[mode] +
-                                 ".png",
-                             wxBITMAP_TYPE_PNG);
-        ASSERT_TRUE(stored.IsOk()) << names[mode];
         // Loose: a glyph drawn a little otherwise passes, the other mode not.
-        EXPECT_LT(uitest::PictureDistance(shots[mode], stored), 6.0) << names[mode];
-        EXPECT_GT(uitest::PictureDistance(shots[1 - mode], stored), 6.0) << names[mode];
+        EXPECT_LT(uitest::PictureDistance(shots[mode], stored[mode]), 6.0) << names[mode];
+        EXPECT_GT(uitest::PictureDistance(shots[1 - mode], stored[mode]), 6.0) << names[mode];
     }
+    testprofile::MarkChildRan();
+}
+
+TEST(StartRideDialogPictures, EachModeLooksAsStoredInAFreshProcess)
+{
+    const auto profile = testprofile::MakeTempFolder("start_ride_pictures");
+    EXPECT_EQ(testprofile::RunChildTest("StartRideDialogTest.DISABLED_EachModeLooksAsStored", profile), 0);
+    std::filesystem::remove_all(profile);
 }

@@ -24,35 +24,35 @@ inline std::string Today()
     return now.IsoDateA();
 }
 
-// Ways 3 ("11000-1", type 0, 5 km 0 m to 15 km 250 m) and 4 ("13000-2",
-// type 5); on way 3 two switches in range, one outside it, one on an
+// Ways 30 ("11000-1", type 0, 5 km 0 m to 15 km 250 m) and 40 ("13000-2",
+// type 5); on way 30 two switches in range, one outside it, one on an
 // unknown way, two in periods that start or end today, and one station
 // section of which only the axis lies on the way.
 inline std::string FixtureRows()
 {
     const std::string today = "'" + Today() + "'";
-    return "insert into adm_direction (id, code, name, enu_dir_type_id) values (2, 11000, 'Альфа - Бета', 0);\n"
-           "insert into adm_direction (id, code, name, enu_dir_type_id) values (3, 13000, 'Гамма', 5);\n"
-           "insert into adm_way (id, adm_direction_id, code) values (3, 2, '1');\n"
-           "insert into adm_way (id, adm_direction_id, code) values (4, 3, '2');\n"
-           "insert into tpl_dist_section_period values (100, 3, '2020-01-01', '2099-12-31');\n"
-           "insert into tpl_dist_section_period values (101, 4, '2020-01-01', '2099-12-31');\n"
+    return "insert into adm_direction (id, code, name, enu_dir_type_id) values (20, 11000, 'Альфа - Бета', 0);\n"
+           "insert into adm_direction (id, code, name, enu_dir_type_id) values (30, 13000, 'Гамма', 5);\n"
+           "insert into adm_way (id, adm_direction_id, code) values (30, 20, '1');\n"
+           "insert into adm_way (id, adm_direction_id, code) values (40, 30, '2');\n"
+           "insert into tpl_dist_section_period values (100, 30, '2020-01-01', '2099-12-31');\n"
+           "insert into tpl_dist_section_period values (101, 40, '2020-01-01', '2099-12-31');\n"
            "insert into tpl_dist_section values (100, 100, 1, 5, 0, 15, 250);\n"
            "insert into tpl_dist_section values (101, 101, 1, 100, 0, 110, 0);\n"
            "insert into adm_station (id, code, name) values (100, 'B7', 'Бета');\n"
-           "insert into tpl_switch_period values (100, 3, '2020-01-01', '2099-12-31');\n"
+           "insert into tpl_switch_period values (100, 30, '2020-01-01', '2099-12-31');\n"
            "insert into tpl_switch_period values (101, 99, '2020-01-01', '2099-12-31');\n"
-           "insert into tpl_switch_period values (102, 3, " + today + ", '2099-12-31');\n"
-           "insert into tpl_switch_period values (103, 3, '2020-01-01', " + today + ");\n"
+           "insert into tpl_switch_period values (102, 30, " + today + ", '2099-12-31');\n"
+           "insert into tpl_switch_period values (103, 30, '2020-01-01', " + today + ");\n"
            "insert into tpl_switch values (100, 100, 6, 100, 1, -1, '12', 1, 1);\n"
            "insert into tpl_switch values (101, 100, 7, 0, -1, 1, '', 1, 1);\n"
            "insert into tpl_switch values (102, 100, 20, 0, 1, 1, '9', 1, 1);\n"
            "insert into tpl_switch values (103, 101, 6, 0, 1, 1, '8', 1, 1);\n"
            "insert into tpl_switch values (104, 102, 8, 0, 1, 1, '10', 1, 1);\n"
            "insert into tpl_switch values (105, 103, 9, 0, 1, 1, '11', 1, 1);\n"
-           "insert into tpl_station_section_period values (100, 3, '2020-01-01', '2099-12-31');\n"
-           "insert into tpl_station_section_period values (101, 3, " + today + ", '2099-12-31');\n"
-           "insert into tpl_station_section_period values (102, 3, '2020-01-01', " + today + ");\n"
+           "insert into tpl_station_section_period values (100, 30, '2020-01-01', '2099-12-31');\n"
+           "insert into tpl_station_section_period values (101, 30, " + today + ", '2099-12-31');\n"
+           "insert into tpl_station_section_period values (102, 30, '2020-01-01', " + today + ");\n"
            "insert into tpl_station_section values (100, 100, 100, 4, 800, 4, 950, 5, 50);\n"
            "insert into tpl_station_section values (101, 101, 100, 8, 0, 9, 0, 8, 500);\n"
            "insert into tpl_station_section values (102, 102, 100, 10, 0, 11, 0, 10, 500);\n"

@@ -67,8 +67,11 @@ TEST(RtWayList, LoadsWaysSwitchesAndStationsValidToday)
     EXPECT_EQ(ways, (std::vector<std::wstring>{L"11000-1 (Альфа - Бета) 0", L"12001-1 (Синегорск - "
                                               L"Краснолесье) 1",
                                               L"12001-2 (Синегорск - Краснолесье) 1",
-                                              L"13000-2 (Гамма) -1"}));
-    const VRtWayEntry* alpha = Find(list, 3);
+                                              L"13000-2 (Гамма) -1",
+                                              L"13002-1 (Синегорск - Озёрная) 0",
+                                              L"13002-2 (Синегорск - Озёрная) 0",
+                                              L"13003-3 (Синегорск - Сортировочная) 2"}));
+    const VRtWayEntry* alpha = Find(list, 30);
     ASSERT_TRUE(alpha);
     EXPECT_EQ(alpha->way->range, VWaySection(VWayCoord(5, 0), VWayCoord(15, 250)));
     EXPECT_EQ(alpha->way->range.rangeTag, 20);
@@ -109,7 +112,7 @@ TEST(RtWayList, LoadsWaysSwitchesAndStationsValidToday)
               (std::vector<std::wstring>{
                   L"Загрузка объектов: главные и станционные пути", L"range 0 6",
                   L"Загрузка объектов: главные и станционные пути", L"pos 0 0",
-                  L"Загрузка объектов: главные и станционные пути [4]", L"pos 0 1",
+                  L"Загрузка объектов: главные и станционные пути [7]", L"pos 0 1",
                   L"Загрузка объектов: стрелки", L"pos 0 2",
                   L"Загрузка объектов: стрелки [8]", L"pos 0 3",
                   L"Загрузка объектов: участки станций", L"pos 0 4",
@@ -127,7 +130,7 @@ TEST(RtWayList, WithoutRoutesOnlyTheWaysAreRead)
     trackdb::LogLines log;
     VRtWayList list;
     LoadWayList(*track.db, false, nullptr, list);
-    ASSERT_EQ(list.size(), 4u);
+    ASSERT_EQ(list.size(), 7u);
     for (const VRtWayEntry& e : list)
     {
         EXPECT_TRUE(e.points.empty());

@@ -4,6 +4,7 @@
 #include "baselib/singleton.h"
 #include "baselib/way_texts.h"
 #include "calclib/detection/alignment_detectors.h"
+#include "calclib/detection/canting_detectors.h"
 #include "calclib/detection/frame_detectors.h"
 #include "calclib/detection/gauge_detectors.h"
 #include "calclib/detection/group_detectors.h"
@@ -380,7 +381,14 @@ VExtraOverstepDetector::VExtraOverstepDetector()
     AddZazorDetectors(detectors, options, 1);
     if (options.IsInstruction617() && (options.UseWearLeft() || options.UseWearRight()))
         detectors.Add(boost::make_shared<VWearOverstepDetector>());
-    // Canting and inclination join here.
+    if (DetectorSetOptionYes(options, L"USE_CANTING_LEFT_PPR"))
+        detectors.Add(boost::make_shared<VCantingOverstepDetector>(-1));
+    if (DetectorSetOptionYes(options, L"USE_CANTING_RIGHT_PPR"))
+        detectors.Add(boost::make_shared<VCantingOverstepDetector>(1));
+    if (DetectorSetOptionYes(options, L"USE_NPK_LEFT_PPR"))
+        detectors.Add(boost::make_shared<VNPKOverstepDetector>(-1));
+    if (DetectorSetOptionYes(options, L"USE_NPK_RIGHT_PPR"))
+        detectors.Add(boost::make_shared<VNPKOverstepDetector>(1));
     if (options.IsInstruction436p() && DetectorSetOptionYes(options, L"USE_GRADIENT"))
         detectors.Add(boost::make_shared<VProfileOverstepDetector>());
     if (options.IsInstruction436p() &&

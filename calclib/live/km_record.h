@@ -78,6 +78,10 @@ public:
     // holds a service overstep of a corrupt km or of a km without speeds.
     void AddOverstep(const VBasicOverstepPtr& overstep);
 
+    // --- Rating (calclib/detection/km_rater.cpp)
+    // Excludes the oversteps of groups 1, 2 and 7 with KM_EXCLUDED_REASON.
+    void ExcludeFromRating();
+
     uint64_t GetOverstepCount() const { return oversteps.size(); }
     // std::out_of_range at or past the count.
     const VBasicOverstepPtr& GetOverstep(uint64_t index) const { return oversteps.at(index); }

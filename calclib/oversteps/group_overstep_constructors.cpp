@@ -1,5 +1,5 @@
 // Construction of the km rater's group records over member oversteps: the
-// cluster of severe oversteps and the K60 and K100 sets.
+// cluster of severe oversteps, the K60 and K100 sets and the gauge set W10.
 #include "baselib/exception.h"
 #include "calclib/detection/overstep_construction.h"
 #include "calclib/oversteps/group_oversteps.h"
@@ -38,6 +38,10 @@ constexpr int32_t CLUSTER_SPEED_BORDER = 60;
 constexpr double CLUSTER_SEVERE_ABOVE_BORDER = 6;
 constexpr double CLUSTER_SEVERE_AT_BORDER = 3;
 constexpr int32_t K_GROUP_SPEED_LIMIT = 60;
+// The gauge set lowers its speeds while the severe widenings and narrowings
+// amount to more than 10, never below 25 km/h.
+constexpr int32_t W10_SPEED_FLOOR = 25;
+constexpr double W10_SEVERE_AMOUNT = 10;
 } // namespace
 
 VD3Overstep::VD3Overstep(const std::deque<VBasicOverstepPtr>& d3Members,
@@ -69,4 +73,14 @@ VK100Overstep::VK100Overstep(const std::deque<VBasicOverstepPtr>& kMembers,
 {
     SpanGroupMembers(*this, members, 54, situation);
     LowerSpeedsToLimit(spdRestriction, K_GROUP_SPEED_LIMIT);
+}
+
+VW10Overstep::VW10Overstep(const std::deque<VBasicOverstepPtr>& w10Members,
+                           const VSituation& situation)
+    : members(w10Members)
+{
+    SpanGroupMembers(*this, members, 53, situation);
+    LowerSpeeds(spdRestriction, VSpeedStep::Ladder, W10_SPEED_FLOOR,
+                [&](const VSpeeds& speeds)
+                { return GetSevereAmount(speeds, situation) > W10_SEVERE_AMOUNT; });
 }

@@ -104,6 +104,11 @@ class VW10Overstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VW10Overstep() = default;
+    // Spans the members and lowers its speeds rung by rung, down to 25 km/h
+    // at most, while the severe amount at the trial speeds stays above 10.
+    // Raises VSimpleException for an empty deque.
+    VW10Overstep(const std::deque<VBasicOverstepPtr>& members, const VSituation& situation);
     int32_t GetGroup() const override { return 1; }
     std::wstring GetMetreText() const override { return std::wstring(); }
     std::wstring GetDegreeText() const override { return std::wstring(); }

@@ -9,6 +9,7 @@
 #include "calclib/oversteps/basic_overstep.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 
 class VCantingOverstep : public VBasicOverstep
@@ -82,6 +83,13 @@ class VSummaryCantingOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VSummaryCantingOverstep() = default;
+    // The records of one side of one km, in order (at least one): from the
+    // first to the last, at the smaller of their coordinates, of the first
+    // one's side, the summed length, the largest value when the first one's
+    // is above 5 and else the smallest. Types 79 and 80 (1079 and 1080 with a member of 10041 or 10042),
+    // the latter with the comment ">85 мм". The queue is read here only.
+    VSummaryCantingOverstep(const std::deque<VBasicOverstepPtr>& members, const VSituation& situation);
     int32_t GetGroup() const override { return 2; }
     int32_t GetStatusLevel() const override { return 4; }
     bool IsDisplayed() const override { return true; }
@@ -93,6 +101,13 @@ class VSummaryNPKOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VSummaryNPKOverstep() = default;
+    // The records of one side of one km, in order (at least one): from the
+    // first to the last, at the smaller of their coordinates, of the first
+    // one's side, the summed length, the largest value when the first one's
+    // is above 5 and else the smallest. Types 106 and 107 (1106 and 1107 with a member of 10078 or 10079),
+    // the latter with the comment ">85 мм". The queue is read here only.
+    VSummaryNPKOverstep(const std::deque<VBasicOverstepPtr>& members, const VSituation& situation);
     int32_t GetGroup() const override { return 2; }
     int32_t GetStatusLevel() const override { return 0; }
     bool IsDisplayed() const override { return true; }

@@ -1,5 +1,6 @@
-// Construction of the control-section records and their verdict, and the
-// way coordinate of the corrupt-picket records.
+// Construction of the control-section records and their verdict, the way
+// coordinate of the corrupt-picket records, and the service records of a
+// whole km.
 #include "baselib/geometry.h"
 #include "calclib/aprinfo/aprinfo.h"
 #include "calclib/detection/overstep_construction.h"
@@ -38,6 +39,26 @@ bool ControlPercentWithin(double value, double norma, double limit)
 {
     return norma != 0 && PercentDifference(norma, value) <= limit;
 }
+
+// A km's service record over [begin, end] held at x: no value, the ride's
+// time base, the directions of the situation.
+void FillKmServiceRecord(VBasicOverstep& record, double begin, double end, double x,
+                         uint32_t type, const VSituation& situation)
+{
+    record.start = begin;
+    record.end = end;
+    record.absCoord = x;
+    record.wayCoord = situation.GetRealCoord(std::floor(x + 0.5));
+    record.time = static_cast<double>(situation.GetStartTime());
+    record.length = std::fabs(begin - end);
+    record.type = type;
+    record.moveDirection = situation.GetMoveDirection();
+    record.carOrientation = situation.GetCarOrientation();
+}
+
+// A km longer than this holds its no-speeds record one metre before its
+// far end, a shorter one at its middle.
+constexpr double KM_SERVICE_SHORT_KM = 10;
 
 bool IsControlCantingCode(uint32_t code)
 {
@@ -175,4 +196,16 @@ VWheelDiameterOverstep::VWheelDiameterOverstep(double x, double error, const VSi
     type = 10038;
     AddComment(std::fabs(value) < 5 ? L"в норме" : L"не в норме");
     AttachSituation(situation);
+}
+
+VKmCorruptOverstep::VKmCorruptOverstep(double begin, double end, const VSituation& situation)
+{
+    FillKmServiceRecord(*this, begin, end, std::max(begin, end) - 1, 10035, situation);
+}
+
+VKmNoSpeedsOverstep::VKmNoSpeedsOverstep(double begin, double end, const VSituation& situation)
+{
+    const double x = std::fabs(end - begin) > KM_SERVICE_SHORT_KM ? std::max(begin, end) - 1
+                                                                  : (begin + end) / 2;
+    FillKmServiceRecord(*this, begin, end, x, 10080, situation);
 }

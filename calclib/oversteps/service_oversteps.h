@@ -51,6 +51,11 @@ class VKmCorruptOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VKmCorruptOverstep() = default;
+    // Over the km from begin to end, one metre before its far end: type
+    // 10035, value 0, the ride's time base as time, length |end - begin|,
+    // degree 0, the directions of the situation.
+    VKmCorruptOverstep(double begin, double end, const VSituation& situation);
     int32_t GetGroup() const override { return 3; }
     std::wstring GetMetreText() const override { return std::wstring(); }
     std::wstring GetValueText() const override { return std::wstring(); }
@@ -61,6 +66,10 @@ class VKmNoSpeedsOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VKmNoSpeedsOverstep() = default;
+    // As VKmCorruptOverstep with type 10080, except that a km of 10 m or
+    // less holds it at its middle.
+    VKmNoSpeedsOverstep(double begin, double end, const VSituation& situation);
     int32_t GetGroup() const override { return 3; }
     std::wstring GetMetreText() const override { return std::wstring(); }
     std::wstring GetValueText() const override { return std::wstring(); }

@@ -6,6 +6,7 @@
 #include "baselib/way_texts.h"
 #include "calclib/dataset/data_set.h"
 #include "calclib/detection/detector_sets.h"
+#include "calclib/detection/km_rater.h"
 #include "calclib/live/coord_corrector.h"
 #include "calclib/live/curve_detector.h"
 #include "calclib/live/filters.h"
@@ -127,6 +128,10 @@ VDateTime VRtRideProcessor::Build(const VAprinfo& sectionAprinfo, const VRtStart
     extraDetector = boost::make_shared<VExtraOverstepDetector>();
     serviceDetector = boost::make_shared<VServiceOverstepDetector>();
     zazorExtractor = boost::make_shared<VRtZazorExtractor>();
+    // One rater for the whole ride, made by the first build (a test may have
+    // set its own).
+    if (!kmRater)
+        kmRater = std::make_unique<VKmRater>();
 
     situation.WriteMarkers(JoinRidePath(outputFolder, dataFileName + L"_apr_markers.log"));
     CheckedDetectOptions().Save(JoinRidePath(outputFolder, dataFileName + L"_options.log"));

@@ -15,7 +15,8 @@
 //
 // Build(section) makes the section's output folder, opens the store section,
 // replaces the process-wide situation, makes the section's sinks and its
-// geometry, extra and service detector sets, writes the marker list and the
+// geometry, extra and service detector sets (the first build also the km
+// rater, unless one was set), writes the marker list and the
 // options snapshot, and appends the chain stages in a fixed order, each
 // switched by an option or tuning value. ProcessPoint runs one frame through
 // everything; FinishSection finishes the detector sets, flushes what is

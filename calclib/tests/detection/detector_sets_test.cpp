@@ -6,6 +6,7 @@
 
 #include "baselib/tests/log_capture.h"
 #include "calclib/detection/alignment_detectors.h"
+#include "calclib/detection/canting_detectors.h"
 #include "calclib/detection/detector_sets.h"
 #include "calclib/detection/frame_detectors.h"
 #include "calclib/detection/gauge_detectors.h"
@@ -309,6 +310,10 @@ template <class Group> std::vector<std::string> MemberClasses(const Group& group
             name = "wear";
         else if (const auto* wearExpress = dynamic_cast<const VWearExpressDetector*>(&child))
             name = "express wear " + std::to_string(wearExpress->GetSide());
+        else if (const auto* canting = dynamic_cast<const VCantingOverstepDetector*>(&child))
+            name = "canting " + std::to_string(canting->GetSide());
+        else if (const auto* npk = dynamic_cast<const VNPKOverstepDetector*>(&child))
+            name = "npk " + std::to_string(npk->GetSide());
         else if (dynamic_cast<const VProfileOverstepDetector*>(&child))
             name = "profile";
         else if (dynamic_cast<const VAccelerationOverstepDetector*>(&child))
@@ -416,6 +421,15 @@ TEST_F(DetectorSetsTest, OptionsChooseTheMembersInOrder)
     const std::vector<std::string> gauge617 = {"widen", "narrow", "taper"};
     const std::vector<std::string> express = {"widen express", "narrow express"};
     const std::vector<std::string> allGaps{"gap -1", "zero gap -1", "gap 1", "zero gap 1"};
+    // Canting and inclination of both rails, on by default, after the wear.
+    const std::vector<std::string> slopes{"canting -1", "canting 1", "npk -1", "npk 1"};
+    const auto join = [](std::initializer_list<std::vector<std::string>> parts)
+    {
+        std::vector<std::string> all;
+        for (const auto& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
     const Case cases[] = {
         {"defaults", {}, {}, {}, {"wheel", "zero", "correlation", "control"}, gauge436, express},
         {"ЦП-617",
@@ -485,7 +499,7 @@ TEST_F(DetectorSetsTest, OptionsChooseTheMembersInOrder)
          {"wheel", "zero", "correlation", "control"},
          gauge436,
          express,
-         [&] { auto v = allGaps; v.push_back("profile"); return v; }(),
+         join({allGaps, slopes, {"profile"}}),
          std::vector<std::string>{"express wear -1", "express wear 1", "express gap -1",
                                   "express gap 1"}},
         {"rail detectors under 617 with the plan-profile option",
@@ -495,7 +509,7 @@ TEST_F(DetectorSetsTest, OptionsChooseTheMembersInOrder)
          {"wheel", "zero", "correlation", "control"},
          gauge617,
          express,
-         [&] { auto v = allGaps; v.push_back("wear"); return v; }()},
+         join({allGaps, {"wear"}, slopes})},
         {"436p: no gradient, plan-profile on, no fused joints",
          {{L"USE_GRADIENT", L"Нет"}, {L"APPLY_PLAN_PROFILE_OVERSTEPS", L"Да"},
           {L"DETECT_ZERO_ZAZOR", L"Нет"}},
@@ -504,7 +518,7 @@ TEST_F(DetectorSetsTest, OptionsChooseTheMembersInOrder)
          {"wheel", "zero", "correlation", "control"},
          gauge436,
          express,
-         std::vector<std::string>{"gap -1", "gap 1", "acceleration"}},
+         join({{"gap -1", "gap 1"}, slopes, {"acceleration"}})},
         {"617: left wear and gaps off, right magnetic gap off",
          {{L"INSTRUCTION", L"ЦП-617"}, {L"USE_WEAR_INT_LEFT_PPR", L"Нет"}, {L"USE_ZAZOR_LEFT", L"Нет"},
           {L"USE_MAG_ZAZOR_RIGHT", L"Нет"}},
@@ -513,7 +527,7 @@ TEST_F(DetectorSetsTest, OptionsChooseTheMembersInOrder)
          {"wheel", "zero", "correlation", "control"},
          gauge617,
          express,
-         std::vector<std::string>{"gap 1", "wear"},
+         join({{"gap 1", "wear"}, slopes}),
          std::vector<std::string>{"express wear 1", "express gap 1"}},
         {"617: no wear",
          {{L"INSTRUCTION", L"ЦП-617"}, {L"USE_WEAR_INT_LEFT_PPR", L"Нет"},
@@ -523,8 +537,25 @@ TEST_F(DetectorSetsTest, OptionsChooseTheMembersInOrder)
          {"wheel", "zero", "correlation", "control"},
          gauge617,
          express,
-         allGaps,
+         join({allGaps, slopes}),
          std::vector<std::string>{"express gap -1", "express gap 1"}},
+        {"canting and inclination, each rail by its option",
+         {{L"USE_CANTING_LEFT_PPR", L"Нет"}, {L"USE_NPK_RIGHT_PPR", L"Нет"}},
+         {},
+         {},
+         {"wheel", "zero", "correlation", "control"},
+         gauge436,
+         express,
+         join({allGaps, {"canting 1", "npk -1", "profile"}})},
+        {"canting and inclination, the other rails off",
+         {{L"INSTRUCTION", L"ЦП-617"}, {L"USE_CANTING_RIGHT_PPR", L"Нет"},
+          {L"USE_NPK_LEFT_PPR", L"Нет"}},
+         {},
+         {},
+         {"wheel", "zero", "correlation", "control"},
+         gauge617,
+         express,
+         join({allGaps, {"wear", "canting -1", "npk 1"}})},
         {"picket corruption of the channels that are on",
          {{L"SHOW_PK_CORRUPT", L"Да"}, {L"USE_PIT_RIGHT", L"Нет"}, {L"USE_RICH_LEFT", L"Нет"}},
          {"pk 23", "pk 24 -1", "pk 28", "pk 27 1", "fallback 64", "fallback 65"},

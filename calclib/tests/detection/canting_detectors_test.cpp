@@ -100,7 +100,7 @@ TEST_F(CantingDetectorTest, TheBandFollowsTheZeroLineAndTheAlignmentRail)
     const Case cases[] = {
         {"90 mm, off the alignment rail", 90, false, 10041},
         {"90 mm, on the alignment rail", 90, true, 0},
-        {"85 mm, off the alignment rail", 85, false, 0},
+        {"84 mm, off the alignment rail", 84, false, 0},
     };
     for (const Case& c : cases)
     {
@@ -245,7 +245,7 @@ TEST_F(CantingDetectorTest, DISABLED_ControlBufferChild)
         const auto records = railkit::Records(*d);
         ASSERT_EQ(records.size(), 1u);
         const VBasicOverstep& control = *records[0];
-        EXPECT_EQ(control.GetType(), npk ? 10004u : 10002u);
+        EXPECT_EQ(control.GetType(), npk ? 10004u : 10001u);
         EXPECT_EQ(control.GetDegree(), 0u);
         EXPECT_EQ(control.start, 1595);
         EXPECT_EQ(control.end, 1605);

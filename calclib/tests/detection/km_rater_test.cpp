@@ -5,6 +5,7 @@
 
 #include "calclib/detection/km_rater.h"
 #include "calclib/detection/overstep_construction.h"
+#include "calclib/live/getters.h"
 #include "calclib/live/km_processor.h"
 #include "calclib/oversteps/gauge_oversteps.h"
 #include "calclib/oversteps/group_oversteps.h"
@@ -254,6 +255,12 @@ protected:
         for (double x = first; x < last; x += step)
         {
             VRtParameterPtr f = setkit::FrameAt(x);
+            // Every geometry channel measured: the geometry system stands.
+            for (VRtFloatChannel* w : {&f->width, &f->widthFront, &f->widthBack, &f->ppr.pprWidth})
+                railkit::SetValid(*w, 1520);
+            for (VRtFloatChannel* c : {&f->pitLeft, &f->pitRight, &f->richLeft, &f->richRight, &f->level})
+                railkit::SetValid(*c, 0);
+            EXPECT_FALSE(GetFrameGeometryCorrupt()(*f).corrupt);
             shape(*f);
             processor.Put(f);
         }

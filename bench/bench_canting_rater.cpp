@@ -14,6 +14,7 @@
 // calculator's time for that km's frames.
 #include "bench/detection_chain_frames.h"
 #include "bench/rate_reporter.h"
+#include "calclib/tests/situation/fixture.h"
 
 #include "calclib/detection/canting_detectors.h"
 #include "calclib/detection/km_rater.h"
@@ -22,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -35,6 +37,11 @@ void UseCantingWayOnce()
     if (done)
         return;
     DcbUseWayOnce();
+    // One division over the whole way, so that the km processor cuts a
+    // record per km as on a real way.
+    VAprinfo way = MakeSyntheticAprinfo();
+    way.divisionList.Add(sitfix::Division(0, way.absCoordEnd, L"12", L"3"));
+    replaykit::UseReplayWay(way);
     // As the geometry set does before it builds its members.
     LoadDetectTables();
     done = true;
@@ -54,6 +61,7 @@ public:
     }
     template <class Sink> void Put(const VRtParameterPtr& frame, Sink& sink)
     {
+        SetSlopes(*frame);
         const int64_t km = static_cast<int64_t>((frame->absCoord - DCB_START) / DCB_KM);
         if (km != lastKm)
         {
@@ -69,6 +77,20 @@ public:
     size_t records = 0;
 
 private:
+    // The frame maker leaves the rail-profile block unmeasured but for the
+    // left canting it raises by 4 over 5 m every 200 m: the channels are
+    // made measured here, 1:20 with that run steeper than 1:11, and the
+    // right inclination flatter than 1:61 over 2 m every 200 m.
+    static void SetSlopes(VRtParameter& f)
+    {
+        const float raised = f.ppr.pprPodLeft.value;
+        f.ppr.pprPodLeft.Set(5 + 1.125f * raised, false);
+        f.ppr.pprPodRight.Set(5, false);
+        f.ppr.pprNakLeft.Set(5, false);
+        const double inCycle = std::fmod(f.absCoord - DCB_START, DCB_CYCLE);
+        f.ppr.pprNakRight.Set(inCycle >= 60 && inCycle <= 62 ? 0.5f : 5.0f, false);
+    }
+
     template <class Sink> void Drain(bool flush, Sink& sink)
     {
         for (auto& d : detectors)

@@ -601,9 +601,14 @@ VPoint GetFrameProfileDiff::operator()(const VRtParameter& frame) const
 
 VPoint GetFrameGeometryCorrupt::operator()(const VRtParameter& frame) const
 {
-    const bool corrupt = GetFramePit(-1)(frame).corrupt || GetFramePit(1)(frame).corrupt ||
-                         GetFrameWidth()(frame).corrupt || GetFrameRich(-1)(frame).corrupt ||
-                         GetFrameRich(1)(frame).corrupt || GetFrameLevel()(frame).corrupt;
+    // The km rater asks this of every frame: the switched channels give
+    // their flags as GetFramePit, GetFrameRich and GetFrameLevel would,
+    // without building a point each.
+    const auto off = [&](uint64_t key, const VRtFloatChannel& channel)
+    { return !Yes(key) || channel.handCorrupt; };
+    const bool corrupt = off(USE_PIT_LEFT, frame.pitLeft) || off(USE_PIT_RIGHT, frame.pitRight) ||
+                         GetFrameWidth()(frame).corrupt || off(USE_RICH_LEFT, frame.richLeft) ||
+                         off(USE_RICH_RIGHT, frame.richRight) || off(USE_LEVEL, frame.level);
     return MakePoint(frame, 0.0, corrupt);
 }
 

@@ -672,6 +672,13 @@ TEST_F(RtGetters, GeometryCorruptIsSetByAnyOfItsSixPoints)
     f->width.handCorrupt = true;
     f->widthBack.handCorrupt = true;
     EXPECT_FALSE(GetFrameGeometryCorrupt()(f).corrupt);
+    // A channel switched off counts as failed, its flag clear or not.
+    for (const wchar_t* key :
+         {L"USE_PIT_LEFT", L"USE_PIT_RIGHT", L"USE_RICH_LEFT", L"USE_RICH_RIGHT", L"USE_LEVEL"})
+    {
+        Detect({{key, NO}});
+        EXPECT_TRUE(GetFrameGeometryCorrupt()(Frame(500)).corrupt) << key;
+    }
 }
 
 // Options outside their lists cannot come from a file (the group falls back

@@ -362,6 +362,11 @@ TEST_F(RideProcessorTest, EachBuildMakesTheDetectorSetsOfItsSection)
 {
     rtkit::Settings settings = FLOW_SETTINGS;
     settings.emplace_back(L"USE_LEVEL", L"Нет");
+    // The flat rail profile of these frames would make canting and
+    // inclination records: their detectors stay out of this flow.
+    for (const wchar_t* key :
+         {L"USE_CANTING_LEFT_PPR", L"USE_CANTING_RIGHT_PPR", L"USE_NPK_LEFT_PPR", L"USE_NPK_RIGHT_PPR"})
+        settings.emplace_back(key, L"Нет");
     rtkit::Detect(settings);
     auto processor = Make();
     using Notice = std::tuple<uint32_t, int32_t, double>;

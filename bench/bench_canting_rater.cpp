@@ -77,17 +77,18 @@ public:
     size_t records = 0;
 
 private:
-    // The frame maker leaves the rail-profile block unmeasured but for the
-    // left canting it raises by 4 over 5 m every 200 m: the channels are
-    // made measured here, 1:20 with that run steeper than 1:11, and the
-    // right inclination flatter than 1:61 over 2 m every 200 m.
+    // The frame maker leaves the rail-profile block unmeasured: the channels
+    // are made measured here, 1:20, with a left canting steeper than 1:11
+    // over the frame maker's canting stretch (5 m every 200 m) and a right
+    // inclination flatter than 1:61 over 2 m every 200 m.
     static void SetSlopes(VRtParameter& f)
     {
-        const float raised = f.ppr.pprPodLeft.value;
-        f.ppr.pprPodLeft.Set(5 + 1.125f * raised, false);
+        const double inCycle = std::fmod(f.absCoord - DCB_START, DCB_CYCLE);
+        const bool steep = inCycle >= DCB_CANTING_OFFSET &&
+                           inCycle <= DCB_CANTING_OFFSET + DCB_CANTING_LENGTH;
+        f.ppr.pprPodLeft.Set(steep ? 9.5f : 5.0f, false);
         f.ppr.pprPodRight.Set(5, false);
         f.ppr.pprNakLeft.Set(5, false);
-        const double inCycle = std::fmod(f.absCoord - DCB_START, DCB_CYCLE);
         f.ppr.pprNakRight.Set(inCycle >= 60 && inCycle <= 62 ? 0.5f : 5.0f, false);
     }
 

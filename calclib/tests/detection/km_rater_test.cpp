@@ -3,6 +3,7 @@
 // processor fills from frames and records; the state of a new km record.
 #include "calclib/tests/detection/rail_detector_kit.h"
 
+#include "calclib/detection/canting_detectors.h"
 #include "calclib/detection/km_rater.h"
 #include "calclib/detection/overstep_construction.h"
 #include "calclib/live/getters.h"
@@ -19,6 +20,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace
@@ -441,4 +443,16 @@ TEST_F(KmServiceTest, NewKmRecordsOfAOneKmDirection)
     EXPECT_EQ(only.lineClass, 0);
     const VRTKmData outside(Situation().GetKmNum(1500), 1500, Situation());
     EXPECT_EQ(outside.stationInfo, L"Выход за пределы направления");
+}
+
+TEST_F(KmServiceTest, WithoutLoadedOptionsTheRaterAndTheDetectorsRaiseTheSingletonsError)
+{
+    replaykit::UseReplayWay();
+    auto km = boost::make_shared<VRTKmData>(1, 10, Situation());
+    VCantingOverstepDetector canting(-1);
+    const VRtParameterPtr frame = setkit::FrameAt(100);
+    UnloadOptions();
+    VKmRater rater;
+    EXPECT_THROW(rater.Put(km), std::runtime_error);
+    EXPECT_THROW(canting.Put(frame), std::runtime_error);
 }

@@ -38,19 +38,45 @@ protected:
     std::wstring info;
 };
 
-#define V_DERIVED_PARAMETER(Name, Base)                                                            \
-    class Name : public Base                                                                       \
-    {                                                                                              \
-    }
-
-V_DERIVED_PARAMETER(VCurvFromKurs, VDerivedParameter);
-V_DERIVED_PARAMETER(VBallastDepthPercent, VDerivedParameter);
-V_DERIVED_PARAMETER(VTilt, VDerivedParameter);
-V_DERIVED_PARAMETER(VSummaryAcceleration, VDerivedParameter);
-V_DERIVED_PARAMETER(VIntegralAcceleration, VDerivedParameter);
-V_DERIVED_PARAMETER(VComfortIndicatorDiscrete, VDerivedParameter);
-
-#undef V_DERIVED_PARAMETER
+// Computed once over a loaded ride; a missing source gives false with
+// "Необходимый параметр не загружен" and the parameter not loaded.
+// CURV_FROM_KURS: the slope of the corrected course over 20 m × 50000.
+class VCurvFromKurs : public VDerivedParameter
+{
+public:
+    bool Load(VDataSet& dataSet);
+};
+// BALLAST_DEPTH_PERCENT: (rail height + sleeper offset) × 100 over the mean
+// depth of the sleeper boxes; 0 and faulty where neither depth is usable.
+class VBallastDepthPercent : public VDerivedParameter
+{
+public:
+    bool Load(VDataSet& dataSet);
+};
+// TILT: the bogie tilt (calclib/calc/ride_comfort.h).
+class VTilt : public VDerivedParameter
+{
+public:
+    bool Load(VDataSet& dataSet);
+};
+// USK_SUMMARY and USK_INTEGRAL: the magnitude of the vertical and horizontal
+// body accelerations, and of those with the longitudinal one.
+class VSummaryAcceleration : public VDerivedParameter
+{
+public:
+    bool Load(VDataSet& dataSet);
+};
+class VIntegralAcceleration : public VDerivedParameter
+{
+public:
+    bool Load(VDataSet& dataSet);
+};
+// COMFORT_INDICATOR_DISCRETE (calclib/calc/ride_comfort.h).
+class VComfortIndicatorDiscrete : public VDerivedParameter
+{
+public:
+    bool Load(VDataSet& dataSet);
+};
 
 // The longitudinal profile (cm) along the absolute coordinate, integrated
 // from the gradient or the pitch and bound to the height references

@@ -260,10 +260,7 @@ void VPlanElemList::AddStraights(uint64_t first, uint64_t last, bool split,
 {
     if (last < first)
         return;
-    std::vector<uint64_t> inside;
-    for (const VLineMark& mark : lineMarks.GetItems())
-        if (first < mark.index && mark.index < last)
-            inside.push_back(mark.index);
+    const std::vector<uint64_t> inside = lineMarks.GetMarksInRange(first, last);
     if (split && lineMarks.IsLoaded() && lineMarks.GetCount() != 0)
     {
         uint64_t from = first;
@@ -324,7 +321,60 @@ void VPlanElemList::Clear()
     std::wstring().swap(status);
 }
 
-bool VLineList::Load(VDataSet&)
+bool VLineList::Load(VDataSet& dataSet)
 {
-    return false;
+    if (loaded)
+        return true;
+    return Build(dataSet.GetCurveList(23), dataSet.lineMarks, dataSet.sideways, dataSet.aprinfo,
+                 dataSet.absCoord);
+}
+
+bool VLineList::Build(const VCurveList& curves, const VLineMarkList& lineMarks,
+                      const VSidewayList& sideways, const VAprinfo& aprinfo,
+                      const VAbsCoordData& absCoord)
+{
+    items.clear();
+    loaded = false;
+    if (!aprinfo.isLoaded || !absCoord.IsLoaded() || absCoord.GetCount() == 0)
+    {
+        SetStatus(STATUS_PARAMETER_NOT_LOADED);
+        return false;
+    }
+    const VWaySection range(aprinfo.GetRealCoord(absCoord.GetValues().front()),
+                            aprinfo.GetRealCoord(absCoord.GetValues().back()));
+    // The elements cut at the marks, and the same without the cuts: a cut
+    // piece lies inside one uncut straight, which numbers its pieces.
+    VPlanElemList cut, whole;
+    if (!cut.BuildFrom(range, curves, lineMarks, sideways, aprinfo, absCoord, false, true))
+    {
+        SetStatus(cut.GetStatus());
+        return false;
+    }
+    if (!whole.BuildFrom(range, curves, lineMarks, sideways, aprinfo, absCoord, false, false))
+    {
+        SetStatus(whole.GetStatus());
+        return false;
+    }
+    const std::vector<VPlanElement>& b = whole.GetItems();
+    uint64_t k = 0;
+    int32_t piece = 0;
+    for (const VPlanElement& a : cut.GetItems())
+    {
+        // One test per element.
+        if (k < b.size())
+        {
+            if (b[k].first < a.first && b[k].last >= a.last)
+                ++piece;
+            else if (a.first == b[k].last)
+            {
+                piece = 0;
+                ++k;
+            }
+        }
+        if (a.kind == PLAN_ELEMENT_STRAIGHT || a.kind == PLAN_ELEMENT_INCOMPLETE_STRAIGHT)
+            items.push_back(VLineSection{a.first, a.last, static_cast<float>(piece)});
+    }
+    SetStatus(std::wstring());
+    loaded = true;
+    return true;
 }

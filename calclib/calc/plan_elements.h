@@ -1,7 +1,5 @@
 // Plan elements of a ride (straights, curves, transitions, side ways), the
-// slopes of the profile and the straight sections. The slope and straight
-// lists arrive with the profile calculations; until then their Load answers
-// false and leaves the member not loaded.
+// slopes of the profile and the straight sections.
 #pragma once
 
 #include "baselib/interval.h"
@@ -149,7 +147,9 @@ private:
     mutable int64_t lastFound = -1;
 };
 
-// A straight section of the plan.
+// A piece of a straight section of the plan: its first and last frames and
+// its number within the section (0 for the first piece, or for a section
+// no mark divides).
 struct VLineSection
 {
     uint32_t first = 0;
@@ -157,8 +157,16 @@ struct VLineSection
     float value = 0;
 };
 
+// The straights of the plan, cut at the line marks. Load takes the model
+// curves, the marks, the side tracks and the a-priori information of the
+// data set (loaded before); Build fails with "Необходимый параметр не
+// загружен" without the a-priori information or the coordinates, and with
+// the plan elements' status when they cannot be built.
 class VLineList : public VIndexList<VLineSection>
 {
 public:
     bool Load(VDataSet& dataSet);
+    bool Build(const VCurveList& curves, const VLineMarkList& lineMarks,
+               const VSidewayList& sideways, const VAprinfo& aprinfo,
+               const VAbsCoordData& absCoord);
 };

@@ -9,14 +9,6 @@
 
 #include <cstring>
 
-bool VLineMarkList::LoadFromFile(VDataSet&, int32_t, const VAbsCoordData&, const VAprinfo&)
-{
-    return false;
-}
-bool VLineMarkList::SaveToFile(VDataSet&, int32_t, const VAbsCoordData&)
-{
-    return false;
-}
 
 namespace
 {

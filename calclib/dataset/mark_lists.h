@@ -1,8 +1,6 @@
 // The mark and area lists of a ride that the curve and profile work edits
 // (marks on straights, profile marks, control areas), the areas of the
-// rail-profile irregularities. Their stored forms and
-// computations arrive with those subsystems; until then every reader,
-// writer and computation answers false and leaves the list not loaded.
+// rail-profile irregularities.
 #pragma once
 
 #include "calclib/dataset/index_list.h"
@@ -23,12 +21,27 @@ struct VLineMark
     uint64_t index = 0;
 };
 
+// The marks that divide straight sections (block 22,
+// calclib/dataset/line_marks.cpp). Two stored layouts are read: version 2
+// of 64-byte records (frame index, kind 3, zeros), the one written, and the
+// older groups of way coordinates (a 44-byte head whose 32-bit count at
+// offset 32 gives the 12-byte entries that follow; km and metres at bytes 4
+// to 11 of an entry), mapped to frames through the km list. A record of
+// another kind, a frame past the ride, or a group or count that runs past
+// the block gives "Некорректная запись в файле" and an unloaded list (the
+// marks read before stay). Any other layout loads empty.
 class VLineMarkList : public VIndexList<VLineMark>
 {
 public:
     bool LoadFromFile(VDataSet& dataSet, int32_t blockType, const VAbsCoordData& absCoord,
                       const VAprinfo& storedAprinfo);
+    bool Parse(const VDataBlock& block, const VAbsCoordData& absCoord,
+               const VAprinfo& storedAprinfo);
+    // False with "Загрузка не производилась" for a list never loaded; an
+    // empty list removes the block.
     bool SaveToFile(VDataSet& dataSet, int32_t blockType, const VAbsCoordData& absCoord);
+    // The marks strictly between the two frames, in list order.
+    std::vector<uint64_t> GetMarksInRange(uint64_t from, uint64_t to) const;
 };
 
 struct VProfileMark

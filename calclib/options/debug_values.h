@@ -43,6 +43,9 @@ V_DECLARE_DEBUG_VALUE(ENABLE_CONTROL_CANTING, bool, false, DEBUG_FILE_NAME);
 V_DECLARE_DEBUG_VALUE(FORCE_CONTROL_SECTION_SKO, bool, false, DEBUG_FILE_NAME);
 // The tape pages draw their x axes reversed.
 V_DECLARE_DEBUG_VALUE(INVERSE_X_AXIS, bool, true, DEBUG_FILE_NAME);
+// Source of the 1.0 m impulse lists: 1 the 0.2 m, 2 the 0.7 m, else the
+// 1.5 m irregularities.
+V_DECLARE_DEBUG_VALUE(IMPULSE_RANGE10_SOURCE, int32_t, 3, DEBUG_FILE_NAME);
 // Span gathered by the joint calculator before it evaluates (m).
 V_DECLARE_DEBUG_VALUE(JOINT_CALCULATOR_BUFFER_LENGTH, double, 10.0, DEBUG_FILE_NAME);
 // A deviation lies near a rail joint closer than this (m).
@@ -85,6 +88,9 @@ V_DECLARE_DEBUG_VALUE(OVERSTEP_VALUE_ROUND_TO_LESS, bool, false, DEBUG_FILE_NAME
 V_DECLARE_DEBUG_VALUE(PASSPORT_LEVEL_LENGTH_CALUCLATION_METHOD, int32_t, 1, DEBUG_FILE_NAME);
 // Release distance of the rail-length calculators (m).
 V_DECLARE_DEBUG_VALUE(RAIL_LENGTH_CORRECTION_DISTANCE, double, 5.0, DEBUG_FILE_NAME);
+// The rails of a loaded ride scale their lengths so that they and the gaps
+// fill the measured distance.
+V_DECLARE_DEBUG_VALUE(RAIL_LENGTH_SCALE, bool, false, DEBUG_FILE_NAME);
 // 1: the reverse-level detector takes the level variant; else the plain level.
 V_DECLARE_DEBUG_VALUE(REVERSE_LEVEL_SOURCE, int32_t, 1, DEBUG_FILE_NAME);
 // Widening of an alignment overstep's range at both ends (m).

@@ -52,6 +52,20 @@ public:
 
     // The search of a computed list: not available yet.
     bool Load(VDataSet& dataSet);
+    // The compute-once frame of the computed lists: true at once when
+    // loaded; otherwise the records cleared, computed, the shown list
+    // rebuilt and the list marked loaded with an empty status.
+    template <class Compute> bool LoadOnce(Compute compute)
+    {
+        if (loaded)
+            return true;
+        records.clear();
+        compute();
+        RebuildShown();
+        loaded = true;
+        status.clear();
+        return true;
+    }
 
     // The stored list of the data set's file (see Load and Save below).
     bool LoadFromFile(VDataSet& dataSet, int32_t blockType, uint64_t frameCount);

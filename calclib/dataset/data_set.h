@@ -32,10 +32,14 @@
 #include "calclib/dataset/index_list.h"
 #include "calclib/dataset/mark_lists.h"
 #include "calclib/options/multi_data.h"
+#include "calclib/oversteps/ballast_lists.h"
 #include "calclib/oversteps/gauge_spread.h"
+#include "calclib/oversteps/impulse_lists.h"
 #include "calclib/oversteps/overstep_lists.h"
 #include "calclib/oversteps/rail_movement.h"
 #include "calclib/oversteps/rail_profile_lists.h"
+#include "calclib/oversteps/ride_comfort_lists.h"
+#include "calclib/oversteps/track_object_lists.h"
 #include "calclib/dataset/picture_list.h"
 #include "calclib/calc/plan.h"
 #include "calclib/calc/plan_elements.h"
@@ -229,13 +233,13 @@ public:
     VZazorList magZazorLeft, magZazorRight;
     VZazorList zvZazorLeft, zvZazorRight;
     VZazorList railLenLeft, railLenRight;
-    VOverstepList railsLeft{-1, 0}, railsRight{1, 0};
+    VRailList railsLeft{-1}, railsRight{1};
     VJointAssessment complexJoints;
     VJointDefects jointDefects;
     VUgonList ugonLeft, ugonRight;
     VSpalaMarkerList rfid;
     VUgonList beaconsLeft, beaconsRight, sleepers;
-    VOverstepList sleeperList;
+    VSleeperList sleeperList;
     VRailMovementList railMovement;
     std::map<int32_t, std::shared_ptr<VParameter>> parameters;
     VParameter midLevel, midCurv, midWidth, midRichLeft, midRichRight;
@@ -302,14 +306,14 @@ public:
     VDiffWidthOverstepList diffWidthOversteps;
     VCantingOverstepList cantingLeftOversteps{-1}, cantingRightOversteps{1};
     VEquivalentConicityOverstepList equivalentConicityOversteps;
-    VOverstepList impulseLeftOversteps02{-1, 2}, impulseRightOversteps02{1, 2};
-    VOverstepList impulseLeftOversteps07{-1, 7}, impulseRightOversteps07{1, 7};
-    VOverstepList impulseLeftOversteps10{-1, 10}, impulseRightOversteps10{1, 10};
-    VOverstepList impulseLeftOversteps15{-1, 15}, impulseRightOversteps15{1, 15};
-    VOverstepList railJaggyKmList;
+    VImpulseOverstepList impulseLeftOversteps02{-1, 2}, impulseRightOversteps02{1, 2};
+    VImpulseOverstepList impulseLeftOversteps07{-1, 7}, impulseRightOversteps07{1, 7};
+    VImpulseOverstepList impulseLeftOversteps10{-1, 10}, impulseRightOversteps10{1, 10};
+    VImpulseOverstepList impulseLeftOversteps15{-1, 15}, impulseRightOversteps15{1, 15};
+    VRailJaggyKmList railJaggyKmList;
     VExtWearOverstepList extWearLeftOversteps{-1}, extWearRightOversteps{1};
-    VOverstepList ballastArmLeftOversteps{-1, 0}, ballastArmRightOversteps{1, 0};
-    VOverstepList ballastDepthOversteps;
+    VBallastArmOverstepList ballastArmLeftOversteps{-1}, ballastArmRightOversteps{1};
+    VBallastDepthOverstepList ballastDepthOversteps;
     VOverstepList controlSectionOversteps;
     VPrNgrAreas prNgrAreas;
     VWayMarkerList wayMarkers;
@@ -317,11 +321,11 @@ public:
     VTimestampData timestamp;
     VTilt tilt;
     VSummaryAcceleration uskSummary;
-    VOverstepList summaryAccelerationOversteps;
+    VSummaryAccelerationOverstepList summaryAccelerationOversteps;
     VIntegralAcceleration uskIntegral;
     VComfortIndicatorDiscrete comfortIndicatorDiscrete;
-    VOverstepList comfortIndicatorDiscreteOversteps;
-    VOverstepList railSwitches;
+    VComfortOverstepList comfortIndicatorDiscreteOversteps;
+    VRailSwitchList railSwitches;
     VTemplateParameter<uint32_t> pprFileCode, pprKadrCode;
     VDPPData pprDpp;
     VTemplateParameter<uint32_t> lsfNameLeft, lsfIndexLeft, lsfNameRight, lsfIndexRight;

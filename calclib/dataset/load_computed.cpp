@@ -21,17 +21,6 @@ const VDetectOptions& DetectOptions()
     return VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance());
 }
 
-// The source of the impulse overstep list of the type (199..206).
-int32_t ImpulseSource(int32_t type)
-{
-    static const int32_t ppr[] = {213, 214, 215, 216, 213, 214, 217, 218};
-    static const int32_t other[] = {159, 160, 161, 162, 159, 160, 163, 164};
-    const VCalcOptions& options =
-        VSingleton<VCalcOptions>::CheckInitialized(VSingleton<VCalcOptions>::Instance());
-    const bool fromPpr = options.GetOption(L"IMPULSE_SOURCE")->Is(L"ППР");
-    return (fromPpr ? ppr : other)[type - 199];
-}
-
 template <class T> T& Entry(std::map<uint16_t, std::shared_ptr<T>>& map, uint16_t category)
 {
     std::shared_ptr<T>& entry = map[category];
@@ -153,8 +142,6 @@ bool VDataSet::LoadComputed(int32_t type, uint16_t category, bool& handled)
         message = text;
         return false;
     };
-    auto list = [&](VOverstepList& l, const std::wstring& reason)
-    { return l.Load(*this) || Fail(type, reason); };
 
     switch (type)
     {
@@ -343,13 +330,14 @@ bool VDataSet::LoadComputed(int32_t type, uint16_t category, bool& handled)
         return true;
     case 170:
         return Needs({4, 14, 74, 75}) &&
-               list(railSwitches, L"Ошибка при загрузке износа рамного рельса");
+               (railSwitches.Load(*this) ||
+                Fail(type, L"Ошибка при загрузке износа рамного рельса"));
     case 173:
     case 174:
     {
         const bool left = type == 173;
         Uses({10, left ? 42 : 43, left ? 171 : 172, left ? 40 : 41, 4, 1, 84});
-        VOverstepList& rails = left ? railsLeft : railsRight;
+        VRailList& rails = left ? railsLeft : railsRight;
         return rails.Load(*this) || Fail(type, rails.GetStatus());
     }
     case 175:
@@ -362,7 +350,7 @@ bool VDataSet::LoadComputed(int32_t type, uint16_t category, bool& handled)
             complexJoints.MergeDefects(jointDefects);
         return true;
     case 176:
-        Uses({10, 4, 1, 238, 228, 229, 230, 231, 132});
+        Uses({10, 4, 1, 238, 228, 229, 230, 231, 137, 132});
         return sleeperList.Load(*this) || Fail(type, sleeperList.GetStatus());
     case 178:
         Uses({4, 7});
@@ -375,7 +363,7 @@ bool VDataSet::LoadComputed(int32_t type, uint16_t category, bool& handled)
         return derived(uskSummary);
     case 181:
         Uses({1, 180});
-        return list(summaryAccelerationOversteps, L"Ошибка при загрузке");
+        return summaryAccelerationOversteps.Load(*this);
     case 182:
         Uses({49, 50, 51});
         return derived(uskIntegral);
@@ -384,7 +372,7 @@ bool VDataSet::LoadComputed(int32_t type, uint16_t category, bool& handled)
         return derived(comfortIndicatorDiscrete);
     case 184:
         Uses({1, 183});
-        return list(comfortIndicatorDiscreteOversteps, L"Ошибка при загрузке");
+        return comfortIndicatorDiscreteOversteps.Load(*this);
     case 197:
     case 198:
         return LoadBuksSum(type);
@@ -397,14 +385,16 @@ bool VDataSet::LoadComputed(int32_t type, uint16_t category, bool& handled)
     case 205:
     case 206:
     {
-        if (!Load(ImpulseSource(type)))
-            return false;
-        static VOverstepList VDataSet::*const impulses[] = {
+        static VImpulseOverstepList VDataSet::*const impulseLists[] = {
             &VDataSet::impulseLeftOversteps02, &VDataSet::impulseRightOversteps02,
             &VDataSet::impulseLeftOversteps07, &VDataSet::impulseRightOversteps07,
             &VDataSet::impulseLeftOversteps10, &VDataSet::impulseRightOversteps10,
             &VDataSet::impulseLeftOversteps15, &VDataSet::impulseRightOversteps15};
-        return list(this->*impulses[type - 199], L"");
+        VImpulseOverstepList& impulses = this->*impulseLists[type - 199];
+        // The list's own source, the one its search reads.
+        if (!Load(ImpulseSourceType(impulses.GetSide(), impulses.GetBase())))
+            return false;
+        return impulses.Load(*this) || Fail(type, impulses.GetStatus());
     }
     case 125:
         return Needs({102}) && CalculateJaggyProfileOversteps(jaggyProfileOversteps, *this);
@@ -437,11 +427,11 @@ bool VDataSet::LoadComputed(int32_t type, uint16_t category, bool& handled)
     case 151:
     case 152:
         return Needs({type == 151 ? 228 : 229}) &&
-               list(type == 151 ? ballastArmLeftOversteps : ballastArmRightOversteps, L"");
+               (type == 151 ? ballastArmLeftOversteps : ballastArmRightOversteps).Load(*this);
     case 153:
-        return Needs({137}) && list(ballastDepthOversteps, L"");
+        return Needs({137}) && ballastDepthOversteps.Load(*this);
     case 207:
-        return list(railJaggyKmList, L"");
+        return railJaggyKmList.Load(*this) || Fail(type, railJaggyKmList.GetStatus());
     case 154:
         Uses({31, 65, 32, 33, 29, 68, 69, 70, 71, 72, 73, 46, 47, 228, 229, 137});
         return BuildControlSectionOversteps(*this);

@@ -243,6 +243,14 @@ struct MarkedRide
                      course += (Plan(i - 1) + Plan(i)) / 2 / k;
                  return course;
              });
+        // Without the curvature the course must not give one either: a
+        // course a frame longer than the ride still scales the marks, but
+        // CURV_FROM_KURS refuses it.
+        if (!withCurvature)
+        {
+            VParameter& c = ds.GetParameter(113);
+            c.GetValues().push_back(c.GetValues().back());
+        }
         // The a-priori speeds stand in for the ride's block: marked loaded,
         // so that a later request of the a-priori information keeps them.
         VAprinfoSpeedRecord speeds;

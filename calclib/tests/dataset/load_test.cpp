@@ -420,7 +420,7 @@ TEST(DataSetLoad, RowsWaitingForOtherWorkFailWithTheirText)
     const std::wstring missing = L"Необходимый параметр не загружен";
     const std::vector<std::pair<int32_t, std::wstring>> cases = {
         {13, NotLoadedText(13, NoBlock)},
-        {19, NotLoadedText(19, NotLoaded)},
+        {19, NotLoadedText(19, L"Необходимый параметр не загружен")},
         {20, NotLoadedText(20, NoBlock)},
         {22, NotLoadedText(22, NoBlock)},
         {24, NotLoadedText(24, missing)},
@@ -442,7 +442,7 @@ TEST(DataSetLoad, RowsWaitingForOtherWorkFailWithTheirText)
         {101, NotLoadedText(102, missing)},
         {103, NotLoadedText(1, NoBlock)},
         {105, NotLoadedText(83, missing)},
-        {110, NotLoadedText(110, NotLoaded)},
+        {110, NotLoadedText(110, L"Необходимый параметр не загружен")},
         {113, course},
         {114, L"Не удалось загрузить курс по левой рихтовке"},
         {115, L"Не удалось загрузить курс по  правой рихтовке"},
@@ -450,12 +450,10 @@ TEST(DataSetLoad, RowsWaitingForOtherWorkFailWithTheirText)
         {132, NotLoadedText(132, L"")},
         {137, NotLoadedText(231, NoBlock)},
         {148, NotLoadedText(1, NoBlock)},
-        {173, NotLoadedText(173, NotLoaded)},
         {175, NotLoadedText(175, L"В файле отсутствует комплексная оценка стыка")},
-        {176, NotLoadedText(176, NotLoaded)},
-        {179, NotLoadedText(179, NotLoaded)},
-        {181, NotLoadedText(181, L"Ошибка при загрузке")},
-        {183, NotLoadedText(183, NotLoaded)},
+        {176, NotLoadedText(176, L"")},
+        {179, NotLoadedText(179, L"Необходимый параметр не загружен")},
+        {183, NotLoadedText(183, L"Необходимый параметр не загружен")},
         {125, NotLoadedText(102, missing)},
         {129, NotLoadedText(22, NoBlock)},
         {207, NotLoadedText(207, L"")},
@@ -469,6 +467,14 @@ TEST(DataSetLoad, RowsWaitingForOtherWorkFailWithTheirText)
         EXPECT_FALSE(ds.Load(code)) << code;
         EXPECT_EQ(ds.message, text) << code;
         EXPECT_FALSE(ds.IsLoaded(code)) << code;
+    }
+    // A ride without rail lengths has no rails, and one without the summary
+    // acceleration no oversteps of it: both load empty.
+    for (int32_t code : {173, 181})
+    {
+        VDataSet ds;
+        ds.OpenFile(ride.Name(), 1);
+        EXPECT_TRUE(ds.Load(code)) << code << " " << ds.message;
     }
 }
 

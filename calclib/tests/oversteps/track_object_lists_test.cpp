@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace
 {
 constexpr uint64_t SwitchFrames = 300; // 100 .. 399 m
@@ -174,4 +176,68 @@ TEST(Rails, FramesPastTheRideAreRefused)
                              temperature, wear, 1));
     EXPECT_TRUE(rails.Build(RailItems({}), RailItems({}), dpp, c, a, temperature, wear, 1));
     EXPECT_TRUE(rails.GetItems().empty());
+}
+
+TEST(Rails, NearestGapsAgreeWithAScan)
+{
+    // Random rail lengths (ends not in order) and gaps with repeated frames,
+    // both directions: each joint is the gap nearest its end frame, the
+    // first of equally near ones.
+    const VAbsCoordData c = RailCoords();
+    const VAprinfo a = sitfix::MakeAprinfo();
+    VDPPData dpp;
+    VParameter temperature, wear;
+    std::mt19937 random(5);
+    for (int round = 0; round < 20; ++round)
+    {
+        std::vector<VZazor> gapItems;
+        for (uint64_t frame = 0; frame < 1000; frame += 1 + random() % 60)
+        {
+            gapItems.push_back({frame, 1, false});
+            if (random() % 4 == 0)
+                gapItems.push_back({frame, 2, true});
+        }
+        VZazorList gaps;
+        for (const VZazor& g : gapItems)
+            gaps.AddItem(g);
+        gaps.SetLoaded(true);
+        VZazorList lengths;
+        for (uint64_t frame = 300; frame < 700; frame += 5 + random() % 40)
+            lengths.AddItem({frame, static_cast<float>(1 + random() % 25), false});
+        lengths.SetLoaded(true);
+        for (int direction : {1, -1})
+        {
+            VRailList rails(-1);
+            ASSERT_TRUE(rails.Build(gaps, lengths, dpp, c, a, temperature, wear, direction));
+            ASSERT_EQ(rails.GetItems().size(), lengths.GetItems().size());
+            auto nearest = [&](uint64_t frame)
+            {
+                const VZazor* best = nullptr;
+                for (const VZazor& g : gapItems)
+                {
+                    const uint64_t d = g.index > frame ? g.index - frame : frame - g.index;
+                    const uint64_t bd = best ? (best->index > frame ? best->index - frame
+                                                                    : frame - best->index)
+                                             : ~uint64_t(0);
+                    if (d < bd)
+                        best = &g;
+                }
+                return best;
+            };
+            for (const VRailRecord& r : rails.GetItems())
+            {
+                const uint64_t j = r.item.index;
+                const double t = r.item.value;
+                const uint64_t start =
+                    direction > 0 ? static_cast<uint64_t>(c.FindIndex(c.GetValues()[j] - t, true))
+                                  : j;
+                const uint64_t end =
+                    direction > 0 ? j
+                                  : static_cast<uint64_t>(c.FindIndex(t + c.GetValues()[j], true));
+                EXPECT_EQ(r.startJoint.index, nearest(start)->index) << round << " " << j;
+                EXPECT_EQ(r.endJoint.index, nearest(end)->index) << round << " " << j;
+                EXPECT_EQ(r.endJoint.gap, nearest(end)->value) << round << " " << j;
+            }
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include "baselib/way_texts.h"
 #include "calclib/detection/alignment_detectors.h"
 #include "calclib/detection/canting_detectors.h"
+#include "calclib/detection/curve_summary_detectors.h"
 #include "calclib/detection/frame_detectors.h"
 #include "calclib/detection/gauge_detectors.h"
 #include "calclib/detection/group_detectors.h"
@@ -278,8 +279,13 @@ VGeometryOverstepDetector::VGeometryOverstepDetector()
         detectors.Add(boost::make_shared<VRichOverstepDetector>(-1));
     if (options.UseRichRight())
         detectors.Add(boost::make_shared<VRichOverstepDetector>(1));
+    const bool curveChannels = options.UseLevel() && options.UseRichLeft() && options.UseRichRight();
+    if (curveChannels && options.IsInstruction436p())
+        detectors.Add(boost::make_shared<VSummaryCurveOverstepDetector>());
     if (options.UseLevel() && options.IsInstruction436p())
         detectors.Add(boost::make_shared<VLevel75OverstepDetector>());
+    if (curveChannels && options.IsInstruction617())
+        detectors.Add(boost::make_shared<VAnpOverstepDetectorOld>());
     if (options.UseLevel() && options.GetOption(L"DETECT_LEVEL_ON_STRAIGHT")->IsYes())
         detectors.Add(boost::make_shared<VLevelOnStraightOverstepDetector>());
 

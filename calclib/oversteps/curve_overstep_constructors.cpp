@@ -3,6 +3,7 @@
 // rate-of-change records and the curve information line.
 #include "calclib/detection/anp_conditions.h"
 #include "calclib/detection/overstep_construction.h"
+#include "calclib/detection/taper_conditions.h"
 #include "calclib/norms/norm_lookups.h"
 #include "calclib/options/detect_options.h"
 #include "calclib/oversteps/curve_calc.h"
@@ -92,6 +93,43 @@ void SetWindowPosition(VBasicOverstep& overstep, const VCurveCalc& window,
     overstep.end = AnpLastFrame(window).GetCoord();
     overstep.absCoord = AnpMiddleFrame(window).GetCoord();
     SetWayCoord(overstep, situation);
+}
+
+// The place of a record over member records (not empty: std::out_of_range
+// otherwise): the member with the largest coordinate, the first of equals,
+// gives the point, its counters, position and km division; the first
+// and the last member give the ends' counters and positions. Value and
+// extremes start at 0, the degree too. Answers the chosen member.
+const VBasicOverstep& SetMembersPosition(VBasicOverstep& overstep,
+                                         const std::deque<VBasicOverstepPtr>& list,
+                                         const VSituation& situation)
+{
+    const VBasicOverstep& first = *list.at(0);
+    const VBasicOverstep& last = *list.at(list.size() - 1);
+    const VBasicOverstep* chosen = &first;
+    for (const VBasicOverstepPtr& m : list)
+        if (m->GetAbsCoord() > chosen->GetAbsCoord())
+            chosen = m.get();
+    overstep.absCoord = chosen->GetAbsCoord();
+    SetWayCoord(overstep, situation);
+    overstep.dpp = chosen->GetDpp();
+    overstep.pprCode1 = chosen->GetIntAttr1();
+    overstep.pprCode2 = chosen->GetIntAttr2();
+    overstep.latitude = chosen->GetLatitude();
+    overstep.longitude = chosen->GetLongitude();
+    overstep.altitude = chosen->GetAltitude();
+    overstep.start_dpp = first.GetDpp();
+    overstep.start_latitude = first.GetLatitude();
+    overstep.start_longitude = first.GetLongitude();
+    overstep.start_altitude = first.GetAltitude();
+    overstep.end_dpp = last.GetDpp();
+    overstep.end_latitude = last.GetLatitude();
+    overstep.end_longitude = last.GetLongitude();
+    overstep.end_altitude = last.GetAltitude();
+    overstep.maxValue = overstep.minValue = overstep.value = 0;
+    overstep.degree = 0;
+    overstep.kmDivisionIndex = chosen->GetKmDivisionIndex();
+    return *chosen;
 }
 
 const VExcess& AnpCheckedRun(const VExcessPtr& run)
@@ -278,37 +316,26 @@ VAnpAverageGroupOverstep::VAnpAverageGroupOverstep(const std::deque<VBasicOverst
                                                    const VSituation& situation)
     : members(group)
 {
-    const VBasicOverstep& first = *group.at(0);
-    const VBasicOverstep& last = *group.at(group.size() - 1);
-    // The largest coordinate, the first of equals.
-    const VBasicOverstep* chosen = &first;
-    for (const VBasicOverstepPtr& m : group)
-        if (m->GetAbsCoord() > chosen->GetAbsCoord())
-            chosen = m.get();
-    start = first.GetAbsCoord();
-    end = last.GetAbsCoord();
-    absCoord = chosen->GetAbsCoord();
-    SetWayCoord(*this, situation);
-    dpp = chosen->GetDpp();
-    pprCode1 = chosen->GetIntAttr1();
-    pprCode2 = chosen->GetIntAttr2();
-    latitude = chosen->GetLatitude();
-    longitude = chosen->GetLongitude();
-    altitude = chosen->GetAltitude();
-    start_dpp = first.GetDpp();
-    start_latitude = first.GetLatitude();
-    start_longitude = first.GetLongitude();
-    start_altitude = first.GetAltitude();
-    end_dpp = last.GetDpp();
-    end_latitude = last.GetLatitude();
-    end_longitude = last.GetLongitude();
-    end_altitude = last.GetAltitude();
-    maxValue = minValue = 0;
-    value = chosen->GetValue();
+    const VBasicOverstep& chosen = SetMembersPosition(*this, group, situation);
+    start = group.at(0)->GetAbsCoord();
+    end = group.at(group.size() - 1)->GetAbsCoord();
     length = std::fabs(start - end);
+    value = chosen.GetValue();
     type = 105;
-    degree = 0;
-    kmDivisionIndex = chosen->GetKmDivisionIndex();
+}
+
+VSummaryCurveOverstep::VSummaryCurveOverstep(const std::deque<VBasicOverstepPtr>& list,
+                                             const VSituation& situation)
+    : members(list)
+{
+    time = SetMembersPosition(*this, list, situation).GetTime();
+    start = list.at(0)->GetStart();
+    end = list.at(list.size() - 1)->GetEnd();
+    length = std::fabs(start - end);
+    value = 0;
+    type = 94;
+    spdPrk = situation.GetMinSpeedsOnRange(std::min(start, end), std::max(start, end));
+    spdRestriction = spdPrk;
 }
 
 VAnpHorizontalOverstep::VAnpHorizontalOverstep(const VExcessPtr& run, const VCurveCalc& window,
@@ -369,6 +396,73 @@ VPsiOverstepOld::VPsiOverstepOld(const VCurveCalc& window, const VSituation& sit
 VPsiOverstepTalgo::VPsiOverstepTalgo(const VCurveCalc& window, const VSituation& situation)
 {
     BuildPsiOld<VPsiConditionTalgo>(*this, window, 10, situation);
+}
+
+// The place, length and type of a level-taper record, with "дз" on a
+// subgrade section under "ЦДИ-436/р" and "сбой" when fewer than half of the
+// frames are valid; speeds and value are the caller's.
+void SetTapWindowRecord(VBasicOverstep& overstep, const VCurveCalc& window, uint32_t type,
+                        const VSituation& situation)
+{
+    SetWindowPosition(overstep, window, situation);
+    overstep.length = std::ceil(std::fabs(overstep.end - overstep.start));
+    overstep.type = type;
+    overstep.degree = 0;
+}
+
+void MarkTapWindowRecord(VBasicOverstep& overstep, const VCurveCalc& window)
+{
+    if (CheckedDetectOptions().IsInstruction436p() && overstep.onSubgrade)
+        overstep.AddComment(COMMENT_SUBGRADE);
+    if (!window.IsValidShareAtLeast(ANP_MIN_VALID_SHARE))
+    {
+        overstep.Exclude(L"Сбой аппаратуры");
+        overstep.AddComment(L"сбой");
+    }
+}
+
+VTapOverstep::VTapOverstep(const VCurveCalc& window, VTrainCategory category,
+                           const VSituation& situation)
+    : category(category)
+{
+    SetTapWindowRecord(*this, window, 59, situation);
+    const VPoint tap = window.GetMaxTapSlope(category);
+    spdPrk = GetTapSpeeds(tap.coordinate, situation);
+    // A NaN ramp breaks no norm and leaves a value of 0.
+    value = std::isnan(tap.value) ? 0 : AnpHundredths(std::fabs(tap.value));
+    maxValue = minValue = value;
+    spdRestriction = spdPrk;
+    AttachSituation(situation);
+    // Only the category's own speed is lowered; the loop ends at 0 even
+    // when the ramp still breaks the norm there.
+    for (int32_t r = spdRestriction.GetSpeed(category); r > 0 && VTapCondition(category, r).Check(value, length);
+         r = spdRestriction.GetSpeed(category))
+    {
+        spdRestriction.ReduceCategory(category, 5);
+        if (spdRestriction.GetSpeed(category) == r)
+            break;
+    }
+    MarkTapWindowRecord(*this, window);
+}
+
+VTapMismatchOverstep::VTapMismatchOverstep(const VCurveCalc& window, VTrainCategory category,
+                                           const VSituation& situation)
+    : category(category)
+{
+    SetTapWindowRecord(*this, window, 10083, situation);
+    spdPrk = window.GetSituationMinSpeeds(situation);
+    const double spread = window.GetZeroLineAnpRange(category, situation);
+    value = std::isnan(spread) ? 0 : spread;
+    maxValue = minValue = value;
+    spdRestriction = spdPrk;
+    AttachSituation(situation);
+    AddComment(TrainCategoryToString(category));
+    MarkTapWindowRecord(*this, window);
+    if (on_switch)
+    {
+        Exclude(L"Стрелка или уравнительный прибор");
+        AddComment(L"стр.");
+    }
 }
 
 VCurveInfoOverstep::VCurveInfoOverstep(const VCurveCalc& plan, const VCurveCalc& level,

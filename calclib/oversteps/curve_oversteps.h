@@ -128,21 +128,35 @@ class VTapMismatchOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    // The spread of the zero lines' acceleration of the category over a
+    // window of a level transition that disagrees with the plan (10083), at
+    // the lowest speeds of the window; no restriction. Excluded with
+    // "Сбой аппаратуры" when fewer than half of the frames are valid and
+    // with "Стрелка или уравнительный прибор" on a switch.
+    VTapMismatchOverstep(const VCurveCalc& window, VTrainCategory category,
+                         const VSituation& situation);
     int32_t GetGroup() const override { return 1; }
     std::wstring GetDegreeText() const override { return std::wstring(); }
     std::wstring GetValueText() const override;
     std::wstring GetPenaltyText() const override { return std::wstring(); }
+    VTrainCategory category = 0;
 };
 
 class VTapOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    // The steepest level ramp of a level transition window (59), the
+    // category's speed lowered by 5 km/h while the ramp breaks the taper
+    // norm at it (never below 0). Excluded with "Сбой аппаратуры" when
+    // fewer than half of the frames are valid.
+    VTapOverstep(const VCurveCalc& window, VTrainCategory category, const VSituation& situation);
     int32_t GetGroup() const override { return 1; }
     std::wstring GetDegreeText() const override { return std::wstring(); }
     std::wstring GetValueText() const override;
     std::wstring GetLengthText() const override { return std::wstring(); }
     std::wstring GetPenaltyText() const override { return std::wstring(); }
+    VTrainCategory category = 0;
 };
 
 // A line of information on a curve, shown in the metre column.

@@ -281,6 +281,31 @@ VOtvodWidthOverstep::VOtvodWidthOverstep(const VExcessPtr& run, const VSituation
         MarkCloseToUnsafe(true);
 }
 
+VTransitionWidthOverstep::VTransitionWidthOverstep(const VExcessPtr& run,
+                                                   const VSituation& situation)
+{
+    SetPositionFromRun(*this, *run);
+    SetWayCoord(*this, situation);
+    value = std::floor(GaugeLargestMagnitude(*this) * 10 + 0.5) / 10;
+    length = std::floor(std::fabs(start - end));
+    type = 93;
+    degree = 0;
+    SetSpeeds(*this, situation, true);
+    AttachSituation(situation);
+    if (on_switch)
+    {
+        AddComment(GAUGE_COMMENT_SWITCH);
+        Exclude(GAUGE_EXCLUSION_SWITCH);
+    }
+    if (nearChamJoint)
+    {
+        AddComment(GAUGE_COMMENT_EXPANSION_DEVICE);
+        Exclude(GAUGE_EXCLUSION_SWITCH);
+    }
+    if (CheckedDetectOptions().IsInstruction436p() && onSubgrade)
+        AddComment(COMMENT_SUBGRADE);
+}
+
 VDiffWidthOverstep::VDiffWidthOverstep(const VExcessPtr& run, const VSituation& situation)
 {
     FillChannelRecord(*this, *run, situation);

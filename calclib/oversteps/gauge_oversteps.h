@@ -131,6 +131,10 @@ class VTransitionWidthOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    VTransitionWidthOverstep() = default;
+    // The steepest width slope of the run (93) to 0.1 mm/m; no restriction.
+    // On a switch or an expansion device it is excluded for that.
+    VTransitionWidthOverstep(const VExcessPtr& run, const VSituation& situation);
     int32_t GetGroup() const override { return 1; }
     // 20, 0 only when excluded.
     int32_t GetPenalty() const override;

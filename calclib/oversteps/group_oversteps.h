@@ -229,6 +229,11 @@ class VSummaryCurveOverstep : public VBasicOverstep
 {
 public:
     using VBasicOverstep::VBasicOverstep;
+    // The restricting records of one km division of a curve, ordered by
+    // coordinate (not empty: std::out_of_range otherwise): placed at the
+    // member with the largest coordinate, from the start of the first to
+    // the end of the last, with the lowest speeds over that range.
+    VSummaryCurveOverstep(const std::deque<VBasicOverstepPtr>& list, const VSituation& situation);
     int32_t GetGroup() const override { return 1; }
     // 50 for each of: a restricted member of type 57, a restricted member
     // of type 58, a member of type 76 at status level 3, every restricted

@@ -7,6 +7,7 @@
 #include "baselib/tests/log_capture.h"
 #include "calclib/detection/alignment_detectors.h"
 #include "calclib/detection/canting_detectors.h"
+#include "calclib/detection/curve_summary_detectors.h"
 #include "calclib/detection/detector_sets.h"
 #include "calclib/detection/frame_detectors.h"
 #include "calclib/detection/gauge_detectors.h"
@@ -367,6 +368,10 @@ template <class Group> std::vector<std::string> LevelMembers(const Group& group)
             names.push_back("level 75");
         else if (dynamic_cast<const VLevelOnStraightOverstepDetector*>(child))
             names.push_back("on straight");
+        else if (dynamic_cast<const VSummaryCurveOverstepDetector*>(child))
+            names.push_back("curve summary");
+        else if (dynamic_cast<const VAnpOverstepDetectorOld*>(child))
+            names.push_back("anp old");
     }
     return names;
 }
@@ -600,20 +605,29 @@ TEST_F(DetectorSetsTest, OptionsChooseTheMembersInOrder)
     const LevelCase levelCases[] = {
         {"436",
          {},
-         {"pit", "pit", "twist", "level 436", "rich", "rich", "level 75"}},
+         {"pit", "pit", "twist", "level 436", "rich", "rich", "curve summary", "level 75"}},
         {"436, on straight",
          {{L"DETECT_LEVEL_ON_STRAIGHT", L"Да"}},
-         {"pit", "pit", "twist", "level 436", "rich", "rich", "level 75", "on straight"}},
+         {"pit", "pit", "twist", "level 436", "rich", "rich", "curve summary", "level 75",
+          "on straight"}},
         {"436, level off",
          {{L"USE_LEVEL", L"Нет"}, {L"DETECT_LEVEL_ON_STRAIGHT", L"Да"}},
          {"pit", "pit", "rich", "rich"}},
-        {"617", {{L"INSTRUCTION", L"ЦП-617"}}, {"pit", "pit", "analyser", "rich", "rich"}},
+        {"436, right alignment off",
+         {{L"USE_RICH_RIGHT", L"Нет"}},
+         {"pit", "pit", "twist", "level 436", "rich", "level 75"}},
+        {"617",
+         {{L"INSTRUCTION", L"ЦП-617"}},
+         {"pit", "pit", "analyser", "rich", "rich", "anp old"}},
         {"617, on straight",
          {{L"INSTRUCTION", L"ЦП-617"}, {L"DETECT_LEVEL_ON_STRAIGHT", L"Да"}},
-         {"pit", "pit", "analyser", "rich", "rich", "on straight"}},
+         {"pit", "pit", "analyser", "rich", "rich", "anp old", "on straight"}},
         {"617, level off",
          {{L"INSTRUCTION", L"ЦП-617"}, {L"USE_LEVEL", L"Нет"}},
          {"pit", "pit", "rich", "rich"}},
+        {"617, left alignment off",
+         {{L"INSTRUCTION", L"ЦП-617"}, {L"USE_RICH_LEFT", L"Нет"}},
+         {"pit", "pit", "analyser", "rich"}},
     };
     for (const LevelCase& c : levelCases)
     {

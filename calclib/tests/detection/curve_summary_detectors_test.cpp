@@ -1,0 +1,432 @@
+// The curve judgements on the replay kit's way: the summary over the kit's
+// right-hand curve (plan and level [1100, 1700], circular part [1250,
+// 1550], the division changing at 1500), the unbalanced-acceleration zones
+// of plan and level zero lines that disagree, the gauge differences on a
+// sharp curve, and the conditions of tapers and transitions.
+#include "calclib/detection/curve_summary_detectors.h"
+
+#include "baselib/tests/log_capture.h"
+#include "calclib/detection/taper_conditions.h"
+#include "calclib/live/getters.h"
+#include "calclib/live/parameter.h"
+#include "calclib/norms/detect_tables.h"
+#include "calclib/norms/norm_lookups.h"
+#include "calclib/oversteps/curve_oversteps.h"
+#include "calclib/oversteps/group_oversteps.h"
+#include "calclib/situation/situation.h"
+#include "calclib/tests/detection/detector_set_kit.h"
+#include "calclib/tests/replay/driver.h"
+#include "calclib/tests/replay/frames.h"
+#include "calclib/tests/replay/way.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+// The frames' curvature of a radius.
+float CurvatureOfRadius(double radius)
+{
+    return static_cast<float>(50000.0 / radius);
+}
+
+std::vector<VBasicOverstepPtr> OfType(const std::vector<VBasicOverstepPtr>& records, uint32_t type)
+{
+    std::vector<VBasicOverstepPtr> found;
+    std::copy_if(records.begin(), records.end(), std::back_inserter(found),
+                 [type](const VBasicOverstepPtr& r) { return r->GetType() == type; });
+    return found;
+}
+
+class CurveJudgement : public setkit::DetectorSetTest
+{
+protected:
+    void SetUp() override
+    {
+        DetectorSetTest::SetUp();
+        LoadDetectTables();
+    }
+
+    // Frames over [first, last] with a trapezium of curvature and level over
+    // the curve [base, end] whose circular part is [circularBase,
+    // circularEnd]; every channel that the acceleration reads carries it.
+    static replaykit::VFrameSynth CurveFrames(double first, double last, double base,
+                                              double circularBase, double circularEnd, double end,
+                                              double radius, float level)
+    {
+        replaykit::VFrameSynth synth(first, last);
+        const auto trapezium = [&](replaykit::VFrameChannel channel, float height)
+        {
+            synth.Base(channel, 0)
+                .Ramp(channel, base, circularBase, 0, height)
+                .Run(channel, std::nextafter(circularBase, end), std::nextafter(circularEnd, base),
+                     height)
+                .Ramp(channel, circularEnd, end, height, 0);
+        };
+        const float curvature = CurvatureOfRadius(radius);
+        for (replaykit::VFrameChannel channel : std::initializer_list<replaykit::VFrameChannel>{&VRtParameter::curv, &VRtParameter::anpCurv, &VRtParameter::anpCurvHs})
+            trapezium(channel, curvature);
+        for (replaykit::VFrameChannel channel : std::initializer_list<replaykit::VFrameChannel>{&VRtParameter::level, &VRtParameter::anpLevel, &VRtParameter::anpLevelHs})
+            trapezium(channel, level);
+        for (replaykit::VFrameChannel channel : std::initializer_list<replaykit::VFrameChannel>{&VRtParameter::width, &VRtParameter::midWidth})
+            synth.Base(channel, 1520);
+        return synth;
+    }
+};
+} // namespace
+
+TEST_F(CurveJudgement, ConditionsOfTapersTransitionsAndMismatches)
+{
+    struct Case
+    {
+        const char* name;
+        bool expected;
+        bool actual;
+    };
+    const double norm = FindTapNorm(0, 100);
+    ASSERT_GT(norm, 0);
+    const Case cases[] = {
+        {"transition 1.04 rounds to the limit", false, VTransitionWidthCondition().Check(1.04, 0)},
+        {"transition 1.05 rounds above it", true, VTransitionWidthCondition().Check(1.05, 0)},
+        {"transition sign ignored", true, VTransitionWidthCondition().Check(-1.05, 0)},
+        {"transition NaN", false, VTransitionWidthCondition().Check(std::nan(""), 0)},
+        {"mismatch 0.2", false, VTapMismatchCondition().Check(0.2, 30)},
+        {"mismatch over exactly 20 m", false, VTapMismatchCondition().Check(0.21, 20)},
+        {"mismatch 0.21 over 20.5 m", true, VTapMismatchCondition().Check(0.21, 20.5)},
+        {"mismatch negative", true, VTapMismatchCondition().Check(-0.21, 20.5)},
+        {"taper exactly the norm", false, VTapCondition(0, 100).Check(norm, 0)},
+        {"taper above the norm", true, VTapCondition(0, 100).Check(-(norm + 0.01), 0)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.actual, c.expected) << c.name;
+}
+
+TEST_F(CurveJudgement, FindIntersectingCurveTakesTheFirstOverlapBothEndsIncluded)
+{
+    const auto window = [](double a, double b)
+    {
+        replaykit::VFrameSynth synth(a, b, 1.0);
+        VCurveCalc w;
+        for (const VRtParameterPtr& f : synth.Frames())
+            w.AddFrame(*f);
+        return w;
+    };
+    const std::vector<VCurveCalc> windows{window(0, 10), window(20, 30), window(30, 40)};
+    EXPECT_EQ(FindIntersectingCurve(windows.begin(), windows.end(), window(11, 19)), windows.end());
+    // A single common coordinate is an overlap; the first one wins.
+    EXPECT_EQ(FindIntersectingCurve(windows.begin(), windows.end(), window(30, 35)) - windows.begin(), 1);
+    EXPECT_EQ(FindIntersectingCurve(windows.begin(), windows.end(), window(35, 31)) - windows.begin(), 2);
+    EXPECT_EQ(FindIntersectingCurve(windows.begin(), windows.end(), VCurveCalc()), windows.end());
+}
+
+TEST_F(CurveJudgement, SummaryOfAFastCurveWithoutLevel)
+{
+    // The kit's curve of radius 800 measured without superelevation at 140
+    // km/h: the acceleration on the circular part is far above the norm.
+    ASSERT_EQ(Situation().GetZeroLinePlanElement(1400), 3);
+    ASSERT_EQ(Situation().GetZeroLineCurveSide(1400), 1);
+    VSummaryCurveOverstepDetector detector;
+    const auto records =
+        replaykit::Replay(detector, CurveFrames(1000, 1800, 1100, 1250, 1550, 1700, 800, 0).Frames());
+
+    const auto anp = OfType(records, 56);
+    ASSERT_FALSE(anp.empty());
+    // Categories ascending, each restricting the curve's passenger speed.
+    EXPECT_TRUE(anp.front()->HasRestriction());
+    EXPECT_LT(anp.front()->GetRestrictionSpeeds().GetSpeed(0), 140);
+    // The group record goes to the summary only.
+    EXPECT_TRUE(OfType(records, 105).empty());
+
+    // One summary per km division of its members, each member inside it.
+    const auto summaries = OfType(records, 94);
+    ASSERT_FALSE(summaries.empty());
+    std::set<uint64_t> indices;
+    for (const VBasicOverstepPtr& s : summaries)
+    {
+        const auto& members = static_cast<const VSummaryCurveOverstep&>(*s).members;
+        ASSERT_FALSE(members.empty());
+        const uint64_t index = Situation().GetKmAndDivisionIndex(members.front()->GetAbsCoord());
+        for (const VBasicOverstepPtr& m : members)
+            EXPECT_EQ(Situation().GetKmAndDivisionIndex(m->GetAbsCoord()), index);
+        EXPECT_TRUE(indices.insert(index).second) << "two summaries of one division";
+        EXPECT_EQ(s->GetValue(), 0);
+        EXPECT_EQ(s->GetDegree(), 0u);
+    }
+    // The record of the actual curve, after the summaries.
+    const auto info = OfType(records, 95);
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_GT(std::find(records.begin(), records.end(), info.front()),
+              std::find(records.begin(), records.end(), summaries.back()));
+    // No value of a record is NaN.
+    for (const VBasicOverstepPtr& r : records)
+        EXPECT_FALSE(std::isnan(r->GetValue())) << r->GetType();
+}
+
+TEST_F(CurveJudgement, TwoDivisionsGiveTwoSummaries)
+{
+    // Restricting records on both sides of the division change at 1500: a
+    // summary each, covering its own members only.
+    VSummaryCurveOverstepDetector detector;
+    const auto records =
+        replaykit::Replay(detector, CurveFrames(1000, 1800, 1100, 1250, 1550, 1700, 800, 0).Frames());
+    std::set<uint64_t> memberIndices;
+    for (const VBasicOverstepPtr& s : OfType(records, 94))
+        for (const VBasicOverstepPtr& m : static_cast<const VSummaryCurveOverstep&>(*s).members)
+            memberIndices.insert(Situation().GetKmAndDivisionIndex(m->GetAbsCoord()));
+    EXPECT_EQ(OfType(records, 94).size(), memberIndices.size());
+}
+
+TEST_F(CurveJudgement, ABufferWithOnePlanPointAtTheEndIsNotJudged)
+{
+    // The data end inside the transition or the circular part: the buffer's
+    // range (from the first frame past 1100) holds one plan zero-line point
+    // only, so Finish leaves it, steep level transition and all.
+    for (double last : {1240.0, 1400.0})
+    {
+        ASSERT_LE(Situation().CountZeroLinePlanPoints(VInterval(1100.5, last, true, true)), 1u);
+        VSummaryCurveOverstepDetector detector;
+        EXPECT_TRUE(replaykit::Replay(detector, CurveFrames(1000, last, 1100, 1250, 1550, 1700,
+                                                            800, 300)
+                                                    .Frames())
+                        .empty())
+            << last;
+    }
+}
+
+TEST_F(CurveJudgement, AClosedCircularPartIsJudgedWithItsSteepTransition)
+{
+    // Up to 1600 the circular part has closed at 1550: its acceleration is
+    // within the norm (the level balances it), its curve line is written,
+    // and the level rising at 2 mm/m into it restricts.
+    VSummaryCurveOverstepDetector detector;
+    const auto records = replaykit::Replay(
+        detector, CurveFrames(1000, 1600, 1100, 1250, 1550, 1700, 800, 300).Frames());
+    EXPECT_EQ(OfType(records, 95).size(), 1u);
+    const auto tapers = OfType(records, 59);
+    ASSERT_FALSE(tapers.empty());
+    for (const VBasicOverstepPtr& t : tapers)
+    {
+        EXPECT_TRUE(t->HasRestriction());
+        EXPECT_GE(t->GetValue(), 1.99);
+    }
+    // Every restricting record is summarised.
+    EXPECT_FALSE(OfType(records, 94).empty());
+}
+
+TEST_F(CurveJudgement, ACurveTouchingASideTrackIsOnlyLogged)
+{
+    auto frames = CurveFrames(1000, 1800, 1100, 1250, 1550, 1700, 800, 0).Frames();
+    frames[frames.size() / 2]->sideway = true;
+    VLogCapture log(VLogCapture::EveryLevel{});
+    VSummaryCurveOverstepDetector detector;
+    EXPECT_TRUE(replaykit::Replay(detector, frames).empty());
+    const auto lines = log.Lines();
+    const auto it = std::find_if(lines.begin(), lines.end(), [](const auto& l)
+                                 { return l.second.find(L"Кривая на боковом пути. Оценка не производится. (") == 0; });
+    ASSERT_NE(it, lines.end());
+    EXPECT_EQ(it->first, 4);
+    // Way coordinates in ascending order: km 2 from 100 m on.
+    EXPECT_NE(it->second.find(L"2 км 1"), std::wstring::npos) << ToUtf8(it->second);
+}
+
+namespace
+{
+// A sharp right-hand curve of radius 400 m over [200, 700] (circular part
+// [300, 600]) at 60 km/h.
+class SharpCurve : public CurveJudgement
+{
+protected:
+    void SetUp() override
+    {
+        CurveJudgement::SetUp();
+        replaykit::VWayBuilder way;
+        way.Km(1, 1000).Division(0, 1000, L"12", L"3").Speeds(0, 1000, VSpeeds(60, 60)).Curve(
+            200, 300, 600, 700, 400, 50);
+        VSituation& situation = replaykit::UseReplayWay(way.Build());
+        replaykit::FitCurveZeroLines(situation, 200, 300, 600, 700, 400, 50);
+    }
+    static std::vector<VRtParameterPtr> DiffFrames(double first, double last, double a, double b,
+                                                   float offset)
+    {
+        replaykit::VFrameSynth synth(first, last);
+        for (replaykit::VFrameChannel channel : std::initializer_list<replaykit::VFrameChannel>{&VRtParameter::midWidth, &VRtParameter::midWidthFront,
+                             &VRtParameter::midWidthBack})
+            synth.Base(channel, 1520);
+        synth.Run(&VRtParameter::midWidthFront, a, b, offset);
+        return synth.Frames();
+    }
+};
+} // namespace
+
+TEST_F(SharpCurve, GaugeDifferencesAboveFiveMillimetresOverFiveMetres)
+{
+    ASSERT_LT(Situation().GetZeroLineRadius(400), 650);
+    ASSERT_NEAR(GetFrameDiffWidth()(*DiffFrames(400, 401, 400, 401, 6)[0]).value, 6, 1e-6);
+    struct Case
+    {
+        const char* name;
+        double a, b;
+        float offset;
+        // Value of the one record; 0: none.
+        double value;
+    };
+    const Case cases[] = {
+        {"5.4 rounds to 5", 350, 380, 5.4f, 0},
+        {"5.5 rounds to 6", 350, 380, 5.5f, 6},
+        {"negative by magnitude", 350, 380, -6, 6},
+        {"exactly 5 m", 350, 355, 8, 0},
+        {"5.25 m", 350, 355.25, 8, 8},
+    };
+    for (const Case& c : cases)
+    {
+        VDiffWidthOverstepDetector detector;
+        const auto records = replaykit::Replay(detector, DiffFrames(330, 420, c.a, c.b, c.offset));
+        if (c.value == 0)
+        {
+            EXPECT_TRUE(records.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(records.size(), 1u) << c.name;
+        EXPECT_EQ(records[0]->GetType(), 83u) << c.name;
+        EXPECT_EQ(records[0]->GetValue(), c.value) << c.name;
+    }
+}
+
+TEST_F(SharpCurve, GaugeDifferenceOpenAtTheEndAndOverCorruptPointsIsReported)
+{
+    auto frames = DiffFrames(330, 370, 350, 400, 8);
+    for (size_t i = 90; i < 100; ++i)
+        frames[i]->midWidthFront.corrupt = true;
+    VDiffWidthOverstepDetector detector;
+    const auto records = replaykit::Replay(detector, frames);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_NEAR(records[0]->GetStart(), 350, 0.25);
+    EXPECT_NEAR(records[0]->GetEnd(), 370, 0.25);
+}
+
+TEST_F(SharpCurve, GaugeDifferenceSkipsFramesOfWideRadius)
+{
+    // The wide-radius frames past the curve are not offered: the run that
+    // reaches into them stays open and is closed by the flush.
+    double straight = 700;
+    while (straight > 600 && Situation().GetZeroLineRadius(straight - 1) >= 650)
+        straight -= 1;
+    ASSERT_GT(straight, 600);
+    VDiffWidthOverstepDetector detector;
+    const auto records = replaykit::Replay(detector, DiffFrames(500, 800, 550, 800, 8));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_NEAR(records[0]->GetStart(), 550, 0.25);
+    EXPECT_LE(records[0]->GetEnd(), straight);
+}
+
+namespace
+{
+// The kit's curve with plan and level zero lines fitted apart, so that the
+// fit leaves a plan transition facing the level's circular part (around
+// 1410 to 1500).
+class MismatchedCurve : public CurveJudgement
+{
+protected:
+    void FitZeroLines(double levelCircularBase, double levelCircularEnd)
+    {
+        const auto fit = [&](double circularBase, double circularEnd, bool level)
+        {
+            replaykit::VFrameSynth synth(1100, 1700, 1.0);
+            const auto trapezium = [&](replaykit::VFrameChannel channel, float height)
+            {
+                synth.Base(channel, 0)
+                    .Ramp(channel, 1100, circularBase, 0, height)
+                    .Run(channel, std::nextafter(circularBase, 1700),
+                         std::nextafter(circularEnd, 1100), height)
+                    .Ramp(channel, circularEnd, 1700, height, 0);
+            };
+            trapezium(&VRtParameter::level, 100);
+            for (replaykit::VFrameChannel channel : std::initializer_list<replaykit::VFrameChannel>{&VRtParameter::curv, &VRtParameter::midCurv})
+                trapezium(channel, CurvatureOfRadius(800));
+            for (replaykit::VFrameChannel channel : std::initializer_list<replaykit::VFrameChannel>{&VRtParameter::richLeft, &VRtParameter::richRight})
+                trapezium(channel, static_cast<float>(CurvatureOfRadius(800) / 1.4017381553125878));
+            for (replaykit::VFrameChannel weight : std::initializer_list<replaykit::VFrameChannel>{&VRtParameter::levelWeight, &VRtParameter::levelWeightLeft,
+                                &VRtParameter::levelWeightRight})
+                synth.Base(weight, 1);
+            std::deque<VRtParameterPtr> frames;
+            for (size_t i = 0; i < synth.GetCount(); ++i)
+            {
+                VRtParameterPtr frame = synth.Frame(i);
+                frame->curveSide = 1;
+                frame->dpp = 5000 + static_cast<int32_t>(i);
+                frames.push_back(frame);
+            }
+            if (level)
+                Situation().BuildLevelZeroLine(frames, 1, false);
+            else
+                Situation().BuildPlanZeroLine(frames, 1, false);
+        };
+        fit(1250, 1550, false);
+        fit(levelCircularBase, levelCircularEnd, true);
+    }
+    // The length of the zone of disagreement that begins after x.
+    static double ZoneLength(double x)
+    {
+        const auto inZone = [](double c)
+        {
+            const int32_t l = Situation().GetZeroLineLevelElement(c);
+            const int32_t p = Situation().GetZeroLinePlanElement(c);
+            return (l == 2 && p == 3) || (l == 3 && p == 2);
+        };
+        while (!inZone(x) && x < 1700)
+            x += 0.25;
+        double end = x;
+        while (inZone(end + 0.25))
+            end += 0.25;
+        return end - x;
+    }
+};
+} // namespace
+
+TEST_F(MismatchedCurve, ZonesOfDisagreementGiveTheOlderRecords)
+{
+    UseOptions("ЦП-617");
+    FitZeroLines(1300, 1500);
+    ASSERT_GT(ZoneLength(1100), 20.5);
+    ASSERT_EQ(Situation().GetZeroLinePlanElement(1450), 2);
+    ASSERT_EQ(Situation().GetZeroLineLevelElement(1450), 3);
+    VAnpOverstepDetectorOld detector;
+    // No superelevation measured at 140 km/h: far above 0.7.
+    const auto records =
+        replaykit::Replay(detector, CurveFrames(1000, 1800, 1100, 1250, 1550, 1700, 800, 0).Frames());
+    const auto anp = OfType(records, 19);
+    // One for the zone of a plan transition facing the level's circular
+    // part, category 0 only: the way has no category-10 speed.
+    ASSERT_EQ(anp.size(), 1u);
+    for (const VBasicOverstepPtr& r : anp)
+        EXPECT_TRUE(r->HasRestriction());
+    for (const VBasicOverstepPtr& r : records)
+        EXPECT_TRUE(r->GetType() == 19 || r->GetType() == 58) << r->GetType();
+}
+
+TEST_F(MismatchedCurve, ZoneOpenAtTheEndOrWithLowAccelerationGivesNothing)
+{
+    UseOptions("ЦП-617");
+    FitZeroLines(1300, 1500);
+    {
+        // The data end inside the first zone.
+        VAnpOverstepDetectorOld detector;
+        EXPECT_TRUE(replaykit::Replay(detector, CurveFrames(1000, 1270, 1100, 1250, 1550, 1700,
+                                                            800, 0)
+                                                    .Frames())
+                        .empty());
+    }
+    {
+        // The measured level balances the curve at the speed.
+        VAnpOverstepDetectorOld detector;
+        EXPECT_TRUE(
+            replaykit::Replay(detector,
+                              CurveFrames(1000, 1800, 1100, 1250, 1550, 1700, 800, 250).Frames())
+                .empty());
+    }
+}

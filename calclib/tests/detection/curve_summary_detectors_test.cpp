@@ -430,3 +430,108 @@ TEST_F(MismatchedCurve, ZoneOpenAtTheEndOrWithLowAccelerationGivesNothing)
                 .empty());
     }
 }
+
+namespace
+{
+// A straight way whose width norm is 1530 over [400, 650] and changes from
+// 1535 to 1520 over [650, 900].
+class WidthTransition : public CurveJudgement
+{
+protected:
+    void SetUp() override
+    {
+        CurveJudgement::SetUp();
+        replaykit::VWayBuilder way;
+        way.Km(1, 1000).Division(0, 1000, L"12", L"3").Speeds(0, 1000, VSpeeds(60, 60));
+        VAprinfo a = way.Build();
+        VAprinfoWidthRecord w1;
+        w1.base = 400;
+        w1.end = 650;
+        w1.width_begin = w1.width_end = 1530;
+        a.crvPassport.widthList.Add(w1);
+        VAprinfoWidthRecord w2;
+        w2.base = 650;
+        w2.end = 900;
+        w2.width_begin = 1535;
+        w2.width_end = 1520;
+        a.crvPassport.widthList.Add(w2);
+        replaykit::UseReplayWay(a);
+    }
+    // The first coordinate of [from, to) whose width norm kind is `kind`.
+    static double FirstOfKind(double from, double to, int32_t kind)
+    {
+        for (double x = from; x < to; x += 1)
+            if (Situation().GetWidthNormElementKind(x) == kind)
+                return x;
+        return -1;
+    }
+    // Frames over [first, last] whose width rises by `slope` mm/m over
+    // [a, b] and stays level elsewhere.
+    static std::vector<VRtParameterPtr> SlopeFrames(double first, double last, double a, double b,
+                                                    float slope)
+    {
+        // Every width channel alike, whichever the width source reads.
+        replaykit::VFrameSynth synth(first, last);
+        const float rise = static_cast<float>(slope * (b - a));
+        for (replaykit::VFrameChannel channel : std::initializer_list<replaykit::VFrameChannel>{
+                 &VRtParameter::width, &VRtParameter::widthFront, &VRtParameter::widthBack})
+            synth.Base(channel, 1520)
+                .Ramp(channel, a, b, 0, rise)
+                .Run(channel, std::nextafter(b, last), last, rise);
+        return synth.Frames();
+    }
+};
+} // namespace
+
+TEST_F(WidthTransition, SteepWidthSlopesInsideAChangingNormOnly)
+{
+    // Find a stretch of 80 m inside the changing norm and one where the
+    // norm holds still.
+    const double changing = FirstOfKind(0, 1000, 4);
+    ASSERT_GE(changing, 0);
+    ASSERT_EQ(Situation().GetWidthNormElementKind(changing + 80), 4);
+    struct Case
+    {
+        const char* name;
+        double at;
+        float slope;
+        bool reported;
+    };
+    const double still = FirstOfKind(0, 1000, 3);
+    std::vector<Case> cases = {
+        {"2 mm/m in the changing norm", changing, 2.0f, true},
+        {"1.04 mm/m rounds to the limit", changing, 1.04f, false},
+        {"1.2 mm/m", changing, 1.2f, true},
+    };
+    if (still >= 0 && Situation().GetWidthNormElementKind(still + 80) == 3)
+        cases.push_back({"2 mm/m where the norm holds still", still, 2.0f, false});
+    for (const Case& c : cases)
+    {
+        VTransitionWidthOverstepDetector detector;
+        // The ramp over [at + 20, at + 60], frames 30 m either side.
+        const auto records =
+            replaykit::Replay(detector, SlopeFrames(c.at - 10, c.at + 90, c.at + 20, c.at + 60, c.slope));
+        if (!c.reported)
+        {
+            EXPECT_TRUE(records.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(records.size(), 1u) << c.name;
+        EXPECT_EQ(records[0]->GetType(), 93u) << c.name;
+        EXPECT_EQ(records[0]->GetDegree(), 0u) << c.name;
+        EXPECT_NEAR(records[0]->GetValue(), std::floor(c.slope * 10 + 0.5) / 10, 1e-9) << c.name;
+        EXPECT_FALSE(records[0]->HasRestriction()) << c.name;
+        // Whole metres, rounded down.
+        EXPECT_EQ(records[0]->GetLength(), std::floor(records[0]->GetLength())) << c.name;
+        EXPECT_GT(records[0]->GetLength(), 5) << c.name;
+    }
+}
+
+TEST_F(WidthTransition, ACurveShorterThanTheBaseGivesNoPoint)
+{
+    const double changing = FirstOfKind(0, 1000, 4);
+    ASSERT_GE(changing, 0);
+    VTransitionWidthOverstepDetector detector;
+    EXPECT_TRUE(replaykit::Replay(detector, SlopeFrames(changing, changing + 24, changing, changing + 24, 3.0f))
+                    .empty());
+}

@@ -535,3 +535,54 @@ TEST_F(WidthTransition, ACurveShorterThanTheBaseGivesNoPoint)
     EXPECT_TRUE(replaykit::Replay(detector, SlopeFrames(changing, changing + 24, changing, changing + 24, 3.0f))
                     .empty());
 }
+
+namespace
+{
+VCurveCalc WindowOf(const std::vector<VRtParameterPtr>& frames)
+{
+    VCurveCalc window;
+    for (const VRtParameterPtr& f : frames)
+        window.AddFrame(*f);
+    return window;
+}
+} // namespace
+
+TEST_F(CurveJudgement, TaperRecordsValidShareRestrictionAndSwitch)
+{
+    // Seven frames, the first `corrupt` of them with a corrupt level.
+    for (const auto& [corrupt, excluded] : {std::pair{4, true}, std::pair{3, false}})
+    {
+        replaykit::VFrameSynth synth(1020, 1021.5);
+        synth.Base(&VRtParameter::curv, 0).Base(&VRtParameter::level, 0).Base(&VRtParameter::anpLevel, 0);
+        auto frames = synth.Frames();
+        for (int i = 0; i < corrupt; ++i)
+            frames[i]->level.corrupt = frames[i]->level.handCorrupt = true;
+        const VCurveCalc window = WindowOf(frames);
+        ASSERT_EQ(window.GetCount(), 7u);
+        ASSERT_EQ(window.CountValidFrames(), 7u - corrupt);
+        const VTapOverstep tap(window, 0, Situation());
+        EXPECT_EQ(tap.IsExcluded(), excluded) << corrupt;
+        EXPECT_EQ(std::count(tap.comments.begin(), tap.comments.end(), L"сбой"), excluded ? 1 : 0);
+    }
+    {
+        // A ramp far beyond every norm: the passenger speed goes down to 0
+        // and stays there; the freight speed is left alone.
+        replaykit::VFrameSynth synth(1020, 1080);
+        synth.Base(&VRtParameter::anpLevel, 0).Ramp(&VRtParameter::anpLevel, 1020, 1080, 0, 3000);
+        const VTapOverstep tap(WindowOf(synth.Frames()), 0, Situation());
+        EXPECT_EQ(tap.GetValue(), 50);
+        EXPECT_EQ(tap.GetRestrictionSpeeds().GetSpeed(0), 0);
+        EXPECT_EQ(tap.GetRestrictionSpeeds().GetSpeed(1), tap.spdPrk.GetSpeed(1));
+        EXPECT_EQ(tap.GetType(), 59u);
+    }
+    {
+        // A mismatch window over the kit's switch "1/11" at 300.
+        replaykit::VFrameSynth synth(290, 310);
+        const VTapMismatchOverstep mismatch(WindowOf(synth.Frames()), 0, Situation());
+        EXPECT_TRUE(mismatch.IsExcluded());
+        EXPECT_EQ(mismatch.GetType(), 10083u);
+        EXPECT_NE(std::find(mismatch.comments.begin(), mismatch.comments.end(), L"стр."),
+                  mismatch.comments.end());
+        EXPECT_FALSE(mismatch.HasRestriction());
+    }
+}

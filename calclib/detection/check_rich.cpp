@@ -52,7 +52,11 @@ std::shared_ptr<const VRichCorrector> ChooseRichCorrector()
 }
 } // namespace
 
-VCheckRich::VCheckRich(int32_t side) : side(side), corrector(ChooseRichCorrector()) {}
+VCheckRich::VCheckRich(int32_t side)
+    : side(side), corrector(ChooseRichCorrector()),
+      instruction436p(CheckedDetectOptions().IsInstruction436p())
+{
+}
 
 VCheckRich::~VCheckRich()
 {
@@ -61,7 +65,6 @@ VCheckRich::~VCheckRich()
 
 void VCheckRich::Put(const VWavePtr& wave)
 {
-    const bool instruction436p = CheckedDetectOptions().IsInstruction436p();
     const VSituation& situation = CheckedSituation();
     const double length = std::max(CheckRichRound(wave->GetLength()), 1.0);
     if (length > RICH_MAX_HALF_WAVE)
@@ -81,7 +84,6 @@ void VCheckRich::Put(const VWavePtr& wave)
 void VCheckRich::CheckWave(const VWavePtr& wave, bool mark,
                            std::vector<VBasicOverstepPtr>& results) const
 {
-    const bool instruction436p = CheckedDetectOptions().IsInstruction436p();
     const VSituation& situation = CheckedSituation();
     const double base = std::max(CheckRichRound(2 * wave->GetLength()), 1.0);
     if (base > (instruction436p ? RICH_MAX_BASE_436P : RICH_MAX_BASE))

@@ -41,7 +41,8 @@ public:
     // side: -1 the left rail, 1 the right rail. The corrector is chosen once:
     // the plain one with the tuning flag SYMMETRIC_RICH, else the palette
     // under "ЦП-617", else the length table (the options' error while they
-    // are not loaded).
+    // are not loaded). The instruction in force is read once here too: it is
+    // fixed for the ride.
     explicit VCheckRich(int32_t side);
     ~VCheckRich() override;
 
@@ -69,4 +70,5 @@ public:
 private:
     int32_t side;
     std::shared_ptr<const VRichCorrector> corrector;
+    bool instruction436p;
 };

@@ -122,6 +122,11 @@ VBasicOverstepPtr MostSevereOverstep(const std::vector<VBasicOverstepPtr>& recor
 
 // --- VCheckPit
 
+VCheckPit::VCheckPit(int32_t side)
+    : side(side), instruction436p(CheckedDetectOptions().IsInstruction436p())
+{
+}
+
 VCheckPit::~VCheckPit()
 {
     CheckUnprocessedOnTeardown("VCheckPit", output);
@@ -129,7 +134,6 @@ VCheckPit::~VCheckPit()
 
 void VCheckPit::Put(const VWavePtr& wave)
 {
-    const bool instruction436p = CheckedDetectOptions().IsInstruction436p();
     const double length = std::max(PitRound(wave->GetLength()), 1.0);
     if (length > (instruction436p ? PIT_MAX_LENGTH_436P : PIT_PART_LENGTH))
         return;

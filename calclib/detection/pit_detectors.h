@@ -124,8 +124,9 @@ VBasicOverstepPtr GradeWholeOrCut(const VWavePtr& wave, bool cut, double partLen
 class VCheckPit : public VQueuedProcessor<VWavePtr, VBasicOverstepPtr>
 {
 public:
-    // side: -1 the left rail, 1 the right rail.
-    explicit VCheckPit(int32_t side) : side(side) {}
+    // side: -1 the left rail, 1 the right rail. The instruction in force is
+    // read once here: it is fixed for the ride.
+    explicit VCheckPit(int32_t side);
     ~VCheckPit() override;
 
     void Put(const VWavePtr& wave) override;
@@ -140,6 +141,7 @@ public:
 
 private:
     int32_t side;
+    bool instruction436p;
 };
 
 // Pits of one rail: its pit point (GetFramePit) through the wave stages,

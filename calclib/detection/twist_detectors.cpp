@@ -44,6 +44,10 @@ VWaveStages TwistStages()
 
 // --- VCheckDistortion
 
+VCheckDistortion::VCheckDistortion() : instruction436p(CheckedDetectOptions().IsInstruction436p())
+{
+}
+
 VCheckDistortion::~VCheckDistortion()
 {
     CheckUnprocessedOnTeardown("VCheckDistortion", output);
@@ -51,7 +55,6 @@ VCheckDistortion::~VCheckDistortion()
 
 void VCheckDistortion::Put(const VWavePtr& wave)
 {
-    const bool instruction436p = CheckedDetectOptions().IsInstruction436p();
     const double length = TwistLength(*wave);
     if (length > (instruction436p ? TWIST_MAX_LENGTH_436P : TWIST_PART_LENGTH))
         return;

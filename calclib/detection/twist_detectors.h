@@ -21,7 +21,8 @@
 class VCheckDistortion : public VQueuedProcessor<VWavePtr, VBasicOverstepPtr>
 {
 public:
-    VCheckDistortion() = default;
+    // The instruction in force is read once here: it is fixed for the ride.
+    VCheckDistortion();
     ~VCheckDistortion() override;
 
     void Put(const VWavePtr& wave) override;
@@ -35,6 +36,9 @@ public:
     // to 1) whose twist norm the value and rounded length break, while none
     // of the wave's points is corrupt, gives one record ("*" when marked).
     void CheckWave(const VWavePtr& wave, bool mark, std::vector<VBasicOverstepPtr>& results) const;
+
+private:
+    bool instruction436p;
 };
 
 class VDistortionOverstepDetector : public VWaveOverstepDetector

@@ -240,9 +240,8 @@ TEST_F(PitDetector, AStuckSignalIsReportedOnceBeyondItsLength)
 TEST_F(PitChecker, OptionsNotLoadedRaiseTheSingletonsError)
 {
     UnloadOptions();
-    VCheckPit checker(1);
-    EXPECT_THROW(checker.Put(wavekit::LineWave(800, 804, 22)), std::exception);
-    EXPECT_TRUE(checker.Empty());
+    // The instruction is read when the checker is made.
+    EXPECT_THROW(VCheckPit(1), std::exception);
 }
 
 TEST_F(PitDetector, RecordsLeftInTheOutputAreReportedOnDestruction)

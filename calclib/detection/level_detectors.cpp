@@ -7,6 +7,7 @@
 #include "calclib/live/getters.h"
 #include "calclib/live/parameter.h"
 #include "calclib/norms/norm_lookups.h"
+#include "calclib/options/detect_options.h"
 #include "calclib/oversteps/level_oversteps.h"
 #include "calclib/situation/situation.h"
 
@@ -31,6 +32,11 @@ VPoint LevelAgainstZeroLine(VPoint p, const VSituation& situation)
 
 // --- VLevelOverstepDetector
 
+VLevelOverstepDetector::VLevelOverstepDetector()
+    : instruction617(CheckedDetectOptions().IsInstruction617())
+{
+}
+
 VLevelOverstepDetector::~VLevelOverstepDetector()
 {
     CheckUnprocessedOnTeardown("VLevelOverstepDetector", output);
@@ -48,7 +54,7 @@ void VLevelOverstepDetector::Put(const VRtParameterPtr& frame)
     const VSpeeds speeds = situation.GetSpeeds(raw.coordinate);
     const VPoint p = LevelAgainstZeroLine(raw, situation);
     for (uint64_t degree : {4u, 3u, 2u})
-        finders[degree - 2].Put(p, VLevelCondition(degree, speeds));
+        finders[degree - 2].Put(p, VLevelCondition(degree, speeds, instruction617));
     CollectOversteps();
 }
 
@@ -76,6 +82,11 @@ void VLevelOverstepDetector::CollectOversteps()
 
 // --- VLevelOverstepDetector436
 
+VLevelOverstepDetector436::VLevelOverstepDetector436()
+    : instruction617(CheckedDetectOptions().IsInstruction617())
+{
+}
+
 VLevelOverstepDetector436::~VLevelOverstepDetector436()
 {
     CheckUnprocessedOnTeardown("VLevelOverstepDetector436", output);
@@ -89,7 +100,7 @@ void VLevelOverstepDetector436::Put(const VRtParameterPtr& frame)
     const VPoint p = LevelAgainstZeroLine(raw, situation);
     // Strictly beyond the degree-1 threshold, whatever the row's own bound.
     const VRangeCondition episode(
-        VInterval(FindLevelNorm(1, speeds).begin, std::numeric_limits<double>::max(), false, true),
+        VInterval(FindLevelNorm(1, speeds, instruction617).begin, std::numeric_limits<double>::max(), false, true),
         VInterval(std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max()));
     if (!p.IsValid() || !episode.Check(std::fabs(p.value), 1))
     {
@@ -97,7 +108,7 @@ void VLevelOverstepDetector436::Put(const VRtParameterPtr& frame)
         return;
     }
     for (uint64_t degree : {4u, 3u, 2u, 1u})
-        finders[degree - 1].Put(p, VLevelCondition(degree, speeds));
+        finders[degree - 1].Put(p, VLevelCondition(degree, speeds, instruction617));
 }
 
 void VLevelOverstepDetector436::Flush()

@@ -35,7 +35,8 @@ using VLevelDetectorBase = VQueuedProcessor<VRtParameterPtr, VBasicOverstepPtr>;
 class VLevelOverstepDetector : public VLevelDetectorBase
 {
 public:
-    VLevelOverstepDetector() = default;
+    // The instruction in force is read once here: it is fixed for the ride.
+    VLevelOverstepDetector();
     ~VLevelOverstepDetector() override;
 
     void Put(const VRtParameterPtr& frame) override;
@@ -49,6 +50,7 @@ public:
 private:
     // Degrees 2, 3 and 4.
     std::array<VFindExcess, 3> finders;
+    bool instruction617;
 };
 
 // The episode detector of "ЦДИ-436/р": a valid point whose level less the
@@ -61,7 +63,8 @@ private:
 class VLevelOverstepDetector436 : public VLevelDetectorBase
 {
 public:
-    VLevelOverstepDetector436() = default;
+    // The instruction in force is read once here: it is fixed for the ride.
+    VLevelOverstepDetector436();
     ~VLevelOverstepDetector436() override;
 
     void Put(const VRtParameterPtr& frame) override;
@@ -71,6 +74,7 @@ public:
 private:
     // Degrees 1 to 4.
     std::array<VFindExcess, 4> finders;
+    bool instruction617;
 };
 
 // The level analyser of the instructions other than "ЦДИ-436/р". Twists

@@ -46,16 +46,22 @@ bool VDistortionCondition::Check(double value, double length) const
 {
     if (!speeds.HasMainSpeed())
         return false;
-    return FindGeometryNorm(static_cast<int64_t>(degree), speeds, NormLookupLength(length))
-        .Contains(RoundOverstepValue(value));
+    const double lookup = NormLookupLength(length);
+    const VInterval& norm =
+        instruction617
+            ? FindGeometryNorm(static_cast<int64_t>(degree), speeds, lookup, *instruction617)
+            : FindGeometryNorm(static_cast<int64_t>(degree), speeds, lookup);
+    return norm.Contains(RoundOverstepValue(value));
 }
 
 bool VLevelCondition::Check(double value, double length) const
 {
     if (!speeds.HasMainSpeed() || length > 1000)
         return false;
-    return FindLevelNorm(static_cast<int64_t>(degree), speeds)
-        .Contains(std::fabs(RoundLevelValue(value)));
+    const VInterval& norm = instruction617
+                                ? FindLevelNorm(static_cast<int64_t>(degree), speeds, *instruction617)
+                                : FindLevelNorm(static_cast<int64_t>(degree), speeds);
+    return norm.Contains(std::fabs(RoundLevelValue(value)));
 }
 
 bool VInsulatedJointPitCondition::Check(double value, double) const

@@ -9,6 +9,7 @@
 #include "calclib/aprinfo/speeds.h"
 
 #include <cstdint>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -86,11 +87,17 @@ class VDistortionCondition : public VOverstepCondition
 {
 public:
     VDistortionCondition(uint64_t degree, const VSpeeds& speeds) : degree(degree), speeds(speeds) {}
+    // With the instruction ("ЦП-617" or not) already read by the caller.
+    VDistortionCondition(uint64_t degree, const VSpeeds& speeds, bool instruction617)
+        : degree(degree), speeds(speeds), instruction617(instruction617)
+    {
+    }
     bool Check(double value, double length) const override;
 
 private:
     uint64_t degree;
     VSpeeds speeds;
+    std::optional<bool> instruction617;
 };
 
 // Level: |value rounded towards zero| in the level band; never over runs
@@ -102,11 +109,17 @@ public:
     VLevelCondition(uint64_t degree, VSpeeds&& speeds) : degree(degree), speeds(std::move(speeds))
     {
     }
+    // With the instruction ("ЦП-617" or not) already read by the caller.
+    VLevelCondition(uint64_t degree, const VSpeeds& speeds, bool instruction617)
+        : degree(degree), speeds(speeds), instruction617(instruction617)
+    {
+    }
     bool Check(double value, double length) const override;
 
 private:
     uint64_t degree;
     VSpeeds speeds;
+    std::optional<bool> instruction617;
 };
 
 // Pit at an insulated joint: floor(value + 0.5), sign kept, in the joint

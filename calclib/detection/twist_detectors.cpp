@@ -44,7 +44,9 @@ VWaveStages TwistStages()
 
 // --- VCheckDistortion
 
-VCheckDistortion::VCheckDistortion() : instruction436p(CheckedDetectOptions().IsInstruction436p())
+VCheckDistortion::VCheckDistortion()
+    : instruction436p(CheckedDetectOptions().IsInstruction436p()),
+      instruction617(CheckedDetectOptions().IsInstruction617())
 {
 }
 
@@ -91,7 +93,7 @@ void VCheckDistortion::CheckWave(const VWavePtr& wave, bool mark,
     if (!wave->AllValid())
         return;
     for (uint64_t degree : {4u, 3u, 2u, 1u})
-        if (VDistortionCondition(degree, speeds).Check(measured, length))
+        if (VDistortionCondition(degree, speeds, instruction617).Check(measured, length))
         {
             auto record =
                 std::make_shared<VDistortionOverstep>(wave, measured, length, degree, situation);

@@ -39,6 +39,7 @@ public:
 
 private:
     bool instruction436p;
+    bool instruction617;
 };
 
 class VDistortionOverstepDetector : public VWaveOverstepDetector

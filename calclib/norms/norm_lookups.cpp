@@ -83,9 +83,10 @@ bool SameGauge(double asked, double row)
     return IsEqual(row, asked);
 }
 
-const VGeometryNormRow* FindGeometryRow(int64_t degree, const VSpeeds& speeds)
+const VGeometryNormRow* FindGeometryRow(int64_t degree, const VSpeeds& speeds,
+                                        bool instruction617)
 {
-    const auto table = GeometryNormTable(NormInstruction617());
+    const auto table = GeometryNormTable(instruction617);
     const VNormSpeeds s = NormSpeedsOf(speeds);
     return FindDegreeRow(SkipFasterRows(table, s.top), degree, s, AnyRow<VGeometryNormRow>);
 }
@@ -141,7 +142,15 @@ const VInterval& FindGeometryNorm(int64_t degree, const VSpeeds& speeds, double 
 {
     if (!(length > 0 && length <= 20))
         return EmptyNorm();
-    const VGeometryNormRow* row = FindGeometryRow(degree, speeds);
+    return FindGeometryNorm(degree, speeds, length, NormInstruction617());
+}
+
+const VInterval& FindGeometryNorm(int64_t degree, const VSpeeds& speeds, double length,
+                                  bool instruction617)
+{
+    if (!(length > 0 && length <= 20))
+        return EmptyNorm();
+    const VGeometryNormRow* row = FindGeometryRow(degree, speeds, instruction617);
     return row ? row->distortion : EmptyNorm();
 }
 
@@ -149,13 +158,18 @@ const VInterval& FindPitNorm(int64_t degree, const VSpeeds& speeds, double lengt
 {
     if (!(length >= 0 && length <= 6))
         return EmptyNorm();
-    const VGeometryNormRow* row = FindGeometryRow(degree, speeds);
+    const VGeometryNormRow* row = FindGeometryRow(degree, speeds, NormInstruction617());
     return row ? row->pit : EmptyNorm();
 }
 
 const VInterval& FindLevelNorm(int64_t degree, const VSpeeds& speeds)
 {
-    const VGeometryNormRow* row = FindGeometryRow(degree, speeds);
+    return FindLevelNorm(degree, speeds, NormInstruction617());
+}
+
+const VInterval& FindLevelNorm(int64_t degree, const VSpeeds& speeds, bool instruction617)
+{
+    const VGeometryNormRow* row = FindGeometryRow(degree, speeds, instruction617);
     return row ? row->level : EmptyNorm();
 }
 

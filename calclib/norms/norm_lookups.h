@@ -25,6 +25,11 @@ const VInterval& FindGeometryNorm(int64_t degree, const VSpeeds& speeds, double 
 // Pit; empty unless 0 <= length <= 6, and then the instruction is read.
 const VInterval& FindPitNorm(int64_t degree, const VSpeeds& speeds, double length);
 const VInterval& FindLevelNorm(int64_t degree, const VSpeeds& speeds);
+// The same two with the instruction ("ЦП-617" or not) given by a caller that
+// read it once for the ride: per-point callers skip the option lookup.
+const VInterval& FindGeometryNorm(int64_t degree, const VSpeeds& speeds, double length,
+                                  bool instruction617);
+const VInterval& FindLevelNorm(int64_t degree, const VSpeeds& speeds, bool instruction617);
 // Pits at insulated joints: one table under every instruction.
 const VInterval& FindJointPitNorm(int64_t degree, const VSpeeds& speeds);
 // The gauge must equal a row's within one representable step.

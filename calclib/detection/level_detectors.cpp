@@ -100,7 +100,8 @@ void VLevelOverstepDetector436::Put(const VRtParameterPtr& frame)
     const VPoint p = LevelAgainstZeroLine(raw, situation);
     // Strictly beyond the degree-1 threshold, whatever the row's own bound.
     const VRangeCondition episode(
-        VInterval(FindLevelNorm(1, speeds, instruction617).begin, std::numeric_limits<double>::max(), false, true),
+        VInterval(FindLevelNorm(1, speeds, instruction617).begin,
+                  std::numeric_limits<double>::max(), false, true),
         VInterval(std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max()));
     if (!p.IsValid() || !episode.Check(std::fabs(p.value), 1))
     {

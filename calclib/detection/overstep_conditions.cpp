@@ -58,9 +58,9 @@ bool VLevelCondition::Check(double value, double length) const
 {
     if (!speeds.HasMainSpeed() || length > 1000)
         return false;
-    const VInterval& norm = instruction617
-                                ? FindLevelNorm(static_cast<int64_t>(degree), speeds, *instruction617)
-                                : FindLevelNorm(static_cast<int64_t>(degree), speeds);
+    const VInterval& norm =
+        instruction617 ? FindLevelNorm(static_cast<int64_t>(degree), speeds, *instruction617)
+                       : FindLevelNorm(static_cast<int64_t>(degree), speeds);
     return norm.Contains(std::fabs(RoundLevelValue(value)));
 }
 

@@ -83,8 +83,7 @@ bool SameGauge(double asked, double row)
     return IsEqual(row, asked);
 }
 
-const VGeometryNormRow* FindGeometryRow(int64_t degree, const VSpeeds& speeds,
-                                        bool instruction617)
+const VGeometryNormRow* FindGeometryRow(int64_t degree, const VSpeeds& speeds, bool instruction617)
 {
     const auto table = GeometryNormTable(instruction617);
     const VNormSpeeds s = NormSpeedsOf(speeds);

@@ -22,6 +22,7 @@
 #include "baselib/singleton.h"
 #include "calclib/detection/alignment_detectors.h"
 #include "calclib/detection/pit_detectors.h"
+#include "calclib/live/getters.h"
 #include "calclib/live/mean_calculator.h"
 #include "calclib/live/parameter.h"
 #include "calclib/norms/detect_tables.h"
@@ -35,6 +36,8 @@
 #include <cmath>
 #include <cstdint>
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -222,11 +225,124 @@ void BM_ChainFrames(benchmark::State& state)
     }
     options.SetValue(L"INSTRUCTION", before);
 }
+
+// The least work any wave search over these frames must do: read the four
+// points of each frame, find the turning points of each signal and look at
+// every opposite turning point of the last 30 m (the alignment pairs them all,
+// and each such pair is a wave the later stages must at least see). No
+// allocation, no wave built. Its time bounds from below what the detectors
+// can reach on white-noise frames.
+class VTurningPairsFloor
+{
+public:
+    VTurningPairsFloor()
+        : getters{VPointGetter(GetFramePit(-1)), VPointGetter(GetFramePit(1)),
+                  VPointGetter(GetFrameRich(-1)), VPointGetter(GetFrameRich(1))}
+    {
+    }
+    void Put(const VRtParameterPtr& frame)
+    {
+        for (size_t i = 0; i < signals.size(); ++i)
+            signals[i].Put(getters[i](*frame), pairs);
+    }
+
+    uint64_t pairs = 0;
+
+private:
+    using VPointGetter = std::function<VPoint(const VRtParameter&)>;
+    struct Signal
+    {
+        struct Turn
+        {
+            double x, v;
+            int32_t kind;
+        };
+        std::array<Turn, 1024> ring{};
+        size_t head = 0, count = 0;
+        VPoint last{};
+        int32_t slope = 0;
+        bool started = false;
+
+        void Put(const VPoint& p, uint64_t& pairs)
+        {
+            if (p.corrupt)
+                return;
+            if (!started)
+            {
+                last = p;
+                started = true;
+                return;
+            }
+            const int32_t s = p.value > last.value ? 1 : p.value < last.value ? -1 : 0;
+            if (s != 0 && slope != 0 && s != slope)
+                Turn(last, slope > 0 ? 1 : -1, pairs);
+            if (s != 0)
+                slope = s;
+            last = p;
+        }
+        void Turn(const VPoint& p, int32_t kind, uint64_t& pairs)
+        {
+            while (count > 0 && std::fabs(p.coordinate - ring[head].x) > 30)
+            {
+                head = (head + 1) % ring.size();
+                --count;
+            }
+            for (size_t k = 0; k < count; ++k)
+            {
+                const struct Turn& t = ring[(head + k) % ring.size()];
+                if (t.kind != kind && (kind > 0 ? p.value > t.v : p.value < t.v))
+                    ++pairs;
+            }
+            if (count == ring.size())
+            {
+                head = (head + 1) % ring.size();
+                --count;
+            }
+            ring[(head + count) % ring.size()] = {p.coordinate, p.value, kind};
+            ++count;
+        }
+    };
+    std::array<VPointGetter, 4> getters;
+    std::array<Signal, 4> signals;
+};
+
+std::map<int64_t, double> floorSeconds;
+
+void BM_ChainFramesFloor(benchmark::State& state)
+{
+    UseWayOnce();
+    const int64_t instruction = state.range(0);
+    VDetectOptions& options = VSingleton<VDetectOptions>::Instance();
+    const std::wstring before = options.GetOption(L"INSTRUCTION")->GetValue();
+    options.SetValue(L"INSTRUCTION", DCB_INSTRUCTIONS[instruction]);
+    for (auto _ : state)
+    {
+        VTurningPairsFloor floor;
+        const VDcbRun run =
+            DcbReplayThroughMean([&](const VRtParameterPtr& f) { floor.Put(f); }, [] {});
+        state.SetIterationTime(run.detectorSeconds);
+        const double n = static_cast<double>(run.frames);
+        state.counters["floor_us_per_frame"] = run.detectorSeconds / n * 1e6;
+        state.counters["mean_us_per_frame"] = run.meanSeconds / n * 1e6;
+        state.counters["ratio"] = run.detectorSeconds / run.meanSeconds;
+        state.counters["pairs"] = static_cast<double>(floor.pairs);
+        DcbKeepLeast(floorSeconds, instruction, run.detectorSeconds / n);
+        DcbKeepLeast(chainFramesMeans, instruction, run.meanSeconds / n);
+    }
+    options.SetValue(L"INSTRUCTION", before);
+}
 } // namespace
 
 BENCHMARK(BM_PitAndAlignmentDetectors)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeanCalculatorExperiment)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChainFrames)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChainFramesFloor)
     ->Arg(0)
     ->Arg(1)
     ->Iterations(1)
@@ -265,6 +381,13 @@ int main(int argc, char** argv)
                     instruction == 0 ? "ЦДИ-436/р" : "ЦП-617", seconds * 1e6, mean * 1e6, seconds / mean,
                     chainFramesRecords[instruction], ok ? "met" : "NOT met");
     }
+    // The floor is reported, never judged: it shows how near the target lies
+    // to what these frames allow at all.
+    for (const auto& [instruction, seconds] : floorSeconds)
+        std::printf("whole-chain frames, %s: floor (turning points and their 30 m pairs only) %.3f us "
+                    "per frame, %.2f x VMeanCalculatorExperiment\n",
+                    instruction == 0 ? "ЦДИ-436/р" : "ЦП-617", seconds * 1e6,
+                    seconds / chainFramesMeans[instruction]);
     std::printf("targets %s\n", measured && met ? "met" : "NOT met");
     return measured && met ? 0 : 1;
 }

@@ -33,12 +33,12 @@
 #include <benchmark/benchmark.h>
 #include <boost/make_shared.hpp>
 
-#include <cmath>
-#include <cstdint>
 #include <algorithm>
 #include <array>
-#include <functional>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,8 +54,10 @@ void FillFrame(VRtParameter& f, double x)
 {
     const auto pit = [&](double phase, double offset)
     { return Tenths(-Bump(x, 150, offset, 4, 8, 8, 22) + Ripple(x, phase)); };
-    const auto rich = [&](double phase, double offset)
-    { return Tenths(6 * std::sin(x / 97) + Bump(x, 400, offset, 10, 20, 10, 30) + Ripple(x, phase)); };
+    const auto rich = [&](double phase, double offset) {
+        return Tenths(6 * std::sin(x / 97) + Bump(x, 400, offset, 10, 20, 10, 30) +
+                      Ripple(x, phase));
+    };
     f.pitLeft.Set(pit(0.1, 20), false);
     f.pitRight.Set(pit(0.7, 95), false);
     f.richLeft.Set(rich(1.3, 50), false);
@@ -208,8 +210,8 @@ void BM_ChainFrames(benchmark::State& state)
     for (auto _ : state)
     {
         VFourDetectors detectors;
-        const VDcbRun run = DcbReplayThroughMean([&](const VRtParameterPtr& f) { detectors.Put(f); },
-                                                 [&] { detectors.Finish(); });
+        const VDcbRun run = DcbReplayThroughMean(
+            [&](const VRtParameterPtr& f) { detectors.Put(f); }, [&] { detectors.Finish(); });
         const double meanSeconds = run.meanSeconds, detectorSeconds = run.detectorSeconds;
         const size_t frames = run.frames;
 
@@ -378,16 +380,17 @@ int main(int argc, char** argv)
         std::printf("whole-chain frames, %s: pit and alignment detectors %.3f us per frame, "
                     "VMeanCalculatorExperiment %.3f (%.2f x, target <= 3); %zu records; target "
                     "%s\n",
-                    instruction == 0 ? "ЦДИ-436/р" : "ЦП-617", seconds * 1e6, mean * 1e6, seconds / mean,
-                    chainFramesRecords[instruction], ok ? "met" : "NOT met");
+                    instruction == 0 ? "ЦДИ-436/р" : "ЦП-617", seconds * 1e6, mean * 1e6,
+                    seconds / mean, chainFramesRecords[instruction], ok ? "met" : "NOT met");
     }
     // The floor is reported, never judged: it shows how near the target lies
     // to what these frames allow at all.
     for (const auto& [instruction, seconds] : floorSeconds)
-        std::printf("whole-chain frames, %s: floor (turning points and their 30 m pairs only) %.3f us "
-                    "per frame, %.2f x VMeanCalculatorExperiment\n",
-                    instruction == 0 ? "ЦДИ-436/р" : "ЦП-617", seconds * 1e6,
-                    seconds / chainFramesMeans[instruction]);
+        std::printf(
+            "whole-chain frames, %s: floor (turning points and their 30 m pairs only) %.3f us "
+            "per frame, %.2f x VMeanCalculatorExperiment\n",
+            instruction == 0 ? "ЦДИ-436/р" : "ЦП-617", seconds * 1e6,
+            seconds / chainFramesMeans[instruction]);
     std::printf("targets %s\n", measured && met ? "met" : "NOT met");
     return measured && met ? 0 : 1;
 }

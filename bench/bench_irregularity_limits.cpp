@@ -1,0 +1,136 @@
+// The least work any implementation of the irregularity computations must do,
+// over the same 400,000 / 800,000 frames 0.25 m apart as the data-set
+// benchmarks, against the same two-float pass:
+// - window means: the running sums of the series, the two window ends found
+//   by walking the coordinates, the mean and the output per frame (the plan
+//   and profile irregularities, in their usual case of one speed record and
+//   no plan element in the window);
+// - second difference: the frames D behind and ahead found by walking the
+//   coordinates and the scaled second difference per frame (the horizontal
+//   and vertical accelerations, in their usual case of no faulty frame).
+// Each writes a freshly zeroed output, as a computed parameter is created.
+// This program shows what the machine allows; it is not part of any
+// computation.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace
+{
+struct LimitRide
+{
+    std::vector<double> x;
+    std::vector<float> g;
+    std::vector<float> h;
+    explicit LimitRide(uint64_t n) : x(n), g(n), h(n)
+    {
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+        for (uint64_t i = 0; i < n; ++i)
+        {
+            x[i] = static_cast<double>(i) * 0.25;
+            g[i] = static_cast<float>(3 * std::sin(x[i] / 37) + 2 * std::sin(x[i] / 11)) + noise(rng);
+            h[i] = noise(rng);
+        }
+    }
+};
+
+const LimitRide& RideOf(uint64_t n)
+{
+    static LimitRide r400(400000);
+    static LimitRide r800(800000);
+    return n == 400000 ? r400 : r800;
+}
+
+void Finish(benchmark::State& state)
+{
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_LimitTwoFloatPass(benchmark::State& state)
+{
+    const LimitRide& r = RideOf(static_cast<uint64_t>(state.range(0)));
+    std::vector<float> out(r.g.size());
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < r.g.size(); ++i)
+            out[i] = r.g[i] * 0.5f - r.h[i];
+        benchmark::DoNotOptimize(out.data());
+    }
+    Finish(state);
+}
+
+// Advances a frame index to the last frame at or before c.
+inline uint64_t Walk(const std::vector<double>& x, uint64_t at, double c)
+{
+    while (at + 1 < x.size() && x[at + 1] <= c)
+        ++at;
+    return at;
+}
+
+void BM_LimitWindowMeans(benchmark::State& state)
+{
+    const LimitRide& r = RideOf(static_cast<uint64_t>(state.range(0)));
+    const uint64_t n = r.g.size();
+    const double base = 60;
+    std::vector<double> sums(n + 1);
+    for (auto _ : state)
+    {
+        std::vector<float> out(n, 0.0f);
+        sums[0] = 0;
+        for (uint64_t i = 0; i < n; ++i)
+            sums[i + 1] = sums[i] + r.g[i];
+        uint64_t j = 0;
+        uint64_t k = 0;
+        for (uint64_t i = 0; i < n; ++i)
+        {
+            const double a = r.x[i] - base / 2;
+            const double e = r.x[i] + base / 2;
+            if (a < r.x[0] || e > r.x[n - 1])
+                continue;
+            j = Walk(r.x, j, a);
+            k = Walk(r.x, k, e);
+            const double mean = (sums[k + 1] - sums[j]) / static_cast<double>(k - j + 1);
+            out[i] = static_cast<float>(10.0 * (r.g[i] - mean));
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    Finish(state);
+}
+
+void BM_LimitSecondDifference(benchmark::State& state)
+{
+    const LimitRide& r = RideOf(static_cast<uint64_t>(state.range(0)));
+    const uint64_t n = r.g.size();
+    const double d = 20;
+    const double v = 160 / 3.6;
+    for (auto _ : state)
+    {
+        std::vector<float> out(n, 0.0f);
+        uint64_t j = 0;
+        uint64_t k = 0;
+        for (uint64_t i = 0; i < n; ++i)
+        {
+            if (r.x[i] - d < r.x[0] || r.x[i] + d > r.x[n - 1])
+                continue;
+            j = Walk(r.x, j, r.x[i] - d);
+            k = Walk(r.x, k, r.x[i] + d);
+            const double second =
+                (static_cast<double>(r.g[j]) - 2.0 * r.g[i] + r.g[k]) / (d * d);
+            out[i] = static_cast<float>(second * v * v / 1000.0);
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    Finish(state);
+}
+
+#define LIMIT_SIZES ->Arg(400000)->Arg(800000)->Repetitions(5)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_LimitTwoFloatPass) LIMIT_SIZES;
+BENCHMARK(BM_LimitWindowMeans) LIMIT_SIZES;
+BENCHMARK(BM_LimitSecondDifference) LIMIT_SIZES;
+} // namespace
+
+BENCHMARK_MAIN();

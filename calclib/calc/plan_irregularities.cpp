@@ -198,11 +198,24 @@ void CalculateIrregularityAcceleration(VParameter& target, VParameter& jaggy,
     const double d = ACCELERATION_DERIVATE_BASE::Instance().value;
     const uint64_t first = jaggy.GetFirstNonZero();
     const uint64_t last = std::min<uint64_t>(jaggy.GetLastNonZero(), std::min(n, g.size()));
-    // Faulty frames before each frame, to ask for one in a window at once.
+    // Faulty frames before each frame, to ask for one in a window at once;
+    // read from the fault words directly, a bit test per frame being a call.
+    const VParameterCorrupt& bits = *jaggy.GetCorrupt();
+    const std::vector<uint32_t>& words = bits.GetWords();
+    const uint64_t withBits = std::min<uint64_t>(n, g.size());
+    if (!bits.IsEmpty() && withBits > bits.GetSize())
+        bits.Test(withBits - 1); // past the fault bits: fails as a frame's own test does
     std::vector<uint64_t> faulty(n + 1, 0);
     for (uint64_t i = 0; i < n; ++i)
-        faulty[i + 1] = faulty[i] + (i < g.size() && jaggy.IsCorrupt(i) ? 1 : 0);
+        faulty[i + 1] = faulty[i] + (i < withBits && !words.empty() ? (words[i / 32] >> (i % 32)) & 1u : 0u);
     VSpeedCursor speeds(aprinfo);
+    // The speed of each record in m/s, once per record instead of per frame.
+    const double unsetSpeed = KmhToMetresPerSecond(UNSET_SPEED);
+    std::vector<double> speedOfRecord(aprinfo.speedList.GetCount());
+    for (uint64_t r = 0; r < speedOfRecord.size(); ++r)
+        speedOfRecord[r] = KmhToMetresPerSecond(aprinfo.speedList.GetItem(r).spd.GetMaxSpeed());
+    // The frames to mark faulty, gathered as words and set at the end.
+    std::vector<uint32_t> faultyMarks((n + 31) / 32, 0u);
     VFrameCursor back(coord), ahead(coord), windowFirst(coord), windowLast(coord);
     for (uint64_t i = first; first != VParameter::NoFrame && i < last; ++i)
     {
@@ -215,7 +228,7 @@ void CalculateIrregularityAcceleration(VParameter& target, VParameter& jaggy,
             b = static_cast<int64_t>(n) - 1;
         if (faulty[static_cast<uint64_t>(b) + 1] != faulty[static_cast<uint64_t>(a)])
         {
-            corrupt->Set(i);
+            faultyMarks[i / 32] |= 1u << (i % 32);
             continue;
         }
         const int64_t j = back.Find(x[i] - d);
@@ -228,11 +241,12 @@ void CalculateIrregularityAcceleration(VParameter& target, VParameter& jaggy,
             (static_cast<double>(g[static_cast<uint64_t>(j)]) - 2.0 * g[i] + g[static_cast<uint64_t>(k)]) /
             (d * d);
         const int64_t r = speeds.Find(x[i]);
-        const int32_t s = r < 0 ? UNSET_SPEED
-                                : aprinfo.speedList.GetItem(static_cast<uint64_t>(r)).spd.GetMaxSpeed();
-        const double v = KmhToMetresPerSecond(s);
+        const double v = r < 0 ? unsetSpeed : speedOfRecord[static_cast<uint64_t>(r)];
         values[i] = static_cast<float>(second * v * v / 1000.0);
     }
+    for (uint64_t w = 0; w < faultyMarks.size(); ++w)
+        if (faultyMarks[w] != 0)
+            corrupt->SetWordBits(w, faultyMarks[w]);
     target.SetStatus(std::wstring());
     target.SetLoaded(true);
 }

@@ -275,7 +275,11 @@ TEST(PlanIrregularities, HorizontalAccelerationIsTheSecondDifference)
         jaggy[i] = static_cast<float>(20 * std::sin(i / 15.0) + 3);
     VParameter& j = ds.GetParameter(111);
     FillIrregularityParameter(j, jaggy);
-    j.GetCorrupt()->Set(400);
+    // Faulty frames on both sides of 32-frame word boundaries (96, 640) and
+    // one inside a word: each spoils the frames within 10 m of it.
+    const std::vector<uint64_t> faults{95, 96, 400, 639};
+    for (uint64_t f : faults)
+        j.GetCorrupt()->Set(f);
     ASSERT_TRUE(ds.jaggyAccelerationHorizontal.Load(ds));
     const VParameter& a = ds.GetParameter(100);
     const std::vector<double>& x = ds.absCoord.GetValues();
@@ -285,9 +289,9 @@ TEST(PlanIrregularities, HorizontalAccelerationIsTheSecondDifference)
         bool faulty = false;
         if (i >= 10 && i < 689)
         {
-            if (i >= 390 && i <= 410)
-                faulty = true;
-            else if (i >= 30 && i + 20 <= 689)
+            for (uint64_t f : faults)
+                faulty = faulty || (i + 10 >= f && i <= f + 10);
+            if (!faulty && i >= 30 && i + 20 <= 689)
             {
                 const double v = KmhToMetresPerSecond(BruteMaxSpeed(ds.aprinfo, x[i]));
                 expected = (jaggy[i - 20] - 2.0 * jaggy[i] + jaggy[i + 20]) / 400 * v * v / 1000;

@@ -1,5 +1,7 @@
 #include "rt/shell/start_ride_dialog.h"
 
+#include "rt/shell/route_file.h"
+
 #include "baselib/exception.h"
 #include "baselib/log.h"
 #include "baselib/singleton.h"
@@ -177,6 +179,8 @@ VRtStartRideDialog::VRtStartRideDialog(wxWindow* parent, std::shared_ptr<VIBData
     Bind(wxEVT_TREE_SEL_CHANGED, &VRtStartRideDialog::OnWaySelected, this, ID_STATION_WAYS);
     Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &VRtStartRideDialog::OnPageChanged, this, ID_WAY_BOOK);
     Bind(wxEVT_TIMER, &VRtStartRideDialog::OnTimer, this, ID_TIMER);
+    Bind(wxEVT_BUTTON, &VRtStartRideDialog::OnSaveRoute, this, ID_SAVE_ROUTE);
+    Bind(wxEVT_BUTTON, &VRtStartRideDialog::OnLoadRoute, this, ID_LOAD_ROUTE);
 
     SetSizer(outer);
     outer->Fit(this);
@@ -782,6 +786,74 @@ void VRtStartRideDialog::OnPageChanged(wxBookCtrlEvent& event)
     const int page = event.GetSelection();
     startData->waySelectionMode = page == 0 ? 0 : page == 2 && RideConfig().BuildRoutes ? 1 : 2;
     Validate();
+}
+
+void VRtStartRideDialog::RefillRouteTree()
+{
+    if (routeTree)
+    {
+        routeTree->Freeze();
+        routeTree->DeleteChildren(routeTree->GetRootItem());
+        for (const VRtRouteSection& section : startData->route)
+        {
+            const wxTreeItemId item =
+                routeTree->AppendItem(routeTree->GetRootItem(), section.way->GetName());
+            routeTree->AppendItem(item, section.start->GetText(true));
+            routeTree->AppendItem(item, section.end->GetText(false));
+        }
+        routeTree->ExpandAll();
+        routeTree->Thaw();
+    }
+    Validate();
+}
+
+void VRtStartRideDialog::OnSaveRoute(wxCommandEvent&)
+{
+    VPathRequest request;
+    request.kind = VPathRequest::SAVE_FILE;
+    request.parent = this;
+    request.message = L"Укажите имя файла MCH";
+    request.start = RideConfig().MCHFilePath;
+    request.wildcard = L"*.MCH";
+    request.style = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
+    const std::wstring path = ChoosePath(request);
+    if (path.empty())
+        return;
+    const std::wstring error = SaveRouteFile(path, startData->route);
+    if (!error.empty())
+        wxMessageBox(error, wxMessageBoxCaptionStr, wxOK | wxCENTRE, this);
+}
+
+void VRtStartRideDialog::OnLoadRoute(wxCommandEvent&)
+{
+    std::vector<VRtRouteSection>& route = startData->route;
+    if (!route.empty() &&
+        wxMessageBox(L"Набранный маршрут будет утерян", L"", wxYES_NO, this) != wxYES)
+        return;
+    route.clear();
+
+    VRtConfig& config = RideConfig();
+    VPathRequest request;
+    request.kind = VPathRequest::OPEN_FILE;
+    request.parent = this;
+    request.message = L"Выберите файл MCH";
+    request.start = config.MCHFilePath;
+    request.wildcard = L"*.MCH";
+    request.style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
+    const std::wstring path = ChoosePath(request);
+    if (path.empty())
+    {
+        RefillRouteTree();
+        return;
+    }
+    std::vector<std::wstring> messages;
+    LoadRouteFile(path, *wayList, route, messages);
+    for (const std::wstring& message : messages)
+        wxMessageBox(message, wxMessageBoxCaptionStr, wxOK | wxCENTRE, this);
+    // An unreadable file leaves the folder setting as it was.
+    if (messages.empty() || messages.front() != L"Не удалось прочитать выбранный файл")
+        config.MCHFilePath = VFileName(path).GetFolder();
+    RefillRouteTree();
 }
 
 void VRtStartRideDialog::OnSelectInmFile(wxCommandEvent&)

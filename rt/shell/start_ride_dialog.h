@@ -111,6 +111,8 @@ public:
     bool LoadWays(VProgressInterface* progress);
     // Fills the main-way and station-way trees from the way list.
     void FillWayTrees(VProgressInterface* progress);
+    // Rebuilds the route-sections tree from the route, then validates.
+    void RefillRouteTree();
 
     const std::shared_ptr<VRtStartRideData>& GetStartRideData() const { return startData; }
     const VDateTime& GetDialogTime() const { return dialogTime; }
@@ -176,6 +178,8 @@ private:
     void OnWaySelected(wxTreeEvent& event);
     void OnPageChanged(wxBookCtrlEvent& event);
     void OnTimer(wxTimerEvent& event);
+    void OnSaveRoute(wxCommandEvent& event);
+    void OnLoadRoute(wxCommandEvent& event);
 
     std::shared_ptr<VIBDatabase> database;
     bool routeChange;

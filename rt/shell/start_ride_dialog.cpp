@@ -1,6 +1,8 @@
 #include "rt/shell/start_ride_dialog.h"
 
+#include "rt/shell/route_edit.h"
 #include "rt/shell/route_file.h"
+#include "rt/shell/user_point_dialog.h"
 
 #include "baselib/exception.h"
 #include "baselib/log.h"
@@ -181,6 +183,10 @@ VRtStartRideDialog::VRtStartRideDialog(wxWindow* parent, std::shared_ptr<VIBData
     Bind(wxEVT_TIMER, &VRtStartRideDialog::OnTimer, this, ID_TIMER);
     Bind(wxEVT_BUTTON, &VRtStartRideDialog::OnSaveRoute, this, ID_SAVE_ROUTE);
     Bind(wxEVT_BUTTON, &VRtStartRideDialog::OnLoadRoute, this, ID_LOAD_ROUTE);
+    Bind(wxEVT_TREE_ITEM_ACTIVATED, &VRtStartRideDialog::OnUserPoint, this, ID_POINTS);
+    Bind(wxEVT_BUTTON, &VRtStartRideDialog::OnDeleteFirstSection, this, ID_DELETE_FIRST);
+    Bind(wxEVT_BUTTON, &VRtStartRideDialog::OnDeleteLastSection, this, ID_DELETE_LAST);
+    Bind(wxEVT_BUTTON, &VRtStartRideDialog::OnReverseSection, this, ID_REVERSE);
 
     SetSizer(outer);
     outer->Fit(this);
@@ -462,6 +468,8 @@ void VRtStartRideDialog::FillWayTrees(VProgressInterface* progress)
             entry.description.empty() ? entry.way->GetDescription() : entry.description;
         tree->AppendItem(station ? stationRoot : mainRoot, text, -1, -1,
                          new TreeDirWayData(entry.way));
+        if (pointsTree)
+            FillPointsTree(entry);
         if (progress)
         {
             progress->SetPosition(0, ++done);
@@ -786,6 +794,94 @@ void VRtStartRideDialog::OnPageChanged(wxBookCtrlEvent& event)
     const int page = event.GetSelection();
     startData->waySelectionMode = page == 0 ? 0 : page == 2 && RideConfig().BuildRoutes ? 1 : 2;
     Validate();
+}
+
+void VRtStartRideDialog::FillPointsTree(const VRtWayEntry& entry)
+{
+    const std::wstring& text =
+        entry.description.empty() ? entry.way->GetDescription() : entry.description;
+    const wxTreeItemId item =
+        pointsTree->AppendItem(pointsTree->GetRootItem(), text, -1, -1, new TreeDirWayData(entry.way));
+    auto coordText = [](const VWayCoord& c)
+    { return std::to_wstring(c.km) + L" км " + std::to_wstring(std::lround(c.m)) + L" м"; };
+    if (entry.userPoint)
+        pointsTree->AppendItem(item, L"Пользовательская точка", -1, -1,
+                               new TreePointsData(entry.way, entry.userPoint));
+    if (entry.wayStart)
+        pointsTree->AppendItem(item, L"Начало участка: " + coordText(entry.wayStart->coord), -1,
+                               -1, new TreePointsData(entry.way, entry.wayStart));
+    if (!entry.switches.empty())
+    {
+        const wxTreeItemId switches = pointsTree->AppendItem(item, L"Стрелки");
+        for (const auto& sw : entry.switches)
+            pointsTree->AppendItem(switches, sw->GetText(false), -1, -1,
+                                   new TreePointsData(entry.way, sw));
+    }
+    if (!entry.stations.empty())
+    {
+        const wxTreeItemId stations = pointsTree->AppendItem(item, L"Станции");
+        for (const auto& st : entry.stations)
+        {
+            const wxTreeItemId station =
+                pointsTree->AppendItem(stations, st->name + L" (" + st->code + L")");
+            for (const auto& point : {st->start, st->axis, st->end})
+                pointsTree->AppendItem(station, point->GetText(false), -1, -1,
+                                       new TreePointsData(entry.way, point));
+        }
+    }
+    if (entry.wayEnd)
+        pointsTree->AppendItem(item, L"Конец участка: " + coordText(entry.wayEnd->coord), -1, -1,
+                               new TreePointsData(entry.way, entry.wayEnd));
+}
+
+void VRtStartRideDialog::OnUserPoint(wxTreeEvent& event)
+{
+    auto* data = dynamic_cast<TreeCommonData*>(pointsTree->GetItemData(event.GetItem()));
+    if (!data)
+        return;
+    std::vector<VRtRouteSection>& route = startData->route;
+    std::wstring message;
+    if (auto* way = dynamic_cast<TreeDirWayData*>(data))
+        message = AddRouteWay(route, way->way);
+    else if (auto* point = dynamic_cast<TreePointsData*>(data))
+    {
+        std::shared_ptr<VWayPoint> chosen = point->point;
+        if (chosen && chosen->kind == POINT_USER)
+        {
+            // The section gets the typed copy; the tree's point stays as it was.
+            VRtUserPointDialog dialog(this, *point);
+            if (dialog.ShowModal() != wxID_OK)
+                return;
+            chosen = dialog.GetData().point;
+        }
+        if (!chosen)
+            return;
+        message = AddRoutePoint(route, point->way, chosen);
+    }
+    if (!message.empty())
+    {
+        wxMessageBox(message, wxMessageBoxCaptionStr, wxOK | wxCENTRE, this);
+        return;
+    }
+    RefillRouteTree();
+}
+
+void VRtStartRideDialog::OnDeleteFirstSection(wxCommandEvent&)
+{
+    DeleteFirstRouteSection(startData->route);
+    RefillRouteTree();
+}
+
+void VRtStartRideDialog::OnDeleteLastSection(wxCommandEvent&)
+{
+    DeleteLastRouteSection(startData->route);
+    RefillRouteTree();
+}
+
+void VRtStartRideDialog::OnReverseSection(wxCommandEvent&)
+{
+    ReverseLastRouteSection(startData->route);
+    RefillRouteTree();
 }
 
 void VRtStartRideDialog::RefillRouteTree()

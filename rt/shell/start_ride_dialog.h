@@ -179,6 +179,11 @@ private:
     void OnPageChanged(wxBookCtrlEvent& event);
     void OnTimer(wxTimerEvent& event);
     void OnSaveRoute(wxCommandEvent& event);
+    void OnUserPoint(wxTreeEvent& event);
+    void OnDeleteFirstSection(wxCommandEvent& event);
+    void OnDeleteLastSection(wxCommandEvent& event);
+    void OnReverseSection(wxCommandEvent& event);
+    void FillPointsTree(const VRtWayEntry& entry);
     void OnLoadRoute(wxCommandEvent& event);
 
     std::shared_ptr<VIBDatabase> database;

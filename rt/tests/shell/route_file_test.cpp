@@ -153,7 +153,7 @@ TEST_F(RouteFileTest, LoadingLinesTable)
         L"12345-1 " + ways[0].wayStart->GetText(false) + L" / " + ways[0].wayEnd->GetText(false);
     const std::vector<Case> cases = {
         {"switch and station keys, LF only",
-         "MARCHROUTE\n1\n12345;2;0;0;0;0;0;0;0;<Стрелка/3>;0;<Южная/конец>\n",
+         "MARCHROUTE\n1\n12345;2;0;0;102;100;105;0;0;<Стрелка/3>;0;<Южная/конец>\n",
          {L"12345-2 " + ways[1].switches[0]->GetText(false) + L" / " +
           ways[1].stations[0]->end->GetText(false)},
          {}},

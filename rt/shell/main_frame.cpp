@@ -8,6 +8,11 @@
 #include "baselib/log.h"
 #include "baselib/singleton.h"
 #include "baselib/text.h"
+#include "baselib/way_texts.h"
+#include "calclib/options/debug_values.h"
+#include "rt/shell/apr_info_panel.h"
+#include "rt/ride/position_analyser.h"
+#include <algorithm>
 #include "baselib/version.h"
 #include "calclib/options/calc_options.h"
 #include "calclib/options/config_importer.h"
@@ -17,6 +22,11 @@
 #include "dblib/ib_database.h"
 #include "dblib/ib_service.h"
 #include "rt/net/broadcast.h"
+#include "rt/net/markup_text.h"
+#include "rt/ride/announce.h"
+#include "rt/ride/convert.h"
+#include "rt/ride/folders.h"
+#include "rt/ride/store.h"
 #include "rt/ride/side_way_flag.h"
 #include "rt/ride/start_ride_data.h"
 #include "rt/rt_config.h"
@@ -97,6 +107,7 @@ wxBEGIN_EVENT_TABLE(VRtMainFrame, wxFrame)
     EVT_MENU(VRtMainFrame::ID_CAMERA_IMAGES, VRtMainFrame::OnCameraImages)
     EVT_MENU(VRtMainFrame::ID_RAIL_PROFILE_IMAGE, VRtMainFrame::OnRailProfileImage)
     EVT_FSWATCHER(wxID_ANY, VRtMainFrame::OnOptionsFileChanged)
+    EVT_TIMER(VRtMainFrame::ID_TIMER, VRtMainFrame::OnTimer)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -351,8 +362,32 @@ void VRtMainFrame::SaveLayout(wxConfigBase& config) const
     SaveColumnWidths(config, panes);
 }
 
-void VRtMainFrame::StopRide(bool)
+void VRtMainFrame::StopRide(bool askSave)
 {
+    if (RideThreadExists())
+    {
+        wxMenuBar* bar = GetMenuBar();
+        for (int item : {ID_STOP_RIDE, ID_PAUSE, ID_RESTART_REGISTRATION, ID_START_RIDE,
+                         ID_SAVE_NOTIFICATIONS})
+            bar->Enable(item, false);
+        rideControl.Stop();
+        UpdateLists();
+        FinishRide(askSave);
+        SetStatusText(L"Удаление временных файлов", 0);
+        // Converted folders are gone already. After "No" the recording is
+        // discarded; otherwise what is left failed or was never finalized and
+        // stays on disk for a later conversion.
+        for (uint64_t index : FindRideFolders(false))
+        {
+            if (askSaveDeclined)
+                RemoveRideFolder(index);
+            else
+                VLogMessage(1) << L"Временная папка поездки сохранена: "
+                               << GetRideFolderPath(index);
+        }
+        askSaveDeclined = false;
+        UpdateLists();
+    }
     VRtConfig& config = VSingleton<VRtConfig>::CheckInitialized(VSingleton<VRtConfig>::Instance());
     std::wstring error;
     if (!config.SelectDatabase(ShellConfigFile(L".databases"), &error))
@@ -569,4 +604,273 @@ void VRtMainFrame::OnOptionsFileChanged(wxFileSystemWatcherEvent& event)
 {
     VLogMessage(4) << event.ToString().ToStdWstring();
     ReloadOptionGroups(VFolders::Instance().GetConfigFolder().GetFullPath());
+}
+
+void VRtMainFrame::AnnounceFile(bool written, const std::wstring& path, const std::wstring& text)
+{
+    const std::wstring protocol = startData ? startData->protocol : std::wstring();
+    std::wstring message;
+    if (protocol == L"xml")
+        message = L"<?xml version='1.0' encoding='UTF-8'?><registrationInfo><o5f>" +
+                  XmlEscape(path) + L"</o5f><saveStatus>" + (written ? L"1" : L"0") +
+                  L"</saveStatus></registrationInfo>";
+    else if (protocol == L"json")
+        message = written ? BuildBroadcastMessage(3, L"", text)
+                          : BuildBroadcastMessage(-1, L"Сбой при записи файла: " + path + L": " + text,
+                                                  L"{\"system\": \"1\"}");
+    if (!message.empty())
+        SendBroadcast(setup.ports.broadcast, message, setup.ports.broadcastAddress);
+}
+
+bool VRtMainFrame::FinishRide(bool askSave)
+{
+    const std::vector<uint64_t> folders = FindRideFolders(true);
+    if (folders.empty())
+    {
+        VLogMessage(1) << L"Отсутствует информация для записи в файл";
+        return true;
+    }
+    for (uint64_t index : folders)
+        VLogMessage(2) << L"Сохраняем индекс " << index;
+    SetStatusText(L"Сохранение данных", 0);
+    if (askSave && wxMessageBox(L"Сохранить результаты измерений?", L"ВОПРОС",
+                                wxYES_NO | wxCENTRE, this) != wxYES)
+    {
+        askSaveDeclined = true;
+        return true;
+    }
+    bool result = true;
+    for (uint64_t index : folders)
+    {
+        VFileName file;
+        uint32_t frames = 0;
+        std::wstring text;
+        bool written = false;
+        // An index outside the route fails this folder alone; the others are
+        // still converted and the stop completes.
+        if (!startData || index >= startData->route.size())
+            text = L"нет участка маршрута с индексом " + std::to_wstring(index);
+        else
+            written = WriteFile(index, file, startData->route[index].database.ridesFolder,
+                                saveFolder, frames, text, nullptr);
+        const std::wstring path = file.GetFullPath();
+        if (written)
+        {
+            VLogMessage(1) << L"Записан файл: " << path << L" [" << frames << L" кадров]";
+            RemoveRideFolder(index);
+        }
+        else
+        {
+            VLogMessage(1) << L"Сбой при записи файла: " << path
+                           << (text.empty() ? L"" : L" (" + text + L")");
+            result = false;
+        }
+        AnnounceFile(written, path, text);
+    }
+    return result;
+}
+
+void VRtMainFrame::ShowOverstep(const VRtMessageData& message)
+{
+    const VBasicOverstepPtr& overstep = message.overstep;
+    if (!overstep)
+        return;
+    const int32_t group = overstep->GetGroup();
+    const bool restricts = overstep->HasRestriction();
+    if (group == 8 && panes.ctrlAreas)
+        panes.ctrlAreas->AddOverstep(overstep);
+    const VRtConfig& config = VSingleton<VRtConfig>::Instance();
+    auto ring = [this](bool on) {
+        if (!on)
+            return;
+        if (bell)
+            bell();
+        else
+            wxBell();
+    };
+    auto add = [](VRtOvrList* list, VRtOvrsDialog* dialog, bool left,
+                  const VBasicOverstepPtr& o) {
+        if (list)
+            list->AddOverstep(o);
+        if (dialog)
+            (left ? dialog->GetLeftList() : dialog->GetRightList())->AddOverstep(o);
+    };
+    switch (group)
+    {
+    case 1:
+    case 3:
+        ring(config.RestrictionBell && restricts);
+        add(panes.ovrMain, overstepDialog, true, overstep);
+        break;
+    case 2:
+    case 4:
+        ring(config.RestrictionBell && restricts);
+        add(panes.ovrAdd, overstepDialog, false, overstep);
+        break;
+    case 5:
+        ring(config.ExpressBell);
+        add(panes.ovrExpress, expressDialog, true, overstep);
+        break;
+    case 6:
+        add(panes.ovrExpressAdd, expressDialog, false, overstep);
+        break;
+    default:
+        break;
+    }
+}
+
+void VRtMainFrame::UpdateLists()
+{
+    // The queue is swapped out under its lock and worked through outside
+    // it, so the ride thread never waits on list updates or file writes.
+    for (const VRtMessageData& message : rideControl.TakeMessages())
+    {
+        switch (message.kind)
+        {
+        case MESSAGE_APRINFO_EVENT:
+            if (panes.aprInfo)
+                panes.aprInfo->AddObject(message.text, message.coord);
+            break;
+        case MESSAGE_MARK:
+            if (panes.aprInfo)
+                panes.aprInfo->AddMark(message.text, message.coord);
+            break;
+        case MESSAGE_OVERSTEP:
+            ShowOverstep(message);
+            break;
+        case MESSAGE_KM:
+            if (panes.kmList && message.km)
+                panes.kmList->AddKm(message.km);
+            break;
+        case MESSAGE_SECTION_END:
+            for (VRtListCtrl* list : std::initializer_list<VRtListCtrl*>{
+                     panes.ovrMain, panes.ovrAdd, panes.ovrExpress, panes.ovrExpressAdd,
+                     panes.kmList})
+                if (list)
+                    list->AddSeparator();
+            if (panes.aprInfo)
+                panes.aprInfo->AddSeparators();
+            if (panes.zazorList)
+                panes.zazorList->AddSeparator();
+            if (panes.ctrlAreas)
+                panes.ctrlAreas->AddSeparator();
+            break;
+        case MESSAGE_DATE:
+            if (startData)
+            {
+                VLogMessage(1) << L"Обновлено время поездки: " << startData->rideDate.RuDateTimeW(3)
+                               << L" --> " << message.time.RuDateTimeW(3);
+                startData->rideDate = message.time;
+            }
+            break;
+        case MESSAGE_FOLDER:
+            saveFolder = message.text;
+            break;
+        case MESSAGE_ZAZOR:
+            if (panes.zazorList)
+            {
+                VRtGapMessage gap;
+                gap.side = message.zazor.side;
+                gap.gap = message.zazor.zazor;
+                gap.absCoord = message.zazor.coord;
+                gap.dpp = static_cast<uint32_t>(message.zazor.dpp);
+                gap.coord = message.zazor.wayCoord;
+                gap.movDirection = message.zazor.moveDirection;
+                gap.carOrientation = message.zazor.carOrientation;
+                panes.zazorList->AddGap(gap);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+namespace
+{
+std::wstring FormatFixed(double value, int decimals)
+{
+    return wxString::Format(L"%.*f", decimals, value).ToStdWstring();
+}
+} // namespace
+
+std::wstring DistanceStatusText(double metres, int64_t seconds, bool developer)
+{
+    std::wstring text = metres < 10000 ? L"Пройдено: " + FormatFixed(metres, 0) + L" м"
+                                       : L"Пройдено: " + FormatFixed(metres / 1000, 1) + L" км";
+    if (seconds > 0)
+    {
+        text += L" / " + DurationToString(seconds);
+        if (developer && seconds > 10 && metres > 500)
+            text += L" [" + FormatFixed(metres * 3.6 / seconds, 0) + L" км/ч]";
+    }
+    return text;
+}
+
+void VRtMainFrame::ShowRideStatus()
+{
+    SetStatusText(VRtRideControl::GetStateText(rideControl.State.Get()), 0);
+    const int32_t km = rideControl.KmDirection.Get();
+    const int32_t move = rideControl.MovementDirection.Get();
+    std::wstring position = L"Положение: " + KmDirectionToString(km);
+    if (km != 0 || move != 0)
+        position += L" / " + MoveDirectionToString(move);
+    SetStatusText(position, 1);
+    const bool developer = DEVELOPER_MODE::Instance().value;
+    std::wstring source;
+    if (startData && startData->dataSource != SOURCE_NETWORK)
+        source = startData->inmFile.fileName.GetName() + L" [" +
+                 FormatFixed(rideControl.Progress.Get(), 1) + L"%]";
+    else
+    {
+        const bool original = rideControl.ReceiverOrigin.Get() == 1;
+        source = developer ? std::wstring(L"Сеть / ") + (original ? L"оригинал" : L"дубликат") +
+                                 L" [Q=" + std::to_wstring(rideControl.QueueSize.Get()) + L"]"
+                           : std::wstring(L"Сеть ") + (original ? L"[оригинал]" : L"[дубликат]");
+    }
+    SetStatusText(source, 2);
+    SetStatusText(DistanceStatusText(rideControl.Distance.Get(), rideControl.RideTime.GetSeconds(),
+                                     developer),
+                  3);
+    VRtCurrentValues values;
+    if (rideControl.CurrentValues.ReadIfChanged(values))
+    {
+        if (panes.rideInfo)
+            panes.rideInfo->Update(values);
+        if (panes.paramInfo)
+            panes.paramInfo->Update(values);
+    }
+    VRtSituationInfo situation;
+    if (rideControl.Situation.ReadIfChanged(situation) && panes.rideInfo)
+        panes.rideInfo->UpdatePosition(situation);
+}
+
+void VRtMainFrame::OnTimer(wxTimerEvent&)
+{
+    // Every exit re-arms: the display runs between rides too and picks up
+    // the next one at its first tick.
+    struct Rearm
+    {
+        wxTimer* timer;
+        ~Rearm()
+        {
+            if (timer)
+                timer->StartOnce(25);
+        }
+    } rearm{timer.get()};
+    if (!RideThreadExists())
+        return;
+    if (rideControl.failed.is_set())
+    {
+        wxMessageBox(L"Ошибка в процессе поездки", wxMessageBoxCaptionStr, wxOK | wxCENTRE, this);
+        StopRide(true);
+        return;
+    }
+    const bool chroute = rideControl.ChroutePending.is_set();
+    GetMenuBar()->Enable(ID_CHROUTE, chroute);
+    GetMenuBar()->Enable(ID_UNDO_CHROUTE, chroute);
+    ShowRideStatus();
+    UpdateLists();
+    if (rideControl.DecodingFinished.is_set())
+        StopRide(true);
 }

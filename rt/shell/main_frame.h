@@ -18,6 +18,7 @@
 #include <wx/timer.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ struct VRtFrameSetup
     VRtRideControlPorts ports;
     unsigned short controlPort = command_thread::DEFAULT_PORT;
 };
+
+// Status field 3: "Пройдено: 9999 м" below 10 km, "Пройдено: 12.3 км" above,
+// then " / " and the ride time once it runs, and the mean speed for the
+// developer past 10 s and 500 m.
+std::wstring DistanceStatusText(double metres, int64_t seconds, bool developer);
 
 class VRtMainFrame : public wxFrame
 {
@@ -80,6 +86,16 @@ public:
     // commands enabled, "Останов" in status field 0. The ride branch (a ride
     // thread that exists) comes with the ride handling.
     void StopRide(bool askSave);
+    // Converts the finalized ride folders into measurement files (after the
+    // question when askSave) and announces each; a converted folder goes, a
+    // failed one stays for a later attempt. True when there was nothing to
+    // save, saving was declined, or every conversion succeeded.
+    bool FinishRide(bool askSave);
+    // Drains the ride's message queue into the lists, oldest first.
+    void UpdateLists();
+    // Rings for a restricting overstep; tests count the rings instead.
+    void SetBell(std::function<void()> ring) { bell = std::move(ring); }
+    const std::wstring& GetSaveFolder() const { return saveFolder; }
 
     // Column widths of the lists from the reader of ".rtgeometry", and back.
     void LoadLayout(const VConfigImporter& layout);
@@ -121,6 +137,10 @@ private:
     void UpdateTitle();
     void OnThreadLogInfo(wxThreadEvent& event);
     void OnThreadLogError(wxThreadEvent& event);
+    void OnTimer(wxTimerEvent& event);
+    void ShowRideStatus();
+    void ShowOverstep(const VRtMessageData& message);
+    void AnnounceFile(bool written, const std::wstring& path, const std::wstring& text);
 
     // The operator's commands (the menu bar's ids).
     void OnClose(wxCloseEvent& event);
@@ -172,6 +192,11 @@ private:
     std::vector<std::wstring> removedLogs;
     // A database text that was no entry, to log once the log is open.
     std::wstring databaseError;
+    // The ride thread's output folder, the conversion's fallback.
+    std::wstring saveFolder;
+    std::function<void()> bell;
+    // The operator declined to save: the stop discards every ride folder.
+    bool askSaveDeclined = false;
 
     wxDECLARE_EVENT_TABLE();
 };

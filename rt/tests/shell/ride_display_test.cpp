@@ -1,0 +1,182 @@
+#include "rt/shell/main_frame.h"
+#include "overstep_kit.h"
+#include "shell_test_kit.h"
+
+#include "baselib/singleton.h"
+#include "baselib/tests/log_capture.h"
+#include "rt/rt_config.h"
+#include "rt/ride/ride_messages.h"
+#include "rt/shell/apr_info_panel.h"
+#include "rt/shell/list_ctrl.h"
+#include "rt/shell/ovrs_dialog.h"
+
+#include <gtest/gtest.h>
+#include <wx/statusbr.h>
+
+#include <algorithm>
+
+namespace
+{
+// An overstep of a chosen group, restricting speed.
+struct VGroupOverstep : public shelltest::VRowOverstep
+{
+    explicit VGroupOverstep(int32_t groupValue)
+        : VRowOverstep(1, 12, 345.0f, 4, false, true), group(groupValue)
+    {
+    }
+    int32_t GetGroup() const override { return group; }
+    int32_t group;
+};
+
+void Queue(VRtMainFrame* frame, VRtMessageData message)
+{
+    VRtRideControl& control = frame->GetRideControl();
+    std::lock_guard<std::mutex> guard(control.MessagesMutex);
+    control.Messages.push_back(std::move(message));
+}
+
+VRtMessageData OverstepMessage(int32_t group)
+{
+    VRtMessageData message(MESSAGE_OVERSTEP);
+    message.overstep = std::make_shared<VGroupOverstep>(group);
+    return message;
+}
+
+int Rows(const wxListCtrl* list)
+{
+    return list ? list->GetItemCount() : -1;
+}
+
+bool HasSeparator(const wxListCtrl* list)
+{
+    for (int row = 0; row < list->GetItemCount(); ++row)
+        if (list->GetItemText(row) == L"-----")
+            return true;
+    return false;
+}
+} // namespace
+
+TEST(RtRideDisplay, DistanceStatusText)
+{
+    const struct
+    {
+        double metres;
+        int64_t seconds;
+        bool developer;
+        const wchar_t* expected;
+    } cases[] = {
+        {9999, 0, false, L"Пройдено: 9999 м"},
+        {12345, 0, true, L"Пройдено: 12.3 км"},
+        // Running: the time, and the speed only for the developer past 10 s
+        // and 500 m.
+        {600, 60, false, L"Пройдено: 600 м / "},
+        {600, 60, true, L"Пройдено: 600 м / "},
+        {400, 60, true, L"Пройдено: 400 м / "},
+        {600, 10, true, L"Пройдено: 600 м / "},
+    };
+    for (const auto& c : cases)
+    {
+        const std::wstring text = DistanceStatusText(c.metres, c.seconds, c.developer);
+        EXPECT_EQ(text.rfind(c.expected, 0), 0u) << text;
+        const bool speed = c.developer && c.seconds > 10 && c.metres > 500;
+        EXPECT_EQ(text.find(L"км/ч") != std::wstring::npos, speed) << text;
+        EXPECT_EQ(text.find(L" / ") != std::wstring::npos, c.seconds > 0) << text;
+    }
+    EXPECT_EQ(DistanceStatusText(600, 60, true).substr(DistanceStatusText(600, 60, true).rfind(L" [")),
+              L" [36 км/ч]");
+}
+
+TEST(RtRideDisplay, UpdateListsSortsOverstepsByGroupAndRingsByTheirBell)
+{
+    shelltest::ClearConfigFolder();
+    VRtMainFrame* frame = shelltest::MakeFrame();
+    const VRtPanes& panes = frame->GetPanes();
+    VRtOvrsDialog* ovrs = frame->GetOverstepDialog();
+    VRtOvrsDialog* express = frame->GetExpressDialog();
+    VRtConfig& config = VSingleton<VRtConfig>::Instance();
+
+    const struct
+    {
+        int32_t group;
+        const wxListCtrl* mainList;
+        const wxListCtrl* dialogList;
+        bool restrictionBell;
+        bool expressBell;
+        int rings;
+    } cases[] = {
+        {1, panes.ovrMain, ovrs->GetLeftList(), true, false, 1},
+        {3, panes.ovrMain, ovrs->GetLeftList(), false, true, 0},
+        {2, panes.ovrAdd, ovrs->GetRightList(), true, false, 1},
+        {4, panes.ovrAdd, ovrs->GetRightList(), false, false, 0},
+        // Express: only its own bell rings, whatever restricts.
+        {5, panes.ovrExpress, express->GetLeftList(), true, false, 0},
+        {5, panes.ovrExpress, express->GetLeftList(), false, true, 1},
+        {6, panes.ovrExpressAdd, express->GetRightList(), true, true, 0},
+        {8, panes.ctrlAreas, nullptr, true, true, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.group);
+        int rings = 0;
+        frame->SetBell([&] { ++rings; });
+        config.RestrictionBell = c.restrictionBell;
+        config.ExpressBell = c.expressBell;
+        const int before = Rows(c.mainList);
+        const int dialogBefore = Rows(c.dialogList);
+        Queue(frame, OverstepMessage(c.group));
+        frame->UpdateLists();
+        EXPECT_EQ(Rows(c.mainList), before + 1);
+        if (c.dialogList)
+            EXPECT_EQ(Rows(c.dialogList), dialogBefore + 1);
+        EXPECT_EQ(rings, c.rings);
+    }
+    // A group of no list reaches none.
+    const int mainRows = Rows(panes.ovrMain);
+    Queue(frame, OverstepMessage(0));
+    frame->UpdateLists();
+    EXPECT_EQ(Rows(panes.ovrMain), mainRows);
+    config.RestrictionBell = false;
+    config.ExpressBell = false;
+    frame->SetBell(nullptr);
+    shelltest::CloseFrame(frame);
+}
+
+TEST(RtRideDisplay, UpdateListsSeparatorsFolderAndOtherKinds)
+{
+    shelltest::ClearConfigFolder();
+    VRtMainFrame* frame = shelltest::MakeFrame();
+    const VRtPanes& panes = frame->GetPanes();
+
+    Queue(frame, VRtMessageData(MESSAGE_APRINFO_EVENT, L"Мост"));
+    Queue(frame, VRtMessageData(MESSAGE_FOLDER, L"/tmp/ride-folder"));
+    Queue(frame, VRtMessageData(MESSAGE_SECTION_END));
+    Queue(frame, VRtMessageData(42, L"чужое"));
+    // Kind 7 arriving later wins: the queue is worked through in order.
+    Queue(frame, VRtMessageData(MESSAGE_FOLDER, L"/tmp/second"));
+    frame->UpdateLists();
+
+    EXPECT_EQ(frame->GetSaveFolder(), L"/tmp/second");
+    for (const wxListCtrl* list : std::initializer_list<const wxListCtrl*>{
+             panes.ovrMain, panes.ovrAdd, panes.ovrExpress, panes.ovrExpressAdd, panes.kmList,
+             panes.zazorList, panes.ctrlAreas})
+    {
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(HasSeparator(list)) << list->GetName();
+    }
+    EXPECT_TRUE(frame->GetRideControl().Messages.empty());
+    shelltest::CloseFrame(frame);
+}
+
+TEST(RtRideDisplay, FinishRideWithoutFinalizedFolderAsksNothing)
+{
+    shelltest::ClearConfigFolder();
+    VRtMainFrame* frame = shelltest::MakeFrame();
+    uitest::VDialogScript boxes({wxID_YES});
+    VLogCapture log;
+    EXPECT_TRUE(frame->FinishRide(true));
+    EXPECT_TRUE(boxes.shown.empty());
+    const auto lines = log.At(1);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), L"Отсутствует информация для записи в файл"),
+              lines.end());
+    shelltest::CloseFrame(frame);
+}

@@ -5,7 +5,9 @@
 #include "baselib/singleton.h"
 #include "baselib/tests/log_capture.h"
 #include "rt/rt_config.h"
+#include "rt/ride/folders.h"
 #include "rt/ride/ride_messages.h"
+#include "rt/ride/store.h"
 #include "rt/shell/apr_info_panel.h"
 #include "rt/shell/list_ctrl.h"
 #include "rt/shell/ovrs_dialog.h"
@@ -45,6 +47,13 @@ VRtMessageData OverstepMessage(int32_t group)
 int Rows(const wxListCtrl* list)
 {
     return list ? list->GetItemCount() : -1;
+}
+
+// An empty ride folder of this process with its finalization marker.
+void MakeFinalizedFolder(const std::filesystem::path& folder)
+{
+    std::filesystem::create_directories(folder);
+    shelltest::WriteBytes(GetRideFileIn(folder.wstring(), L"flag_finalized").GetFullPath(), "");
 }
 
 bool HasSeparator(const wxListCtrl* list)
@@ -178,5 +187,40 @@ TEST(RtRideDisplay, FinishRideWithoutFinalizedFolderAsksNothing)
     const auto lines = log.At(1);
     EXPECT_NE(std::find(lines.begin(), lines.end(), L"Отсутствует информация для записи в файл"),
               lines.end());
+    shelltest::CloseFrame(frame);
+}
+
+TEST(RtRideDisplay, FinishRideKeepsAFolderItCannotConvert)
+{
+    shelltest::ClearConfigFolder();
+    VRtMainFrame* frame = shelltest::MakeFrame();
+    // A finalized folder whose index lies outside any route: the stop's
+    // conversion fails for it alone and the measurement stays on disk.
+    const std::filesystem::path folder(GetRideFolderPath(7));
+    MakeFinalizedFolder(folder);
+    uitest::VDialogScript boxes({wxID_YES});
+    VLogCapture log;
+    EXPECT_FALSE(frame->FinishRide(true));
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(log.Holds(L"Сбой при записи файла: ", 1));
+    EXPECT_TRUE(std::filesystem::exists(folder));
+    RemoveRideFolder(7);
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    shelltest::CloseFrame(frame);
+}
+
+TEST(RtRideDisplay, FinishRideDeclinedConvertsNothing)
+{
+    shelltest::ClearConfigFolder();
+    VRtMainFrame* frame = shelltest::MakeFrame();
+    const std::filesystem::path folder(GetRideFolderPath(3));
+    MakeFinalizedFolder(folder);
+    uitest::VDialogScript boxes({wxID_NO});
+    VLogCapture log;
+    EXPECT_TRUE(frame->FinishRide(true));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_FALSE(log.Holds(L"Сбой при записи файла", 1));
+    EXPECT_FALSE(log.Holds(L"Записан файл", 1));
+    RemoveRideFolder(3);
     shelltest::CloseFrame(frame);
 }

@@ -180,6 +180,9 @@ TEST(RtRideDisplay, FinishRideWithoutFinalizedFolderAsksNothing)
 {
     shelltest::ClearConfigFolder();
     VRtMainFrame* frame = shelltest::MakeFrame();
+    // Rides of earlier tests of this process may have left folders.
+    for (uint64_t index : FindRideFolders(false))
+        RemoveRideFolder(index);
     uitest::VDialogScript boxes({wxID_YES});
     VLogCapture log;
     EXPECT_TRUE(frame->FinishRide(true));

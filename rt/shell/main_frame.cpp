@@ -31,7 +31,9 @@
 #include "rt/ride/start_ride_data.h"
 #include "rt/rt_config.h"
 #include "rt/rt_utils.h"
+#include "rt/shell/database_connection.h"
 #include "rt/shell/database_login.h"
+#include "uilib/database/database_list_dialog.h"
 #include "rt/shell/list_ctrl.h"
 #include "rt/shell/option_reload.h"
 #include "rt/shell/ovrs_dialog.h"
@@ -103,6 +105,7 @@ wxBEGIN_EVENT_TABLE(VRtMainFrame, wxFrame)
     EVT_MENU(VRtMainFrame::ID_UNDO_CHROUTE, VRtMainFrame::OnUndoChroute)
     EVT_MENU(VRtMainFrame::ID_SHOW_OVERSTEPS, VRtMainFrame::OnShowOversteps)
     EVT_MENU(VRtMainFrame::ID_SHOW_EXPRESS, VRtMainFrame::OnShowExpress)
+    EVT_MENU(VRtMainFrame::ID_CONNECT_DATABASE, VRtMainFrame::OnConnectDatabase)
     EVT_LIST_ITEM_RIGHT_CLICK(wxID_ANY, VRtMainFrame::OnListRightClick)
     EVT_MENU(VRtMainFrame::ID_CAMERA_IMAGES, VRtMainFrame::OnCameraImages)
     EVT_MENU(VRtMainFrame::ID_RAIL_PROFILE_IMAGE, VRtMainFrame::OnRailProfileImage)
@@ -301,20 +304,11 @@ void VRtMainFrame::UpdateTitle()
 void VRtMainFrame::ConnectDatabase()
 {
     const VRtConfig& config = VSingleton<VRtConfig>::Instance();
-    const std::shared_ptr<VDatabaseEntry> entry = config.GetDatabaseEntry();
     try
     {
-        if (!entry->server.empty() &&
-            ::GetServerVersionKind(ToUtf8(entry->server)) == VIBDatabase::SV_21)
-            wxMessageBox(L"Поддержка Firebird 2.1 скоро будет прекращена.\n\nВ следующей версии "
-                         L"подключение к БД Firebird 2.1 будет невозможно.\nВсе используемые БД "
-                         L"необходимо конвертировать в формат Firebird 3\nв соответствии с "
-                         L"инструкцией, опубликованной на сайте " +
-                             config.SupportAddress.Get(),
-                         L"Прекращение поддержки Firebird 2.1", wxOK | wxICON_WARNING, this);
-        if (!ConnectDatabaseEntry(database, entry))
-            VLogMessage(1) << L"Не удалось подключиться к текущей базе: "
-                           << ToWide(database->GetErrorText());
+        ConnectSessionDatabase(MakeDatabaseSession(this, database, config.GetDatabaseEntry(),
+                                                   config.SupportAddress.Get()),
+                               L"Не удалось подключиться к текущей базе: ");
     }
     catch (const VException& e)
     {
@@ -323,6 +317,34 @@ void VRtMainFrame::ConnectDatabase()
     catch (const std::exception& e)
     {
         ShowStdException(e, nullptr);
+    }
+}
+
+void VRtMainFrame::OnConnectDatabase(wxCommandEvent&)
+{
+    VOpenBaseDialog dialog(this, 1, databaseList.get());
+    if (dialog.ShowModal() != wxID_OPEN)
+        return;
+    VRtConfig& config = VSingleton<VRtConfig>::Instance();
+    // An entry that does not parse is logged by the selection and leaves
+    // an empty one, which fails to connect below.
+    config.SelectDatabase(ShellConfigFile(L".databases"));
+    UpdateTitle();
+    if (database->IsConnected())
+        database->Disconnect();
+    try
+    {
+        ConnectSessionDatabase(MakeDatabaseSession(this, database, config.GetDatabaseEntry(),
+                                                   config.SupportAddress.Get()),
+                               L"Не удалось подключиться к базе: ");
+    }
+    catch (const VException& e)
+    {
+        ShowException(e, this);
+    }
+    catch (const std::exception& e)
+    {
+        ShowStdException(e, this);
     }
 }
 

@@ -158,6 +158,7 @@ private:
     void OnUndoChroute(wxCommandEvent& event);
     void OnShowOversteps(wxCommandEvent& event);
     void OnShowExpress(wxCommandEvent& event);
+    void OnConnectDatabase(wxCommandEvent& event);
     void OnListRightClick(wxListEvent& event);
     void OnCameraImages(wxCommandEvent& event);
     void OnRailProfileImage(wxCommandEvent& event);

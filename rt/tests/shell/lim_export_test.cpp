@@ -1,0 +1,165 @@
+// The speed-restriction export: records numbered across rides, the two
+// local XML copies, the dialog's rows and its export of the selected ones.
+#include "rt/shell/lim_export_dialog.h"
+
+#include "calclib/tests/trackdb/fixture.h"
+#include "rt/tests/shell/overstep_kit.h"
+#include "rt/tests/shell/shell_test_kit.h"
+
+#include "baselib/singleton.h"
+#include "calclib/options/detect_options.h"
+#include "calclib/options/export_options.h"
+#include "rt/ride/position_analyser.h"
+#include "rt/ride/status.h"
+
+#include <gtest/gtest.h>
+#include <wx/listctrl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+class LimExportTest : public ::testing::Test
+{
+protected:
+    LimExportTest()
+    {
+        VDetectOptions& detect = VSingleton<VDetectOptions>::Instance();
+        detect.SetInitialized(true);
+        detect.SetDefaults();
+        VExportOptions& exportOptions = VSingleton<VExportOptions>::Instance();
+        exportOptions.SetInitialized(true);
+        exportOptions.SetDefaults();
+        position.dirCode = L"10801";
+        position.dirName = L"Москва - Рязань";
+        position.wayName = L"2";
+        position.forsatRoadCode = L"4711";
+        fix.latitude = 55.5 * 3.141592653589793 / 180.0;
+        fix.longitude = 37.25 * 3.141592653589793 / 180.0;
+        fix.hasLatitude = fix.hasLongitude = true;
+        ride.saveFolder = dir.File("ride");
+    }
+
+    static std::vector<fs::path> Files(const fs::path& folder)
+    {
+        std::vector<fs::path> files;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(folder, ec))
+            files.push_back(e.path());
+        return files;
+    }
+
+    trackdb::TempDir dir;
+    VRtLimExportDialog dialog{nullptr};
+    VRtSituationInfo position;
+    VRtGpsPoint fix;
+    VRtExportRide ride;
+    uint64_t counter = 40;
+};
+
+bool XmlLintParses(const fs::path& file)
+{
+    const std::string command = "xmllint --noout '" + file.string() + "' 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+TEST_F(LimExportTest, NumbersRunOnAndBothCopiesAreWritten)
+{
+    ride.localDirectory = ToWide(dir.File("out"));
+    ExportOverstep(dialog, counter, ride, position, shelltest::MakeOverstep(1, 3, false, true, 12), fix);
+    ExportOverstep(dialog, counter, ride, position, shelltest::MakeOverstep(1, 3, false, true, 13), fix);
+    ASSERT_EQ(dialog.GetRecords().size(), 2u);
+    EXPECT_EQ(dialog.GetRecords()[0].packageNum, 40u);
+    EXPECT_EQ(dialog.GetRecords()[1].packageNum, 41u);
+    // The next ride keeps counting.
+    dialog.Clear();
+    ExportOverstep(dialog, counter, ride, position, shelltest::MakeOverstep(1, 3, false, true, 14), fix);
+    EXPECT_EQ(dialog.GetRecords().at(0).packageNum, 42u);
+    EXPECT_EQ(dialog.GetList()->GetItemCount(), 1);
+    EXPECT_EQ(dialog.GetSaveFolder(), ride.saveFolder);
+
+    const fs::path base = fs::path(dir.File("out")) / "Ограничения (XML)";
+    const auto ftp = Files(base / "Для FTP");
+    const auto web = Files(base / "Для WEB-службы");
+    ASSERT_EQ(ftp.size(), 3u);
+    ASSERT_EQ(web.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_NE(shelltest::ReadBytes(ftp[i]).rfind("\xEF\xBB\xBF", 0), 0u) << ftp[i];
+        EXPECT_EQ(shelltest::ReadBytes(web[i]).rfind("\xEF\xBB\xBF", 0), 0u) << web[i];
+        EXPECT_TRUE(XmlLintParses(ftp[i])) << ftp[i];
+        EXPECT_TRUE(XmlLintParses(web[i])) << web[i];
+    }
+}
+
+TEST_F(LimExportTest, WithoutLocalDirectoryTheCopiesGoBelowTheSaveFolder)
+{
+    for (const std::wstring local : {L"", L"plain"})
+    {
+        ride.localDirectory = local;
+        ExportOverstep(dialog, counter, ride, position, shelltest::MakeOverstep(1, 3, false, true), fix);
+    }
+    const fs::path base = fs::path(dir.File("ride")) / "Ограничения (XML)";
+    EXPECT_FALSE(Files(base / "Для FTP").empty());
+    EXPECT_FALSE(Files(base / "Для WEB-службы").empty());
+    EXPECT_FALSE(fs::exists(fs::path(dir.File("plain"))));
+}
+
+TEST_F(LimExportTest, MissingCodeWarnsAndUnwritableFolderLogsEachCopy)
+{
+    position.forsatRoadCode.clear();
+    shelltest::WriteBytes(dir.File("blocker"), "a file, not a folder");
+    ride.localDirectory = ToWide(dir.File("blocker") + "/sub");
+    trackdb::LogLines log;
+    auto overstep = shelltest::MakeOverstep(1, 3, false, true);
+    ExportOverstep(dialog, counter, ride, position, overstep, fix);
+    EXPECT_EQ(dialog.GetRecords().size(), 1u);
+    const auto warnings = log.Level(2);
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                        L"Отступление " + overstep->GetDescription() + L" не имеет кода ФОРСАТ"),
+              warnings.end());
+    int notSaved = 0;
+    for (const std::wstring& line : log.Level(1))
+        notSaved += line.rfind(L"Не удалось сохранить файл: ", 0) == 0;
+    EXPECT_EQ(notSaved, 2);
+}
+
+TEST(LimExportFileName, IsReducedToOneComponent)
+{
+    const struct
+    {
+        std::wstring in, out;
+    } cases[] = {{L"a.xml", L"a.xml"},     {L"../../etc/x.xml", L"x.xml"}, {L"a\\b.xml", L"b.xml"},
+                 {L"..", L""},             {L"dir/..", L""},              {L"a\nb\x01.xml", L"ab.xml"},
+                 {L"", L""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SafeExportFileName(c.in), c.out) << ToUtf8(c.in);
+}
+
+TEST_F(LimExportTest, RowsShowTheRecordAndExportUploadsTheSelectedInOrder)
+{
+    ride.localDirectory = ToWide(dir.File("out"));
+    for (int km = 12; km < 15; ++km)
+        ExportOverstep(dialog, counter, ride, position, shelltest::MakeOverstep(1, 3, false, true, km), fix);
+    wxListCtrl* list = dialog.GetList();
+    ASSERT_EQ(list->GetColumnCount(), 6);
+    EXPECT_EQ(list->GetItemText(0, 3), L"55.500000");
+    EXPECT_EQ(list->GetItemText(0, 4), L"37.250000");
+    EXPECT_EQ(list->GetItemText(0, 5), L"Не экспортировалось");
+    list->SetItemState(2, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    // The upload is switched off (no addresses): both selected get state 5,
+    // the unselected row keeps its state.
+    wxCommandEvent click(wxEVT_BUTTON, VRtLimExportDialog::ID_EXPORT);
+    dialog.ProcessWindowEvent(click);
+    EXPECT_EQ(dialog.GetRecords()[0].state, EXPORT_DISABLED);
+    EXPECT_EQ(dialog.GetRecords()[1].state, EXPORT_NONE);
+    EXPECT_EQ(dialog.GetRecords()[2].state, EXPORT_DISABLED);
+    EXPECT_EQ(list->GetItemText(2, 5), L"Загрузка отключена");
+    EXPECT_EQ(list->GetItemText(1, 5), L"Не экспортировалось");
+}
+} // namespace

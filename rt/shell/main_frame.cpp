@@ -1,5 +1,7 @@
 #include "rt/shell/main_frame.h"
 
+#include <cmath>
+
 #include "rt/shell/info_panels.h"
 
 #include "baselib/exception.h"
@@ -33,6 +35,10 @@
 #include "rt/rt_utils.h"
 #include "rt/shell/database_connection.h"
 #include "rt/shell/database_login.h"
+#include "rt/shell/lim_export_dialog.h"
+#include "rt/ride/ride_messages.h"
+#include "rt/ride/position_analyser.h"
+#include "rt/ride/status.h"
 #include "uilib/database/database_list_dialog.h"
 #include "rt/shell/list_ctrl.h"
 #include "rt/shell/option_reload.h"
@@ -106,6 +112,7 @@ wxBEGIN_EVENT_TABLE(VRtMainFrame, wxFrame)
     EVT_MENU(VRtMainFrame::ID_SHOW_OVERSTEPS, VRtMainFrame::OnShowOversteps)
     EVT_MENU(VRtMainFrame::ID_SHOW_EXPRESS, VRtMainFrame::OnShowExpress)
     EVT_MENU(VRtMainFrame::ID_CONNECT_DATABASE, VRtMainFrame::OnConnectDatabase)
+    EVT_MENU(VRtMainFrame::ID_EXPORT_SPEED_LIMITS, VRtMainFrame::OnExportSpeedLimits)
     EVT_LIST_ITEM_RIGHT_CLICK(wxID_ANY, VRtMainFrame::OnListRightClick)
     EVT_MENU(VRtMainFrame::ID_CAMERA_IMAGES, VRtMainFrame::OnCameraImages)
     EVT_MENU(VRtMainFrame::ID_RAIL_PROFILE_IMAGE, VRtMainFrame::OnRailProfileImage)
@@ -160,6 +167,8 @@ VRtMainFrame::VRtMainFrame(wxWindow* parent, wxWindowID id, const wxString& titl
     const VDetectOptions& detect = VSingleton<VDetectOptions>::Instance();
     rideControl.CoordServer.SetStation(
         {detect.GetOption(L"VPS")->GetValue(), detect.GetOption(L"VPS_FORSAT")->GetValue()});
+
+    limExport = new VRtLimExportDialog(this);
 
     timer = std::make_unique<wxTimer>(this, ID_TIMER);
     timer->StartOnce(25);
@@ -346,6 +355,25 @@ void VRtMainFrame::OnConnectDatabase(wxCommandEvent&)
     {
         ShowStdException(e, this);
     }
+}
+
+void VRtMainFrame::OnExportSpeedLimits(wxCommandEvent&)
+{
+    limExport->Show();
+    limExport->Raise();
+}
+
+void VRtMainFrame::ExportOversteps(const VRtMessageData&, const VBasicOverstepPtr& overstep)
+{
+    VRtExportRide ride;
+    ride.rideDate = startData->rideDate;
+    ride.rideKind = startData->rideType;
+    ride.waySelection = startData->waySelectionMode;
+    ride.saveFolder = saveFolder;
+    ride.localDirectory =
+        VSingleton<VExportOptions>::Instance().GetOption(L"LAVESTA_LOCAL_DIRECTORY")->GetValue();
+    const VRtGpsPoint fix = rideControl.GetGpsPoint(std::floor(overstep->GetAbsCoord()));
+    ExportOverstep(*limExport, exportCounter, ride, rideControl.Situation.Get(), overstep, fix);
 }
 
 void VRtMainFrame::LogStartUp()

@@ -25,6 +25,8 @@
 
 class VConfigImporter;
 class VIBDatabase;
+class VRtLimExportDialog;
+class VRtMessageData;
 class VOptions;
 class VRtOvrList;
 class VRtOvrsDialog;
@@ -127,6 +129,15 @@ public:
     // the main loop runs; a second call does nothing.
     void WatchOptionFiles();
 
+    // One speed-restricting overstep met by the list-event drain: its record
+    // in the export dialog and its two XML copies (the caller holds the
+    // message record's lock).
+    void ExportOversteps(const VRtMessageData& message, const VBasicOverstepPtr& overstep);
+    // Emptied at each ride start, with its start time set.
+    VRtLimExportDialog* GetLimExportDialog() const { return limExport; }
+    // The section folder of the ride (list event 7).
+    void SetSaveFolder(const std::wstring& folder) { saveFolder = folder; }
+
 private:
     void BuildMenuBar();
     void PrepareLog();
@@ -159,6 +170,7 @@ private:
     void OnShowOversteps(wxCommandEvent& event);
     void OnShowExpress(wxCommandEvent& event);
     void OnConnectDatabase(wxCommandEvent& event);
+    void OnExportSpeedLimits(wxCommandEvent& event);
     void OnListRightClick(wxListEvent& event);
     void OnCameraImages(wxCommandEvent& event);
     void OnRailProfileImage(wxCommandEvent& event);
@@ -180,6 +192,10 @@ private:
     std::shared_ptr<wxFileSystemWatcher> optionWatcher;
     std::unique_ptr<wxTimer> timer;
     std::shared_ptr<VIBDatabase> database;
+    VRtLimExportDialog* limExport = nullptr;
+    // Numbers the exported records; never reset while the program runs.
+    uint64_t exportCounter = 0;
+    std::wstring saveFolder;
     VRtRideControl rideControl;
     std::shared_ptr<VRtStartRideData> startData;
     std::unique_ptr<command_thread> controlThread;

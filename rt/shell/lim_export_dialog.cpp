@@ -139,7 +139,7 @@ std::wstring CopyPath(const fs::path& folder, const std::wstring& fileName)
         VLogMessage(1) << L"Недопустимое имя файла: " << fileName;
         return std::wstring();
     }
-    const fs::path path = folder / name;
+    const fs::path path = folder / ToUtf8(name);
     if (path.parent_path() != folder)
     {
         VLogMessage(1) << L"Недопустимое имя файла: " << fileName;
@@ -147,7 +147,7 @@ std::wstring CopyPath(const fs::path& folder, const std::wstring& fileName)
     }
     std::error_code ec;
     fs::create_directories(folder, ec);
-    return path.wstring();
+    return ToWide(path.string());
 }
 
 void LogNotSaved(const std::wstring& path)
@@ -160,29 +160,32 @@ void SaveOverstepCopies(const VRtOverstepExport& record, const std::wstring& loc
                         const std::wstring& saveFolder)
 {
     fs::path base;
-    if (fs::path(localDirectory).has_parent_path())
-        base = localDirectory;
+    // Paths go through UTF-8: the file system takes bytes, whatever the
+    // process locale.
+    if (fs::path(ToUtf8(localDirectory)).has_parent_path())
+        base = ToUtf8(localDirectory);
     else if (!saveFolder.empty())
-        base = saveFolder;
+        base = ToUtf8(saveFolder);
     else
     {
-        base = VFolders::Instance().GetProgramExportFolder().GetFullPath();
-        VLogMessage(2) << L"Папка экспорта не задана, копии сохраняются в " << base.wstring();
+        const std::wstring folder = VFolders::Instance().GetProgramExportFolder().GetFullPath();
+        base = ToUtf8(folder);
+        VLogMessage(2) << L"Папка экспорта не задана, копии сохраняются в " << folder;
     }
-    base /= L"Ограничения (XML)";
+    base /= "Ограничения (XML)";
     const std::wstring fileName = record.GetFileName();
 
-    const std::wstring ftpPath = CopyPath(base / L"Для FTP", fileName);
+    const std::wstring ftpPath = CopyPath(base / "Для FTP", fileName);
     if (!ftpPath.empty())
     {
         const std::string bytes = ToUtf8(record.GetXml());
-        std::ofstream out(fs::path(ftpPath), std::ios::binary | std::ios::trunc);
+        std::ofstream out(ToUtf8(ftpPath), std::ios::binary | std::ios::trunc);
         if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) ||
             !out.flush())
             LogNotSaved(ftpPath);
     }
 
-    const std::wstring webPath = CopyPath(base / L"Для WEB-службы", fileName);
+    const std::wstring webPath = CopyPath(base / "Для WEB-службы", fileName);
     if (!webPath.empty())
     {
         VUtf8Writer writer;

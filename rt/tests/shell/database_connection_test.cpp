@@ -18,6 +18,9 @@ class DatabaseConnectionTest : public ::testing::Test
 protected:
     DatabaseConnectionTest()
     {
+        // The empty template has the tables only: a base of the program's
+        // structure has its version row.
+        track.Execute({L"insert into srv_version (version) values (1396)"});
         entry->database = ToWide(track.path);
         session.database = database;
         session.entry = entry;
@@ -40,7 +43,7 @@ protected:
 
 TEST_F(DatabaseConnectionTest, CurrentStructureMakesTheDueOffers)
 {
-    track.Execute({L"update srv_version set date_comp = current_timestamp - 10"});
+    track.Execute({L"update srv_version set date_comp = cast(current_date - 10 as timestamp)"});
     entry->backupDays = 5;
     entry->checkDays = 30;
     uitest::VDialogScript script({wxID_NO, wxID_YES, wxID_NO});

@@ -7,6 +7,7 @@
 #include "rt/tests/shell/shell_test_kit.h"
 
 #include "baselib/singleton.h"
+#include "baselib/text.h"
 #include "calclib/options/detect_options.h"
 #include "calclib/options/export_options.h"
 #include "rt/ride/position_analyser.h"
@@ -41,7 +42,7 @@ protected:
         fix.latitude = 55.5 * 3.141592653589793 / 180.0;
         fix.longitude = 37.25 * 3.141592653589793 / 180.0;
         fix.hasLatitude = fix.hasLongitude = true;
-        ride.saveFolder = dir.File("ride");
+        ride.saveFolder = ToWide(dir.File("ride"));
     }
 
     static std::vector<fs::path> Files(const fs::path& folder)

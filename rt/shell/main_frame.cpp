@@ -36,6 +36,7 @@
 #include "rt/shell/database_connection.h"
 #include "rt/shell/database_login.h"
 #include "rt/shell/lim_export_dialog.h"
+#include "calclib/oversteps/basic_overstep.h"
 #include "rt/ride/ride_messages.h"
 #include "rt/ride/position_analyser.h"
 #include "rt/ride/status.h"

@@ -195,7 +195,6 @@ private:
     VRtLimExportDialog* limExport = nullptr;
     // Numbers the exported records; never reset while the program runs.
     uint64_t exportCounter = 0;
-    std::wstring saveFolder;
     VRtRideControl rideControl;
     std::shared_ptr<VRtStartRideData> startData;
     std::unique_ptr<command_thread> controlThread;

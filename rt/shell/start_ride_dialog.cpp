@@ -1,21 +1,29 @@
 #include "rt/shell/start_ride_dialog.h"
 
+#include "rt/shell/aprinfo_query.h"
+#include "rt/shell/preview_dialog.h"
 #include "rt/shell/route_edit.h"
 #include "rt/shell/route_file.h"
 #include "rt/shell/user_point_dialog.h"
 
 #include "baselib/exception.h"
+#include "baselib/folders.h"
 #include "baselib/log.h"
 #include "baselib/singleton.h"
+#include "baselib/text.h"
 #include "baselib/way_texts.h"
 #include "calclib/options/detect_options.h"
+#include "calclib/options/report_options.h"
 #include "dblib/ib_database.h"
 #include "rt/ride/side_way_flag.h"
 #include "rt/rt_config.h"
 #include "rt/shell/screen_box.h"
 #include "uilib/common/choosers.h"
+#include "uilib/common/functions.h"
 #include "uilib/common/progress_window.h"
 #include "uilib/common/theme.h"
+#include "uilib/reports/report_select_dialog.h"
+#include "reports/xml_report_builder.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -187,6 +195,7 @@ VRtStartRideDialog::VRtStartRideDialog(wxWindow* parent, std::shared_ptr<VIBData
     Bind(wxEVT_BUTTON, &VRtStartRideDialog::OnDeleteFirstSection, this, ID_DELETE_FIRST);
     Bind(wxEVT_BUTTON, &VRtStartRideDialog::OnDeleteLastSection, this, ID_DELETE_LAST);
     Bind(wxEVT_BUTTON, &VRtStartRideDialog::OnReverseSection, this, ID_REVERSE);
+    Bind(wxEVT_BUTTON, &VRtStartRideDialog::OnCheckAprinfo, this, ID_CHECK_APRINFO);
 
     SetSizer(outer);
     outer->Fit(this);
@@ -1007,4 +1016,92 @@ void VRtStartRideDialog::OnSelectInmFile(wxCommandEvent&)
         startData->rideDate.SetCurrentTime();
     }
     Validate();
+}
+
+std::wstring VRtStartRideDialog::MakeCheckQuery()
+{
+    switch (startData->waySelectionMode)
+    {
+    case 0:
+    {
+        std::wstring query = MakeWaySectionQuery(currentSection);
+        if (query.empty())
+            wxMessageBox(L"Выберите направление и путь", L"Ошибка", wxOK | wxICON_ERROR, this);
+        return query;
+    }
+    case 1:
+        return wayList ? MakeWayListQuery(*wayList) : std::wstring();
+    default:
+        return {};
+    }
+}
+
+void VRtStartRideDialog::OnCheckAprinfo(wxCommandEvent&)
+{
+    if (!database || !database->IsConnected())
+        throw std::runtime_error(FormatFault(ToNarrow(L"Отсутствует соединение с базой данных"), __FILE__, __LINE__));
+
+    const VFolders& folders = VFolders::Instance();
+    VReportSelectDialog selectDialog(this, L"Проверка априорных данных",
+                                     folders.GetProgramTemplateFolder().GetFullPath(),
+                                     folders.GetTemplateFolder().GetFullPath(), database, L"rt", 1);
+    if (selectDialog.ShowModal() != wxID_OK)
+        return;
+    const std::wstring folder = GetDocumentFolder(this);
+    if (folder.empty())
+        return;
+    const std::wstring openCommand =
+        VSingleton<VBuildReportOptions>::CheckInitialized(VSingleton<VBuildReportOptions>::Instance())
+            .GetOpenCommand();
+
+    for (const std::shared_ptr<VXMLReportBuilder>& report : selectDialog.GetCheckedTemplates())
+    {
+        try
+        {
+            report->SetPreview(std::make_shared<VPreviewDialog>(this));
+            VProgressWindow progress(1, L"Формирование отчета", 1);
+            auto transaction = std::make_shared<VIBTransaction>();
+            database->StartTransaction(*transaction);
+            try
+            {
+                const std::wstring query = MakeCheckQuery();
+                if (!query.empty())
+                {
+                    report->AddSubstitution(L"PART_NUMBER", L"");
+                    // The statement is the program's own; the templates paste it.
+                    report->AddSqlFragment(L"SQL_WAY_SECTIONS", query);
+                    report->AddSubstitution(L"WAY_SECTIONS_DESCRIPTION", L"РВ");
+                    report->AddSqlFragment(L"SQL_TRAILS", L"select id from msr_trail");
+                    report->AddSubstitution(L"START_DATE", L"1970-01-01");
+                    report->AddSubstitution(L"END_DATE", L"9999-12-31");
+                    report->WriteReport(folder, openCommand, database, transaction, &progress, 1);
+                    database->CommitTransaction(*transaction);
+                    OpenReportFile(report->GetOpenCommand(),
+                                   VFileName(report->GetOutFolder(), report->GetOutFile()).GetFullPath());
+                }
+                else
+                    database->CommitTransaction(*transaction);
+            }
+            catch (...)
+            {
+                // An unfinished report leaves nothing open in the database.
+                if (transaction->handle != 0)
+                    database->RollbackTransaction(*transaction);
+                throw;
+            }
+        }
+        catch (const VUserException& e)
+        {
+            VLogMessage(3) << e.GetReason();
+            break;
+        }
+        catch (const VException& e)
+        {
+            ShowException(e, this);
+        }
+        catch (const std::exception& e)
+        {
+            ShowStdException(e, this);
+        }
+    }
 }

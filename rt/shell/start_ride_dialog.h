@@ -185,6 +185,11 @@ private:
     void OnReverseSection(wxCommandEvent& event);
     void FillPointsTree(const VRtWayEntry& entry);
     void OnLoadRoute(wxCommandEvent& event);
+    // The a-priori check report over the chosen way or the whole way list.
+    void OnCheckAprinfo(wxCommandEvent& event);
+    // The way-sections statement of the current mode; empty (after a box in
+    // mode 0) when there is nothing to check.
+    std::wstring MakeCheckQuery();
 
     std::shared_ptr<VIBDatabase> database;
     bool routeChange;

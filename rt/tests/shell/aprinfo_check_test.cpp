@@ -14,6 +14,7 @@
 #include "reports/xml_report_builder.h"
 #include "rt/rt_config.h"
 #include "uilib/common/choosers.h"
+#include "uilib/reports/report_select_dialog.h"
 #include "uilib/reports/report_template_tree.h"
 
 #include <gtest/gtest.h>
@@ -99,14 +100,13 @@ protected:
         VBuildReportOptions& options = VSingleton<VBuildReportOptions>::Instance();
         options.SetInitialized(true);
         options.SetDefaults();
-        options.GetOption(L"SAVE_MODE")->SetValue(L"Спрашивать при сохранении");
-        options.GetOption(L"REPORT_FILE_FORMAT")->SetValue(L"XML");
-        options.GetOption(L"OPEN_MODE")->SetValue(L"Произвольная команда");
+        options.SetValue(L"SAVE_MODE", L"Спрашивать при сохранении");
+        options.SetValue(L"REPORT_FILE_FORMAT", L"XML");
+        options.SetValue(L"OPEN_MODE", L"Произвольная команда");
         // The opener records its arguments, one a line.
         const fs::path opener = track.dir.File("opener.py");
         std::ofstream(opener) << "import sys\nopen(sys.argv[1], 'a').write(repr(sys.argv[2:]) + '\\n')\n";
-        options.GetOption(L"OPEN_COMMAND")
-            ->SetValue(wxString::FromUTF8(Python() + " " + opener.string() + " " + record.string() +
+        options.SetValue(L"OPEN_COMMAND", wxString::FromUTF8(Python() + " " + opener.string() + " " + record.string() +
                                           " %f")
                            .ToStdWstring());
 

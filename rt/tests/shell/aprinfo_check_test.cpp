@@ -39,7 +39,8 @@ std::string Python()
 std::string CheckTemplate(const std::string& name)
 {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-           "<report name=\"" + name + "\" group=\"Проверка\" filter=\"rt\" out_file=\"" + name +
+           "<report name=\"" +
+           name + "\" group=\"Проверка\" filter=\"rt\" out_file=\"" + name +
            ".xml\">\n"
            "<QUERY sql=\"select s.adm_way_id, s.start_km, s.end_m, n.n from (%SQL_WAY_SECTIONS%) s "
            "cross join (select 1 as n from rdb$database union all select 2 from rdb$database "
@@ -105,10 +106,11 @@ protected:
         options.SetValue(L"OPEN_MODE", L"Произвольная команда");
         // The opener records its arguments, one a line.
         const fs::path opener = track.dir.File("opener.py");
-        std::ofstream(opener) << "import sys\nopen(sys.argv[1], 'a').write(repr(sys.argv[2:]) + '\\n')\n";
-        options.SetValue(L"OPEN_COMMAND", wxString::FromUTF8(Python() + " " + opener.string() + " " + record.string() +
-                                          " %f")
-                           .ToStdWstring());
+        std::ofstream(opener)
+            << "import sys\nopen(sys.argv[1], 'a').write(repr(sys.argv[2:]) + '\\n')\n";
+        options.SetValue(L"OPEN_COMMAND", wxString::FromUTF8(Python() + " " + opener.string() +
+                                                             " " + record.string() + " %f")
+                                              .ToStdWstring());
 
         templateFolder = VFolders::Instance().GetTemplateFolder().GetFullPath();
         fs::create_directories(templateFolder);
@@ -146,11 +148,12 @@ TEST_F(AprinfoCheckTest, WritesThePickedRowsAndOpensTheReport)
         [&](wxDialog*)
         {
             SelectMainWay(dialog.mainWayTree, L"11000-1");
-            SetPathChooser([&](const VPathRequest& r)
-                           {
-                               pathRequests.push_back(r.message);
-                               return documents.wstring();
-                           });
+            SetPathChooser(
+                [&](const VPathRequest& r)
+                {
+                    pathRequests.push_back(r.message);
+                    return documents.wstring();
+                });
             script.Act(
                 [](wxDialog* select)
                 {
@@ -185,11 +188,12 @@ TEST_F(AprinfoCheckTest, WritesThePickedRowsAndOpensTheReport)
     EXPECT_EQ(shelltest::ReadBytes(record), "['" + report.string() + "']\n");
 
     // The written report as python3 reads it: rows 1 and 3 of way 30.
-    const std::string command = Python() +
-                                " -c 'import sys, xml.etree.ElementTree as t; print(\";\".join("
-                                "r.get(\"way\") + \",\" + r.get(\"km\") + \",\" + r.get(\"m\") + \",\" "
-                                "+ r.get(\"n\") for r in t.parse(sys.argv[1]).iter(\"r\")))' '" +
-                                report.string() + "'";
+    const std::string command =
+        Python() +
+        " -c 'import sys, xml.etree.ElementTree as t; print(\";\".join("
+        "r.get(\"way\") + \",\" + r.get(\"km\") + \",\" + r.get(\"m\") + \",\" "
+        "+ r.get(\"n\") for r in t.parse(sys.argv[1]).iter(\"r\")))' '" +
+        report.string() + "'";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     char buffer[256] = {};
@@ -243,7 +247,8 @@ TEST_F(AprinfoCheckTest, CancelsStopTheCheckAndWriteNothing)
     EXPECT_TRUE(fs::is_empty(documents));
     EXPECT_FALSE(fs::exists(record));
     const std::vector<std::wstring> info = log.At(3);
-    EXPECT_EQ(std::count(info.begin(), info.end(), L"Построение ведомости прервано пользователем"), 1);
+    EXPECT_EQ(std::count(info.begin(), info.end(), L"Построение ведомости прервано пользователем"),
+              1);
 }
 
 TEST_F(AprinfoCheckTest, RefusesWithoutDatabaseOrWay)

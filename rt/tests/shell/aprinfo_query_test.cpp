@@ -29,13 +29,15 @@ std::shared_ptr<VWayPoint> MakePoint(int32_t kind, VWayCoord coord)
 TEST(AprinfoQueryTest, OneWayStatementDropsTheMetreFraction)
 {
     VRtRouteSection section(MakeWay(L"12345", L"1", {90, 0}, {110, 0}),
-                            MakePoint(POINT_USER, {100, 250.7f}), MakePoint(POINT_WAY_END, {105, 0}));
-    EXPECT_EQ(MakeWaySectionQuery(section),
-              L"select a_w.id as adm_way_id, 100 as start_km, 250 as start_m, 105 as end_km, 0 as "
-              L"end_m, cast((SELECT ABSCOORD FROM get_abscoord_fast(a_w.id, 100, 250, CURRENT_DATE)) "
-              L"as integer) as start_abs, cast((SELECT ABSCOORD FROM get_abscoord_fast(a_w.id, 105, "
-              L"0, CURRENT_DATE)) as integer) as end_abs from ADM_WAY a_w inner join ADM_DIRECTION "
-              L"a_d on a_d.id = a_w.adm_direction_id where a_w.code = '1' and a_d.code = '12345'");
+                            MakePoint(POINT_USER, {100, 250.7f}),
+                            MakePoint(POINT_WAY_END, {105, 0}));
+    EXPECT_EQ(
+        MakeWaySectionQuery(section),
+        L"select a_w.id as adm_way_id, 100 as start_km, 250 as start_m, 105 as end_km, 0 as "
+        L"end_m, cast((SELECT ABSCOORD FROM get_abscoord_fast(a_w.id, 100, 250, CURRENT_DATE)) "
+        L"as integer) as start_abs, cast((SELECT ABSCOORD FROM get_abscoord_fast(a_w.id, 105, "
+        L"0, CURRENT_DATE)) as integer) as end_abs from ADM_WAY a_w inner join ADM_DIRECTION "
+        L"a_d on a_d.id = a_w.adm_direction_id where a_w.code = '1' and a_d.code = '12345'");
 
     // A quote in a code stays inside its literal.
     section.way->wayCode = L"1' or ''='";
@@ -66,7 +68,8 @@ TEST(AprinfoQueryTest, WayListStatementCoversEveryWayJoinedByUnion)
 
     // Three parts, two joins, none after the last; the quote doubled.
     size_t unions = 0;
-    for (size_t at = query.find(L"union "); at != std::wstring::npos; at = query.find(L"union ", at + 1))
+    for (size_t at = query.find(L"union "); at != std::wstring::npos;
+         at = query.find(L"union ", at + 1))
         ++unions;
     EXPECT_EQ(unions, 2u);
     const std::wstring last = L"where ADM_WAY.code='3''' and ADM_DIRECTION.code='13000' ";

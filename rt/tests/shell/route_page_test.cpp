@@ -75,6 +75,9 @@ TEST_F(RoutePageTest, LoadAsksFirstAndSaveReportsAFolderItCannotWrite)
                     saved.emplace_back(e.way, e.wayStart, e.wayEnd);
             EXPECT_EQ(saved.size(), 1u);
             EXPECT_EQ(SaveRouteFile(file, saved), L"");
+            // The route page: its buttons follow the route only there.
+            dialog.wayBook->SetSelection(2);
+            EXPECT_EQ(dialog.GetStartRideData()->waySelectionMode, 1);
             auto& route = dialog.GetStartRideData()->route;
             route = saved;
 

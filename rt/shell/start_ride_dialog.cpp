@@ -15,6 +15,7 @@
 #include "calclib/options/detect_options.h"
 #include "calclib/options/report_options.h"
 #include "dblib/ib_database.h"
+#include "reports/xml_report_builder.h"
 #include "rt/ride/side_way_flag.h"
 #include "rt/rt_config.h"
 #include "rt/shell/screen_box.h"
@@ -23,7 +24,6 @@
 #include "uilib/common/progress_window.h"
 #include "uilib/common/theme.h"
 #include "uilib/reports/report_select_dialog.h"
-#include "reports/xml_report_builder.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -1039,7 +1039,8 @@ std::wstring VRtStartRideDialog::MakeCheckQuery()
 void VRtStartRideDialog::OnCheckAprinfo(wxCommandEvent&)
 {
     if (!database || !database->IsConnected())
-        throw std::runtime_error(FormatFault(ToNarrow(L"Отсутствует соединение с базой данных"), __FILE__, __LINE__));
+        throw std::runtime_error(
+            FormatFault(ToNarrow(L"Отсутствует соединение с базой данных"), __FILE__, __LINE__));
 
     const VFolders& folders = VFolders::Instance();
     VReportSelectDialog selectDialog(this, L"Проверка априорных данных",
@@ -1076,8 +1077,9 @@ void VRtStartRideDialog::OnCheckAprinfo(wxCommandEvent&)
                     report->AddSubstitution(L"END_DATE", L"9999-12-31");
                     report->WriteReport(folder, openCommand, database, transaction, &progress, 1);
                     database->CommitTransaction(*transaction);
-                    OpenReportFile(report->GetOpenCommand(),
-                                   VFileName(report->GetOutFolder(), report->GetOutFile()).GetFullPath());
+                    OpenReportFile(
+                        report->GetOpenCommand(),
+                        VFileName(report->GetOutFolder(), report->GetOutFile()).GetFullPath());
                 }
                 else
                     database->CommitTransaction(*transaction);

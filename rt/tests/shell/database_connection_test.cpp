@@ -6,9 +6,14 @@
 #include "baselib/text.h"
 #include "dblib/ib_database.h"
 #include "uilib/database/update_dialog.h"
+#include "rt/shell/main_frame.h"
 #include "rt/tests/shell/shell_test_kit.h"
+#include "uilib/database/database_list_dialog.h"
+#include "uilib/tests/gui_kit.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 
 namespace
@@ -124,5 +129,77 @@ TEST(BackupDirectory, DbeditNamesItElseTheProgramFolder)
               VFolders::Instance().GetBackupFolder().GetFullPath());
     shelltest::WriteBytes(path, "Backup_directory=/srv/backups\n");
     EXPECT_EQ(GetBackupDirectory(ToWide(path)), L"/srv/backups");
+}
+
+// The frame's "connect database" command: the list dialog, then the chosen
+// entry connected with the checks that follow a connection.
+TEST(ConnectDatabaseCommand, OpenConnectsTheChosenEntryElseNothingChanges)
+{
+    trackdb::TestDb track{trackdb::EmptyTemplate()};
+    track.Execute({L"insert into srv_version (version) values (1396)"});
+    VDatabaseEntry good;
+    good.name = L"Рабочая";
+    good.database = ToWide(track.path);
+    VDatabaseEntry missing;
+    missing.name = L"Пропавшая";
+    missing.database = L"/nonexistent/missing.fdb";
+    shelltest::ClearConfigFolder();
+    shelltest::WriteBytes(shelltest::ConfigFolder() / ".databases",
+                          "Database=" + ToUtf8(good.ToString()) + "\nDatabase1=" +
+                              ToUtf8(good.ToString()) + "\nDatabase2=" +
+                              ToUtf8(missing.ToString()) + "\n");
+    VRtMainFrame* frame = shelltest::MakeFrame();
+    const auto command = [frame] {
+        wxCommandEvent event(wxEVT_MENU, VRtMainFrame::ID_CONNECT_DATABASE);
+        event.SetEventObject(frame);
+        frame->ProcessWindowEvent(event);
+    };
+    // Picks the row in the real list dialog and presses "open".
+    const auto open = [](long row) {
+        return [row](wxDialog* d)
+        {
+            wxTheApp->CallAfter(
+                [d, row]
+                {
+                    static_cast<VOpenBaseDialog*>(d)->GetList()->SetItemState(
+                        row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+                    uitest::Click(d, wxID_OPEN);
+                });
+            return wxID_NONE;
+        };
+    };
+    ASSERT_TRUE(frame->GetDatabase()->IsConnected());
+    {
+        // Closed without "open": the connection stays as it was.
+        trackdb::LogLines log;
+        uitest::VDialogScript script({wxID_CANCEL});
+        command();
+        EXPECT_EQ(script.shown.size(), 1u);
+        EXPECT_TRUE(frame->GetDatabase()->IsConnected());
+        EXPECT_TRUE(log.Level(1).empty());
+    }
+    {
+        // A file that cannot be opened: the old connection is closed and
+        // the failure logged; the program goes on.
+        trackdb::LogLines log;
+        uitest::VDialogScript script;
+        script.Act(open(1));
+        command();
+        EXPECT_FALSE(frame->GetDatabase()->IsConnected());
+        EXPECT_NE(frame->GetTitle().ToStdWstring().find(missing.name), std::wstring::npos);
+        const auto errors = log.Level(1);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors.back().rfind(L"Не удалось подключиться к базе: ", 0), 0u);
+    }
+    {
+        uitest::VDialogScript script;
+        script.Act(open(0));
+        command();
+        EXPECT_EQ(script.shown.size(), 1u);
+        EXPECT_TRUE(frame->GetDatabase()->IsConnected());
+        EXPECT_NE(frame->GetTitle().ToStdWstring().find(good.name), std::wstring::npos)
+            << ToUtf8(frame->GetTitle().ToStdWstring());
+    }
+    shelltest::CloseFrame(frame);
 }
 } // namespace

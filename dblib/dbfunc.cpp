@@ -53,7 +53,8 @@ int32_t GetDaysSinceBackup(VIBDatabase& db)
             days = 0;
     }
     else if (!SingleInt(db, t,
-                        "select cast((current_date - last_backup) as integer) "
+                        "select cast((cast(current_date as timestamp) - cast(last_backup as timestamp)) as "
+                        "integer) "
                         "from srv_version where version=(select max(version) from srv_version);",
                         days))
         days = 0;
@@ -69,8 +70,9 @@ int32_t GetDaysSinceCheck(VIBDatabase& db)
     db.StartTransaction(t);
     int32_t days = -1;
     if (!SingleInt(db, t,
-                   // Both sides dates: a timestamp less a date is no valid expression.
-                   "select cast((current_date - last_check) as integer) from srv_version"
+                   // A timestamp less a date is no valid expression: both become timestamps.
+                   "select cast((cast(current_date as timestamp) - cast(last_check as timestamp)) as "
+                   "integer) from srv_version"
                    " where version=(select max(version) from srv_version) and "
                    "last_check is not null and last_check != '01-01-1970';",
                    days))

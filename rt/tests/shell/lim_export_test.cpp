@@ -3,6 +3,7 @@
 #include "rt/shell/lim_export_dialog.h"
 
 #include "calclib/tests/trackdb/fixture.h"
+#include "rt/tests/net/upload_servers.h"
 #include "rt/tests/shell/overstep_kit.h"
 #include "rt/tests/shell/shell_test_kit.h"
 
@@ -162,5 +163,71 @@ TEST_F(LimExportTest, RowsShowTheRecordAndExportUploadsTheSelectedInOrder)
     EXPECT_EQ(dialog.GetRecords()[2].state, EXPORT_DISABLED);
     EXPECT_EQ(list->GetItemText(2, 5), L"Загрузка отключена");
     EXPECT_EQ(list->GetItemText(1, 5), L"Не экспортировалось");
+}
+
+std::string HexOf(const std::string& bytes)
+{
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes)
+    {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+TEST_F(LimExportTest, ExportOfTheSelectedRowsThroughLoopbackServers)
+{
+    rttest::Servers servers;
+    ASSERT_TRUE(servers.Ready());
+    ride.localDirectory = ToWide(dir.File("out"));
+    for (int km = 12; km < 15; ++km)
+        ExportOverstep(dialog, counter, ride, position, shelltest::MakeOverstep(1, 3, false, true, km), fix);
+    VExportOptions& options = VSingleton<VExportOptions>::Instance();
+    const std::wstring http = L"127.0.0.1:" + std::to_wstring(servers.http);
+    options.SetValue(L"LAVESTA_FTP_ADDRESS", L"127.0.0.1:" + std::to_wstring(servers.ftp));
+    options.SetValue(L"LAVESTA_FTP_DIRECTORY", L"in");
+    options.SetValue(L"LAVESTA_FTP_USER", ToWide(rttest::FTP_USER));
+    wxListCtrl* list = dialog.GetList();
+    const struct
+    {
+        const char* name;
+        std::wstring web;
+        std::string ftpPassword;
+        int32_t state;
+        std::wstring text;
+    } cases[] = {
+        {"web accepts", http + L"/ok", rttest::FTP_PASSWORD, EXPORT_WEB, L"Экспортировано (web)"},
+        {"both fail", http + L"/e500", "wrong", EXPORT_FAILED, L"Сбой"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        options.SetValue(L"LAVESTA_HTTP_ADDRESS", c.web);
+        options.SetValue(L"LAVESTA_FTP_PASSWORD", ToWide(c.ftpPassword));
+        const size_t before = servers.Requests().size();
+        // Row 3 selected before row 1: the upload still goes in row order.
+        list->SetItemState(0, 0, wxLIST_STATE_SELECTED);
+        list->SetItemState(2, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        wxCommandEvent click(wxEVT_BUTTON, VRtLimExportDialog::ID_EXPORT);
+        dialog.ProcessWindowEvent(click);
+        for (size_t row : {0u, 2u})
+        {
+            EXPECT_EQ(dialog.GetRecords()[row].state, c.state) << row;
+            EXPECT_EQ(list->GetItemText(static_cast<long>(row), 5), c.text) << row;
+        }
+        EXPECT_EQ(dialog.GetRecords()[1].state, EXPORT_NONE);
+        // Row 1 goes first; a web service that failed once in a run is
+        // not asked again in that run.
+        const auto requests = servers.Requests();
+        const auto& records = dialog.GetRecords();
+        ASSERT_EQ(requests.size(), before + (c.state == EXPORT_WEB ? 2 : 1));
+        EXPECT_NE(requests[before].find(HexOf(ToUtf8(records[0].GetXml()))), std::string::npos);
+        if (c.state == EXPORT_WEB)
+            EXPECT_NE(requests[before + 1].find(HexOf(ToUtf8(records[2].GetXml()))),
+                      std::string::npos);
+    }
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "calclib/detection/curve_summary_detectors.h"
 
 #include "baselib/tests/log_capture.h"
+#include "calclib/detection/level_checks.h"
 #include "calclib/detection/taper_conditions.h"
 #include "calclib/live/getters.h"
 #include "calclib/live/parameter.h"
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -370,14 +372,15 @@ protected:
         fit(levelCircularBase, levelCircularEnd, true);
     }
     // The length of the zone of disagreement that begins after x.
+    static bool InZone(double c)
+    {
+        const int32_t l = Situation().GetZeroLineLevelElement(c);
+        const int32_t p = Situation().GetZeroLinePlanElement(c);
+        return (l == 2 && p == 3) || (l == 3 && p == 2);
+    }
     static double ZoneLength(double x)
     {
-        const auto inZone = [](double c)
-        {
-            const int32_t l = Situation().GetZeroLineLevelElement(c);
-            const int32_t p = Situation().GetZeroLinePlanElement(c);
-            return (l == 2 && p == 3) || (l == 3 && p == 2);
-        };
+        const auto inZone = InZone;
         while (!inZone(x) && x < 1700)
             x += 0.25;
         double end = x;
@@ -584,5 +587,258 @@ TEST_F(CurveJudgement, TaperRecordsValidShareRestrictionAndSwitch)
         EXPECT_NE(std::find(mismatch.comments.begin(), mismatch.comments.end(), L"стр."),
                   mismatch.comments.end());
         EXPECT_FALSE(mismatch.HasRestriction());
+    }
+}
+
+TEST_F(CurveJudgement, HorizontalShareInsideAStricterAnpIsDroppedOrShownExcluded)
+{
+    // The fast curve without level: the mean acceleration restricts the
+    // circular part, and the horizontal runs on it restrict no less.
+    const auto frames = CurveFrames(1000, 1800, 1100, 1250, 1550, 1700, 800, 0).Frames();
+    const auto run = [&](const wchar_t* show)
+    {
+        SetDetectOption(L"SHOW_EXCLUDED_ANP_HORIZONTAL", show);
+        VSummaryCurveOverstepDetector detector;
+        return replaykit::Replay(detector, frames);
+    };
+    const auto hidden = run(L"Нет");
+    const auto anp = OfType(hidden, 56);
+    ASSERT_FALSE(anp.empty());
+    // No horizontal record left that an "Анп" of its category covers with a
+    // speed not above its own.
+    for (const VBasicOverstepPtr& h : OfType(hidden, 57))
+    {
+        const VTrainCategory c = static_cast<const VAnpHorizontalOverstep&>(*h).category;
+        EXPECT_TRUE(h->HasRestriction());
+        for (const VBasicOverstepPtr& a : anp)
+            if (static_cast<const VAnpAverageOverstep&>(*a).category == c && a->Overlaps(*h))
+                EXPECT_GT(a->GetRestrictionSpeeds().GetSpeed(c), h->GetRestrictionSpeeds().GetSpeed(c));
+    }
+
+    // Shown: the dropped ones come out marked, and no summary holds them.
+    const auto shown = run(L"Да");
+    const auto shownHorizontal = OfType(shown, 57);
+    std::vector<VBasicOverstepPtr> marked;
+    std::copy_if(shownHorizontal.begin(), shownHorizontal.end(), std::back_inserter(marked),
+                 [](const VBasicOverstepPtr& h) { return h->IsCloseToUnsafe(); });
+    ASSERT_FALSE(marked.empty()) << "the fixture must have a covered horizontal run";
+    EXPECT_EQ(shownHorizontal.size(), OfType(hidden, 57).size() + marked.size());
+    for (const VBasicOverstepPtr& s : OfType(shown, 94))
+        for (const VBasicOverstepPtr& m : static_cast<const VSummaryCurveOverstep&>(*s).members)
+            EXPECT_FALSE(m->GetType() == 57 && m->IsCloseToUnsafe());
+}
+
+TEST_F(SharpCurve, CurvePassReportsGaugeDifferencesOnlyWhenAsked)
+{
+    // A difference of 8 mm over [350, 380] on the circular part; the data go
+    // on past the curve, so its buffer is judged.
+    const auto frames = DiffFrames(100, 800, 350, 380, 8);
+    for (const auto& [option, expected] : {std::pair{L"Нет", 0u}, std::pair{L"Да", 1u}})
+    {
+        SetDetectOption(L"APPLY_DIFF_WIDTH_OVERSTEPS", option);
+        VSummaryCurveOverstepDetector detector;
+        const auto records = replaykit::Replay(detector, frames);
+        ASSERT_FALSE(OfType(records, 95).empty()) << "the curve was not judged";
+        const auto differences = OfType(records, 83);
+        ASSERT_EQ(differences.size(), expected) << ToUtf8(option);
+        if (expected)
+        {
+            EXPECT_EQ(differences[0]->GetValue(), 8);
+            EXPECT_NEAR(differences[0]->GetStart(), 350, 0.25);
+        }
+    }
+}
+
+TEST_F(MismatchedCurve, CurvePassReportsTaperMismatchesOnlyWhenAsked)
+{
+    // The level's circular part well inside the plan's: the level is still
+    // in its transition where the plan is not, over more than 20 m.
+    FitZeroLines(1350, 1450);
+    double longest = 0;
+    std::string elements;
+    for (double x = 1100, run = 0; x < 1700; x += 0.25)
+    {
+        const int32_t p = Situation().GetZeroLinePlanElement(x);
+        run = Situation().GetZeroLineLevelElement(x) == 2 && (p == 1 || p == 3) ? run + 0.25 : 0;
+        longest = std::max(longest, run);
+        if (std::fmod(x, 10) == 0)
+            elements += std::to_string(p) + std::to_string(Situation().GetZeroLineLevelElement(x)) + " ";
+    }
+    ASSERT_GT(longest, 20.5) << elements;
+    const auto frames = CurveFrames(1000, 1800, 1100, 1250, 1550, 1700, 800, 100).Frames();
+    for (const auto& option : {L"Нет", L"Да"})
+    {
+        SetDetectOption(L"DETECT_TAP_MISMATCH", option);
+        VSummaryCurveOverstepDetector detector;
+        const auto records = replaykit::Replay(detector, frames);
+        const auto mismatches = OfType(records, 10083);
+        if (std::wstring(option) == L"Нет")
+        {
+            EXPECT_TRUE(mismatches.empty());
+            continue;
+        }
+        ASSERT_FALSE(mismatches.empty());
+        for (const VBasicOverstepPtr& m : mismatches)
+        {
+            // Informative only: outside every summary, inside a mismatch zone.
+            EXPECT_FALSE(m->HasRestriction());
+            EXPECT_GT(m->GetLength(), 20);
+            const double middle = (m->GetStart() + m->GetEnd()) / 2;
+            EXPECT_EQ(Situation().GetZeroLineLevelElement(middle), 2) << middle;
+            for (const VBasicOverstepPtr& s : OfType(records, 94))
+                for (const VBasicOverstepPtr& member : static_cast<const VSummaryCurveOverstep&>(*s).members)
+                    EXPECT_NE(member, m);
+        }
+    }
+}
+
+TEST_F(MismatchedCurve, ZoneLimitsOfLengthAndAcceleration)
+{
+    UseOptions("ЦП-617");
+    FitZeroLines(1300, 1500);
+    // The last coordinate of the first zone on the frames' grid.
+    double end = 1100;
+    while (!InZone(end) && end < 1700)
+        end += 0.25;
+    while (InZone(end + 0.25))
+        end += 0.25;
+    ASSERT_GT(ZoneLength(1100), 21);
+    // Frames that begin inside the zone, `length` before its end, and leave
+    // it 5 m later: the zone's window is exactly `length` long.
+    const auto framesOf = [&](double length, float level)
+    { return CurveFrames(end - length, end + 5, 1100, 1250, 1550, 1700, 800, level).Frames(); };
+    const auto replay = [](const std::vector<VRtParameterPtr>& frames)
+    {
+        VAnpOverstepDetectorOld detector;
+        return replaykit::Replay(detector, frames);
+    };
+
+    // Far above the limit without level: 20 m is not judged; 20.5 m gives
+    // the acceleration record, and its whole-metre length (20) no rate one.
+    EXPECT_TRUE(replay(framesOf(20, 0)).empty());
+    const auto longer = replay(framesOf(20.5, 0));
+    EXPECT_EQ(OfType(longer, 19).size(), 1u);
+    EXPECT_TRUE(OfType(longer, 58).empty());
+
+    // The measured level that brings the zone's largest acceleration to
+    // 0.68 and to 0.67: the first is a record, the second not.
+    const auto largestAnp = [&](float level)
+    {
+        VCurveCalc window;
+        for (const VRtParameterPtr& f : framesOf(20.5, level))
+            if (InZone(f->absCoord))
+                window.AddFrame(*f);
+        return window.GetMaxAnp(0, Situation()).value;
+    };
+    for (const auto& [target, expected] : {std::pair{0.68, 1u}, std::pair{0.67, 0u}})
+    {
+        float level = 0;
+        while (level < 400 && largestAnp(level) > target)
+            level += 0.05f;
+        ASSERT_EQ(largestAnp(level), target) << "no level gives " << target;
+        EXPECT_EQ(OfType(replay(framesOf(20.5, level)), 19).size(), expected) << target;
+    }
+}
+
+namespace
+{
+// The sharp curve with switches at 400 and 520 on its circular part.
+class SharpCurveWithSwitch : public CurveJudgement
+{
+protected:
+    void SetUp() override
+    {
+        CurveJudgement::SetUp();
+        UseOptions("ЦДИ-436/р");
+        replaykit::VWayBuilder way;
+        way.Km(1, 1000)
+            .Division(0, 1000, L"12", L"3")
+            .Speeds(0, 1000, VSpeeds(60, 60, 60))
+            .Curve(200, 300, 600, 700, 400, 50)
+            .Switch(400, L"1/11", 1, 1)
+            .Switch(520, L"1/11", 1, 1);
+        VSituation& situation = replaykit::UseReplayWay(way.Build());
+        replaykit::FitCurveZeroLines(situation, 200, 300, 600, 700, 400, 50);
+    }
+    // Frames over [first, last] whose level and its variant are 0 except
+    // on the runs {a, b, level}, later runs overriding earlier ones.
+    static std::vector<VRtParameterPtr> LevelFrames(double first, double last,
+                                                    std::initializer_list<std::tuple<double, double, float>> runs)
+    {
+        replaykit::VFrameSynth synth(first, last);
+        for (replaykit::VFrameChannel channel : std::initializer_list<replaykit::VFrameChannel>{&VRtParameter::level, &VRtParameter::anpLevel})
+        {
+            synth.Base(channel, 0);
+            for (const auto& [a, b, level] : runs)
+                synth.Run(channel, a, b, level);
+        }
+        return synth.Frames();
+    }
+};
+} // namespace
+
+TEST_F(SharpCurveWithSwitch, CurvePassOutputsTheWorstReverseLevelOnly)
+{
+    double a = 400;
+    while (Situation().FindSwitchAt(a - 0.25).found)
+        a -= 0.25;
+    ASSERT_TRUE(Situation().FindSwitchAt(a + 12).found);
+    // Reverse stretches on the two switches: 25 mm and 45 mm over 4 m.
+    double b = 520;
+    while (Situation().FindSwitchAt(b - 0.25).found)
+        b -= 0.25;
+    ASSERT_TRUE(Situation().FindSwitchAt(b + 12).found);
+    const auto frames = LevelFrames(100, 800, {{a + 1, a + 5, -25}, {b + 1, b + 5, -45}});
+    {
+        VReverseLevelOverstepDetector alone;
+        ASSERT_EQ(replaykit::Replay(alone, frames).size(), 2u) << "the fixture must give two runs";
+    }
+    VSummaryCurveOverstepDetector detector;
+    const auto reverse = OfType(replaykit::Replay(detector, frames), 77);
+    ASSERT_EQ(reverse.size(), 1u);
+    EXPECT_EQ(reverse[0]->GetValue(), 45);
+    EXPECT_NEAR(reverse[0]->GetStart(), b + 1, 0.3);
+}
+
+TEST_F(CurveJudgement, AShortCircularPartNearASwitchIsNotJudgedForAcceleration)
+{
+    struct Case
+    {
+        const char* name;
+        double circularEnd;
+        double switchAt; // 0: none
+        bool anp;
+    };
+    // The circular part begins at 300; a switch "1/11" covers some 12 m
+    // around its coordinate.
+    const Case cases[] = {
+        {"switch at its end", 325, 325, false},
+        {"no switch", 325, 0, true},
+        {"switch far past its end", 325, 400, true},
+    };
+    for (const Case& c : cases)
+    {
+        replaykit::VWayBuilder way;
+        way.Km(1, 1000)
+            .Division(0, 1000, L"12", L"3")
+            .Speeds(0, 1000, VSpeeds(120, 80))
+            .Curve(200, 300, c.circularEnd, c.circularEnd + 100, 400, 0);
+        if (c.switchAt > 0)
+            way.Switch(c.switchAt, L"1/11", 1, 1);
+        VSituation& situation = replaykit::UseReplayWay(way.Build());
+        replaykit::FitCurveZeroLines(situation, 200, 300, c.circularEnd, c.circularEnd + 100, 400, 0);
+        ASSERT_EQ(situation.GetZeroLinePlanElement((300 + c.circularEnd) / 2), 3) << c.name;
+        // The fitted circular part is shorter than the passport's.
+        const VInterval fitted = situation.GetZeroLinePlanElementRange((300 + c.circularEnd) / 2);
+        ASSERT_LT(fitted.end - fitted.begin, 30) << c.name;
+        EXPECT_EQ(situation.FindSwitchInRange(VInterval(fitted.begin - 10, fitted.end + 10)).found,
+                  !c.anp)
+            << c.name;
+        VSummaryCurveOverstepDetector detector;
+        const auto records = replaykit::Replay(
+            detector, CurveFrames(100, 600, 200, 300, c.circularEnd, c.circularEnd + 100, 400, 0)
+                          .Frames());
+        ASSERT_FALSE(OfType(records, 95).empty()) << c.name << ": the curve was not judged";
+        EXPECT_EQ(!OfType(records, 56).empty(), c.anp) << c.name;
     }
 }

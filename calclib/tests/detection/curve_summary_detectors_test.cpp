@@ -842,3 +842,24 @@ TEST_F(CurveJudgement, AShortCircularPartNearASwitchIsNotJudgedForAcceleration)
         EXPECT_EQ(!OfType(records, 56).empty(), c.anp) << c.name;
     }
 }
+
+TEST_F(MismatchedCurve, ACategoryTenSpeedAddsItsOwnZoneRecords)
+{
+    UseOptions("ЦП-617");
+    replaykit::VWayBuilder way;
+    way.Km(1, 1000).Km(2, 1000).Division(0, 2000, L"12", L"3");
+    way.Speeds(0, 2000, VSpeeds(140, 90, 90, 160)).Curve(1100, 1250, 1550, 1700, 800, 100);
+    replaykit::UseReplayWay(way.Build());
+    ASSERT_TRUE(Situation().GetSpeeds(1450).HasSpeed(10));
+    FitZeroLines(1300, 1500);
+    ASSERT_GT(ZoneLength(1100), 20.5);
+    VAnpOverstepDetectorOld detector;
+    const auto records =
+        replaykit::Replay(detector, CurveFrames(1000, 1800, 1100, 1250, 1550, 1700, 800, 0).Frames());
+    const auto talgo = std::count_if(records.begin(), records.end(), [](const VBasicOverstepPtr& r)
+                                     { return dynamic_cast<const VAnpOverstepTalgo*>(r.get()) != nullptr; });
+    // Far above both limits: each judged zone gives its record of the main
+    // rule and one of the category-10 rule.
+    EXPECT_GE(talgo, 1);
+    EXPECT_EQ(static_cast<ptrdiff_t>(OfType(records, 19).size()), 2 * talgo);
+}

@@ -863,3 +863,31 @@ TEST_F(MismatchedCurve, ACategoryTenSpeedAddsItsOwnZoneRecords)
     EXPECT_GE(talgo, 1);
     EXPECT_EQ(static_cast<ptrdiff_t>(OfType(records, 19).size()), 2 * talgo);
 }
+
+TEST_F(CurveJudgement, PassportLevelRecordsOfStatusThreeJoinTheSummary)
+{
+    // The level zero line fitted 40 mm above the passport's 50 mm on a sharp
+    // curve at 60 km/h: one passport-level record that restricts nothing;
+    // a smaller gap (25 mm) gives only an excluded one. Records of status 3
+    // are summarised, others not.
+    replaykit::VWayBuilder way;
+    way.Km(1, 1000).Division(0, 1000, L"12", L"3").Speeds(0, 1000, VSpeeds(60, 60)).Curve(
+        200, 300, 600, 700, 400, 50);
+    VSituation& situation = replaykit::UseReplayWay(way.Build());
+    replaykit::FitCurveZeroLines(situation, 200, 300, 600, 700, 400, 90);
+    VSummaryCurveOverstepDetector detector;
+    const auto records =
+        replaykit::Replay(detector, CurveFrames(100, 800, 200, 300, 600, 700, 400, 90).Frames());
+    const auto passport = OfType(records, 76);
+    ASSERT_FALSE(passport.empty());
+    ASSERT_TRUE(std::any_of(passport.begin(), passport.end(),
+                            [](const VBasicOverstepPtr& p) { return p->GetStatusLevel() == 3; }))
+        << "a record restricting nothing, not excluded";
+    std::vector<VBasicOverstepPtr> members;
+    for (const VBasicOverstepPtr& s : OfType(records, 94))
+        for (const VBasicOverstepPtr& m : static_cast<const VSummaryCurveOverstep&>(*s).members)
+            members.push_back(m);
+    for (const VBasicOverstepPtr& p : passport)
+        EXPECT_EQ(std::count(members.begin(), members.end(), p), p->GetStatusLevel() == 3 ? 1 : 0)
+            << p->GetStatusLevel();
+}

@@ -45,10 +45,16 @@
 #include "rt/shell/option_reload.h"
 #include "rt/shell/ovrs_dialog.h"
 #include "rt/shell/setup_dialog.h"
+#include "rt/shell/start_ride_dialog.h"
+#include "rt/shell/control_message_handler.h"
+#include "calclib/aprinfo/aprinfo.h"
+#include "uilib/common/progress_window.h"
 #include "uilib/options/options_dialog.h"
 #include "uilib/common/functions.h"
 #include "uilib/common/main_frame.h"
 #include "uilib/common/theme.h"
+
+#include <boost/algorithm/string/trim.hpp>
 
 #include <wx/display.h>
 #include <wx/fileconf.h>
@@ -100,6 +106,7 @@ wxBEGIN_EVENT_TABLE(VRtMainFrame, wxFrame)
     EVT_CLOSE(VRtMainFrame::OnClose)
     EVT_MENU(VRtMainFrame::ID_EXIT, VRtMainFrame::OnExit)
     EVT_MENU(VRtMainFrame::ID_ABOUT, VRtMainFrame::OnAbout)
+    EVT_MENU(VRtMainFrame::ID_START_RIDE, VRtMainFrame::OnStartRide)
     EVT_MENU(VRtMainFrame::ID_STOP_RIDE, VRtMainFrame::OnStopRide)
     EVT_MENU(VRtMainFrame::ID_PAUSE, VRtMainFrame::OnPause)
     EVT_MENU(VRtMainFrame::ID_RESTART_REGISTRATION, VRtMainFrame::OnRestartRegistration)
@@ -455,6 +462,7 @@ void VRtMainFrame::StopRide(bool askSave)
 
 void VRtMainFrame::StartControlThread()
 {
+    Bind(EVT_CONTROL_MESSAGE, &VRtMainFrame::OnControlMessage, this);
     Bind(EVT_THREAD_LOG_INFO, &VRtMainFrame::OnThreadLogInfo, this);
     Bind(EVT_THREAD_LOG_ERROR, &VRtMainFrame::OnThreadLogError, this);
     try
@@ -511,6 +519,324 @@ void VRtMainFrame::OnExit(wxCommandEvent&)
 void VRtMainFrame::OnAbout(wxCommandEvent&)
 {
     ShowAboutBox(L"Лавеста");
+}
+
+namespace
+{
+// Notices raised on any thread become boxes shown later on the
+// user-interface thread; Notify never waits for the operator.
+class VRtFrameNotices : public VNoticeInterface
+{
+public:
+    explicit VRtFrameNotices(wxWindow* owner) : owner(owner) {}
+    void Notify(VNoticeKind kind, const std::wstring& caption, const std::wstring& text) override
+    {
+        const long icon = kind == VNoticeKind::Error     ? wxICON_ERROR
+                          : kind == VNoticeKind::Warning ? wxICON_WARNING
+                                                         : wxICON_INFORMATION;
+        wxWindow* parent = owner;
+        parent->CallAfter([caption, text, icon, parent] {
+            wxMessageBox(text, caption, wxOK | icon | wxCENTRE, parent);
+        });
+    }
+
+private:
+    wxWindow* owner;
+};
+
+// The frame's side of the control-message handling.
+class VRtFrameControlHost : public VRtControlMessageHost
+{
+public:
+    VRtFrameControlHost(VRtMainFrame& frame, VRtRideId& rideId)
+        : frame(frame), rideId(rideId), notices(&frame)
+    {
+    }
+    void SetStatusText(const std::wstring& text) override { frame.SetStatusText(text, 0); }
+    void SetRideId(const VRtRideId& id) override { rideId = id; }
+    bool IsRideRunning() const override { return frame.RideThreadExists(); }
+    void SetStartRideData(const std::shared_ptr<VRtStartRideData>& data) override
+    {
+        frame.SetStartRideData(data);
+    }
+    bool StartRide(const std::shared_ptr<VRtStartRideData>& data) override
+    {
+        return frame.StartRide(data);
+    }
+    void StopRide(bool ask) override { frame.StopRide(ask); }
+    bool LoadAprinfo(VAprinfo& aprinfo, const VRtRouteSection& section,
+                     const VDateTime& date) override
+    {
+        return frame.LoadAprinfo(aprinfo, section, date);
+    }
+    bool ConnectToDatabaseEntry(const VDatabaseEntry& entry) override
+    {
+        const std::shared_ptr<VIBDatabase>& database = frame.GetDatabase();
+        return database && OpenRoadDatabase(*database, entry);
+    }
+    void EmergencyChroute(const VRtRouteSection& section) override
+    {
+        frame.GetRideControl().EmergencyChroute(section);
+    }
+    std::unique_ptr<VProgressInterface> CreateProgressWindow(const std::wstring& title,
+                                                             const std::wstring& text) override
+    {
+        std::unique_ptr<VProgressInterface> window(::CreateProgressWindow(1, title.c_str(), 0));
+        if (window)
+        {
+            window->SetMessage(0, text.c_str());
+            window->Update();
+        }
+        return window;
+    }
+    VNoticeInterface& GetNotices() override { return notices; }
+
+private:
+    VRtMainFrame& frame;
+    VRtRideId& rideId;
+    VRtFrameNotices notices;
+};
+} // namespace
+
+void VRtMainFrame::OnControlMessage(wxThreadEvent& event)
+{
+    VRtConfig& config = VSingleton<VRtConfig>::Instance();
+    VControlMessageData message =
+        ReadControlMessage(event.GetString().ToStdWstring(), config,
+                           VSingleton<VDetectOptions>::Instance(), lastJsonCommand);
+    VRtControlMessageSettings settings;
+    if (config.GetDatabaseEntry())
+        settings.databaseEntry = *config.GetDatabaseEntry();
+    settings.databaseListPath = ShellConfigFile(L".databases");
+    VRtFrameControlHost host(*this, rideId);
+    HandleControlMessage(message, settings, host);
+}
+
+void VRtMainFrame::OnStartRide(wxCommandEvent&)
+{
+    const bool running = RideThreadExists();
+    // The ride thread waits while the operator chooses the new section.
+    if (running)
+        rideControl.PauseToggle.set();
+    {
+        VRtStartRideDialog dialog(this, database, &wayList, running);
+        if (dialog.ShowModal() == wxID_OK && dialog.GetStartRideData())
+        {
+            const std::shared_ptr<VRtStartRideData>& chosen = dialog.GetStartRideData();
+            if (!running)
+            {
+                startData = chosen;
+                StartRide(startData);
+            }
+            else if (!chosen->route.empty())
+            {
+                if (!database || !database->IsConnected())
+                    VLogMessage(1) << L"Отсутствует соединение с базой данных: "
+                                   << (database ? Utf8ToWide(database->GetErrorText()) : L"");
+                VRtRouteSection section = chosen->route.front();
+                auto aprinfo = std::make_shared<VAprinfo>();
+                if (LoadAprinfo(*aprinfo, section, chosen->rideDate))
+                {
+                    if (aprinfo->error)
+                        VLogMessage(1) << L"Ошибки паспорта для " << aprinfo->GetWayDescription()
+                                       << L"\n" << aprinfo->message;
+                    section.aprinfo = aprinfo;
+                    // The ride thread appends the section to its own route
+                    // (the frame's record when the frame started the ride);
+                    // the hand-over is locked inside the controller.
+                    rideControl.EmergencyChroute(section);
+                }
+                else
+                    VLogMessage(1) << aprinfo->message;
+            }
+            rideControl.SettingsChanged.set();
+        }
+    }
+    if (running)
+        rideControl.PauseToggle.set();
+}
+
+bool VRtMainFrame::LoadAprinfo(VAprinfo& aprinfo, const VRtRouteSection& section,
+                               const VDateTime& date)
+{
+    if (!section.way)
+    {
+        aprinfo.message = L"Участок маршрута без пути";
+        return false;
+    }
+    if (!database)
+        database = std::make_shared<VIBDatabase>();
+    const VDatabaseEntry& entry = section.database;
+    const std::wstring server = Utf8ToWide(database->GetServerAddress());
+    const std::wstring file = Utf8ToWide(database->GetPath());
+    if (!database->IsConnected() || server != entry.server || file != entry.database)
+    {
+        // The station's login comes from the database settings.
+        if (!OpenRoadDatabase(*database, entry))
+        {
+            aprinfo.message = Utf8ToWide(database->GetErrorText());
+            VLogMessage(1) << aprinfo.message;
+            return false;
+        }
+    }
+    VWaySection range = section.way->range;
+    if (section.start && section.end)
+    {
+        const bool rising = CompareWayCoord(section.start->coord, section.end->coord) <= 0;
+        range = rising ? VWaySection(section.start->coord, section.end->coord)
+                       : VWaySection(section.end->coord, section.start->coord);
+    }
+    return aprinfo.LoadFromDatabase(*database, section.way->directionCode, section.way->wayCode,
+                                    range, date);
+}
+
+double VRtMainFrame::ChroutePoint(const VAprinfo& aprinfo, const VRtRouteSection& section,
+                                  bool immediate)
+{
+    const double x = aprinfo.GetAbsCoord(section.end->coord);
+    if (immediate)
+        return x;
+    // The warning comes 1000 m before the end in the direction of travel.
+    return CompareWayCoord(section.end->coord, section.start->coord) > 0 ? x - 1000 : x + 1000;
+}
+
+bool VRtMainFrame::StartRide(std::shared_ptr<VRtStartRideData> data)
+{
+    if (RideThreadExists() || !data)
+        return false;
+    if (!database || !database->IsConnected())
+        V_THROW_SIMPLE(L"Отсутствует соединение с базой данных", L"");
+    SetStatusText(L"Подготовка поездки", 0);
+    std::unique_ptr<VProgressInterface> progress(
+        CreateProgressWindow(1, L"Подготовка поездки", 0));
+    auto message = [&progress](const std::wstring& text) {
+        if (progress)
+        {
+            progress->SetMessage(0, text.c_str());
+            progress->Update();
+        }
+    };
+    message(L"Загрузка априорной информации");
+    if (progress)
+        progress->SetRange(0, static_cast<int32_t>(data->route.size()));
+    const VRtConfig& config = VSingleton<VRtConfig>::Instance();
+    const bool operatorStart = data->protocol.empty();
+    for (size_t i = 0; i < data->route.size(); ++i)
+    {
+        VRtRouteSection& section = data->route[i];
+        const std::wstring wayName = section.way ? section.way->GetName() : L"";
+        message(L"Загрузка априорной информации: " + wayName);
+        auto aprinfo = std::make_shared<VAprinfo>();
+        const bool loaded = LoadAprinfo(*aprinfo, section, data->rideDate);
+        // Each section's question names only its own errors.
+        std::wstring errorText;
+        if (!loaded || aprinfo->error)
+        {
+            errorText = boost::algorithm::trim_copy(aprinfo->message);
+            VLogMessage(1) << L"Ошибки паспорта для " << aprinfo->GetWayDescription() << L"\n"
+                           << errorText;
+            aprinfo->FillDefaults();
+        }
+        else if (const std::wstring note = boost::algorithm::trim_copy(aprinfo->message);
+                 !note.empty())
+            VLogMessage(2) << note;
+        if (!errorText.empty() && operatorStart && config.ErrorMsgbox)
+        {
+            wxMessageDialog question(this,
+                                     L"Паспортные данные содержат ошибки.\nОценка участка может "
+                                     L"быть некорректной.",
+                                     L"Внимание!", wxYES_NO | wxICON_EXCLAMATION | wxCENTRE);
+            question.SetYesNoLabels(L"Продолжить", L"Прервать");
+            question.SetExtendedMessage(errorText);
+            if (question.ShowModal() != wxID_YES)
+            {
+                SetStatusText(L"Поездка отменена (неполные данные)", 0);
+                return false;
+            }
+        }
+        const std::wstring gaps =
+            aprinfo->CheckCoverage(VCoordRange(aprinfo->absCoordBase, aprinfo->absCoordEnd));
+        if (data->protocol == L"json" && !gaps.empty() && section.way)
+            SendBroadcast(setup.ports.broadcast,
+                          BuildBroadcastMessage(-1, gaps,
+                                                L"{\"system\": \"1\", " +
+                                                    section.way->GetJsonFields() + L"}"),
+                          setup.ports.broadcastAddress);
+        if (i + 1 < data->route.size() && section.start && section.end)
+        {
+            const bool immediate = data->settings.ImmediateChroute;
+            const double point = ChroutePoint(*aprinfo, section, immediate);
+            VLogMessage(3) << (immediate ? L"Добавили точку съезда "
+                                         : L"Добавили точку предупреждения о съезде ")
+                           << point;
+            aprinfo->SetChroutePoint(point);
+        }
+        section.aprinfo = aprinfo;
+        if (aprinfo->kmList.GetCount() == 0)
+        {
+            // The sections after a way without kms cannot be placed: the
+            // ride runs on those loaded so far.
+            VLogMessage(1) << L"Для направления/пути " << wayName
+                           << L" недоступна километровая сетка";
+            data->route.resize(i + 1);
+            break;
+        }
+        if (progress)
+        {
+            progress->Step(0);
+            progress->Update();
+        }
+    }
+    message(L"Инициализация расшифровщика");
+    if (!rideControl.Start(data))
+    {
+        progress.reset();
+        if (!startData || startData->protocol.empty())
+            wxMessageBox(L"Не удалось запустить поездку", wxMessageBoxCaptionStr,
+                         wxOK | wxCENTRE, this);
+        SetStatusText(L"Сбой инициализации расшифровщика", 0);
+        VLogMessage(1) << L"Сбой инициализации расшифровщика";
+        return false;
+    }
+    if (panes.rideInfo)
+        panes.rideInfo->EnableChecks(true);
+    wxMenuBar* bar = GetMenuBar();
+    bar->Enable(ID_EXIT, false);
+    bar->Enable(ID_ABOUT, true);
+    bar->Enable(ID_STOP_RIDE, true);
+    bar->Enable(ID_PAUSE, data->dataSource != SOURCE_NETWORK);
+    bar->Enable(ID_RESTART_REGISTRATION, true);
+    bar->Enable(ID_SAVE_NOTIFICATIONS, true);
+    bar->Enable(ID_SETTINGS, false);
+    bar->Enable(ID_DETECT_OPTIONS, false);
+    bar->Enable(ID_CONNECT_DATABASE, false);
+    for (VRtOvrList* list : {panes.ovrMain, panes.ovrAdd, panes.ovrExpress, panes.ovrExpressAdd})
+        if (list)
+            list->Clear();
+    for (VRtOvrsDialog* dialog : {overstepDialog, expressDialog})
+        if (dialog)
+        {
+            dialog->GetLeftList()->Clear();
+            dialog->GetRightList()->Clear();
+        }
+    if (panes.kmList)
+        panes.kmList->DeleteAllItems();
+    if (panes.aprInfo)
+        panes.aprInfo->Clear();
+    if (panes.paramInfo)
+        panes.paramInfo->Clear();
+    if (panes.rideInfo)
+        panes.rideInfo->Clear();
+    if (panes.zazorList)
+        panes.zazorList->Clear();
+    if (limExport)
+    {
+        limExport->Clear();
+        VDateTime now;
+        now.SetCurrentTime();
+        limExport->SetStartTime(now);
+    }
+    return true;
 }
 
 void VRtMainFrame::OnStopRide(wxCommandEvent&)
@@ -788,6 +1114,9 @@ void VRtMainFrame::UpdateLists()
             break;
         case MESSAGE_OVERSTEP:
             ShowOverstep(message);
+            if (message.overstep && limExport && startData &&
+                IsExportedOverstep(*message.overstep))
+                ExportOversteps(message, message.overstep);
             break;
         case MESSAGE_KM:
             if (panes.kmList && message.km)
@@ -815,7 +1144,7 @@ void VRtMainFrame::UpdateLists()
             }
             break;
         case MESSAGE_FOLDER:
-            saveFolder = message.text;
+            SetSaveFolder(message.text);
             break;
         case MESSAGE_ZAZOR:
             if (panes.zazorList)

@@ -11,6 +11,7 @@
 #include "rt/ride/id.h"
 #include "rt/ride/ride_control.h"
 #include "rt/shell/main_layout.h"
+#include "rt/shell/way_list.h"
 
 #include <wx/frame.h>
 #include <wx/fswatcher.h>
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+class VAprinfo;
 class VConfigImporter;
 class VIBDatabase;
 class VRtLimExportDialog;
@@ -93,6 +95,23 @@ public:
     // failed one stays for a later attempt. True when there was nothing to
     // save, saving was declined, or every conversion succeeded.
     bool FinishRide(bool askSave);
+    // Loads the a-priori information of every section, marks the
+    // switch-over points and starts the ride thread; true when it runs.
+    // Throws VSimpleException without a database connection.
+    bool StartRide(std::shared_ptr<VRtStartRideData> data);
+    // The a-priori information of the section's way for the date, the
+    // frame's connection moved to the section's database first.
+    bool LoadAprinfo(VAprinfo& aprinfo, const VRtRouteSection& section, const VDateTime& date);
+    // The ride-start record in use (null before the first start).
+    const std::shared_ptr<VRtStartRideData>& GetStartRideData() const { return startData; }
+    void SetStartRideData(std::shared_ptr<VRtStartRideData> data) { startData = std::move(data); }
+    // The switch-over point marked for a section that is not the last: its
+    // end, or the warning point 1000 m before it when not immediate.
+    static double ChroutePoint(const VAprinfo& aprinfo, const VRtRouteSection& section,
+                               bool immediate);
+    // A control message accepted by the control thread: starts, switches or
+    // stops the ride through the frame.
+    void OnControlMessage(wxThreadEvent& event);
     // Drains the ride's message queue into the lists, oldest first.
     void UpdateLists();
     // Rings for a restricting overstep; tests count the rings instead.
@@ -157,6 +176,7 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnExit(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
+    void OnStartRide(wxCommandEvent& event);
     void OnStopRide(wxCommandEvent& event);
     void OnPause(wxCommandEvent& event);
     void OnRestartRegistration(wxCommandEvent& event);
@@ -195,8 +215,15 @@ private:
     VRtLimExportDialog* limExport = nullptr;
     // Numbers the exported records; never reset while the program runs.
     uint64_t exportCounter = 0;
+    // The ride thread's section folder (list event 7): the export's and the
+    // conversion's fallback folder.
+    std::wstring saveFolder;
     VRtRideControl rideControl;
     std::shared_ptr<VRtStartRideData> startData;
+    // The command of the last JSON control message (-1 after one without).
+    int32_t lastJsonCommand = -1;
+    // Handed to the start-of-ride dialog; loaded by it on first use.
+    VRtWayList wayList;
     std::unique_ptr<command_thread> controlThread;
     VRtRideId rideId;
     int32_t lastRegistrationStatus = -1;
@@ -208,8 +235,6 @@ private:
     std::vector<std::wstring> removedLogs;
     // A database text that was no entry, to log once the log is open.
     std::wstring databaseError;
-    // The ride thread's output folder, the conversion's fallback.
-    std::wstring saveFolder;
     std::function<void()> bell;
     // The operator declined to save: the stop discards every ride folder.
     bool askSaveDeclined = false;

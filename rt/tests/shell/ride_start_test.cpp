@@ -14,6 +14,10 @@
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 namespace
 {
 std::shared_ptr<VWayPoint> StartPoint(int32_t km, float m)
@@ -117,4 +121,30 @@ TEST(RtRideStart, UpdateListsExportsOnlyRestrictingOverstepsOfExportedGroups)
     frame->SetBell(nullptr);
     shelltest::CloseFrame(frame);
     VSingleton<VExportOptions>::Instance().SetValue(L"LAVESTA_LOCAL_DIRECTORY", L"");
+}
+
+TEST(RtRideStart, StopControlMessageOverLoopbackReachesTheFrame)
+{
+    shelltest::ClearConfigFolder();
+    shelltest::WriteBytes(shelltest::ConfigFolder() / ".lavesta", "ControlMessages=1\r\n");
+    VRtMainFrame* frame = shelltest::MakeFrame();
+    ASSERT_NE(frame->GetControlThread(), nullptr);
+    const unsigned short port = frame->GetControlThread()->GetPort();
+    frame->SetStatusText(L"до сообщения", 0);
+
+    const std::string text = "{\"common\": {\"guid\": \"abc\", \"regStatus\": 0}, \"strikon\": {}}";
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(sendto(fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&address),
+                     sizeof(address)),
+              static_cast<ssize_t>(text.size()));
+    close(fd);
+    // The stop runs through the frame and ends in the stopped state.
+    EXPECT_TRUE(uitest::PumpUntil(
+        [&] { return frame->GetStatusBar()->GetStatusText(0) == L"Останов"; }));
+    EXPECT_FALSE(frame->RideThreadExists());
+    shelltest::CloseFrame(frame);
 }

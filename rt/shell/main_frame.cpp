@@ -774,11 +774,11 @@ bool VRtMainFrame::StartRide(std::shared_ptr<VRtStartRideData> data)
         section.aprinfo = aprinfo;
         if (aprinfo->kmList.GetCount() == 0)
         {
-            // The sections after a way without kms cannot be placed: the
-            // ride runs on those loaded so far.
+            // A way without kms cannot be placed, nor what follows it: the
+            // ride runs on the sections loaded before it.
             VLogMessage(1) << L"Для направления/пути " << wayName
                            << L" недоступна километровая сетка";
-            data->route.resize(i + 1);
+            data->route.resize(i);
             break;
         }
         if (progress)

@@ -686,8 +686,19 @@ bool VRtMainFrame::LoadAprinfo(VAprinfo& aprinfo, const VRtRouteSection& section
         range = rising ? VWaySection(section.start->coord, section.end->coord)
                        : VWaySection(section.end->coord, section.start->coord);
     }
-    return aprinfo.LoadFromDatabase(*database, section.way->directionCode, section.way->wayCode,
-                                    range, date);
+    try
+    {
+        return aprinfo.LoadFromDatabase(*database, section.way->directionCode,
+                                        section.way->wayCode, range, date);
+    }
+    catch (const std::exception& e)
+    {
+        // A record the load cannot read ends it; the start treats the
+        // section like any other that failed to load.
+        aprinfo.message = L"Сбой загрузки априорной информации: " + Utf8ToWide(e.what());
+        VLogMessage(1) << aprinfo.message;
+        return false;
+    }
 }
 
 double VRtMainFrame::ChroutePoint(const VAprinfo& aprinfo, const VRtRouteSection& section,

@@ -1,9 +1,11 @@
 #include "rt/shell/main_frame.h"
 #include "overstep_kit.h"
 #include "shell_test_kit.h"
+#include "start_ride_kit.h"
 
 #include "baselib/exception.h"
 #include "baselib/singleton.h"
+#include "baselib/text.h"
 #include "calclib/aprinfo/aprinfo.h"
 #include "calclib/options/export_options.h"
 #include "rt/ride/ride_messages.h"
@@ -146,5 +148,56 @@ TEST(RtRideStart, StopControlMessageOverLoopbackReachesTheFrame)
     EXPECT_TRUE(uitest::PumpUntil(
         [&] { return frame->GetStatusBar()->GetStatusText(0) == L"Останов"; }));
     EXPECT_FALSE(frame->RideThreadExists());
+    shelltest::CloseFrame(frame);
+}
+
+TEST(RtRideStart, LoadAprinfoOpensTheSectionDatabaseAndLoadsItsWay)
+{
+    shelltest::ClearConfigFolder();
+    startride::TrackDb track;
+    VRtMainFrame* frame = shelltest::MakeFrame();
+    VDateTime today;
+    today.SetCurrentTime();
+
+    auto known = std::make_shared<VRtWayRecord>();
+    known->directionCode = L"11000";
+    known->wayCode = L"1";
+    known->range = VWaySection(VWayCoord(5, 0), VWayCoord(15, 250));
+    auto unknown = std::make_shared<VRtWayRecord>(*known);
+    unknown->directionCode = L"99999";
+    // The fixture's station code "B7" has no leading digits: its load
+    // raises, which must end as a failed load, not an exception.
+    const struct
+    {
+        std::shared_ptr<VRtWayRecord> way;
+        const wchar_t* stationCode;
+        bool loads;
+    } cases[] = {{known, L"B7", false}, {known, L"7", true}, {unknown, L"7", false}};
+    for (const auto& c : cases)
+    {
+        const auto& way = c.way;
+        SCOPED_TRACE(way->directionCode + L" " + c.stationCode);
+        track.Execute({std::wstring(L"update adm_station set code = '") + c.stationCode +
+                       L"' where id = 100"});
+        // Falling start and end points give the same km range.
+        VRtRouteSection section(way, StartPoint(12, 0), StartPoint(6, 0));
+        section.database.database = Utf8ToWide(track.path);
+        VAprinfo aprinfo;
+        bool loaded = false;
+        EXPECT_NO_THROW(loaded = frame->LoadAprinfo(aprinfo, section, today));
+        ASSERT_TRUE(frame->GetDatabase());
+        EXPECT_TRUE(frame->GetDatabase()->IsConnected());
+        EXPECT_EQ(frame->GetDatabase()->GetPath(), track.path);
+        if (c.loads)
+        {
+            EXPECT_TRUE(loaded) << aprinfo.message;
+            EXPECT_GT(aprinfo.kmList.GetCount(), 0u);
+        }
+        else
+        {
+            EXPECT_TRUE(!loaded || aprinfo.error);
+            EXPECT_FALSE(aprinfo.message.empty());
+        }
+    }
     shelltest::CloseFrame(frame);
 }

@@ -111,8 +111,10 @@ std::vector<RpNode> RpRead(wxTreeCtrl* tree, const wxTreeItemId& parent)
     return nodes;
 }
 
-// Mean seconds of filling the bare trees with the texts, five times.
-double RpBare(const std::vector<std::vector<RpNode>>& shapes)
+// Mean seconds of filling the bare trees with the texts, five times; with
+// expand, every item is expanded after the filling, as a tree that shows
+// its whole content must be.
+double RpBare(const std::vector<std::vector<RpNode>>& shapes, bool expand = false)
 {
     auto* frame = new wxFrame(nullptr, wxID_ANY, L"bare");
     std::vector<wxTreeCtrl*> trees;
@@ -128,7 +130,11 @@ double RpBare(const std::vector<std::vector<RpNode>>& shapes)
     {
         const auto start = Clock::now();
         for (size_t t = 0; t < shapes.size(); ++t)
+        {
             RpAppend(trees[t], trees[t]->GetRootItem(), shapes[t]);
+            if (expand)
+                trees[t]->ExpandAll();
+        }
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
         for (wxTreeCtrl* tree : trees)
             tree->DeleteChildren(tree->GetRootItem());
@@ -214,7 +220,9 @@ void BM_RouteTree(benchmark::State& state)
     VRtStartRideDialog* d = page.dialog;
     d->GetStartRideData()->route = page.route;
     d->RefillRouteTree();
-    const double bare = RpBare({RpRead(d->routeTree, d->routeTree->GetRootItem())});
+    const std::vector<RpNode> shape = RpRead(d->routeTree, d->routeTree->GetRootItem());
+    const double bare = RpBare({shape});
+    const double expanded = RpBare({shape}, true);
     double seconds = 0;
     int64_t fills = 0;
     for (auto _ : state)
@@ -226,6 +234,8 @@ void BM_RouteTree(benchmark::State& state)
     }
     state.counters["bare_s"] = bare;
     state.counters["ratio_to_bare"] = fills ? seconds / fills / bare : 0;
+    state.counters["bare_expanded_s"] = expanded;
+    state.counters["ratio_to_bare_expanded"] = fills ? seconds / fills / expanded : 0;
 }
 BENCHMARK(BM_RouteTree)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 

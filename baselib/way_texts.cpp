@@ -6,10 +6,16 @@
 
 std::wstring WayCoordToString(const VWayCoord& coord)
 {
+    // std::round rounds halves away from zero and keeps the sign of -0.
+    const float metres = std::round(coord.m);
+    // Whole metres below a million print as the stream prints them; the
+    // lists and trees write thousands of these, and a stream costs a locale.
+    if (std::fabs(metres) < 1e6f)
+        return std::to_wstring(coord.km) + (std::signbit(metres) ? L" км -" : L" км ") +
+               std::to_wstring(static_cast<int64_t>(std::fabs(metres))) + L" м";
     std::wostringstream out;
     out.imbue(std::locale::classic());
-    // std::round rounds halves away from zero and keeps the sign of -0.
-    out << coord.km << L" км " << std::round(coord.m) << L" м";
+    out << coord.km << L" км " << metres << L" м";
     return out.str();
 }
 

@@ -73,6 +73,24 @@ int VTrackTree::GetLevel(const wxTreeItemId& item) const
     return level;
 }
 
+wxBEGIN_EVENT_TABLE(VTrackTree, VTree)
+    EVT_TREE_ITEM_EXPANDING(wxID_ANY, VTrackTree::OnItemExpanding)
+wxEND_EVENT_TABLE()
+
+void VTrackTree::OnItemExpanding(wxTreeEvent& event)
+{
+    LoadOnce(event.GetItem());
+    event.Skip();
+}
+
+void VTrackTree::LoadOnce(const wxTreeItemId& item)
+{
+    if (item.IsOk() && GetChildrenCount(item, false) == 0)
+        LoadLevel(item, GetLevel(item));
+}
+
+void VTrackTree::LoadLevel(const wxTreeItemId&, int) {}
+
 void VTrackTree::SetQueries(const VRideListQueries& queries)
 {
     sectionQuery = queries.sections;
@@ -129,10 +147,11 @@ void VTrackTree::Load(const wxTreeItemId& item, const VBoundStatement& statement
 
 // ---------------------------------------------------------------------------
 
-wxBEGIN_EVENT_TABLE(VRoadTree, VTrackTree) EVT_TREE_ITEM_EXPANDING(wxID_ANY, VRoadTree::OnItemExpanding)
-    EVT_TREE_SEL_CHANGED(wxID_ANY, VRoadTree::OnSelChanged) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(VRoadTree, VTrackTree)
+    EVT_TREE_SEL_CHANGED(wxID_ANY, VRoadTree::OnSelChanged)
+wxEND_EVENT_TABLE()
 
-        VRoadTree::VRoadTree(wxWindow* parent, wxWindowID id, const wxString& rootText,
+VRoadTree::VRoadTree(wxWindow* parent, wxWindowID id, const wxString& rootText,
                              VIBDatabasePtr database)
     : VTrackTree(parent, id, rootText, std::move(database))
 {
@@ -178,18 +197,12 @@ void VRoadTree::LoadDistantionSections(const wxTreeItemId& item)
          });
 }
 
-void VRoadTree::OnItemExpanding(wxTreeEvent& event)
+void VRoadTree::LoadLevel(const wxTreeItemId& item, int level)
 {
-    const wxTreeItemId item = event.GetItem();
-    if (GetChildrenCount(item, false) == 0)
-    {
-        const int level = GetLevel(item);
-        if (level == 1)
-            LoadDistantions(item);
-        else if (level == 2)
-            LoadDistantionSections(item);
-    }
-    event.Skip();
+    if (level == 1)
+        LoadDistantions(item);
+    else if (level == 2)
+        LoadDistantionSections(item);
 }
 
 void VRoadTree::OnSelChanged(wxTreeEvent& event)
@@ -207,8 +220,7 @@ void VRoadTree::OnSelChanged(wxTreeEvent& event)
         const auto& road = RequiredData<VRoadItemData>(*this, GetItemParent(item));
         const auto& distantion = RequiredData<VDistantionItemData>(*this, item);
         SetQueries(DistantionQueries(road.code, road.name, distantion.kindName, distantion.code));
-        if (GetChildrenCount(item, false) == 0)
-            LoadDistantionSections(item);
+        LoadOnce(item);
         wxTreeItemIdValue cookie;
         for (wxTreeItemId child = GetFirstChild(item, cookie); child.IsOk();
              child = GetNextChild(item, cookie))
@@ -235,10 +247,10 @@ void VRoadTree::OnSelChanged(wxTreeEvent& event)
 // ---------------------------------------------------------------------------
 
 wxBEGIN_EVENT_TABLE(VDirectionTree, VTrackTree)
-    EVT_TREE_ITEM_EXPANDING(wxID_ANY, VDirectionTree::OnItemExpanding)
-        EVT_TREE_SEL_CHANGED(wxID_ANY, VDirectionTree::OnSelChanged) wxEND_EVENT_TABLE()
+    EVT_TREE_SEL_CHANGED(wxID_ANY, VDirectionTree::OnSelChanged)
+wxEND_EVENT_TABLE()
 
-            VDirectionTree::VDirectionTree(wxWindow* parent, wxWindowID id,
+VDirectionTree::VDirectionTree(wxWindow* parent, wxWindowID id,
                                            const wxString& rootText, VIBDatabasePtr database)
     : VTrackTree(parent, id, rootText, std::move(database))
 {
@@ -305,18 +317,12 @@ void VDirectionTree::LoadDistantionSections(const wxTreeItemId& item)
          });
 }
 
-void VDirectionTree::OnItemExpanding(wxTreeEvent& event)
+void VDirectionTree::LoadLevel(const wxTreeItemId& item, int level)
 {
-    const wxTreeItemId item = event.GetItem();
-    if (GetChildrenCount(item, false) == 0)
-    {
-        const int level = GetLevel(item);
-        if (level == 2)
-            LoadWays(item);
-        else if (level == 3)
-            LoadDistantionSections(item);
-    }
-    event.Skip();
+    if (level == 2)
+        LoadWays(item);
+    else if (level == 3)
+        LoadDistantionSections(item);
 }
 
 void VDirectionTree::OnSelChanged(wxTreeEvent& event)
@@ -340,8 +346,7 @@ void VDirectionTree::OnSelChanged(wxTreeEvent& event)
         selection.SetKind(DirectionSelectionKind(direction->kind));
         if (level == 2)
         {
-            if (GetChildrenCount(item, false) == 0)
-                LoadWays(item);
+            LoadOnce(item);
             SetQueries(DirectionQueries(direction->code, condition));
             wxTreeItemIdValue cookie;
             for (wxTreeItemId child = GetFirstChild(item, cookie); child.IsOk();
@@ -353,8 +358,8 @@ void VDirectionTree::OnSelChanged(wxTreeEvent& event)
         }
         else
         {
-            if (level == 3 && GetChildrenCount(item, false) == 0)
-                LoadDistantionSections(item);
+            if (level == 3)
+                LoadOnce(item);
             const auto& way = RequiredData<VWaySectionItemData>(*this, item);
             SetQueries(level == 3 ? WayQueries(direction->code, way.wayCode, condition, way.bounds)
                                   : WaySectionQueries(direction->code, way.wayCode, condition,
@@ -373,10 +378,10 @@ void VDirectionTree::OnSelChanged(wxTreeEvent& event)
 // ---------------------------------------------------------------------------
 
 wxBEGIN_EVENT_TABLE(VStationTree, VTrackTree)
-    EVT_TREE_ITEM_EXPANDING(wxID_ANY, VStationTree::OnItemExpanding)
-        EVT_TREE_SEL_CHANGED(wxID_ANY, VStationTree::OnSelChanged) wxEND_EVENT_TABLE()
+    EVT_TREE_SEL_CHANGED(wxID_ANY, VStationTree::OnSelChanged)
+wxEND_EVENT_TABLE()
 
-            VStationTree::VStationTree(wxWindow* parent, wxWindowID id, const wxString& rootText,
+VStationTree::VStationTree(wxWindow* parent, wxWindowID id, const wxString& rootText,
                                        VIBDatabasePtr database)
     : VTrackTree(parent, id, rootText, std::move(database))
 {
@@ -415,33 +420,19 @@ void VStationTree::LoadWays(const wxTreeItemId& item)
          });
 }
 
-void VStationTree::OnItemExpanding(wxTreeEvent& event)
+void VStationTree::LoadLevel(const wxTreeItemId& item, int level)
 {
-    const wxTreeItemId item = event.GetItem();
-    if (GetChildrenCount(item, false) == 0)
-    {
-        const int level = GetLevel(item);
-        if (level == 1)
-            LoadParks(item);
-        else if (level == 2)
-            LoadWays(item);
-    }
-    event.Skip();
+    if (level == 1)
+        LoadParks(item);
+    else if (level == 2)
+        LoadWays(item);
 }
 
 void VStationTree::OnSelChanged(wxTreeEvent& event)
 {
     selection.Clear();
     selection.Add(VTreeItemRecord{});
-    const wxTreeItemId item = event.GetItem();
-    if (item.IsOk() && GetChildrenCount(item, false) == 0)
-    {
-        const int level = GetLevel(item);
-        if (level == 1)
-            LoadParks(item);
-        else if (level == 2)
-            LoadWays(item);
-    }
+    LoadOnce(event.GetItem());
     event.Skip();
 }
 

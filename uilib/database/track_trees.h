@@ -46,12 +46,22 @@ protected:
     void Load(const wxTreeItemId& item, const VBoundStatement& statement, const VRowReader& reader,
               bool safeCommit = false);
     void SetQueries(const VRideListQueries& queries);
+    // Reads the item's children when it has none yet: the level decides
+    // which statement (LoadLevel).
+    void LoadOnce(const wxTreeItemId& item);
+    // Reads the children of an item of the level; levels without lower ones
+    // do nothing.
+    virtual void LoadLevel(const wxTreeItemId& item, int level);
 
     VIBDatabasePtr database;
     VSectionSelection selection;
     std::wstring sectionQuery;
     std::wstring rideQuery;
     std::wstring title;
+
+private:
+    void OnItemExpanding(wxTreeEvent& event);
+    wxDECLARE_EVENT_TABLE();
 };
 
 class VRoadTree : public VTrackTree
@@ -77,10 +87,10 @@ public:
 
     void LoadDistantions(const wxTreeItemId& item);
     void LoadDistantionSections(const wxTreeItemId& item);
-    void OnItemExpanding(wxTreeEvent& event);
     void OnSelChanged(wxTreeEvent& event);
 
 private:
+    void LoadLevel(const wxTreeItemId& item, int level) override;
     wxDECLARE_EVENT_TABLE();
 };
 
@@ -116,10 +126,10 @@ public:
 
     void LoadWays(const wxTreeItemId& item);
     void LoadDistantionSections(const wxTreeItemId& item);
-    void OnItemExpanding(wxTreeEvent& event);
     void OnSelChanged(wxTreeEvent& event);
 
 private:
+    void LoadLevel(const wxTreeItemId& item, int level) override;
     // The direction item above a way or section item.
     const VDirectionItemData* Direction(const wxTreeItemId& item, int up) const;
 
@@ -149,10 +159,10 @@ public:
 
     void LoadParks(const wxTreeItemId& item);
     void LoadWays(const wxTreeItemId& item);
-    void OnItemExpanding(wxTreeEvent& event);
     void OnSelChanged(wxTreeEvent& event);
 
 private:
+    void LoadLevel(const wxTreeItemId& item, int level) override;
     wxDECLARE_EVENT_TABLE();
 };
 

@@ -33,7 +33,7 @@ TEST(FileReceiver, FastReplayQueuesTheRangeAndRaisesEndOfFile)
     auto frames = Ride(9, 50);
     const auto old = Ride(3, 50);
     frames.insert(frames.end(), old.begin(), old.end());
-    WriteInm(dir.path / "ride.inm", frames);
+    WriteInmFile(dir.path / "ride.inm", frames);
     const VRtStartRideData data = ReplayData(dir.path / "ride.inm", SOURCE_INM_FAST);
     ASSERT_GT(data.inmFile.fileStatus.last_write_time, 0);
 
@@ -64,7 +64,7 @@ TEST(FileReceiver, FastReplayQueuesTheRangeAndRaisesEndOfFile)
 TEST(FileReceiver, RangesInsideAndPastTheFile)
 {
     TempDir dir;
-    WriteInm(dir.path / "ride.inm", Ride(6, 10));
+    WriteInmFile(dir.path / "ride.inm", Ride(6, 10));
     struct Case
     {
         int64_t first;
@@ -104,7 +104,7 @@ TEST(FileReceiver, MissingFileFailsTheStart)
 TEST(FileReceiver, BackPressurePauseAndContinue)
 {
     TempDir dir;
-    WriteInm(dir.path / "ride.inm", Ride(9, 3000));
+    WriteInmFile(dir.path / "ride.inm", Ride(9, 3000));
     LogMark mark;
     VRtReceiverASIO receiver;
     ASSERT_TRUE(receiver.Start(ReplayData(dir.path / "ride.inm", SOURCE_INM_FAST), L""));
@@ -131,7 +131,7 @@ TEST(FileReceiver, BackPressurePauseAndContinue)
 TEST(FileReceiver, StopDuringPauseEndsAtOnceWithoutEndOfFile)
 {
     TempDir dir;
-    WriteInm(dir.path / "ride.inm", Ride(9, 3000));
+    WriteInmFile(dir.path / "ride.inm", Ride(9, 3000));
     LogMark mark;
     VRtReceiverASIO receiver;
     ASSERT_TRUE(receiver.Start(ReplayData(dir.path / "ride.inm", SOURCE_INM_FAST), L""));
@@ -149,7 +149,7 @@ TEST(FileReceiver, PacedReplayReadsChunksOf64)
 {
     TempDir dir;
     // 100 frames about 1 mm apart at 90 km/h: two chunks, no noticeable sleep.
-    WriteInm(dir.path / "ride.inm", Ride(9, 100, 1.0 / 1024, 90));
+    WriteInmFile(dir.path / "ride.inm", Ride(9, 100, 1.0 / 1024, 90));
     LogMark mark;
     VRtReceiverASIO receiver;
     ASSERT_TRUE(receiver.Start(ReplayData(dir.path / "ride.inm", SOURCE_INM_SIMULATE), L""));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "calclib/live/raw_frame.h"
+#include "rt/ride/inm_writer.h"
 #include "rt/ride/start_ride_data.h"
 
 #include <boost/asio/io_context.hpp>
@@ -68,14 +69,6 @@ inline std::string ReadFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Writes the frames one after the other, as the car records them.
-inline void WriteInm(const std::filesystem::path& path, const std::vector<VRtRawFrame>& frames)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    for (const auto& f : frames)
-        out << Bytes(f);
 }
 
 // A replay of the whole file or of a range of it.

@@ -11,81 +11,20 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
+#include <cctype>
 #include <chrono>
 #include <map>
-#include <cctype>
 #include <thread>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace
 {
-// The child's environment: this one with the changes.
-std::vector<std::string> ProgramEnvironment(const std::map<std::string, std::string>& changes)
-{
-    std::vector<std::string> out;
-    for (char** e = environ; *e; ++e)
-    {
-        const std::string entry = *e;
-        if (!changes.count(entry.substr(0, entry.find('='))))
-            out.push_back(entry);
-    }
-    for (const auto& [name, value] : changes)
-        out.push_back(name + "=" + value);
-    return out;
-}
-
-pid_t SpawnProgram(const std::vector<std::string>& args,
-                   const std::map<std::string, std::string>& changes)
-{
-    std::vector<std::string> env = ProgramEnvironment(changes);
-    std::vector<char*> argv, envp;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
-        return -1;
-    return pid;
-}
-
-// The exit code, or -1 when the child had to be killed after the limit.
-int WaitProgram(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(90))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0)
-    {
-        if (std::chrono::steady_clock::now() > end)
-        {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-std::map<std::string, std::string> HomeEnvironment(const TempFolder& home)
-{
-    return {{"HOME", home.File("")},
-            {"USERPROFILE", home.File("")},
-            {"TEST_PROFILE_SET", home.File("")},
-            {"LSAN_OPTIONS",
-             std::string("suppressions=") + LSAN_SUPPRESSIONS + ":print_suppressions=0"},
-            {"ASAN_OPTIONS", "detect_stack_use_after_return=0"},
-            {"LAVESTA_COORD_PORT", "0"},
-            {"LAVESTA_RECEIVER_PORT", "0"}};
-}
+using shelltest::HomeEnvironment;
+using shelltest::SpawnProgram;
+using shelltest::WaitProgram;
+using shelltest::WindowShown;
 
 // Runs python3 on the script with the file as its argument; its exit code.
 int RunPython(const std::string& script, const fs::path& file)
@@ -95,10 +34,6 @@ int RunPython(const std::string& script, const fs::path& file)
     return std::system(("python3 '" + path.string() + "' '" + file.string() + "'").c_str());
 }
 
-bool WindowShown(const std::string& title)
-{
-    return std::system(("xdotool search --name '" + title + "' >/dev/null 2>&1").c_str()) == 0;
-}
 } // namespace
 
 TEST(RtProgram, EmptyHomeEndedBySigterm)
@@ -154,8 +89,7 @@ TEST(RtProgram, EmptyHomeEndedBySigterm)
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(WaitProgram(pid), 0);
 
-    for (const auto& [file, group] :
-         std::vector<std::pair<const char*, std::shared_ptr<VOptions>>>{
+    for (const auto& [file, group] : std::vector<std::pair<const char*, std::shared_ptr<VOptions>>>{
              {".calcoptions", std::make_shared<VCalcOptions>()},
              {".detectoptions", std::make_shared<VDetectOptions>()},
              {".reportoptions", std::make_shared<VBuildReportOptions>()},
@@ -214,8 +148,8 @@ TEST(RtProgram, EmptyHomeEndedBySigterm)
     const std::string geometry = shelltest::ReadBytes(root / "config" / ".rtgeometry");
     for (int i = 0; i < 10; ++i)
         EXPECT_NE(geometry.find("OvrMain_" + std::to_string(i) + "="), std::string::npos) << i;
-    for (const char* name : {"OvrAdd_0=", "OvrExpress_0=", "KmList_9=", "CtrlAreas_6=",
-                             "ZazorList_5="})
+    for (const char* name :
+         {"OvrAdd_0=", "OvrExpress_0=", "KmList_9=", "CtrlAreas_6=", "ZazorList_5="})
         EXPECT_NE(geometry.find(name), std::string::npos) << name;
 }
 
@@ -232,14 +166,13 @@ TEST(RtProgram, ScreenTooNarrowRefused)
         "[ -n \"$w\" ] || { kill $p; exit 3; }\n"
         "xdotool windowfocus --sync $w key Return\n"
         "wait $p\n";
-    const pid_t pid = SpawnProgram({"xvfb-run", "-a", "-s", "-screen 0 1023x768x24", "/bin/sh",
-                                    "-c", script},
-                                   HomeEnvironment(home));
+    const pid_t pid =
+        SpawnProgram({"xvfb-run", "-a", "-s", "-screen 0 1023x768x24", "/bin/sh", "-c", script},
+                     HomeEnvironment(home));
     ASSERT_GT(pid, 0);
     EXPECT_EQ(WaitProgram(pid), 0);
     // Refused before anything was written.
-    EXPECT_FALSE(fs::exists(home.File("Kolvet3/log")) &&
-                 !fs::is_empty(home.File("Kolvet3/log")));
+    EXPECT_FALSE(fs::exists(home.File("Kolvet3/log")) && !fs::is_empty(home.File("Kolvet3/log")));
     EXPECT_FALSE(fs::exists(home.File("Kolvet3/config/.lavesta")));
     EXPECT_FALSE(fs::exists(home.File("Kolvet3/config/.calcoptions")));
 }

@@ -3,23 +3,33 @@
 #pragma once
 
 #include "baselib/folders.h"
+#include "baselib/tests/temp_folder.h"
 #include "rt/shell/main_frame.h"
 #include "uilib/tests/gui_kit.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <thread>
+#include <vector>
 #include <wx/app.h>
 #include <wx/menu.h>
 #include <wx/weakref.h>
 
 #include <deque>
+
+extern char** environ;
 
 namespace shelltest
 {
@@ -156,5 +166,74 @@ inline void CloseFrame(VRtMainFrame* frame)
             wxTheApp->ProcessIdle();
             return !ref;
         });
+}
+// The child's environment: this one with the changes.
+inline std::vector<std::string>
+ProgramEnvironment(const std::map<std::string, std::string>& changes)
+{
+    std::vector<std::string> out;
+    for (char** e = environ; *e; ++e)
+    {
+        const std::string entry = *e;
+        if (!changes.count(entry.substr(0, entry.find('='))))
+            out.push_back(entry);
+    }
+    for (const auto& [name, value] : changes)
+        out.push_back(name + "=" + value);
+    return out;
+}
+
+inline pid_t SpawnProgram(const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& changes)
+{
+    std::vector<std::string> env = ProgramEnvironment(changes);
+    std::vector<char*> argv, envp;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return -1;
+    return pid;
+}
+
+// The exit code, or -1 when the child had to be killed after the limit.
+inline int WaitProgram(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(90))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0)
+    {
+        if (std::chrono::steady_clock::now() > end)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A child on its own home folder (profile) and loopback ports.
+inline std::map<std::string, std::string> HomeEnvironment(const TempFolder& home)
+{
+    return {{"HOME", home.File("")},
+            {"USERPROFILE", home.File("")},
+            {"TEST_PROFILE_SET", home.File("")},
+            {"LSAN_OPTIONS",
+             std::string("suppressions=") + LSAN_SUPPRESSIONS + ":print_suppressions=0"},
+            {"ASAN_OPTIONS", "detect_stack_use_after_return=0"},
+            {"LAVESTA_COORD_PORT", "0"},
+            {"LAVESTA_RECEIVER_PORT", "0"}};
+}
+
+// Whether a window whose title matches the pattern is on the display.
+inline bool WindowShown(const std::string& title)
+{
+    return std::system(("xdotool search --name '" + title + "' >/dev/null 2>&1").c_str()) == 0;
 }
 } // namespace shelltest

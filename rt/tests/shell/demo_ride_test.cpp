@@ -1,0 +1,293 @@
+// The demo run: the home that scripts/run-lavesta --demo makes, and the
+// recorded ride of that home started in the main window as the operator
+// starts it (F2, the file, "OK"), shown while it runs, saved at its end.
+#include "rt/demo_home.h"
+#include "rt/tests/shell/shell_test_kit.h"
+
+#include "baselib/tests/log_capture.h"
+#include "baselib/tests/temp_folder.h"
+#include "dblib/ib_database.h"
+#include "rt/ride/folders.h"
+#include "rt/ride/side_way_flag.h"
+#include "rt/shell/info_panels.h"
+#include "rt/shell/list_ctrl.h"
+#include "rt/shell/screen_box.h"
+#include "rt/shell/start_ride_dialog.h"
+#include "uilib/common/choosers.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
+#include <wx/statusbr.h>
+#include <wx/treectrl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <regex>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace demoride
+{
+void MenuCommand(VRtMainFrame* frame, int id)
+{
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(frame);
+    frame->ProcessWindowEvent(event);
+}
+
+// What a command prints on its standard output.
+std::string Output(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        out.append(buffer, got);
+    pclose(pipe);
+    return out;
+}
+
+// "setting=value" present as a line of a settings file.
+bool HasLine(std::string text, const std::string& line)
+{
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+        text.erase(0, 3);
+    return ("\r\n" + text).find("\r\n" + line + "\r\n") != std::string::npos ||
+           ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+// The numbers of the list's first column, row by row.
+std::vector<long> ColumnValues(wxListCtrl* list)
+{
+    std::vector<long> values;
+    for (long row = 0; row < list->GetItemCount(); ++row)
+    {
+        long value = -1;
+        list->GetItemText(row, 0).ToLong(&value);
+        values.push_back(value);
+    }
+    return values;
+}
+
+// What the frame shows while the ride runs, sampled at every pump.
+struct Seen
+{
+    std::set<std::wstring> states;
+    bool progressText = false;
+    bool progressWrong = false;
+    bool pauseEnabled = false;
+    bool coordinate = false;
+};
+} // namespace demoride
+
+TEST(RtDemoRide, DemoHomeRideRunsShowsAndIsSavedWhole)
+{
+    using namespace demoride;
+    // A ride folder of an earlier test would be converted with this ride.
+    for (uint64_t index : FindRideFolders(false))
+        RemoveRideFolder(index);
+    shelltest::ClearConfigFolder();
+    TempFolder data;
+    const VRtDemoHome home = MakeDemoHome(shelltest::ConfigFolder(), data.File("demo"));
+    ASSERT_EQ(fs::file_size(home.inm), 20000u * 512u);
+
+    VRtMainFrame* frame = shelltest::MakeFrame();
+    ASSERT_TRUE(frame->GetDatabase() && frame->GetDatabase()->IsConnected());
+    EXPECT_EQ(frame->GetTitle(), L"Лавеста [Демонстрация]");
+    SideWayFlag() = false;
+
+    VLogCapture log(VLogCapture::EveryLevel{});
+    uitest::VDialogScript boxes;
+    wxString searched, way, dialogStatus;
+    const VPathChooser previous =
+        SetPathChooser([&home](const VPathRequest&) { return home.inm.wstring(); });
+    boxes.Act(
+        [&](wxDialog* d)
+        {
+            auto* dialog = static_cast<VRtStartRideDialog*>(d);
+            // The synthetic direction is of a station kind, so the way of
+            // the settings stands in the search box only: the operator
+            // finds it on the station ways' page, picks the file ("Поиск")
+            // and presses "OK".
+            searched = dialog->searchBox->GetValue();
+            dialog->wayBook->SetSelection(1);
+            uitest::Click(dialog, VRtStartRideDialog::ID_FIND);
+            const wxTreeItemId selected = dialog->stationWayTree->GetSelection();
+            if (selected.IsOk())
+                way = dialog->stationWayTree->GetItemText(selected);
+            uitest::Click(dialog, VRtStartRideDialog::ID_INM_SELECT);
+            dialogStatus = dialog->statusBar->GetStatusText(0);
+            return dialog->okButton->IsEnabled() ? wxID_OK : wxID_CANCEL;
+        });
+    boxes.Answer(wxID_YES); // "Сохранить результаты измерений?"
+    MenuCommand(frame, VRtMainFrame::ID_START_RIDE);
+    SetPathChooser(previous);
+    EXPECT_EQ(searched, L"12001-1");
+    EXPECT_TRUE(way.StartsWith(L"12001-1 ")) << way;
+    EXPECT_EQ(dialogStatus, L"Ok");
+    ASSERT_TRUE(frame->RideThreadExists());
+    // The start leaves its text until the display's first tick.
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), L"Подготовка поездки");
+
+    // While it runs: the states, "demo.INM [x.x%]", the pause, the
+    // coordinate panel and the lists filling.
+    Seen seen;
+    const std::wregex progress(LR"(demo\.INM \[\d{1,3}\.\d%\])");
+    wxMenuBar* bar = frame->GetMenuBar();
+    const VRtPanes& panes = frame->GetPanes();
+    const bool ended = uitest::PumpUntil(
+        [&]
+        {
+            wxStatusBar* status = frame->GetStatusBar();
+            const std::wstring state = status->GetStatusText(0).ToStdWstring();
+            seen.states.insert(state);
+            if (frame->RideThreadExists())
+            {
+                const std::wstring source = status->GetStatusText(2).ToStdWstring();
+                if (std::regex_match(source, progress))
+                    seen.progressText = true;
+                else if (!source.empty() && state != L"Подготовка поездки")
+                    seen.progressWrong = true;
+                seen.pauseEnabled |= bar->IsEnabled(VRtMainFrame::ID_PAUSE);
+                // A coordinate not corrected by track markers carries "*".
+                const std::wstring km = panes.rideInfo->coordBox->GetText(0).ToStdWstring();
+                const std::wstring m = panes.rideInfo->coordBox->GetText(1).ToStdWstring();
+                static const std::wregex number(LR"((\d+)\*?)");
+                std::wsmatch kmMatch, mMatch;
+                if (std::regex_match(km, kmMatch, number) && std::regex_match(m, mMatch, number))
+                {
+                    const int kmValue = std::stoi(kmMatch[1].str());
+                    seen.coordinate |=
+                        kmValue >= 1 && kmValue <= 8 && std::stoi(mMatch[1].str()) < 1300;
+                }
+            }
+            return !frame->RideThreadExists() && log.Holds(L"Записан файл: ", 1);
+        },
+        std::chrono::minutes(5));
+    ASSERT_TRUE(ended) << "still " << frame->GetStatusBar()->GetStatusText(0);
+    EXPECT_TRUE(seen.states.count(L"Расшифровка"));
+    EXPECT_TRUE(seen.progressText);
+    EXPECT_FALSE(seen.progressWrong);
+    EXPECT_TRUE(seen.pauseEnabled);
+    EXPECT_TRUE(seen.coordinate);
+
+    // At the end: the question answered Yes, the whole ride in one file.
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1].message, L"Сохранить результаты измерений?");
+    std::wstring written;
+    for (const std::wstring& line : log.At(1))
+        if (line.rfind(L"Записан файл: ", 0) == 0)
+            written = line;
+    std::wsmatch match;
+    ASSERT_TRUE(
+        std::regex_match(written, match, std::wregex(LR"(Записан файл: (.+) \[(\d+) кадров\])")))
+        << written;
+    EXPECT_EQ(match[2].str(), L"20000");
+    const std::string file = fs::path(match[1].str()).string();
+    EXPECT_TRUE(fs::exists(file)) << file;
+    const std::string read =
+        Output("python3 '" TEST_DATA_DIR "/o5f_ride_reader.py' '" + file + "'");
+    EXPECT_NE(read.find("frames=20000\n"), std::string::npos) << read;
+    EXPECT_NE(read.find("direction_code=12001\n"), std::string::npos) << read;
+    std::smatch abs;
+    ASSERT_TRUE(std::regex_search(read, abs, std::regex(R"(abs=(\d+) (\d) (\S+) (\S+))"))) << read;
+    EXPECT_EQ(abs[1].str(), "20000");
+    EXPECT_EQ(abs[2].str(), "1");
+    EXPECT_NEAR(std::stod(abs[3].str()), 2000, 1);
+    EXPECT_NEAR(std::stod(abs[4].str()), 7000, 1);
+
+    // The rows stay after the stop: one per km passed (the ride runs from
+    // the end of km 1 into km 6, km 5 being 1250 m long), and the
+    // restricting oversteps where the level bumps are (km 4 m 400 and km 5
+    // m 600); the gauge bumps alone restrict nothing.
+    EXPECT_EQ(ColumnValues(panes.kmList), (std::vector<long>{2, 3, 4, 5, 6}));
+    const std::vector<long> overstepKms = ColumnValues(panes.ovrMain);
+    EXPECT_TRUE(std::count(overstepKms.begin(), overstepKms.end(), 4) >= 1 &&
+                std::count(overstepKms.begin(), overstepKms.end(), 5) >= 1 &&
+                std::count(overstepKms.begin(), overstepKms.end(), 4) +
+                        std::count(overstepKms.begin(), overstepKms.end(), 5) ==
+                    static_cast<long>(overstepKms.size()))
+        << ::testing::PrintToString(overstepKms);
+
+    // Stopped: no ride folder left, the side way off, the idle commands.
+    EXPECT_TRUE(FindRideFolders(false).empty());
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), L"Останов");
+    EXPECT_FALSE(SideWayFlag());
+    for (int id : {VRtMainFrame::ID_START_RIDE, VRtMainFrame::ID_EXIT, VRtMainFrame::ID_SETTINGS,
+                   VRtMainFrame::ID_DETECT_OPTIONS, VRtMainFrame::ID_CONNECT_DATABASE})
+        EXPECT_TRUE(bar->IsEnabled(id)) << id;
+    for (int id : {VRtMainFrame::ID_STOP_RIDE, VRtMainFrame::ID_PAUSE})
+        EXPECT_FALSE(bar->IsEnabled(id)) << id;
+    shelltest::CloseFrame(frame);
+}
+
+TEST(RtDemoRide, DemoHomeRefusesWhatItCannotMake)
+{
+    TempFolder root;
+    const fs::path config = root.File("config");
+    // A second home over the same folder keeps the first database.
+    MakeDemoHome(config, root.File("data"));
+    const auto database = fs::file_size(root.File("data/road.fdb"));
+    EXPECT_THROW(MakeDemoHome(config, root.File("data")), std::runtime_error);
+    EXPECT_EQ(fs::file_size(root.File("data/road.fdb")), database);
+    // The database list cannot hold a path with ";".
+    try
+    {
+        MakeDemoHome(config, root.File("a;b"));
+        ADD_FAILURE() << "no error";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_NE(std::string(e.what()).find("';'"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(root.File("a;b")));
+}
+
+TEST(RtDemoRide, RunScriptMakesTheHomeAndItsProgramEndsOnSigterm)
+{
+    TempFolder home;
+    auto env = shelltest::HomeEnvironment(home);
+    // The programs of this build, not a Release build of their own.
+    env["BUILD_DIR"] = fs::path(LAVESTA_PROGRAM).parent_path().parent_path().string();
+    const pid_t pid = shelltest::SpawnProgram(
+        {"bash", SOURCE_ROOT "/scripts/run-lavesta", "--no-build", "--demo", home.File("")}, env);
+    ASSERT_GT(pid, 0);
+    bool shown = false;
+    for (int i = 0; i < 900 && !shown; ++i)
+    {
+        shown = shelltest::WindowShown("^Лавеста \\[Демонстрация\\]$");
+        if (!shown)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(shown);
+
+    const fs::path demo = home.File("demo");
+    EXPECT_EQ(fs::file_size(demo / "demo.INM"), 20000u * 512u);
+    EXPECT_TRUE(fs::is_directory(demo / "rides"));
+    const fs::path config = home.File("Kolvet3/config");
+    const std::string list = shelltest::ReadBytes(config / ".databases");
+    EXPECT_TRUE(demoride::HasLine(list, "Database=Демонстрация;;" + (demo / "road.fdb").string() +
+                                            ";" + (demo / "rides").string() +
+                                            ";2147483647;2147483647"))
+        << list;
+    const std::string settings = shelltest::ReadBytes(config / ".lavesta");
+    for (const std::string& line :
+         {std::string("DataSource=1"), std::string("WaySelection=12001-1"),
+          "INMFilePath=" + demo.string()})
+        EXPECT_TRUE(demoride::HasLine(settings, line)) << line << "\n" << settings;
+    // The program connected the database of the list.
+    std::string log;
+    for (const auto& entry : fs::directory_iterator(home.File("Kolvet3/log")))
+        log += shelltest::ReadBytes(entry.path());
+    EXPECT_NE(log.find((demo / "road.fdb").string()), std::string::npos);
+
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(shelltest::WaitProgram(pid), 0);
+}

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -261,4 +262,141 @@ TEST_F(ReverseLevel, LeavingTheSwitchClosesTheRunsAndZeroIsSkipped)
     ASSERT_FALSE(leaving.Empty());
     EXPECT_NEAR(leaving.Front()->end, sw.end, 0.01);
     leaving.Pop();
+}
+
+namespace
+{
+// A straight way at 60 km/h without passport curves: the row of the
+// passport-level table there takes a rounded value + 3 above 25 mm. Each
+// case fits its own zero lines.
+class LevelOnStraight : public LevelChecks
+{
+protected:
+    static VSituation& UseStraightWay()
+    {
+        replaykit::VWayBuilder way;
+        way.Km(1, 1000).Division(0, 1000, L"12", L"3").Speeds(0, 1000, VSpeeds(60, 60, 60));
+        return replaykit::UseReplayWay(way.Build());
+    }
+    // The level zero line rising to top over [300, 400] and falling back
+    // over [600, 700], the plan left straight.
+    static VSituation& RaiseLevel(float top)
+    {
+        VSituation& situation = UseStraightWay();
+        situation.BuildLevelZeroLine(
+            replaykit::CurveFitFrames(300, 400, 600, 700, std::numeric_limits<double>::infinity(), top),
+            1, false);
+        return situation;
+    }
+};
+} // namespace
+
+TEST_F(LevelOnStraight, ASuperelevationOnStraightPlanBeyondTheRowIsReported)
+{
+    struct Case
+    {
+        const char* name;
+        float top;
+        bool record;
+    };
+    const Case cases[] = {
+        {"22 + 3 is not above 25", 22, false},
+        {"23 + 3 is", 23, true},
+        {"30 mm", 30, true},
+    };
+    for (const Case& c : cases)
+    {
+        const VSituation& situation = RaiseLevel(c.top);
+        ASSERT_EQ(situation.GetZeroLinePlanElement(500), 1) << c.name;
+        ASSERT_NEAR(situation.GetZeroLineLevel(500), c.top, 0.01) << c.name;
+        VLevelOnStraightOverstepDetector detector;
+        const auto records = replaykit::Replay(detector, CheckFrames(200, 800, {}));
+        if (!c.record)
+        {
+            EXPECT_TRUE(records.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(records.size(), 1u) << c.name;
+        const VBasicOverstep& r = *records[0];
+        EXPECT_EQ(r.GetType(), 10082u) << c.name;
+        // The run spans the frames whose zero line rounds to 23 mm or more,
+        // on the rising and falling transitions alike.
+        const auto rounded = [&](double x) { return std::floor(situation.GetZeroLineLevel(x) + 0.5); };
+        EXPECT_GT(r.GetStart(), 300) << c.name;
+        EXPECT_LT(r.GetEnd(), 700) << c.name;
+        EXPECT_GE(rounded(r.GetStart()), 23) << c.name;
+        EXPECT_LE(rounded(r.GetStart() - 0.25), 22) << c.name;
+        EXPECT_GE(rounded(r.GetEnd()), 23) << c.name;
+        EXPECT_LE(rounded(r.GetEnd() + 0.25), 22) << c.name;
+        EXPECT_NEAR(r.GetValue(), c.top, 0.01) << c.name;
+        // Informative only: shown excluded, never restricting.
+        EXPECT_FALSE(r.HasRestriction()) << c.name;
+        EXPECT_EQ(r.GetExclusionReason(), L"Близкое к предельному") << c.name;
+    }
+}
+
+TEST_F(LevelOnStraight, WherePlanCurvesTheRunEnds)
+{
+    // The plan zero line curves from 500 on: the superelevation there is
+    // the curve's own, and the run closes where the plan leaves straight.
+    VSituation& situation = RaiseLevel(30);
+    situation.BuildPlanZeroLine(replaykit::CurveFitFrames(500, 600, 800, 900, 400, 0), 1, false);
+    double straightEnd = 450;
+    while (situation.GetZeroLinePlanElement(straightEnd + 0.25) == 1)
+        straightEnd += 0.25;
+    ASSERT_NEAR(straightEnd, 500, 1);
+    VLevelOnStraightOverstepDetector detector;
+    const auto records = replaykit::Replay(detector, CheckFrames(200, 1000, {}));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_NEAR(records[0]->GetStart(), 375, 0.3);
+    EXPECT_NEAR(records[0]->GetEnd(), straightEnd, 0.3);
+}
+
+TEST_F(LevelChecks, PassportLevelOnACircularElement)
+{
+    // A sharp curve at 60 km/h with a passport cant of 50 mm (circular
+    // part [300, 600]); the level zero line fitted to a higher cant (the
+    // fit comes out a little off the cant asked): the circular parts of
+    // both lines meet over about [301, 599]. A deviation whose rounded
+    // value + 3 is above the row's 25 mm is reported.
+    struct Case
+    {
+        const char* name;
+        float fitted;
+        double rounded;
+        bool record;
+    };
+    const Case cases[] = {
+        {"22 + 3 is not above 25", 73, 22, false},
+        {"23 + 3 is", 74, 23, true},
+        {"40 mm above", 90, 40, true},
+    };
+    for (const Case& c : cases)
+    {
+        replaykit::VWayBuilder way;
+        way.Km(1, 1000).Division(0, 1000, L"12", L"3").Speeds(0, 1000, VSpeeds(60, 60)).Curve(
+            200, 300, 600, 700, 400, 50);
+        VSituation& situation = replaykit::UseReplayWay(way.Build());
+        replaykit::FitCurveZeroLines(situation, 200, 300, 600, 700, 400, c.fitted);
+        ASSERT_EQ(situation.GetElementKind(450), 3) << c.name;
+        ASSERT_EQ(situation.GetZeroLineLevelElement(450), 3) << c.name;
+        const double deviation = situation.GetZeroLineLevel(450) - situation.GetPassportLevel(450);
+        ASSERT_EQ(std::floor(deviation + 0.5), c.rounded) << c.name;
+        VPassportLevelOverstepDetector detector;
+        const auto records = replaykit::Replay(detector, CheckFrames(100, 800, {}));
+        if (!c.record)
+        {
+            EXPECT_TRUE(records.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(records.size(), 1u) << c.name;
+        const VBasicOverstep& r = *records[0];
+        EXPECT_EQ(r.GetType(), 76u) << c.name;
+        EXPECT_EQ(r.GetValue(), c.rounded) << c.name;
+        // Only the stretch where both lines are circular: the deviation
+        // on the transitions on either side is as large, but they end the
+        // run.
+        EXPECT_NEAR(r.GetStart(), 300, 1.5) << c.name;
+        EXPECT_NEAR(r.GetEnd(), 600, 1.5) << c.name;
+    }
 }

@@ -174,8 +174,8 @@ VSituation& UseReplayWay()
     return situation;
 }
 
-void FitCurveZeroLines(VSituation& situation, double base, double circularBase, double circularEnd,
-                       double end, double radius, float level)
+std::deque<VRtParameterPtr> CurveFitFrames(double base, double circularBase, double circularEnd,
+                                           double end, double radius, float level)
 {
     // The alignment that a curve of this curvature gives on the measuring
     // chords.
@@ -205,6 +205,14 @@ void FitCurveZeroLines(VSituation& situation, double base, double circularBase, 
         frame->dpp = 5000 + static_cast<int32_t>(i);
         frames.push_back(frame);
     }
+    return frames;
+}
+
+void FitCurveZeroLines(VSituation& situation, double base, double circularBase, double circularEnd,
+                       double end, double radius, float level)
+{
+    const std::deque<VRtParameterPtr> frames =
+        CurveFitFrames(base, circularBase, circularEnd, end, radius, level);
     situation.BuildLevelZeroLine(frames, 1, false);
     situation.BuildPlanZeroLine(frames, 1, false);
 }

@@ -23,9 +23,11 @@
 #pragma once
 
 #include "calclib/aprinfo/aprinfo.h"
+#include "calclib/live/parameter_ptr.h"
 #include "calclib/situation/situation.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 
 namespace replaykit
@@ -78,4 +80,9 @@ VSituation& UseReplayWay();
 // to 0 at end.
 void FitCurveZeroLines(VSituation& situation, double base, double circularBase, double circularEnd,
                        double end, double radius, float level);
+// The frames those fits take (a radius of infinity: a plan that stays
+// straight), for fitting one zero line alone or the two to different
+// curves.
+std::deque<VRtParameterPtr> CurveFitFrames(double base, double circularBase, double circularEnd,
+                                           double end, double radius, float level);
 } // namespace replaykit

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <string>
 #include <tuple>
@@ -336,40 +337,11 @@ class MismatchedCurve : public CurveJudgement
 protected:
     void FitZeroLines(double levelCircularBase, double levelCircularEnd)
     {
-        const auto fit = [&](double circularBase, double circularEnd, bool level)
-        {
-            replaykit::VFrameSynth synth(1100, 1700, 1.0);
-            const auto trapezium = [&](replaykit::VFrameChannel channel, float height)
-            {
-                synth.Base(channel, 0)
-                    .Ramp(channel, 1100, circularBase, 0, height)
-                    .Run(channel, std::nextafter(circularBase, 1700),
-                         std::nextafter(circularEnd, 1100), height)
-                    .Ramp(channel, circularEnd, 1700, height, 0);
-            };
-            trapezium(&VRtParameter::level, 100);
-            for (replaykit::VFrameChannel channel : std::initializer_list<replaykit::VFrameChannel>{&VRtParameter::curv, &VRtParameter::midCurv})
-                trapezium(channel, CurvatureOfRadius(800));
-            for (replaykit::VFrameChannel channel : std::initializer_list<replaykit::VFrameChannel>{&VRtParameter::richLeft, &VRtParameter::richRight})
-                trapezium(channel, static_cast<float>(CurvatureOfRadius(800) / 1.4017381553125878));
-            for (replaykit::VFrameChannel weight : std::initializer_list<replaykit::VFrameChannel>{&VRtParameter::levelWeight, &VRtParameter::levelWeightLeft,
-                                &VRtParameter::levelWeightRight})
-                synth.Base(weight, 1);
-            std::deque<VRtParameterPtr> frames;
-            for (size_t i = 0; i < synth.GetCount(); ++i)
-            {
-                VRtParameterPtr frame = synth.Frame(i);
-                frame->curveSide = 1;
-                frame->dpp = 5000 + static_cast<int32_t>(i);
-                frames.push_back(frame);
-            }
-            if (level)
-                Situation().BuildLevelZeroLine(frames, 1, false);
-            else
-                Situation().BuildPlanZeroLine(frames, 1, false);
-        };
-        fit(1250, 1550, false);
-        fit(levelCircularBase, levelCircularEnd, true);
+        Situation().BuildPlanZeroLine(replaykit::CurveFitFrames(1100, 1250, 1550, 1700, 800, 100),
+                                      1, false);
+        Situation().BuildLevelZeroLine(
+            replaykit::CurveFitFrames(1100, levelCircularBase, levelCircularEnd, 1700, 800, 100), 1,
+            false);
     }
     // The length of the zone of disagreement that begins after x.
     static bool InZone(double c)
@@ -890,4 +862,78 @@ TEST_F(CurveJudgement, PassportLevelRecordsOfStatusThreeJoinTheSummary)
     for (const VBasicOverstepPtr& p : passport)
         EXPECT_EQ(std::count(members.begin(), members.end(), p), p->GetStatusLevel() == 3 ? 1 : 0)
             << p->GetStatusLevel();
+}
+
+TEST_F(CurveJudgement, ACircularPartIsPairedWithItsLevelWindowElseATransitionElseAlone)
+{
+    // A way without passport curves; the plan zero line curves right over
+    // [200, 700] (circular part [300, 600], radius 400) and the level zero
+    // line is fitted apart: after the circular part has begun, so that a
+    // straight level window [.., 500) meets it; with a transition [250,
+    // 700] that covers it; or not at all. The curve line tells them apart
+    // by its place (a point in the middle of the windows' overlap, or the
+    // whole circular part when alone) and its level (the circular level of
+    // the level window's element in its middle).
+    const double straight = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char* name;
+        // The level curve {base, circular base, circular end, end, level};
+        // level 0: none fitted.
+        double levelCurve[4];
+        float level;
+    };
+    const Case cases[] = {
+        {"a straight level window", {500, 620, 800, 900}, 60},
+        {"a level transition", {250, 700, 800, 900}, 90},
+        {"no level window", {0, 0, 0, 0}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        replaykit::VWayBuilder way;
+        way.Km(1, 1000).Division(0, 1000, L"12", L"3").Speeds(0, 1000, VSpeeds(60, 60));
+        VSituation& situation = replaykit::UseReplayWay(way.Build());
+        situation.BuildPlanZeroLine(replaykit::CurveFitFrames(200, 300, 600, 700, 400, 0), 1, false);
+        if (c.level != 0)
+            situation.BuildLevelZeroLine(replaykit::CurveFitFrames(c.levelCurve[0], c.levelCurve[1],
+                                                                   c.levelCurve[2], c.levelCurve[3],
+                                                                   straight, c.level),
+                                         1, false);
+        const VInterval circular = situation.GetZeroLinePlanElementRange(450);
+        ASSERT_NEAR(circular.begin, 300, 1) << c.name;
+        ASSERT_NEAR(circular.end, 600, 1) << c.name;
+        // The stretches of the level zero line's elements met from the
+        // curve's start: straight up to levelBend, the first transition
+        // over [levelBend, transitionEnd].
+        double levelBend = 200;
+        while (levelBend < 1000 && situation.GetZeroLineLevelElement(levelBend) == 1)
+            levelBend += 0.25;
+        double transitionEnd = levelBend;
+        while (situation.GetZeroLineLevelElement(transitionEnd + 0.25) == 2)
+            transitionEnd += 0.25;
+
+        VSummaryCurveOverstepDetector detector;
+        const auto lines = OfType(
+            replaykit::Replay(detector, CurveFrames(100, 1000, 200, 300, 600, 700, 400, 0).Frames()),
+            95);
+        ASSERT_EQ(lines.size(), 1u) << c.name;
+        const auto& line = static_cast<const VCurveInfoOverstep&>(*lines[0]);
+        double place = (circular.begin + circular.end) / 2;
+        double level = 0;
+        if (c.levelCurve[0] == 500)
+        {
+            ASSERT_TRUE(levelBend > circular.begin && levelBend < circular.end) << c.name;
+            place = (circular.begin + levelBend) / 2;
+        }
+        else if (c.levelCurve[0] == 250)
+        {
+            ASSERT_TRUE(levelBend < circular.begin && transitionEnd > circular.end) << c.name;
+            level = c.level;
+        }
+        EXPECT_NEAR(line.GetAbsCoord(), place, 0.5) << c.name;
+        const bool alone = c.level == 0;
+        EXPECT_NEAR(line.GetStart(), alone ? circular.begin : place, 0.5) << c.name;
+        EXPECT_NEAR(line.GetEnd(), alone ? circular.end : place, 0.5) << c.name;
+        EXPECT_NEAR(line.level, level, 1) << c.name;
+    }
 }

@@ -273,13 +273,21 @@ void VAnpOverstepDetectorOld::Evaluate()
     const auto judge = [&](VTrainCategory category, const VOverstepCondition& anpCondition,
                            const VOverstepCondition& psiCondition, auto makeAnp, auto makePsi)
     {
+        // The older records take no a-priori attributes, the km index
+        // neither; the km processor places a record by that index, so
+        // without it the record would stay pending and never reach a km.
+        const auto emit = [&](const VBasicOverstepPtr& record)
+        {
+            record->kmDivisionIndex = situation.GetKmAndDivisionIndex(record->GetAbsCoord());
+            output.push_back(record);
+        };
         // A NaN value fails the conditions.
         const double anp = window.GetMaxAnp(category, situation).value;
         if (anpCondition.Check(anp + ANP_OLD_MARGIN, n + ANP_OLD_MIN_ZONE))
-            output.push_back(makeAnp());
+            emit(makeAnp());
         const double psi = window.GetMaxPsi(category, situation).value;
         if (psiCondition.Check(std::fabs(psi), n))
-            output.push_back(makePsi());
+            emit(makePsi());
     };
     judge(
         0, VAnpConditionOld(), VPsiConditionOld(),

@@ -381,7 +381,11 @@ TEST_F(MismatchedCurve, ZonesOfDisagreementGiveTheOlderRecords)
     for (const VBasicOverstepPtr& r : anp)
         EXPECT_TRUE(r->HasRestriction());
     for (const VBasicOverstepPtr& r : records)
+    {
         EXPECT_TRUE(r->GetType() == 19 || r->GetType() == 58) << r->GetType();
+        // The km processor places records by their km division.
+        EXPECT_EQ(r->GetKmDivisionIndex(), Situation().GetKmAndDivisionIndex(r->GetAbsCoord()));
+    }
 }
 
 TEST_F(MismatchedCurve, ZoneOpenAtTheEndOrWithLowAccelerationGivesNothing)

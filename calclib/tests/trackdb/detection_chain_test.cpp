@@ -14,11 +14,16 @@
 #include "calclib/options/calc_options.h"
 #include "calclib/options/detect_options.h"
 #include "calclib/oversteps/basic_overstep.h"
+#include "calclib/oversteps/curve_oversteps.h"
+#include "calclib/oversteps/group_oversteps.h"
+#include "calclib/situation/situation.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -111,6 +116,61 @@ private:
     }
 };
 
+// A right-hand curve of the ride, from base to end, radius 600 m and cant
+// 100 mm: its plan zero line circular over [planCircular], its level zero
+// line over [levelCircular] (the two apart where they differ), both fitted
+// before the ride and measured by the ride's frames as fitted.
+struct VChainCurve
+{
+    double base;
+    VInterval planCircular;
+    VInterval levelCircular;
+    double end;
+    static constexpr double RADIUS = 600;
+    static constexpr float LEVEL = 100;
+
+    void Fit(VSituation& situation) const
+    {
+        situation.BuildPlanZeroLine(replaykit::CurveFitFrames(base, planCircular.begin,
+                                                              planCircular.end, end, RADIUS, LEVEL),
+                                    1, false);
+        situation.BuildLevelZeroLine(replaykit::CurveFitFrames(base, levelCircular.begin,
+                                                               levelCircular.end, end, RADIUS, LEVEL),
+                                     1, false);
+    }
+    // Adds the curve's trapezium to the channel.
+    void Shape(replaykit::VFrameSynth& synth, replaykit::VFrameChannel channel,
+               const VInterval& circular, float height) const
+    {
+        synth.Ramp(channel, base, circular.begin, 0, height)
+            .Run(channel, std::nextafter(circular.begin, end), std::nextafter(circular.end, base),
+                 height)
+            .Ramp(channel, circular.end, end, height, 0);
+    }
+    void Measure(replaykit::VFrameSynth& synth) const
+    {
+        // The alignment that the curvature gives on the measuring chords.
+        constexpr double kRichPerCurvature = 1.4017381553125878;
+        const float curvature = static_cast<float>(50000.0 / RADIUS);
+        for (replaykit::VFrameChannel channel :
+             std::initializer_list<replaykit::VFrameChannel>{&VRtParameter::curv, &VRtParameter::midCurv,
+                                                             &VRtParameter::anpCurv, &VRtParameter::anpCurvHs})
+            Shape(synth.Base(channel, 0), channel, planCircular, curvature);
+        // The rails' alignment already carries the ride's shapes.
+        for (replaykit::VFrameChannel channel : {&VRtParameter::richLeft, &VRtParameter::richRight})
+            Shape(synth, channel, planCircular, static_cast<float>(curvature / kRichPerCurvature));
+        for (replaykit::VFrameChannel channel :
+             {&VRtParameter::anpLevel, &VRtParameter::anpLevelHs, &VRtParameter::midLevel})
+            Shape(synth.Base(channel, 0), channel, levelCircular, LEVEL);
+        Shape(synth, &VRtParameter::level, levelCircular, LEVEL);
+    }
+    bool Inside(const VBasicOverstepPtr& r, double a, double b) const
+    {
+        return r->GetStart() >= a - 1 && r->GetEnd() <= b + 1 && r->GetAbsCoord() >= a - 1 &&
+               r->GetAbsCoord() <= b + 1;
+    }
+};
+
 class DetectionChain : public ::testing::Test
 {
 protected:
@@ -136,8 +196,9 @@ protected:
     }
 
     // From metre 300 of km 4 to metre 300 of km 7 of the way, up or down,
-    // through a whole chain.
-    void Ride(const VAprinfo& apr, bool ascending)
+    // through a whole chain; with a curve, its frames carry it and
+    // CheckCurve looks at its records.
+    void Ride(const VAprinfo& apr, bool ascending, const VChainCurve* curve = nullptr)
     {
         const double from = apr.kmList.GetItem(apr.FindKmIndex(4)).base + 300;
         const double to = apr.kmList.GetItem(apr.FindKmIndex(7)).base + 300;
@@ -192,6 +253,8 @@ protected:
             .Run(&VRtParameter::profile, from + 2000, from + 2010, 7);
         const int32_t top = VSingleton<VSituation>::Instance().GetSpeeds(from + 2005).GetMaxSpeed();
         ASSERT_TRUE(top >= 61 && top <= 250) << "the profile needs 61 to 250 km/h, not " << top;
+        if (curve)
+            curve->Measure(synth);
 
         LogLines log;
         {
@@ -211,7 +274,10 @@ protected:
                 run.Put(f);
             }
             run.End();
-            Check(run, ascending, from);
+            if (curve)
+                CheckCurve(run, ascending, *curve);
+            else
+                Check(run, ascending, from);
         }
         for (const std::wstring& line : log.Level(1))
             EXPECT_EQ(line.find(L"Необработанные данные"), std::wstring::npos) << line;
@@ -287,7 +353,14 @@ protected:
             if (r->GetType() == 39)
                 EXPECT_EQ(r->GetValue(), 4);
 
-        for (size_t i = 0; i < VDetectionChainRun::SETS - 1; ++i)
+        CheckOrderAndKms(run, ascending);
+    }
+
+    // The records of the sets from the first one on leave in travel order,
+    // and every one not of the express set reaches a km.
+    static void CheckOrderAndKms(VDetectionChainRun& run, bool ascending, size_t first = 0)
+    {
+        for (size_t i = first; i < VDetectionChainRun::SETS - 1; ++i)
         {
             const auto& records = run.records[i];
             const auto inOrder = [ascending](const VBasicOverstepPtr& a, const VBasicOverstepPtr& b)
@@ -306,6 +379,95 @@ protected:
                 EXPECT_TRUE(placed) << r->GetType() << " at " << r->GetAbsCoord();
             }
     }
+
+    // The curve's records: under "ЦДИ-436/р" the curve pass once the car
+    // has left it, under "ЦП-617" the zones where its zero lines disagree.
+    static void CheckCurve(VDetectionChainRun& run, bool ascending, const VChainCurve& curve)
+    {
+        const auto& records = run.records[0];
+        const auto ofType = [&records](uint32_t type)
+        {
+            std::vector<VBasicOverstepPtr> found;
+            std::copy_if(records.begin(), records.end(), std::back_inserter(found),
+                         [type](const VBasicOverstepPtr& r) { return r->GetType() == type; });
+            return found;
+        };
+        // The level is on: no notice of it switched off.
+        EXPECT_TRUE(ofType(67).empty());
+        const VInterval& plan = curve.planCircular;
+        const VInterval& level = curve.levelCircular;
+        if (VSingleton<VDetectOptions>::Instance().IsInstruction617())
+        {
+            // Zones of the plan's circular part facing a level transition,
+            // 60 and 50 m long: the measured acceleration there is far above
+            // the norm at the way's speed.
+            const auto zones = ofType(19);
+            EXPECT_FALSE(zones.empty());
+            for (const VBasicOverstepPtr& r : zones)
+            {
+                EXPECT_TRUE(r->HasRestriction());
+                EXPECT_TRUE(curve.Inside(r, plan.begin, level.begin) ||
+                            curve.Inside(r, level.end, plan.end))
+                    << r->GetStart() << " - " << r->GetEnd();
+            }
+            for (uint32_t summary : {56u, 59u, 76u, 94u, 95u})
+                EXPECT_TRUE(ofType(summary).empty()) << summary;
+        }
+        else
+        {
+            // One line of the actual curve on its circular part, its cant
+            // the fitted 100 mm.
+            const auto lines = ofType(95);
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_TRUE(curve.Inside(lines[0], plan.begin, plan.end));
+            EXPECT_NEAR(static_cast<const VCurveInfoOverstep&>(*lines[0]).level, VChainCurve::LEVEL, 1);
+            // Unbalanced acceleration on the circular part and steep tapers
+            // (100 mm over 40 m), each restricting; the passport knows no
+            // curve here, so the cant itself is a passport-level record
+            // (restricting nothing, not excluded: status 3).
+            const auto anp = ofType(56);
+            const auto tapers = ofType(59);
+            const auto passport = ofType(76);
+            EXPECT_FALSE(anp.empty());
+            EXPECT_FALSE(tapers.empty());
+            EXPECT_FALSE(passport.empty());
+            for (const VBasicOverstepPtr& r : anp)
+                EXPECT_TRUE(r->HasRestriction() && curve.Inside(r, plan.begin, plan.end))
+                    << r->GetStart() << " - " << r->GetEnd();
+            for (const VBasicOverstepPtr& r : tapers)
+                EXPECT_TRUE(r->HasRestriction() && (curve.Inside(r, curve.base, level.begin) ||
+                                                    curve.Inside(r, level.end, curve.end)))
+                    << r->GetStart() << " - " << r->GetEnd();
+            for (const VBasicOverstepPtr& r : passport)
+            {
+                EXPECT_TRUE(curve.Inside(r, level.begin, level.end))
+                    << r->GetStart() << " - " << r->GetEnd();
+                EXPECT_EQ(r->GetStatusLevel(), 3);
+            }
+            // The summaries (one per km division) hold every restricting
+            // record, the passport-level ones of status 3 and the group of
+            // the accelerations, which is not output on its own.
+            EXPECT_TRUE(ofType(105).empty());
+            std::vector<VBasicOverstepPtr> members;
+            for (const VBasicOverstepPtr& s : ofType(94))
+                for (const VBasicOverstepPtr& m : static_cast<const VSummaryCurveOverstep&>(*s).members)
+                {
+                    EXPECT_TRUE(curve.Inside(m, curve.base, curve.end)) << m->GetType();
+                    members.push_back(m);
+                }
+            for (const auto* kind : {&anp, &tapers, &passport})
+                for (const VBasicOverstepPtr& r : *kind)
+                    EXPECT_EQ(std::count(members.begin(), members.end(), r), 1) << r->GetType();
+            EXPECT_EQ(std::count_if(members.begin(), members.end(),
+                                    [](const VBasicOverstepPtr& m) { return m->GetType() == 105; }),
+                      1);
+        }
+        // The curve's records come once the car has left the curve, and
+        // those at its start lie further behind than the geometry set holds
+        // its records back: the geometry set's order is not looked at. They
+        // must still reach their kms.
+        CheckOrderAndKms(run, ascending, 1);
+    }
 };
 } // namespace
 
@@ -319,5 +481,33 @@ TEST_F(DetectionChain, RecordsLeaveInTravelOrderAndReachTheirKms)
     Ride(apr, true);
     replaykit::UseReplayWay(apr);
     Ride(apr, false);
+}
+
+TEST_F(DetectionChain, WithTheLevelOnACurveIsJudgedOnceLeftOrByItsZones)
+{
+    VDetectOptions& detect = VSingleton<VDetectOptions>::Instance();
+    detect.SetValue(L"USE_LEVEL", L"Да");
+    TestDb track;
+    VAprinfo apr;
+    ASSERT_TRUE(apr.LoadFromDatabase(track.db, L"12001", L"1", VWaySection({1, 0}, {30, 500}), Date2024))
+        << apr.message;
+    // In km 6, clear of the bend over the pit at its metre 300 and of any
+    // passport curve: transitions of 40 m into a circular part of 360 m;
+    // under "ЦП-617" the level's circular part is 50 to 60 m shorter.
+    const double km6 = apr.kmList.GetItem(apr.FindKmIndex(6)).base;
+    for (const bool i617 : {false, true})
+    {
+        SetInstruction(i617 ? L"ЦП-617" : L"ЦДИ-436/р");
+        detect.SetValue(L"USE_LEVEL", L"Да");
+        const VInterval plan(km6 + 490, km6 + 850);
+        const VChainCurve curve{km6 + 450, plan, i617 ? VInterval(km6 + 540, km6 + 800) : plan,
+                                km6 + 890};
+        for (const bool ascending : {true, false})
+        {
+            SCOPED_TRACE(std::string(i617 ? "ЦП-617" : "ЦДИ-436/р") + (ascending ? " up" : " down"));
+            curve.Fit(replaykit::UseReplayWay(apr));
+            Ride(apr, ascending, &curve);
+        }
+    }
 }
 } // namespace trackdb

@@ -897,7 +897,8 @@ TEST_F(CurveJudgement, ACircularPartIsPairedWithItsLevelWindowElseATransitionEls
         replaykit::VWayBuilder way;
         way.Km(1, 1000).Division(0, 1000, L"12", L"3").Speeds(0, 1000, VSpeeds(60, 60));
         VSituation& situation = replaykit::UseReplayWay(way.Build());
-        situation.BuildPlanZeroLine(replaykit::CurveFitFrames(200, 300, 600, 700, 400, 0), 1, false);
+        situation.BuildPlanZeroLine(replaykit::CurveFitFrames(200, 300, 600, 700, 400, 0), 1,
+                                    false);
         if (c.level != 0)
             situation.BuildLevelZeroLine(replaykit::CurveFitFrames(c.levelCurve[0], c.levelCurve[1],
                                                                    c.levelCurve[2], c.levelCurve[3],
@@ -917,9 +918,10 @@ TEST_F(CurveJudgement, ACircularPartIsPairedWithItsLevelWindowElseATransitionEls
             transitionEnd += 0.25;
 
         VSummaryCurveOverstepDetector detector;
-        const auto lines = OfType(
-            replaykit::Replay(detector, CurveFrames(100, 1000, 200, 300, 600, 700, 400, 0).Frames()),
-            95);
+        const auto lines =
+            OfType(replaykit::Replay(detector,
+                                     CurveFrames(100, 1000, 200, 300, 600, 700, 400, 0).Frames()),
+                   95);
         ASSERT_EQ(lines.size(), 1u) << c.name;
         const auto& line = static_cast<const VCurveInfoOverstep&>(*lines[0]);
         double place = (circular.begin + circular.end) / 2;

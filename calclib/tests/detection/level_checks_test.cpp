@@ -284,7 +284,8 @@ protected:
     {
         VSituation& situation = UseStraightWay();
         situation.BuildLevelZeroLine(
-            replaykit::CurveFitFrames(300, 400, 600, 700, std::numeric_limits<double>::infinity(), top),
+            replaykit::CurveFitFrames(300, 400, 600, 700, std::numeric_limits<double>::infinity(),
+                                      top),
             1, false);
         return situation;
     }
@@ -321,7 +322,8 @@ TEST_F(LevelOnStraight, ASuperelevationOnStraightPlanBeyondTheRowIsReported)
         EXPECT_EQ(r.GetType(), 10082u) << c.name;
         // The run spans the frames whose zero line rounds to 23 mm or more,
         // on the rising and falling transitions alike.
-        const auto rounded = [&](double x) { return std::floor(situation.GetZeroLineLevel(x) + 0.5); };
+        const auto rounded = [&](double x)
+        { return std::floor(situation.GetZeroLineLevel(x) + 0.5); };
         EXPECT_GT(r.GetStart(), 300) << c.name;
         EXPECT_LT(r.GetEnd(), 700) << c.name;
         EXPECT_GE(rounded(r.GetStart()), 23) << c.name;
@@ -374,8 +376,10 @@ TEST_F(LevelChecks, PassportLevelOnACircularElement)
     for (const Case& c : cases)
     {
         replaykit::VWayBuilder way;
-        way.Km(1, 1000).Division(0, 1000, L"12", L"3").Speeds(0, 1000, VSpeeds(60, 60)).Curve(
-            200, 300, 600, 700, 400, 50);
+        way.Km(1, 1000)
+            .Division(0, 1000, L"12", L"3")
+            .Speeds(0, 1000, VSpeeds(60, 60))
+            .Curve(200, 300, 600, 700, 400, 50);
         VSituation& situation = replaykit::UseReplayWay(way.Build());
         replaykit::FitCurveZeroLines(situation, 200, 300, 600, 700, 400, c.fitted);
         ASSERT_EQ(situation.GetElementKind(450), 3) << c.name;

@@ -135,7 +135,8 @@ struct VChainCurve
                                                               planCircular.end, end, RADIUS, LEVEL),
                                     1, false);
         situation.BuildLevelZeroLine(replaykit::CurveFitFrames(base, levelCircular.begin,
-                                                               levelCircular.end, end, RADIUS, LEVEL),
+                                                               levelCircular.end, end, RADIUS,
+                                                               LEVEL),
                                      1, false);
     }
     // Adds the curve's trapezium to the channel.
@@ -152,9 +153,9 @@ struct VChainCurve
         // The alignment that the curvature gives on the measuring chords.
         constexpr double kRichPerCurvature = 1.4017381553125878;
         const float curvature = static_cast<float>(50000.0 / RADIUS);
-        for (replaykit::VFrameChannel channel :
-             std::initializer_list<replaykit::VFrameChannel>{&VRtParameter::curv, &VRtParameter::midCurv,
-                                                             &VRtParameter::anpCurv, &VRtParameter::anpCurvHs})
+        for (replaykit::VFrameChannel channel : std::initializer_list<replaykit::VFrameChannel>{
+                 &VRtParameter::curv, &VRtParameter::midCurv, &VRtParameter::anpCurv,
+                 &VRtParameter::anpCurvHs})
             Shape(synth.Base(channel, 0), channel, planCircular, curvature);
         // The rails' alignment already carries the ride's shapes.
         for (replaykit::VFrameChannel channel : {&VRtParameter::richLeft, &VRtParameter::richRight})
@@ -420,7 +421,8 @@ protected:
             const auto lines = ofType(95);
             ASSERT_EQ(lines.size(), 1u);
             EXPECT_TRUE(curve.Inside(lines[0], plan.begin, plan.end));
-            EXPECT_NEAR(static_cast<const VCurveInfoOverstep&>(*lines[0]).level, VChainCurve::LEVEL, 1);
+            EXPECT_NEAR(static_cast<const VCurveInfoOverstep&>(*lines[0]).level, VChainCurve::LEVEL,
+                        1);
             // Unbalanced acceleration on the circular part and steep tapers
             // (100 mm over 40 m), each restricting; the passport knows no
             // curve here, so the cant itself is a passport-level record
@@ -450,7 +452,8 @@ protected:
             EXPECT_TRUE(ofType(105).empty());
             std::vector<VBasicOverstepPtr> members;
             for (const VBasicOverstepPtr& s : ofType(94))
-                for (const VBasicOverstepPtr& m : static_cast<const VSummaryCurveOverstep&>(*s).members)
+                for (const VBasicOverstepPtr& m :
+                     static_cast<const VSummaryCurveOverstep&>(*s).members)
                 {
                     EXPECT_TRUE(curve.Inside(m, curve.base, curve.end)) << m->GetType();
                     members.push_back(m);
@@ -489,7 +492,8 @@ TEST_F(DetectionChain, WithTheLevelOnACurveIsJudgedOnceLeftOrByItsZones)
     detect.SetValue(L"USE_LEVEL", L"Да");
     TestDb track;
     VAprinfo apr;
-    ASSERT_TRUE(apr.LoadFromDatabase(track.db, L"12001", L"1", VWaySection({1, 0}, {30, 500}), Date2024))
+    ASSERT_TRUE(
+        apr.LoadFromDatabase(track.db, L"12001", L"1", VWaySection({1, 0}, {30, 500}), Date2024))
         << apr.message;
     // In km 6, clear of the bend over the pit at its metre 300 and of any
     // passport curve: transitions of 40 m into a circular part of 360 m;
@@ -504,7 +508,8 @@ TEST_F(DetectionChain, WithTheLevelOnACurveIsJudgedOnceLeftOrByItsZones)
                                 km6 + 890};
         for (const bool ascending : {true, false})
         {
-            SCOPED_TRACE(std::string(i617 ? "ЦП-617" : "ЦДИ-436/р") + (ascending ? " up" : " down"));
+            SCOPED_TRACE(std::string(i617 ? "ЦП-617" : "ЦДИ-436/р") +
+                         (ascending ? " up" : " down"));
             curve.Fit(replaykit::UseReplayWay(apr));
             Ride(apr, ascending, &curve);
         }

@@ -13,6 +13,7 @@
 #include <wx/uri.h>
 
 #include <chrono>
+#include <locale.h>
 #include <cstring>
 #include <cwchar>
 #include <memory>
@@ -85,6 +86,43 @@ VAnswer ParseAnswer(const std::string& body)
     }
     return answer;
 }
+// wxFTP turns its commands (the login, the folder, the file name) into bytes
+// with the C library's conversion, that is by the locale of the thread. FTP
+// names travel as UTF-8; in the "C" locale a file name with Cyrillic letters
+// cannot be converted at all, wxFTP then sends an empty command and waits for
+// an answer until its time-out, and the export is lost. For the session the
+// calling thread converts as UTF-8; the process and its other threads keep
+// their locale.
+class VUtf8Commands
+{
+public:
+    VUtf8Commands()
+    {
+        locale_t base = duplocale(uselocale(static_cast<locale_t>(0)));
+        if (!base)
+            return;
+        utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", base);
+        if (!utf8)
+        {
+            freelocale(base);
+            return;
+        }
+        previous = uselocale(utf8);
+    }
+    ~VUtf8Commands()
+    {
+        if (!utf8)
+            return;
+        uselocale(previous);
+        freelocale(utf8);
+    }
+    VUtf8Commands(const VUtf8Commands&) = delete;
+    VUtf8Commands& operator=(const VUtf8Commands&) = delete;
+
+private:
+    locale_t utf8 = static_cast<locale_t>(0);
+    locale_t previous = static_cast<locale_t>(0);
+};
 } // namespace
 
 VRtOverstepUploader::VRtOverstepUploader(const VOptions& options, std::wstring exportFolder)
@@ -286,6 +324,7 @@ bool VRtOverstepUploader::UploadOverstepsFtp(const std::string& content,
                    L"; пароль ***; папка " + folder);
 
     wxLogNull quiet;
+    const VUtf8Commands utf8;
     wxFTP ftp;
     ftp.SetTimeout(TIMEOUT_SECONDS);
     ftp.SetUser(wxString(user));

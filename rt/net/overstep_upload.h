@@ -7,7 +7,8 @@
 // One export run uploads the selected records one after the other; once
 // the web service (or the FTP server) has failed in a run, later records
 // skip it. Both calls block their thread; connecting and reading time out
-// after 10 s. The FTP password never reaches a log.
+// after 10 s. The FTP password never reaches a log. The login and the file
+// name go to the FTP server as UTF-8, whatever the process locale.
 #pragma once
 
 #include <cstdint>

@@ -18,6 +18,7 @@
 #include <wx/listctrl.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 
@@ -177,8 +178,24 @@ std::string HexOf(const std::string& bytes)
     return out;
 }
 
+// The locale the program may be started in; in "C" the Cyrillic letters of
+// an export file name have no multibyte form.
+class VProcessLocale
+{
+public:
+    explicit VProcessLocale(const char* name) : previous(std::setlocale(LC_ALL, nullptr))
+    {
+        std::setlocale(LC_ALL, name);
+    }
+    ~VProcessLocale() { std::setlocale(LC_ALL, previous.c_str()); }
+
+private:
+    std::string previous;
+};
+
 TEST_F(LimExportTest, ExportOfTheSelectedRowsThroughLoopbackServers)
 {
+    const VProcessLocale plain("C");
     rttest::Servers servers;
     ASSERT_TRUE(servers.Ready());
     ride.localDirectory = ToWide(dir.File("out"));
@@ -199,11 +216,20 @@ TEST_F(LimExportTest, ExportOfTheSelectedRowsThroughLoopbackServers)
         std::wstring text;
     } cases[] = {
         {"web accepts", http + L"/ok", rttest::FTP_PASSWORD, EXPORT_WEB, L"Экспортировано (web)"},
+        {"web fails, FTP takes it", http + L"/e500", rttest::FTP_PASSWORD, EXPORT_FTP,
+         L"Экспортировано (ftp)"},
         {"both fail", http + L"/e500", "wrong", EXPORT_FAILED, L"Сбой"},
     };
+    // A name beyond ASCII, as the short names of real oversteps are.
+    const std::wstring firstName = dialog.GetRecords()[0].GetFileName();
+    ASSERT_TRUE(std::any_of(firstName.begin(), firstName.end(), [](wchar_t c) { return c > 0x7f; }))
+        << ToUtf8(firstName);
+    const fs::path stored = servers.dir.path / "ftp" / "in";
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
+        for (const fs::path& file : Files(stored))
+            fs::remove(file);
         options.SetValue(L"LAVESTA_HTTP_ADDRESS", c.web);
         options.SetValue(L"LAVESTA_FTP_PASSWORD", ToWide(c.ftpPassword));
         const size_t before = servers.Requests().size();
@@ -228,6 +254,14 @@ TEST_F(LimExportTest, ExportOfTheSelectedRowsThroughLoopbackServers)
         if (c.state == EXPORT_WEB)
             EXPECT_NE(requests[before + 1].find(HexOf(ToUtf8(records[2].GetXml()))),
                       std::string::npos);
+        // The FTP copies are stored under the records' names, as UTF-8.
+        for (size_t row : {0u, 2u})
+        {
+            const std::string name = ToUtf8(records[row].GetFileName());
+            EXPECT_EQ(servers.Stored(name).empty(), c.state != EXPORT_FTP) << name;
+            if (c.state == EXPORT_FTP)
+                EXPECT_EQ(servers.Stored(name), ToUtf8(records[row].GetXml())) << name;
+        }
     }
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "baselib/log.h"
 
+#include <algorithm>
 #include <boost/make_shared.hpp>
 #include <cmath>
 #include <iomanip>
@@ -79,45 +80,85 @@ void VConstantFilter::Flush()
 
 VFindExtremum::~VFindExtremum()
 {
-    if (!window.empty())
+    if (WindowSize() != 0)
         WriteLogNoThrow(L"VFindExtremum: input buffer is not empty", 1);
     if (!output.empty())
         WriteLogNoThrow(L"VFindExtremum: output buffer is not empty", 1);
 }
 
+namespace
+{
+// Points of a new block at least: a block change copies the window, so
+// blocks are several windows long.
+constexpr size_t EXTREMUM_BLOCK_POINTS = 1024;
+} // namespace
+
+void VFindExtremum::Append(const VPoint& p)
+{
+    if (!block || block->points.size() == block->points.capacity())
+    {
+        const size_t kept = WindowSize();
+        auto fresh = boost::make_shared<VPointBlock>();
+        fresh->points.reserve(std::max(EXTREMUM_BLOCK_POINTS, 4 * (kept + 1)));
+        if (kept != 0)
+            fresh->points.assign(Window(), Window() + kept);
+        riseBreak = riseBreak > first ? riseBreak - first : 0;
+        fallBreak = fallBreak > first ? fallBreak - first : 0;
+        examinedTo = examinedTo > first ? examinedTo - first : 0;
+        block = std::move(fresh);
+        first = 0;
+    }
+    std::vector<VPoint>& points = block->points;
+    if (!points.empty())
+    {
+        // NaN coordinates break both.
+        if (!(points.back().coordinate <= p.coordinate))
+            riseBreak = points.size();
+        if (!(points.back().coordinate >= p.coordinate))
+            fallBreak = points.size();
+    }
+    points.push_back(p);
+}
+
 void VFindExtremum::Put(const VPoint& p)
 {
-    window.push_back(p);
-    if (std::fabs(window.back().coordinate - window.front().coordinate) > halfWindow)
+    Append(p);
+    if (std::fabs(block->points.back().coordinate - Window()[0].coordinate) > halfWindow)
         Examine();
-    while (std::fabs(window.back().coordinate - window.front().coordinate) > 2 * halfWindow)
-        window.pop_front();
+    while (std::fabs(block->points.back().coordinate - Window()[0].coordinate) > 2 * halfWindow)
+        ++first;
 }
 
 void VFindExtremum::Finish()
 {
-    while (!window.empty())
+    while (WindowSize() != 0)
     {
-        if (std::fabs(window.back().coordinate - window.front().coordinate) > radius)
+        if (std::fabs(block->points.back().coordinate - Window()[0].coordinate) > radius)
             Examine();
-        window.pop_front();
+        ++first;
     }
 }
 
 void VFindExtremum::Examine()
 {
-    if (window.empty())
+    const size_t size = WindowSize();
+    if (size == 0)
         return;
+    const VPoint* window = Window();
     double lo = 0, hi = 0;
-    if (examinedLowSet && examinedHighSet)
+    size_t i = 0;
+    const bool examined = examinedLowSet && examinedHighSet;
+    if (examined)
     {
         lo = examinedLow;
         hi = examinedHigh;
+        i = examinedTo > first ? examinedTo - first : 0;
     }
-    size_t i = 0;
-    while (i < window.size() && !(window[i].coordinate < lo || window[i].coordinate > hi))
+    while (i < size && !(window[i].coordinate < lo || window[i].coordinate > hi))
         ++i;
-    if (i == window.size())
+    if (examined)
+        examinedTo = first + i;
+    if (i == size)
         return;
 
     const VPoint& centre = window[i];
@@ -142,7 +183,7 @@ void VFindExtremum::Examine()
     }
     // Right: forward from i while nearer than the radius.
     size_t rightEnd = i + 1;
-    while (rightEnd < window.size() && std::fabs(window[rightEnd].coordinate - c) < radius)
+    while (rightEnd < size && std::fabs(window[rightEnd].coordinate - c) < radius)
         ++rightEnd;
 
     if (i - leftBegin < 2 || rightEnd - (i + 1) < 2)
@@ -177,5 +218,10 @@ void VFindExtremum::Examine()
     else if ((leftLe && rightLt) || (leftLt && rightLe))
         kind = 1;
     if (kind != 0)
-        output.push_back(boost::make_shared<VExtremum>(centre, window, kind));
+    {
+        const VCoordOrder order{riseBreak <= first, fallBreak <= first};
+        output.push_back(boost::make_shared<VExtremum>(centre, block,
+                                                       VPointSpan(window, window + size), order,
+                                                       kind));
+    }
 }

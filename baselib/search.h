@@ -92,10 +92,26 @@ public:
 
 private:
     void Examine();
+    void Append(const VPoint& p);
+    size_t WindowSize() const { return block ? block->points.size() - first : 0; }
+    const VPoint* Window() const { return block->points.data() + first; }
 
     double radius;
     double halfWindow;
-    std::deque<VPoint> window;
+    // The window is the block's points from 'first' on. The extrema share
+    // the block: points are only appended, within its capacity, and a full
+    // block is followed by a new one that starts with a copy of the window.
+    boost::shared_ptr<VPointBlock> block;
+    size_t first = 0;
+    // The index in the block of the latest point whose coordinate is not at
+    // or above (at or below) the one before it: from there on the
+    // coordinates never fall (rise).
+    size_t riseBreak = 0;
+    size_t fallBreak = 0;
+    // The block's points before this index all lie within the examined
+    // coordinates (once there are any): the range only widens, so the next
+    // examination looks from here on.
+    size_t examinedTo = 0;
     // The coordinates examined so far.
     double examinedLow = 0;
     bool examinedLowSet = false;

@@ -155,27 +155,22 @@ void VExcess::Merge(const VExcess& other)
         points.insert(points.begin(), other.points.begin(), other.points.end());
 }
 
-VPointBlock::VPointBlock(std::vector<VPoint> source) : points(std::move(source))
+VCoordOrder VCoordOrder::Of(const VPointSpan& points)
 {
+    VCoordOrder order;
     for (size_t i = 1; i < points.size(); ++i)
     {
         // NaN coordinates make both false.
-        rising = rising && points[i - 1].coordinate <= points[i].coordinate;
-        falling = falling && points[i - 1].coordinate >= points[i].coordinate;
+        order.rising = order.rising && points[i - 1].coordinate <= points[i].coordinate;
+        order.falling = order.falling && points[i - 1].coordinate >= points[i].coordinate;
     }
+    return order;
 }
-
-namespace
-{
-VPointSpan Whole(const VPointBlock& block)
-{
-    return VPointSpan(block.points.data(), block.points.data() + block.points.size());
-}
-} // namespace
 
 VWave::VWave(const VExtremum& earlier, const VExtremum& later)
-    : VWave(boost::make_shared<const VPointBlock>(later.window), earlier.point, later.point)
+    : start(earlier.point), end(later.point)
 {
+    TakePoints(later.block, later.window, later.order);
 }
 
 VWave::VWave(const VPoint& start, const VPoint& end, const std::deque<VPoint>& source)
@@ -186,21 +181,34 @@ VWave::VWave(const VPoint& start, const VPoint& end, const std::deque<VPoint>& s
 VWave::VWave(const VPointBlockPtr& source, const VPoint& start, const VPoint& end)
     : start(start), end(end)
 {
-    TakePoints(source, Whole(*source));
+    const VPointSpan whole(*source);
+    TakePoints(source, whole, VCoordOrder::Of(whole));
 }
 
-void VWave::TakePoints(const VPointBlockPtr& source, const VPointSpan& within)
+void VWave::TakePoints(const VPointBlockPtr& source, const VPointSpan& within,
+                       const VCoordOrder& withinOrder)
 {
+    block = source;
+    points = within;
+    order = withinOrder;
+    taken = false;
+}
+
+const VPointSpan& VWave::Points() const
+{
+    if (taken)
+        return points;
+    taken = true;
     const double lo = std::min(start.coordinate, end.coordinate) - 1;
     const double hi = std::max(start.coordinate, end.coordinate) + 1;
     const auto inside = [lo, hi](const VPoint& p) { return lo <= p.coordinate && p.coordinate <= hi; };
-    if (source->rising || source->falling)
+    if (order.rising || order.falling)
     {
         // The points inside lie side by side: the first of them and the
         // first past them.
-        const VPoint* first = within.begin();
-        const VPoint* last = within.end();
-        if (source->rising)
+        const VPoint* first = points.begin();
+        const VPoint* last = points.end();
+        if (order.rising)
         {
             first = std::partition_point(first, last, [lo](const VPoint& p) { return p.coordinate < lo; });
             last = std::partition_point(first, last, [hi](const VPoint& p) { return p.coordinate <= hi; });
@@ -210,15 +218,16 @@ void VWave::TakePoints(const VPointBlockPtr& source, const VPointSpan& within)
             first = std::partition_point(first, last, [hi](const VPoint& p) { return p.coordinate > hi; });
             last = std::partition_point(first, last, [lo](const VPoint& p) { return p.coordinate >= lo; });
         }
-        block = source;
         points = VPointSpan(first, last);
-        return;
+        return points;
     }
     std::vector<VPoint> own;
-    own.reserve(static_cast<size_t>(std::count_if(within.begin(), within.end(), inside)));
-    std::copy_if(within.begin(), within.end(), std::back_inserter(own), inside);
+    own.reserve(static_cast<size_t>(std::count_if(points.begin(), points.end(), inside)));
+    std::copy_if(points.begin(), points.end(), std::back_inserter(own), inside);
     block = boost::make_shared<const VPointBlock>(std::move(own));
-    points = Whole(*block);
+    points = VPointSpan(*block);
+    order = VCoordOrder::Of(points);
+    return points;
 }
 
 double VWave::GetLength() const
@@ -238,7 +247,7 @@ double VWave::GetMiddleCoord() const
 
 const VPoint& VWave::GetMiddlePoint() const
 {
-    return NearestIn(points, GetMiddleCoord());
+    return NearestIn(Points(), GetMiddleCoord());
 }
 
 VInterval VWave::GetCoordRange() const
@@ -275,15 +284,16 @@ double VWave::GetHeightOverLine(const VLine& p) const
 
 bool VWave::AllValid() const
 {
-    return NoneFlagged(points);
+    return NoneFlagged(Points());
 }
 
 bool VWave::IsBetweenEnds() const
 {
-    if (points.empty())
+    const VPointSpan& span = Points();
+    if (span.empty())
         return false;
-    double lo = std::min(points.front().coordinate, points.back().coordinate);
-    double hi = std::max(points.front().coordinate, points.back().coordinate);
+    double lo = std::min(span.front().coordinate, span.back().coordinate);
+    double hi = std::max(span.front().coordinate, span.back().coordinate);
     double a = std::min(start.coordinate, end.coordinate);
     double b = std::max(start.coordinate, end.coordinate);
     return lo <= a && a <= hi && lo <= b && b <= hi;
@@ -291,11 +301,12 @@ bool VWave::IsBetweenEnds() const
 
 bool VWave::IsFlatNearMiddle(double w, double b) const
 {
-    if (points.empty())
+    const VPointSpan& span = Points();
+    if (span.empty())
         return false;
     double middle = GetMiddleCoord();
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-    for (const auto& p : points)
+    for (const auto& p : span)
         if (std::fabs(p.coordinate - middle) <= w / 2)
         {
             lo = std::min(lo, p.value);
@@ -307,7 +318,7 @@ bool VWave::IsFlatNearMiddle(double w, double b) const
 
 const VPoint& VWave::Nearest(double coordinate) const
 {
-    return NearestIn(points, coordinate);
+    return NearestIn(Points(), coordinate);
 }
 
 std::pair<VWave, VWave> VWave::SplitAtEnds(double x) const
@@ -315,9 +326,9 @@ std::pair<VWave, VWave> VWave::SplitAtEnds(double x) const
     double s = end.coordinate >= start.coordinate ? 1 : -1;
     VWave first(*this);
     first.end = Nearest(start.coordinate + s * x);
-    first.TakePoints(block, points);
+    first.TakePoints(block, Points(), order);
     VWave second(*this);
     second.start = Nearest(end.coordinate - s * x);
-    second.TakePoints(block, points);
+    second.TakePoints(block, Points(), order);
     return {first, second};
 }

@@ -7,6 +7,7 @@
 #include "baselib/interval.h"
 #include "baselib/points.h"
 
+#include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
 
 #include <cstddef>
@@ -59,35 +60,20 @@ private:
     std::deque<VPoint> paired;
 };
 
-// A local maximum (+1) or minimum (-1) with the search window around it.
-struct VExtremum
-{
-    VPoint point;
-    std::deque<VPoint> window; // contains point
-    int32_t kind = 0;
-    bool skip = false; // VFindWave ignores an extremum with this set
-
-    VExtremum(const VPoint& point, const std::deque<VPoint>& window, int32_t kind)
-        : point(point), window(window), kind(kind)
-    {
-    }
-};
-
-// Points held once and shared by the waves cut from them, with whether their
-// coordinates never fall or never rise: then the points of any coordinate
-// range lie side by side.
+// Points held once and shared by the records cut from them. The extremum
+// search keeps appending to its block while extrema already share the points
+// before: it reserves the block up front and never grows it past its
+// capacity, so the points never move.
 struct VPointBlock
 {
-    explicit VPointBlock(std::vector<VPoint> points);
+    VPointBlock() = default;
+    explicit VPointBlock(std::vector<VPoint> points) : points(std::move(points)) {}
     template <class Points>
-    explicit VPointBlock(const Points& source)
-        : VPointBlock(std::vector<VPoint>(source.begin(), source.end()))
+    explicit VPointBlock(const Points& source) : points(source.begin(), source.end())
     {
     }
 
     std::vector<VPoint> points;
-    bool rising = true;
-    bool falling = true;
 };
 using VPointBlockPtr = boost::shared_ptr<const VPointBlock>;
 
@@ -97,6 +83,10 @@ class VPointSpan
 public:
     VPointSpan() = default;
     VPointSpan(const VPoint* first, const VPoint* last) : first(first), last(last) {}
+    explicit VPointSpan(const VPointBlock& block)
+        : VPointSpan(block.points.data(), block.points.data() + block.points.size())
+    {
+    }
     const VPoint* begin() const { return first; }
     const VPoint* end() const { return last; }
     size_t size() const { return static_cast<size_t>(last - first); }
@@ -110,6 +100,47 @@ private:
     const VPoint* last = nullptr;
 };
 
+// Whether the coordinates of some points never fall and never rise (both for
+// fewer than two points; neither when a coordinate is NaN): the points of any
+// coordinate range then lie side by side.
+struct VCoordOrder
+{
+    bool rising = true;
+    bool falling = true;
+
+    static VCoordOrder Of(const VPointSpan& points);
+};
+
+// A local maximum (+1) or minimum (-1) with the search window around it. The
+// window's points are shared with the search and with the waves that end here.
+struct VExtremum
+{
+    VPoint point;
+    VPointBlockPtr block;
+    VPointSpan window; // within block; contains point
+    VCoordOrder order; // of the window
+    int32_t kind = 0;
+    bool skip = false; // VFindWave ignores an extremum with this set
+
+    VExtremum(const VPoint& point, VPointBlockPtr block, const VPointSpan& window,
+              const VCoordOrder& order, int32_t kind)
+        : point(point), block(std::move(block)), window(window), order(order), kind(kind)
+    {
+    }
+    // The window copied into a block of its own.
+    template <class Points>
+    VExtremum(const VPoint& point, const Points& window, int32_t kind)
+        : VExtremum(point, boost::make_shared<const VPointBlock>(window), kind)
+    {
+    }
+
+private:
+    VExtremum(const VPoint& point, const VPointBlockPtr& own, int32_t kind)
+        : VExtremum(point, own, VPointSpan(*own), VCoordOrder::Of(VPointSpan(*own)), kind)
+    {
+    }
+};
+
 // A half-wave between two extrema, with the source points from 1 m before
 // its lower end to 1 m after its upper end. The wave search makes one for
 // every pair of extrema that passes, most of which the later stages drop: the
@@ -118,7 +149,7 @@ private:
 class VWave
 {
 public:
-    // Points from the later extremum's window.
+    // Points from the later extremum's window, shared with it.
     VWave(const VExtremum& earlier, const VExtremum& later);
     // Points from the block, shared with it.
     VWave(const VPointBlockPtr& source, const VPoint& start, const VPoint& end);
@@ -126,7 +157,7 @@ public:
 
     const VPoint& GetStart() const { return start; }
     const VPoint& GetEnd() const { return end; }
-    const VPointSpan& GetPoints() const { return points; }
+    const VPointSpan& GetPoints() const { return Points(); }
 
     double GetLength() const;
     double GetHeight() const;
@@ -150,12 +181,20 @@ public:
     std::pair<VWave, VWave> SplitAtEnds(double x) const;
 
 private:
-    // The points of source within 1 m of the ends, taken from within the span.
-    void TakePoints(const VPointBlockPtr& source, const VPointSpan& within);
+    // Keeps the span the points will be taken from: most waves are dropped
+    // unread.
+    void TakePoints(const VPointBlockPtr& source, const VPointSpan& within,
+                    const VCoordOrder& order);
+    // The points of the source within 1 m of the ends, taken on first use.
+    const VPointSpan& Points() const;
     const VPoint& Nearest(double coordinate) const;
 
     VPoint start;
     VPoint end;
-    VPointBlockPtr block;
-    VPointSpan points;
+    // Until the first use, the source and its span; then the wave's own
+    // points. A wave is read on one thread at a time.
+    mutable VPointBlockPtr block;
+    mutable VPointSpan points;
+    mutable VCoordOrder order; // of points
+    mutable bool taken = false;
 };

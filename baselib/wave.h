@@ -10,6 +10,7 @@
 #include <boost/shared_ptr.hpp>
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 using VWavePtr = boost::shared_ptr<VWave>;
 
@@ -74,22 +75,54 @@ private:
 
     int32_t mode;
     std::deque<Seen> group;
-    // The waves of the last 100 m in their order of arrival, and the
-    // significant ones among them by direction (rising, falling): only those
-    // can frame out a wave of the group.
-    std::deque<Seen> history;
-    // Of a significant wave, only what a closing group compares, kept small
-    // so that the lists scan quickly.
-    struct Span
+    // The middles and arrivals of the waves of the last 100 m in their order
+    // of arrival, and the significant ones among them by direction (rising,
+    // falling): only those can frame out a wave of the group.
+    struct Arrival
     {
-        double begin;
-        double end;
+        double middle;
         uint64_t arrival;
     };
-    std::deque<Span> significant[2];
-    // Whether a list's ends never fall in its order (so on a ride): then the
-    // waves whose end can lie inside a group's wave are found by halving.
-    bool endsRise[2] = {true, true};
+    std::deque<Arrival> history;
+    // The significant waves of one direction, of each only what a closing
+    // group compares, kept small so that the list scans quickly. The list
+    // also keeps the greatest lower end of every run of SPAN_RUN entries, so
+    // that a group's wave skips the runs whose waves all begin too early to
+    // lie inside it.
+    class SpanList
+    {
+    public:
+        struct Span
+        {
+            double begin;
+            double end;
+            uint64_t arrival;
+        };
+
+        void Push(const Span& span);
+        // Drops the spans that arrived before the oldest arrival kept.
+        void DropBefore(uint64_t oldest);
+        // Whether a span lies strictly inside the open range.
+        bool AnyStrictlyInside(const VInterval& open) const;
+
+    private:
+        static constexpr uint64_t SPAN_RUN = 16;
+        // The spans from position 'first' on are the list; the ones before
+        // were dropped and are erased in bulk from time to time. Positions
+        // count from the first span ever pushed, less 'erased'.
+        std::vector<Span> spans;
+        size_t first = 0;
+        uint64_t erased = 0;
+        // The greatest lower end of each run of SPAN_RUN positions, counted
+        // from the first span ever pushed; runBegins[k] is run runsErased + k.
+        std::vector<double> runBegins;
+        uint64_t runsErased = 0;
+        // Whether the ends never fall in the list's order (so on a ride):
+        // then the spans whose end can lie inside a range are found by
+        // halving.
+        bool endsRise = true;
+    };
+    SpanList significant[2];
     uint64_t arrivals = 0;
     double significantHeight;
     double significantLength;

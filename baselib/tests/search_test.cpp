@@ -257,3 +257,50 @@ TEST(VFindExtremum, OnlyFinishExaminesTheEndOfTheData)
     finder.Pop();
     EXPECT_TRUE(finder.Empty());
 }
+
+TEST(VFindExtremum, EachWindowIsTheRunOfPointsAroundItsExtremum)
+{
+    // A zigzag of 2 m teeth over 2500 points, so that the search moves its
+    // points to new storage several times; each extremum's window must still
+    // be exactly the points it saw, in their order, with the order of their
+    // coordinates, when the coordinates rise, fall, or go back once.
+    struct Case
+    {
+        const char* name;
+        double step;
+        bool turn; // the coordinates go back 5 m at point 1200
+    } cases[] = {{"rising", 0.25, false}, {"falling", -0.25, false}, {"going back", 0.25, true}};
+    for (const auto& c : cases)
+    {
+        std::vector<VPoint> in;
+        for (int i = 0; i < 2500; ++i)
+        {
+            in.emplace_back(c.step * i - (c.turn && i >= 1200 ? 5 : 0),
+                            std::fabs(std::fmod(i, 16.0) - 8));
+            in.back().dpp = i; // tells the point's place in the input
+        }
+        VFindExtremum finder(1, 10);
+        const std::vector<VExtremumPtr> found = RunToEnd<VExtremumPtr>(finder, in);
+        ASSERT_GT(found.size(), 250u) << c.name;
+        size_t straddling = 0;
+        for (const VExtremumPtr& e : found)
+        {
+            const size_t k = static_cast<size_t>(e->window.front().dpp);
+            const size_t n = e->window.size();
+            ASSERT_LE(k + n, in.size()) << c.name;
+            bool contains = false;
+            for (size_t j = 0; j < n; ++j)
+            {
+                ASSERT_EQ(e->window[j].dpp, in[k + j].dpp) << c.name;
+                ASSERT_EQ(e->window[j].coordinate, in[k + j].coordinate) << c.name;
+                contains = contains || e->window[j].dpp == e->point.dpp;
+            }
+            EXPECT_TRUE(contains) << c.name;
+            const bool straddles = c.turn && k < 1200 && k + n > 1200;
+            straddling += straddles ? 1 : 0;
+            EXPECT_EQ(e->order.rising, !straddles && c.step > 0) << c.name << " at " << k;
+            EXPECT_EQ(e->order.falling, !straddles && c.step < 0) << c.name << " at " << k;
+        }
+        EXPECT_EQ(straddling > 0, c.turn) << c.name;
+    }
+}

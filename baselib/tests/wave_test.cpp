@@ -3,6 +3,7 @@
 
 #include "baselib/tests/wave_kit.h"
 
+#include <algorithm>
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
@@ -125,4 +126,43 @@ TEST(VWaveFilter, HistoryReachesBackOneHundredMetres)
     std::vector<VWavePtr> far = {Wave(40, 10, 50, 0), Wave(150, 0, 151, 1), Wave(35, 0, 55, 10)};
     EXPECT_EQ(Spans(RunToEnd<VWavePtr>(forgetful, far)),
               (std::vector<Span>{{40, 50}, {150, 151}, {35, 55}}));
+}
+
+TEST(VWaveFilter, FindsTheOneInnerWaveAmongManyRecentOnes)
+{
+    // Forty strong falling waves, all ending inside the rising wave 100..120
+    // that arrives last, but beginning at its lower end, so none lies inside
+    // it; one of them may be moved to begin within it. The rising wave must
+    // be dropped exactly when that one is there, wherever it stands among the
+    // others and whichever order the others came in.
+    struct Case
+    {
+        const char* name;
+        int inner; // index of the falling wave that lies inside; -1 none
+        int pastEnd; // index of one beginning inside but ending past 120; -1 none
+        bool reversed;
+    } cases[] = {
+        {"none", -1, -1, false},         {"first", 0, -1, false},
+        {"last of a run", 15, -1, false}, {"first of a run", 16, -1, false},
+        {"last", 39, -1, false},         {"one ending past the end", -1, 39, false},
+        {"none, ends falling", -1, -1, true}, {"middle, ends falling", 20, -1, true},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<VWavePtr> in;
+        for (int i = 0; i < 40; ++i)
+        {
+            const double begin = i == c.inner || i == c.pastEnd ? 100.25 : 100;
+            const double end = i == c.pastEnd ? 121 : 100.5 + 0.2 * i;
+            in.push_back(Wave(begin, 10, end, 0));
+        }
+        if (c.reversed)
+            std::reverse(in.begin(), in.end());
+        in.push_back(Wave(100, 0, 120, 10));
+        VWaveFilter filter(1, 6, 6);
+        const std::vector<Span> out = Spans(RunToEnd<VWavePtr>(filter, in));
+        const bool kept = !out.empty() && out.back() == Span{100, 120};
+        EXPECT_EQ(kept, c.inner < 0) << c.name;
+        EXPECT_EQ(out.size(), c.inner < 0 ? 41u : 40u) << c.name;
+    }
 }

@@ -4,6 +4,7 @@
 #include "baselib/singleton.h"
 #include "baselib/way_texts.h"
 #include "calclib/options/detect_options.h"
+#include "calclib/options/fnv1a_hash.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +12,12 @@
 
 namespace
 {
+// Hashed once: alignment records ask a switch its side for every candidate.
+constexpr uint64_t SWITCH_SIDE_CORRECTION_HASH = Fnv1aHash(L"SWITCH_SIDE_CORRECTION");
+
 const VOption& SideCorrectionOption(VOptionPtr& holder)
 {
-    holder = CheckedDetectOptions().GetOption(L"SWITCH_SIDE_CORRECTION");
+    holder = CheckedDetectOptions().GetOption(SWITCH_SIDE_CORRECTION_HASH);
     return *holder;
 }
 

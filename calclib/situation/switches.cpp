@@ -154,7 +154,8 @@ bool VSituation::IsSwitchOnSide(const VInterval& interval, int32_t side) const
     for (size_t i = SearchStart(interval.begin); i < switches.items.size(); ++i)
     {
         const VSituationSwitch& s = switches.items[i];
-        if (s.GetDirection() * s.GetSide() == -side && interval.Contains(s.GetCorrectedCoord(2)))
+        // The coordinate first: the side reads the options and the marks.
+        if (interval.Contains(s.GetCorrectedCoord(2)) && s.GetDirection() * s.GetSide() == -side)
             return true;
     }
     return false;

@@ -3,8 +3,10 @@
 #include "baselib/log.h"
 
 #include <algorithm>
+#include <bit>
 #include <boost/make_shared.hpp>
 #include <cmath>
+#include <utility>
 
 VFindWave::~VFindWave()
 {
@@ -68,6 +70,12 @@ bool StrictlyInside(double begin, double end, const VInterval& gr)
     return begin > gr.begin && begin < gr.end && end > gr.begin && end < gr.end;
 }
 
+// std::fmax, inline: the greater, passing over a NaN.
+double GreaterBegin(double a, double b)
+{
+    return std::isnan(a) || b > a ? b : a;
+}
+
 // VInterval::Intersects of two ranges without their ends, spelt out: it runs
 // for every arriving wave against its whole group.
 bool OpenIntersect(const VInterval& a, const VInterval& b)
@@ -99,11 +107,11 @@ void VWaveFilter::Put(const VWavePtr& w)
                              [&](const Seen& g) { return OpenIntersect(seen.open, g.open); });
     if (!joins)
         CloseGroup();
-    group.push_back(seen);
     history.push_back(Arrival{seen.middle, seen.arrival});
     if (seen.significant)
         significant[seen.direction > 0 ? 0 : 1].Push(
             SpanList::Span{seen.open.begin, seen.open.end, seen.arrival});
+    group.push_back(std::move(seen));
 }
 
 bool VWaveFilter::IsSignificant(const VWave& w) const
@@ -117,71 +125,67 @@ void VWaveFilter::SpanList::Push(const Span& span)
     // NaN ends count as falling.
     endsRise = first == spans.size() ? !std::isnan(span.end)
                                      : endsRise && span.end >= spans.back().end;
-    const uint64_t position = erased + spans.size();
     spans.push_back(span);
-    // fmax passes over a NaN begin, which lies inside nothing.
-    if (position % SPAN_RUN == 0)
-        runBegins.push_back(span.begin);
-    else
-        runBegins.back() = std::fmax(runBegins.back(), span.begin);
+    // Each level gains the run that ends with the new span, when it is long
+    // enough to have one.
+    const size_t count = spans.size();
+    if (greatestBegin.empty())
+        greatestBegin.emplace_back();
+    greatestBegin[0].push_back(span.begin);
+    for (size_t k = 1; (size_t(1) << k) <= count; ++k)
+    {
+        if (greatestBegin.size() == k)
+            greatestBegin.emplace_back();
+        const std::vector<double>& lower = greatestBegin[k - 1];
+        const size_t j = count - (size_t(1) << k);
+        // A NaN lower end, which lies inside nothing, is passed over.
+        greatestBegin[k].push_back(GreaterBegin(lower[j], lower[j + (size_t(1) << (k - 1))]));
+    }
 }
 
 void VWaveFilter::SpanList::DropBefore(uint64_t oldest)
 {
     while (first < spans.size() && spans[first].arrival < oldest)
         ++first;
-    // Erase the whole runs dropped once they make up half of the storage
-    // (erased always ends a run).
-    const size_t runs = first / SPAN_RUN;
-    if (runs == 0 || first < spans.size() / 2)
+    // Erase the dropped spans once they make up half of the storage.
+    if (first == 0 || first < spans.size() / 2)
         return;
-    const size_t count = runs * SPAN_RUN;
-    spans.erase(spans.begin(), spans.begin() + static_cast<std::ptrdiff_t>(count));
-    first -= count;
-    erased += count;
-    runBegins.erase(runBegins.begin(), runBegins.begin() + static_cast<std::ptrdiff_t>(runs));
-    runsErased += runs;
+    const auto erase = [](auto& items, size_t count)
+    { items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(std::min(count, items.size()))); };
+    erase(spans, first);
+    for (auto& level : greatestBegin)
+        erase(level, first);
+    first = 0;
 }
 
 bool VWaveFilter::SpanList::AnyStrictlyInside(const VInterval& open) const
 {
-    const Span* from = spans.data() + first;
-    const Span* to = spans.data() + spans.size();
-    if (endsRise)
-    {
-        // Only ends strictly between the range's ends can be inside it.
-        from = std::partition_point(from, to, [&](const Span& h) { return h.end <= open.begin; });
-        to = std::partition_point(from, to, [&](const Span& h) { return h.end < open.end; });
-    }
     const Span* const base = spans.data();
-    // Positions counted from the first span ever pushed.
-    uint64_t i = erased + static_cast<uint64_t>(from - base);
-    const uint64_t last = erased + static_cast<uint64_t>(to - base);
-    while (i < last)
-    {
-        // A whole run whose greatest lower end does not exceed the range's
-        // holds no span inside it.
-        if (i % SPAN_RUN == 0 && i + SPAN_RUN <= last &&
-            !(runBegins[i / SPAN_RUN - runsErased] > open.begin))
-        {
-            i += SPAN_RUN;
-            continue;
-        }
-        const Span& h = base[i - erased];
-        if (StrictlyInside(h.begin, h.end, open))
-            return true;
-        ++i;
-    }
-    return false;
+    if (!endsRise)
+        return std::any_of(base + first, base + spans.size(), [&](const Span& h)
+                           { return StrictlyInside(h.begin, h.end, open); });
+    // Ends never fall and are not NaN, and a lower end is NaN or at most its
+    // end: a span whose end lies strictly inside the range lies inside it
+    // exactly when its lower end is above the range's.
+    const Span* from = std::partition_point(base + first, base + spans.size(),
+                                            [&](const Span& h) { return h.end <= open.begin; });
+    const Span* to = std::partition_point(from, base + spans.size(),
+                                          [&](const Span& h) { return h.end < open.end; });
+    const size_t i = static_cast<size_t>(from - base), n = static_cast<size_t>(to - from);
+    if (n == 0)
+        return false;
+    const size_t k = static_cast<size_t>(std::bit_width(n)) - 1;
+    const std::vector<double>& level = greatestBegin[k];
+    return GreaterBegin(level[i], level[i + n - (size_t(1) << k)]) > open.begin;
 }
 
 void VWaveFilter::CloseGroup()
 {
-    for (const Seen& g : group)
+    for (Seen& g : group)
     {
         // A significant wave of the other direction strictly inside g.
         if (!significant[g.direction > 0 ? 1 : 0].AnyStrictlyInside(g.open))
-            output.push_back(g.wave);
+            output.push_back(std::move(g.wave));
     }
     group.clear();
     while (!history.empty() && std::fabs(history.back().middle - history.front().middle) > 100)

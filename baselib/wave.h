@@ -85,10 +85,7 @@ private:
     };
     std::deque<Arrival> history;
     // The significant waves of one direction, of each only what a closing
-    // group compares, kept small so that the list scans quickly. The list
-    // also keeps the greatest lower end of every run of SPAN_RUN entries, so
-    // that a group's wave skips the runs whose waves all begin too early to
-    // lie inside it.
+    // group compares, kept small so that the list scans quickly.
     class SpanList
     {
     public:
@@ -106,20 +103,18 @@ private:
         bool AnyStrictlyInside(const VInterval& open) const;
 
     private:
-        static constexpr uint64_t SPAN_RUN = 16;
-        // The spans from position 'first' on are the list; the ones before
-        // were dropped and are erased in bulk from time to time. Positions
-        // count from the first span ever pushed, less 'erased'.
+        // The spans from 'first' on are the list; the ones before were
+        // dropped and are erased in bulk from time to time.
         std::vector<Span> spans;
         size_t first = 0;
-        uint64_t erased = 0;
-        // The greatest lower end of each run of SPAN_RUN positions, counted
-        // from the first span ever pushed; runBegins[k] is run runsErased + k.
-        std::vector<double> runBegins;
-        uint64_t runsErased = 0;
+        // greatestBegin[k][j]: the greatest lower end of the 2^k spans from
+        // spans[j] on (NaN passed over), so that the greatest of any run is
+        // two look-ups.
+        std::vector<std::vector<double>> greatestBegin;
         // Whether the ends never fall in the list's order (so on a ride):
-        // then the spans whose end can lie inside a range are found by
-        // halving.
+        // then the spans inside a range are those whose end lies inside it
+        // and whose lower end lies above the range's, found by halving and
+        // the greatest lower end of their run.
         bool endsRise = true;
     };
     SpanList significant[2];

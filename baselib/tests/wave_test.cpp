@@ -143,7 +143,7 @@ TEST(VWaveFilter, FindsTheOneInnerWaveAmongManyRecentOnes)
         bool reversed;
     } cases[] = {
         {"none", -1, -1, false},         {"first", 0, -1, false},
-        {"last of a run", 15, -1, false}, {"first of a run", 16, -1, false},
+        {"sixteenth", 15, -1, false},     {"seventeenth", 16, -1, false},
         {"last", 39, -1, false},         {"one ending past the end", -1, 39, false},
         {"none, ends falling", -1, -1, true}, {"middle, ends falling", 20, -1, true},
     };

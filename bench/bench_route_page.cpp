@@ -80,6 +80,7 @@ VRtWayList RpWayList()
                                                VWayCoord(5, 0), VWayCoord(5, 500), VWayCoord(6, 0));
         e.stations.push_back(st);
         e.points.insert(e.points.end(), {st->start, st->axis, st->end});
+        e.pointTexts = MakePointTexts(e);
         list.push_back(std::move(e));
     }
     return list;

@@ -201,9 +201,10 @@ void BM_FillWayTrees(benchmark::State& state)
     LoadWayList(*db, true, nullptr, list);
     db->Disconnect();
 
+    // Without the route page: its points tree has a benchmark of its own.
     VRtConfig& config = VSingleton<VRtConfig>::Instance();
     config.SetInitialized(true);
-    config.BuildRoutes = true;
+    config.BuildRoutes = false;
     VSingleton<VDetectOptions>::Instance().SetInitialized(true);
     auto* dialog = new VRtStartRideDialog(nullptr, nullptr, &list, false);
     dialog->Show();

@@ -40,6 +40,7 @@
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -137,6 +138,29 @@ wxTreeCtrl* MakeHiddenRootTree(wxWindow* parent, wxWindowID id, long style)
     auto* tree = new wxTreeCtrl(parent, id, wxDefaultPosition, wxDefaultSize, style);
     tree->AddRoot(L"_");
     return tree;
+}
+
+// The positions of an item and of its parents among their siblings, the
+// top level first; empty for the root or an invalid item.
+std::vector<size_t> ItemPath(const wxTreeCtrl* tree, wxTreeItemId item)
+{
+    std::vector<size_t> path;
+    const wxTreeItemId root = tree->GetRootItem();
+    while (item.IsOk() && item != root)
+    {
+        const wxTreeItemId parent = tree->GetItemParent(item);
+        size_t position = 0;
+        wxTreeItemIdValue cookie;
+        wxTreeItemId child = tree->GetFirstChild(parent, cookie);
+        for (; child.IsOk() && child != item; child = tree->GetNextChild(parent, cookie))
+            ++position;
+        if (!child.IsOk())
+            return {};
+        path.push_back(position);
+        item = parent;
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
 }
 
 constexpr long WAY_TREE_STYLE =
@@ -466,22 +490,32 @@ void VRtStartRideDialog::FillWayTrees(VProgressInterface* progress)
         progress->SetMessage(0, message.c_str());
         progress->SetRange(0, static_cast<int32_t>(wayList->size()));
     }
+    // No freezing: thawing a tree lays out every item at once, where the
+    // tree otherwise lays out what it shows when it is painted.
+    for (wxTreeCtrl* tree : {mainWayTree, stationWayTree, pointsTree})
+        if (tree)
+            tree->DeleteChildren(tree->GetRootItem());
+    mainWayIndex.clear();
+    stationWayIndex.clear();
     const wxTreeItemId mainRoot = mainWayTree->GetRootItem();
     const wxTreeItemId stationRoot = stationWayTree->GetRootItem();
     int32_t done = 0;
     for (const VRtWayEntry& entry : *wayList)
     {
         const bool station = entry.way->directionType == 1 || entry.way->directionType == 2;
-        wxTreeCtrl* tree = station ? stationWayTree : mainWayTree;
         const std::wstring& text =
             entry.description.empty() ? entry.way->GetDescription() : entry.description;
-        tree->AppendItem(station ? stationRoot : mainRoot, text, -1, -1,
-                         new TreeDirWayData(entry.way));
+        (station ? stationWayIndex : mainWayIndex).push_back(static_cast<uint32_t>(done));
+        if (station)
+            stationWayTree->AppendItem(stationRoot, text);
+        else
+            mainWayTree->AppendItem(mainRoot, text);
         if (pointsTree)
             FillPointsTree(entry);
+        ++done;
         if (progress)
         {
-            progress->SetPosition(0, ++done);
+            progress->SetPosition(0, done);
             std::this_thread::yield();
         }
     }
@@ -777,24 +811,33 @@ void VRtStartRideDialog::OnInputChanged(wxCommandEvent&)
     Validate();
 }
 
+const VRtWayEntry* VRtStartRideDialog::WayOfItem(const wxTreeCtrl* tree,
+                                                 const wxTreeItemId& item) const
+{
+    const std::vector<size_t> path = ItemPath(tree, item);
+    const std::vector<uint32_t>& index = tree == mainWayTree ? mainWayIndex : stationWayIndex;
+    if (path.size() != 1 || path[0] >= index.size() || index[path[0]] >= wayList->size())
+        return nullptr;
+    return &(*wayList)[index[path[0]]];
+}
+
 void VRtStartRideDialog::OnWaySelected(wxTreeEvent& event)
 {
     auto* tree = dynamic_cast<wxTreeCtrl*>(event.GetEventObject());
-    const wxTreeItemId item = event.GetItem();
-    auto* data = tree && item.IsOk() ? dynamic_cast<TreeDirWayData*>(tree->GetItemData(item))
-                                     : nullptr;
-    if (!data || data->kind != 0)
+    const VRtWayEntry* entry = tree ? WayOfItem(tree, event.GetItem()) : nullptr;
+    if (!entry)
     {
         VLogMessage(1) << L"No in-tree data!";
         return;
     }
+    const std::shared_ptr<VRtWayRecord>& way = entry->way;
     auto start = std::make_shared<VWayPoint>();
     start->kind = POINT_WAY_BEGIN;
-    start->coord = data->way->range.start;
+    start->coord = way->range.start;
     auto end = std::make_shared<VWayPoint>();
     end->kind = POINT_WAY_END;
-    end->coord = data->way->range.end;
-    currentSection = VRtRouteSection(data->way, start, end);
+    end->coord = way->range.end;
+    currentSection = VRtRouteSection(way, start, end);
     Validate();
 }
 
@@ -805,67 +848,127 @@ void VRtStartRideDialog::OnPageChanged(wxBookCtrlEvent& event)
     Validate();
 }
 
+// The points tree of a way: the way's item, under it the user point, the
+// way's start, the group of switches, the group of stations (each station
+// with its start, axis and end) and the way's end. PointOfItem reads an
+// item's place in this shape back.
 void VRtStartRideDialog::FillPointsTree(const VRtWayEntry& entry)
 {
-    const std::wstring& text =
+    static const wxString userText(L"Пользовательская точка");
+    static const wxString switchesText(L"Стрелки");
+    static const wxString stationsText(L"Станции");
+    std::vector<std::wstring> made;
+    if (entry.pointTexts.empty())
+        made = MakePointTexts(entry);
+    const std::vector<std::wstring>& texts = entry.pointTexts.empty() ? made : entry.pointTexts;
+    auto next = texts.begin();
+    const std::wstring& description =
         entry.description.empty() ? entry.way->GetDescription() : entry.description;
-    const wxTreeItemId item =
-        pointsTree->AppendItem(pointsTree->GetRootItem(), text, -1, -1, new TreeDirWayData(entry.way));
-    auto coordText = [](const VWayCoord& c)
-    { return std::to_wstring(c.km) + L" км " + std::to_wstring(std::lround(c.m)) + L" м"; };
+    const wxTreeItemId item = pointsTree->AppendItem(pointsTree->GetRootItem(), description);
     if (entry.userPoint)
-        pointsTree->AppendItem(item, L"Пользовательская точка", -1, -1,
-                               new TreePointsData(entry.way, entry.userPoint));
+        pointsTree->AppendItem(item, userText);
     if (entry.wayStart)
-        pointsTree->AppendItem(item, L"Начало участка: " + coordText(entry.wayStart->coord), -1,
-                               -1, new TreePointsData(entry.way, entry.wayStart));
+        pointsTree->AppendItem(item, *next++);
     if (!entry.switches.empty())
     {
-        const wxTreeItemId switches = pointsTree->AppendItem(item, L"Стрелки");
-        for (const auto& sw : entry.switches)
-            pointsTree->AppendItem(switches, sw->GetText(false), -1, -1,
-                                   new TreePointsData(entry.way, sw));
+        const wxTreeItemId switches = pointsTree->AppendItem(item, switchesText);
+        for (size_t i = 0; i < entry.switches.size(); ++i)
+            pointsTree->AppendItem(switches, *next++);
     }
     if (!entry.stations.empty())
     {
-        const wxTreeItemId stations = pointsTree->AppendItem(item, L"Станции");
-        for (const auto& st : entry.stations)
+        const wxTreeItemId stations = pointsTree->AppendItem(item, stationsText);
+        for (size_t i = 0; i < entry.stations.size(); ++i)
         {
-            const wxTreeItemId station =
-                pointsTree->AppendItem(stations, st->name + L" (" + st->code + L")");
-            for (const auto& point : {st->start, st->axis, st->end})
-                pointsTree->AppendItem(station, point->GetText(false), -1, -1,
-                                       new TreePointsData(entry.way, point));
+            const wxTreeItemId station = pointsTree->AppendItem(stations, *next++);
+            for (int k = 0; k < 3; ++k)
+                pointsTree->AppendItem(station, *next++);
         }
     }
     if (entry.wayEnd)
-        pointsTree->AppendItem(item, L"Конец участка: " + coordText(entry.wayEnd->coord), -1, -1,
-                               new TreePointsData(entry.way, entry.wayEnd));
+        pointsTree->AppendItem(item, *next);
+}
+
+bool VRtStartRideDialog::PointOfItem(const wxTreeItemId& item, TreePointsData& out) const
+{
+    const std::vector<size_t> path = ItemPath(pointsTree, item);
+    if (path.empty() || path[0] >= wayList->size())
+        return false;
+    const VRtWayEntry& entry = (*wayList)[path[0]];
+    out = TreePointsData(entry.way, nullptr);
+    if (path.size() == 1)
+        return true;
+    // The way item's children in their order; groups stand for no point.
+    enum Child
+    {
+        USER,
+        START,
+        SWITCHES,
+        STATIONS,
+        END
+    };
+    std::vector<Child> children;
+    if (entry.userPoint)
+        children.push_back(USER);
+    if (entry.wayStart)
+        children.push_back(START);
+    if (!entry.switches.empty())
+        children.push_back(SWITCHES);
+    if (!entry.stations.empty())
+        children.push_back(STATIONS);
+    if (entry.wayEnd)
+        children.push_back(END);
+    if (path[1] >= children.size())
+        return false;
+    switch (children[path[1]])
+    {
+    case USER:
+    case START:
+    case END:
+        if (path.size() != 2)
+            return false;
+        out.point = children[path[1]] == USER    ? entry.userPoint
+                    : children[path[1]] == START ? entry.wayStart
+                                                 : entry.wayEnd;
+        return true;
+    case SWITCHES:
+        if (path.size() != 3 || path[2] >= entry.switches.size())
+            return false;
+        out.point = entry.switches[path[2]];
+        return true;
+    case STATIONS:
+    {
+        if (path.size() != 4 || path[2] >= entry.stations.size() || path[3] >= 3)
+            return false;
+        const VRtStation& station = *entry.stations[path[2]];
+        out.point = path[3] == 0 ? station.start : path[3] == 1 ? station.axis : station.end;
+        return true;
+    }
+    }
+    return false;
 }
 
 void VRtStartRideDialog::OnUserPoint(wxTreeEvent& event)
 {
-    auto* data = dynamic_cast<TreeCommonData*>(pointsTree->GetItemData(event.GetItem()));
-    if (!data)
+    TreePointsData data(nullptr, nullptr);
+    if (!PointOfItem(event.GetItem(), data))
         return;
     std::vector<VRtRouteSection>& route = startData->route;
     std::wstring message;
-    if (auto* way = dynamic_cast<TreeDirWayData*>(data))
-        message = AddRouteWay(route, way->way);
-    else if (auto* point = dynamic_cast<TreePointsData*>(data))
+    if (!data.point)
+        message = AddRouteWay(route, data.way);
+    else
     {
-        std::shared_ptr<VWayPoint> chosen = point->point;
-        if (chosen && chosen->kind == POINT_USER)
+        std::shared_ptr<VWayPoint> chosen = data.point;
+        if (chosen->kind == POINT_USER)
         {
             // The section gets the typed copy; the tree's point stays as it was.
-            VRtUserPointDialog dialog(this, *point);
+            VRtUserPointDialog dialog(this, data);
             if (dialog.ShowModal() != wxID_OK)
                 return;
             chosen = dialog.GetData().point;
         }
-        if (!chosen)
-            return;
-        message = AddRoutePoint(route, point->way, chosen);
+        message = AddRoutePoint(route, data.way, chosen);
     }
     if (!message.empty())
     {

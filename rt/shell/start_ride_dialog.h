@@ -64,27 +64,13 @@ public:
     using Station = VRtStation;
     using WayEntry = VRtWayEntry;
 
-    // Tree payloads: kind 0 a way item, 1 a point item.
-    class TreeCommonData : public wxTreeItemData
-    {
-    public:
-        explicit TreeCommonData(int32_t kind) : kind(kind) {}
-        int32_t kind;
-    };
-    class TreeDirWayData : public TreeCommonData
-    {
-    public:
-        explicit TreeDirWayData(std::shared_ptr<VRtWayRecord> way)
-            : TreeCommonData(0), way(std::move(way))
-        {
-        }
-        std::shared_ptr<VRtWayRecord> way;
-    };
-    class TreePointsData : public TreeCommonData
+    // The way and the point a points-tree item stands for (no point for the
+    // way's own item): what the route editing and the user point dialog get.
+    class TreePointsData
     {
     public:
         TreePointsData(std::shared_ptr<VRtWayRecord> way, std::shared_ptr<VWayPoint> point)
-            : TreeCommonData(1), way(std::move(way)), point(std::move(point))
+            : way(std::move(way)), point(std::move(point))
         {
         }
         std::shared_ptr<VRtWayRecord> way;
@@ -109,7 +95,8 @@ public:
     void FindAndSelect(wxTreeCtrl* tree, const wxString& text);
     // The way list from the database; false after an error box.
     bool LoadWays(VProgressInterface* progress);
-    // Fills the main-way and station-way trees from the way list.
+    // Fills the main-way and station-way trees and the points tree from the
+    // way list, replacing what they held.
     void FillWayTrees(VProgressInterface* progress);
     // Rebuilds the route-sections tree from the route, then validates.
     void RefillRouteTree();
@@ -184,6 +171,10 @@ private:
     void OnDeleteLastSection(wxCommandEvent& event);
     void OnReverseSection(wxCommandEvent& event);
     void FillPointsTree(const VRtWayEntry& entry);
+    // The way of a top-level item of the main-way or station-way tree.
+    const VRtWayEntry* WayOfItem(const wxTreeCtrl* tree, const wxTreeItemId& item) const;
+    // The way and point of a points-tree item; false for a group item.
+    bool PointOfItem(const wxTreeItemId& item, TreePointsData& out) const;
     void OnLoadRoute(wxCommandEvent& event);
     // The a-priori check report over the chosen way or the whole way list.
     void OnCheckAprinfo(wxCommandEvent& event);
@@ -197,4 +188,9 @@ private:
     VRtWayList* wayList;
     std::shared_ptr<VRtStartRideData> startData;
     VRtRouteSection currentSection;
+    // The way-list index of each top-level item of the main-way and
+    // station-way trees; the items carry no data of their own (the points
+    // tree holds every way in list order, its items found by position).
+    std::vector<uint32_t> mainWayIndex;
+    std::vector<uint32_t> stationWayIndex;
 };

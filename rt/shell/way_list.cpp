@@ -6,6 +6,7 @@
 #include "dblib/ib_database.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <locale>
 #include <utility>
@@ -238,6 +239,29 @@ VRtStation::VRtStation(const std::wstring& name, const std::wstring& code,
     this->end = make(POINT_STATION_END, end);
 }
 
+std::vector<std::wstring> MakePointTexts(const VRtWayEntry& entry)
+{
+    std::vector<std::wstring> texts;
+    texts.reserve(entry.switches.size() + entry.stations.size() * 4 + 2);
+    auto ending = [&](const wchar_t* title, const std::shared_ptr<VWayPoint>& point)
+    {
+        if (point)
+            texts.push_back(title + std::to_wstring(point->coord.km) + L" км " +
+                            std::to_wstring(std::lround(point->coord.m)) + L" м");
+    };
+    ending(L"Начало участка: ", entry.wayStart);
+    for (const auto& sw : entry.switches)
+        texts.push_back(sw->GetText(false));
+    for (const auto& st : entry.stations)
+    {
+        texts.push_back(st->name + L" (" + st->code + L")");
+        for (const VWayPoint* point : {st->start.get(), st->axis.get(), st->end.get()})
+            texts.push_back(point->GetText(false));
+    }
+    ending(L"Конец участка: ", entry.wayEnd);
+    return texts;
+}
+
 VRtWayEntry::VRtWayEntry(VRtWayEntry&& other) noexcept
 {
     *this = std::move(other);
@@ -255,6 +279,7 @@ VRtWayEntry& VRtWayEntry::operator=(VRtWayEntry&& other) noexcept
         stations = std::exchange(other.stations, {});
         switches = std::exchange(other.switches, {});
         points = std::exchange(other.points, {});
+        pointTexts = std::exchange(other.pointTexts, {});
     }
     return *this;
 }
@@ -286,6 +311,8 @@ void LoadWayList(VIBDatabase& database, bool buildRoutes, VProgressInterface* pr
         {
             LoadWaySwitches(database, transaction, today, progress, loaded);
             LoadWayStations(database, transaction, today, progress, loaded);
+            for (VRtWayEntry& entry : loaded)
+                entry.pointTexts = MakePointTexts(entry);
         }
         ReportWayStep(progress, L"Загрузка объектов: завершение операции", 6);
     }

@@ -55,15 +55,24 @@ public:
     // Every point of the way: the user point, the way's start and end, then
     // the switches and the station points in the order they were added.
     std::vector<std::shared_ptr<VWayPoint>> points;
+    // The texts the dialog's points tree shows under the way, made once by
+    // the loader (MakePointTexts) like the description.
+    std::vector<std::wstring> pointTexts;
 };
+
+// The points tree's texts of a way in the tree's order: the way's start,
+// each switch, each station (its title, then its start, axis and end), the
+// way's end; nothing for a missing end.
+std::vector<std::wstring> MakePointTexts(const VRtWayEntry& entry);
 
 using VRtWayList = std::vector<VRtWayEntry>;
 
 // Fills the list from the database in one read transaction (rolled back):
 // the ways always; with buildRoutes also the points, the switches and the
 // station sections whose periods hold today (strictly: a period starting or
-// ending today does not). Reports its steps when progress is given and logs
-// the seconds of each. Any error of the database is thrown, and the list is
-// then left empty, so that nobody takes a partial list for a whole one.
+// ending today does not), each with its point texts. Reports its steps
+// when progress is given and logs the seconds of each. Any error of the
+// database is thrown, and the list is then left empty, so that nobody takes
+// a partial list for a whole one.
 void LoadWayList(VIBDatabase& database, bool buildRoutes, VProgressInterface* progress,
                  VRtWayList& list);

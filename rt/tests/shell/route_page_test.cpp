@@ -48,7 +48,8 @@ std::vector<wxTreeItemId> Children(wxTreeCtrl* tree, const wxTreeItemId& parent)
 {
     std::vector<wxTreeItemId> out;
     wxTreeItemIdValue cookie;
-    for (wxTreeItemId c = tree->GetFirstChild(parent, cookie); c.IsOk(); c = tree->GetNextChild(parent, cookie))
+    for (wxTreeItemId c = tree->GetFirstChild(parent, cookie); c.IsOk();
+         c = tree->GetNextChild(parent, cookie))
         out.push_back(c);
     return out;
 }
@@ -163,6 +164,122 @@ TEST_F(RoutePageTest, LoadAsksFirstAndSaveReportsAFolderItCannotWrite)
     EXPECT_FALSE(std::filesystem::exists(folder / "no"));
 }
 
+// The points tree of the loaded ways, and what activating its items adds
+// to an empty route.
+void CheckPointsTree(VRtStartRideDialog& dialog, const VRtWayList& ways,
+                     uitest::VDialogScript& script)
+{
+    wxTreeCtrl* tree = dialog.pointsTree;
+    const std::vector<wxTreeItemId> top = Children(tree, tree->GetRootItem());
+    EXPECT_EQ(top.size(), ways.size());
+    auto index = [&](int64_t wayId)
+    {
+        return static_cast<size_t>(std::find_if(ways.begin(), ways.end(),
+                                                [&](const VRtWayEntry& e)
+                                                { return e.way->wayId == wayId; }) -
+                                   ways.begin());
+    };
+    const size_t a = index(30);
+    const size_t g = index(40);
+    ASSERT_LT(std::max(a, g), top.size());
+    const VRtWayEntry& alpha = ways[a];
+    const VRtWayEntry& gamma = ways[g];
+    EXPECT_EQ(tree->GetItemText(top[a]), L"11000-1 (Альфа - Бета) 5 км 0 м - 15 км 250 м");
+    std::vector<std::wstring> texts;
+    SubtreeTexts(tree, top[a], L"", texts);
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"Пользовательская точка",
+                                                L"Начало участка: 5 км 0 м",
+                                                L"Стрелки",
+                                                L"  6 км 100 м: 12 (лев/ш)",
+                                                L"  7 км 0 м: N/A (пр/пш)",
+                                                L"Станции",
+                                                L"  Бета (B7)",
+                                                L"    4 км 800 м: Бета (B7) - начало",
+                                                L"    5 км 50 м: Бета (B7) - ось",
+                                                L"    4 км 950 м: Бета (B7) - конец",
+                                                L"Конец участка: 15 км 250 м"}));
+    // A way without switches and stations has no groups.
+    texts.clear();
+    SubtreeTexts(tree, top[g], L"", texts);
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"Пользовательская точка",
+                                                L"Начало участка: 100 км 0 м",
+                                                L"Конец участка: 110 км 0 м"}));
+
+    // Each item activated on an empty route: a way item appends the
+    // whole way, a point opens a section there, a group does nothing.
+    struct Case
+    {
+        std::vector<size_t> path;
+        const VRtWayEntry* way;
+        std::shared_ptr<VWayPoint> start;
+    };
+    const Case cases[] = {
+        {{a, 1}, &alpha, alpha.wayStart},
+        {{a, 2, 1}, &alpha, alpha.switches[1]},
+        {{a, 3, 0, 2}, &alpha, alpha.stations[0]->end},
+        {{a, 3, 0, 1}, &alpha, alpha.stations[0]->axis},
+        {{a, 4}, &alpha, alpha.wayEnd},
+        {{g, 2}, &gamma, gamma.wayEnd},
+        {{a, 2}, nullptr, nullptr},
+        {{a, 3, 0}, nullptr, nullptr},
+        {{a}, &alpha, nullptr},
+        {{g}, &gamma, nullptr},
+    };
+    auto& route = dialog.GetStartRideData()->route;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(c.path));
+        route.clear();
+        const wxTreeItemId item = ItemAt(tree, c.path);
+        ASSERT_TRUE(item.IsOk());
+        wxTreeEvent event(wxEVT_TREE_ITEM_ACTIVATED, tree, item);
+        tree->GetEventHandler()->ProcessEvent(event);
+        if (!c.way)
+        {
+            EXPECT_TRUE(route.empty());
+            continue;
+        }
+        ASSERT_EQ(route.size(), 1u);
+        EXPECT_EQ(route[0].way, c.way->way);
+        if (c.start)
+        {
+            EXPECT_EQ(route[0].start, c.start);
+            EXPECT_EQ(route[0].end->kind, POINT_NOT_GIVEN);
+        }
+        else
+        {
+            EXPECT_EQ(route[0].start->coord, c.way->way->range.start);
+            EXPECT_EQ(route[0].end->coord, c.way->way->range.end);
+            EXPECT_EQ(route[0].end->kind, POINT_WAY_END);
+        }
+    }
+
+    // The user point item asks for the point; the section gets it.
+    route.clear();
+    script.Act(
+        [](wxDialog* d)
+        {
+            auto* points = dynamic_cast<VRtUserPointDialog*>(d);
+            EXPECT_NE(points, nullptr);
+            if (!points)
+                return wxID_CANCEL;
+            for (auto [id, text] : {std::pair{VRtUserPointDialog::ID_USER_KM, "8"},
+                                    std::pair{VRtUserPointDialog::ID_USER_M, "20"}})
+                if (auto* field = dynamic_cast<wxTextCtrl*>(points->FindWindow(id)))
+                    field->SetValue(text);
+            return wxID_OK;
+        });
+    wxTreeEvent event(wxEVT_TREE_ITEM_ACTIVATED, tree, ItemAt(tree, {a, 0}));
+    tree->GetEventHandler()->ProcessEvent(event);
+    EXPECT_EQ(route.size(), 1u);
+    if (!route.empty())
+    {
+        EXPECT_EQ(route[0].start->kind, POINT_USER);
+        EXPECT_EQ(route[0].start->coord, VWayCoord(8, 20));
+    }
+    EXPECT_EQ(alpha.userPoint->coord, VWayCoord(0, 0));
+}
+
 TEST_F(RoutePageTest, PointsTreeShowsEachWaysPointsAndItsItemsEditTheRoute)
 {
     VRtStartRideDialog dialog(nullptr, track.db, &ways, false);
@@ -170,115 +287,7 @@ TEST_F(RoutePageTest, PointsTreeShowsEachWaysPointsAndItsItemsEditTheRoute)
     script.Act(
         [&](wxDialog*)
         {
-            wxTreeCtrl* tree = dialog.pointsTree;
-            const std::vector<wxTreeItemId> top = Children(tree, tree->GetRootItem());
-            EXPECT_EQ(top.size(), ways.size());
-            auto index = [&](int64_t wayId)
-            {
-                return static_cast<size_t>(std::find_if(ways.begin(), ways.end(),
-                                                        [&](const VRtWayEntry& e)
-                                                        { return e.way->wayId == wayId; }) -
-                                           ways.begin());
-            };
-            const size_t a = index(30);
-            const size_t g = index(40);
-            ASSERT_LT(std::max(a, g), top.size());
-            const VRtWayEntry& alpha = ways[a];
-            const VRtWayEntry& gamma = ways[g];
-            EXPECT_EQ(tree->GetItemText(top[a]), L"11000-1 (Альфа - Бета) 5 км 0 м - 15 км 250 м");
-            std::vector<std::wstring> texts;
-            SubtreeTexts(tree, top[a], L"", texts);
-            EXPECT_EQ(texts, (std::vector<std::wstring>{L"Пользовательская точка",
-                                                        L"Начало участка: 5 км 0 м",
-                                                        L"Стрелки",
-                                                        L"  6 км 100 м: 12 (лев/ш)",
-                                                        L"  7 км 0 м: N/A (пр/пш)",
-                                                        L"Станции",
-                                                        L"  Бета (B7)",
-                                                        L"    4 км 800 м: Бета (B7) - начало",
-                                                        L"    5 км 50 м: Бета (B7) - ось",
-                                                        L"    4 км 950 м: Бета (B7) - конец",
-                                                        L"Конец участка: 15 км 250 м"}));
-            // A way without switches and stations has no groups.
-            texts.clear();
-            SubtreeTexts(tree, top[g], L"", texts);
-            EXPECT_EQ(texts, (std::vector<std::wstring>{L"Пользовательская точка",
-                                                        L"Начало участка: 100 км 0 м",
-                                                        L"Конец участка: 110 км 0 м"}));
-
-            // Each item activated on an empty route: a way item appends the
-            // whole way, a point opens a section there, a group does nothing.
-            struct Case
-            {
-                std::vector<size_t> path;
-                const VRtWayEntry* way;
-                std::shared_ptr<VWayPoint> start;
-            };
-            const Case cases[] = {
-                {{a, 1}, &alpha, alpha.wayStart},
-                {{a, 2, 1}, &alpha, alpha.switches[1]},
-                {{a, 3, 0, 2}, &alpha, alpha.stations[0]->end},
-                {{a, 3, 0, 1}, &alpha, alpha.stations[0]->axis},
-                {{a, 4}, &alpha, alpha.wayEnd},
-                {{g, 2}, &gamma, gamma.wayEnd},
-                {{a, 2}, nullptr, nullptr},
-                {{a, 3, 0}, nullptr, nullptr},
-                {{a}, &alpha, nullptr},
-                {{g}, &gamma, nullptr},
-            };
-            auto& route = dialog.GetStartRideData()->route;
-            for (const Case& c : cases)
-            {
-                SCOPED_TRACE(testing::PrintToString(c.path));
-                route.clear();
-                const wxTreeItemId item = ItemAt(tree, c.path);
-                ASSERT_TRUE(item.IsOk());
-                wxTreeEvent event(wxEVT_TREE_ITEM_ACTIVATED, tree, item);
-                tree->GetEventHandler()->ProcessEvent(event);
-                if (!c.way)
-                {
-                    EXPECT_TRUE(route.empty());
-                    continue;
-                }
-                ASSERT_EQ(route.size(), 1u);
-                EXPECT_EQ(route[0].way, c.way->way);
-                if (c.start)
-                {
-                    EXPECT_EQ(route[0].start, c.start);
-                    EXPECT_EQ(route[0].end->kind, POINT_NOT_GIVEN);
-                }
-                else
-                {
-                    EXPECT_EQ(route[0].start->coord, c.way->way->range.start);
-                    EXPECT_EQ(route[0].end->coord, c.way->way->range.end);
-                    EXPECT_EQ(route[0].end->kind, POINT_WAY_END);
-                }
-            }
-
-            // The user point item asks for the point; the section gets it.
-            route.clear();
-            script.Act(
-                [](wxDialog* d)
-                {
-                    auto* points = dynamic_cast<VRtUserPointDialog*>(d);
-                    EXPECT_NE(points, nullptr);
-                    if (!points)
-                        return wxID_CANCEL;
-                    for (auto [id, text] : {std::pair{VRtUserPointDialog::ID_USER_KM, "8"},
-                                            std::pair{VRtUserPointDialog::ID_USER_M, "20"}})
-                        if (auto* field = dynamic_cast<wxTextCtrl*>(points->FindWindow(id)))
-                            field->SetValue(text);
-                    return wxID_OK;
-                });
-            wxTreeEvent event(wxEVT_TREE_ITEM_ACTIVATED, tree, ItemAt(tree, {a, 0}));
-            tree->GetEventHandler()->ProcessEvent(event);
-            EXPECT_EQ(route.size(), 1u);
-            if (!route.empty())
-            {
-                EXPECT_EQ(route[0].start->kind, POINT_USER);
-                EXPECT_EQ(route[0].start->coord, VWayCoord(8, 20));
-            }
-            EXPECT_EQ(alpha.userPoint->coord, VWayCoord(0, 0));
+            CheckPointsTree(dialog, ways, script);
             return wxID_CANCEL;
         });
     dialog.ShowModal();

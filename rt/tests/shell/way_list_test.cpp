@@ -151,6 +151,7 @@ TEST(RtWayList, EntriesMoveWhole)
     VRtWayEntry a;
     a.way = std::make_shared<VRtWayRecord>();
     a.description = L"d";
+    a.pointTexts = {L"t"};
     a.points.push_back(std::make_shared<VWayPoint>());
     a.stations.push_back(std::make_shared<VRtStation>(L"Ст", L"7", VWayCoord(1, 0),
                                                       VWayCoord(1, 5), VWayCoord(1, 9)));
@@ -158,7 +159,8 @@ TEST(RtWayList, EntriesMoveWhole)
     EXPECT_FALSE(a.way);
     EXPECT_TRUE(a.description.empty());
     EXPECT_EQ(b.description, L"d");
-    EXPECT_TRUE(a.points.empty() && a.stations.empty());
+    EXPECT_TRUE(a.points.empty() && a.stations.empty() && a.pointTexts.empty());
+    EXPECT_EQ(b.pointTexts, std::vector<std::wstring>{L"t"});
     ASSERT_EQ(b.stations.size(), 1u);
     const VRtStation& s = *b.stations[0];
     EXPECT_EQ(s.start->kind, POINT_STATION_START);

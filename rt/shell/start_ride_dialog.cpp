@@ -503,15 +503,17 @@ void VRtStartRideDialog::FillWayTrees(VProgressInterface* progress)
     for (const VRtWayEntry& entry : *wayList)
     {
         const bool station = entry.way->directionType == 1 || entry.way->directionType == 2;
+        // Both branches lvalues, so the loader's description is not copied.
+        std::wstring made;
         const std::wstring& text =
-            entry.description.empty() ? entry.way->GetDescription() : entry.description;
+            entry.description.empty() ? (made = entry.way->GetDescription()) : entry.description;
         (station ? stationWayIndex : mainWayIndex).push_back(static_cast<uint32_t>(done));
         if (station)
             stationWayTree->AppendItem(stationRoot, text);
         else
             mainWayTree->AppendItem(mainRoot, text);
         if (pointsTree)
-            FillPointsTree(entry);
+            FillPointsTree(entry, text);
         ++done;
         if (progress)
         {
@@ -852,7 +854,7 @@ void VRtStartRideDialog::OnPageChanged(wxBookCtrlEvent& event)
 // way's start, the group of switches, the group of stations (each station
 // with its start, axis and end) and the way's end. PointOfItem reads an
 // item's place in this shape back.
-void VRtStartRideDialog::FillPointsTree(const VRtWayEntry& entry)
+void VRtStartRideDialog::FillPointsTree(const VRtWayEntry& entry, const wxString& description)
 {
     static const wxString userText(L"Пользовательская точка");
     static const wxString switchesText(L"Стрелки");
@@ -862,8 +864,6 @@ void VRtStartRideDialog::FillPointsTree(const VRtWayEntry& entry)
         made = MakePointTexts(entry);
     const std::vector<std::wstring>& texts = entry.pointTexts.empty() ? made : entry.pointTexts;
     auto next = texts.begin();
-    const std::wstring& description =
-        entry.description.empty() ? entry.way->GetDescription() : entry.description;
     const wxTreeItemId item = pointsTree->AppendItem(pointsTree->GetRootItem(), description);
     if (entry.userPoint)
         pointsTree->AppendItem(item, userText);

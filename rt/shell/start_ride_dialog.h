@@ -170,7 +170,7 @@ private:
     void OnDeleteFirstSection(wxCommandEvent& event);
     void OnDeleteLastSection(wxCommandEvent& event);
     void OnReverseSection(wxCommandEvent& event);
-    void FillPointsTree(const VRtWayEntry& entry);
+    void FillPointsTree(const VRtWayEntry& entry, const wxString& description);
     // The way of a top-level item of the main-way or station-way tree.
     const VRtWayEntry* WayOfItem(const wxTreeCtrl* tree, const wxTreeItemId& item) const;
     // The way and point of a points-tree item; false for a group item.

@@ -175,7 +175,13 @@ TEST_F(AprinfoCheckTest, WritesThePickedRowsAndOpensTheReport)
                     return wxID_OK;
                 });
             EXPECT_TRUE(uitest::Click(&dialog, VRtStartRideDialog::ID_CHECK_APRINFO));
-            EXPECT_TRUE(uitest::PumpUntil([&] { return fs::exists(record); }));
+            // The opener creates the file before it writes its line.
+            EXPECT_TRUE(uitest::PumpUntil(
+                [&]
+                {
+                    const std::string line = shelltest::ReadBytes(record);
+                    return !line.empty() && line.back() == '\n';
+                }));
             return wxID_CANCEL;
         });
     dialog.ShowModal();

@@ -26,6 +26,7 @@
 #include "calclib/calc/derived_tuning.h"
 #include "calclib/options/debug_values.h"
 
+#include <algorithm>
 #include <cmath>
 
 bool VCurveSections::Load(VDataSet& dataSet)
@@ -105,26 +106,73 @@ bool VLevelWeight::Load(VDataSet& dataSet)
     const double scale = LEVEL_WEIGHT_SCALE::Instance().value;
     const bool wrongSide = ZERO_LEVEL_WEIGHT_ON_WRONG_SIDE::Instance().value;
     const double wrongThreshold = WRONG_LEVEL_SIDE_CURVE_THRESHOLD::Instance().value;
-    auto section = [&](uint64_t i) { return i < sections.size() ? std::fabs(sections[i]) : 0.0f; };
-    // The window holds the frames with x in [x[i] - base, x[i] + base).
-    uint64_t c = 0;
-    uint64_t d = 0;
-    double sum = 0;
-    for (uint64_t i = 0; i < n; ++i)
+    const uint64_t marked = std::min<uint64_t>(n, sections.size());
+    // A window without a curve frame weighs 0, and one whose scaled sum
+    // reaches its count weighs 1 (a correctly rounded quotient of a >= b is
+    // at least 1), both without the division.
+    const bool noCurveIsZero = std::isfinite(scale);
+    auto scaled = [&](double sum, uint64_t count)
     {
-        while (d < n && x[d] < x[i] + base)
-            sum += section(d++);
-        while (c < d && x[c] < x[i] - base)
-            sum -= section(c++);
-        const uint64_t count = d - c;
-        double weight = count == 0 ? 0.0 : std::min(1.0, std::fabs(sum * scale / count));
+        if (count == 0)
+            return 0.0;
+        const double frames = static_cast<double>(count);
+        return std::fabs(sum * scale) >= frames ? 1.0
+                                                : std::min(1.0, std::fabs(sum * scale / frames));
+    };
+    const uint64_t levels = std::min<uint64_t>(curv.size(), meanLevel.size());
+    auto onSide = [&](uint64_t i, double weight)
+    {
         if (wrongSide && i < curv.size())
         {
-            const double s = i < meanLevel.size() && meanLevel[i] >= 0 ? 1.0 : -1.0;
-            if (s * curv[i] < -wrongThreshold)
+            // The curvature times the level's side (+1 / -1) below the
+            // threshold, without a branch on the side: on straights the level
+            // changes its side at random.
+            const bool up = i < levels && meanLevel[i] >= 0;
+            const double c = curv[i];
+            const bool wrong = (up & (c < -wrongThreshold)) | (!up & (-c < -wrongThreshold));
+            if (wrong)
                 weight /= std::fabs(curv[i]);
         }
-        values[i] = static_cast<float>(weight);
+        return static_cast<float>(weight);
+    };
+    // The window holds the frames with x in [x[i] - base, x[i] + base).
+    // The curve sections hold 0 or ±1: the window's sum is then a count of
+    // curve frames, kept exactly as an integer. A mark of another size seen
+    // entering a window sends the whole ride to the summing walk.
+    uint64_t c = 0;
+    uint64_t d = 0;
+    uint64_t curveFrames = 0;
+    bool otherMarks = false;
+    for (uint64_t i = 0; i < n; ++i)
+    {
+        for (; d < n && x[d] < x[i] + base; ++d)
+        {
+            const float m = d < marked ? std::fabs(sections[d]) : 0.0f;
+            otherMarks |= (m != 0.0f) & (m != 1.0f);
+            curveFrames += m != 0.0f ? 1 : 0;
+        }
+        for (; c < d && x[c] < x[i] - base; ++c)
+            curveFrames -= c < marked && sections[c] != 0 ? 1 : 0;
+        const double weight = curveFrames == 0 && noCurveIsZero
+                                  ? 0.0
+                                  : scaled(static_cast<double>(curveFrames), d - c);
+        values[i] = onSide(i, weight);
+    }
+    if (otherMarks)
+    {
+        auto section = [&](uint64_t i) { return i < marked ? std::fabs(sections[i]) : 0.0f; };
+        double sum = 0;
+        c = 0;
+        d = 0;
+        for (uint64_t i = 0; i < n; ++i)
+        {
+            while (d < n && x[d] < x[i] + base)
+                sum += section(d++);
+            while (c < d && x[c] < x[i] - base)
+                sum -= section(c++);
+            const double weight = sum == 0 && noCurveIsZero ? 0.0 : scaled(sum, d - c);
+            values[i] = onSide(i, weight);
+        }
     }
     loaded = true;
     return true;

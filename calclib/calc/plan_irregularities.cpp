@@ -4,6 +4,7 @@
 #include "baselib/search.h"
 #include "baselib/singleton.h"
 #include "calclib/calc/derived_parameters.h"
+#include "calclib/calc/frame_stages.h"
 #include "calclib/calc/plan_elements.h"
 #include "calclib/calc/series_walks.h"
 #include "calclib/dataset/data_set.h"
@@ -16,8 +17,10 @@
 #include "calclib/oversteps/overstep_lists.h"
 #include "calclib/oversteps/ride_quality_oversteps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace
@@ -61,6 +64,126 @@ int32_t JaggyPlanDegree(int32_t speed, double length, double value)
 }
 } // namespace
 
+namespace
+{
+// The irregularity of one frame from its window [a, e]; the two window
+// ends are walked along the frames from where the previous frame left them.
+struct VJaggyWindow
+{
+    const std::vector<double>& x;
+    const std::vector<float>& g;
+    const VWindowMeans& means;
+    float* out;
+    uint64_t from = 0;
+    uint64_t to = 0;
+
+    void Put(uint64_t i, double a, double e)
+    {
+        const int64_t j = FrameAtOrBefore(x, a, from);
+        const int64_t k = FrameAtOrBefore(x, e, to);
+        if (j < 0 || k < 0)
+            return;
+        const double mean = means.Mean(static_cast<uint64_t>(j), static_cast<uint64_t>(k));
+        if (mean != 0)
+            out[i] = static_cast<float>(10.0 * (g[i] - mean));
+    }
+};
+
+// Frame by frame, for plan elements out of order: 'blocked(a, e)' tells
+// whether the window [a, e] meets an element where the irregularity is not
+// computed.
+template <class Blocked>
+void JaggyPlanFrames(VJaggyWindow& window, VFaultMarks& faults, VSpeedBaseMean& base,
+                     uint64_t first, uint64_t last, Blocked&& blocked)
+{
+    const std::vector<double>& x = window.x;
+    for (uint64_t i = first; i < last;)
+    {
+        uint64_t runEnd;
+        const double half = base.AtRun(x, i, last, runEnd, false) / 2;
+        for (; i < runEnd; ++i)
+        {
+            const double a = x[i] - half;
+            const double e = x[i] + half;
+            if (blocked(a, e))
+                faults.Mark(i);
+            else
+                window.Put(i, a, e);
+        }
+    }
+}
+
+// The same for the stopping ranges in order, by stretches: within a run of
+// one speed base the frames whose first range ending at or after a stays
+// the same either all meet it (marked at once) or, up to the first that
+// reaches its start, all miss it (computed without a test of the ranges).
+void JaggyPlanStretches(VJaggyWindow& window, VFaultMarks& faults, VSpeedBaseMean& base,
+                        uint64_t first, uint64_t last, const VElementRanges& stops)
+{
+    const double* x = window.x.data();
+    const std::vector<double>& lo = stops.firsts;
+    const std::vector<double>& hi = stops.lasts;
+    const uint64_t m = hi.size();
+    constexpr double Inf = std::numeric_limits<double>::infinity();
+    uint64_t at = 0; // the first range ending at or after a
+    const bool ordered = IsInOrder(window.x);
+    for (uint64_t i = first; i < last;)
+    {
+        uint64_t runEnd;
+        const double half = base.AtRun(window.x, i, last, runEnd, ordered) / 2;
+        while (i < runEnd)
+        {
+            const double a = x[i] - half;
+            const double e = x[i] + half;
+            if (at > 0 && hi[at - 1] >= a)
+                at = static_cast<uint64_t>(std::lower_bound(hi.begin(), hi.end(), a) - hi.begin());
+            while (at < m && hi[at] < a)
+                ++at;
+            // Frames with hiBefore < a <= hiAt keep the same first range.
+            const double hiBefore = at > 0 ? hi[at - 1] : -Inf;
+            const double hiAt = at < m ? hi[at] : Inf;
+            const double loAt = at < m ? lo[at] : Inf;
+            if (at < m && loAt <= e && a <= e)
+            {
+                uint64_t k = i + 1;
+                // In order, the frames after i keep a above hiBefore, e at or
+                // past loAt and a <= e (it held at i, so half >= 0): they stay
+                // while a <= hiAt.
+                if (ordered)
+                    k = static_cast<uint64_t>(
+                        std::partition_point(x + k, x + runEnd,
+                                             [&](double c) { return c - half <= hiAt; }) -
+                        x);
+                for (; k < runEnd; ++k)
+                {
+                    const double ak = x[k] - half;
+                    const double ek = x[k] + half;
+                    if (!(ak > hiBefore && ak <= hiAt && loAt <= ek && ak <= ek))
+                        break;
+                }
+                faults.MarkRange(i, k);
+                i = k;
+                // Along a coordinate in order, the window ends of the next
+                // computed frame are found by a search rather than walked
+                // over the whole stretch: the same frames.
+                if (ordered)
+                    window.from = window.to = window.x.size();
+                continue;
+            }
+            window.Put(i, a, e);
+            for (++i; i < runEnd; ++i)
+            {
+                const double ak = x[i] - half;
+                const double ek = x[i] + half;
+                if (!(ek < loAt && ak > hiBefore && ak <= hiAt))
+                    break;
+                window.Put(i, ak, ek);
+            }
+        }
+    }
+}
+} // namespace
+
 bool VJaggyPlan::Load(VDataSet& dataSet)
 {
     if (loaded)
@@ -81,27 +204,31 @@ bool VJaggyPlan::Load(VDataSet& dataSet)
     const uint64_t last = std::min<uint64_t>(means.GetLastNonZero(), std::min(n, g.size()));
     const JAGGY_BASE jaggyBase;
     VSpeedBaseMean base(dataSet.aprinfo, jaggyBase);
-    VPlanElementCursor elements(dataSet.GetPlanElemList(93));
-    VFrameCursor from(coord);
-    VFrameCursor to(coord);
-    for (uint64_t i = first; first != NoFrame && i < last; ++i)
-    {
-        const double b = base.At(x[i]);
-        const double a = x[i] - b / 2;
-        const double e = x[i] + b / 2;
-        if ((!onCurves && elements.IntersectsCurve(a, e)) || elements.IntersectsSideElement(a, e))
+    const VPlanElemList& elements = dataSet.GetPlanElemList(93);
+    // Side elements always stop the irregularity, curves unless allowed.
+    const VElementRanges stops = CollectElementRanges(
+        elements,
+        [onCurves](int32_t kind)
         {
-            corrupt->Set(i);
-            continue;
-        }
-        const int64_t j = from.Find(a);
-        const int64_t k = to.Find(e);
-        if (j < 0 || k < 0)
-            continue;
-        const double mean = means.Mean(static_cast<uint64_t>(j), static_cast<uint64_t>(k));
-        if (mean != 0)
-            values[i] = static_cast<float>(10.0 * (g[i] - mean));
+            const bool curve = kind == PLAN_ELEMENT_CURVE || kind == PLAN_ELEMENT_CIRCULAR ||
+                               kind == PLAN_ELEMENT_TRANSITION;
+            const bool side = kind == PLAN_ELEMENT_SIDEWAY || kind == PLAN_ELEMENT_INCOMPLETE_CURVE;
+            return side || (curve && !onCurves) ? 1 : -1;
+        });
+    VFaultMarks faults(n);
+    VJaggyWindow window{x, g, means, values.data()};
+    if (first != NoFrame && stops.ordered)
+        JaggyPlanStretches(window, faults, base, first, last, stops);
+    else if (first != NoFrame)
+    {
+        VPlanElementCursor cursor(elements);
+        JaggyPlanFrames(window, faults, base, first, last,
+                        [&](double a, double e) {
+                            return (!onCurves && cursor.IntersectsCurve(a, e)) ||
+                                   cursor.IntersectsSideElement(a, e);
+                        });
     }
+    faults.ApplyTo(*corrupt);
     info.clear();
     SetStatus(std::wstring());
     loaded = true;

@@ -15,19 +15,33 @@ VWindowMeans::VWindowMeans(const std::vector<float>& values)
       first(VParameter::NoFrame), last(VParameter::NoFrame)
 {
     static_assert(NoValue == VParameter::NoFrame);
-    for (size_t i = 0; i < values.size(); ++i)
+    const uint64_t n = values.size();
+    const float* v = values.data();
+    // The non-zero span; a NaN counts as not 0, as in the parameter's own.
+    uint64_t from = 0;
+    while (from < n && v[from] == 0)
+        ++from;
+    if (from < n)
     {
-        const double v = values[i];
-        const bool finite = std::isfinite(v);
-        sums[i + 1] = sums[i] + (finite ? v : 0.0);
-        nonFinite[i + 1] = nonFinite[i] + (finite ? 0 : 1);
-        // A NaN counts as not 0, as in the parameter's own span.
-        if (v != 0 || std::isnan(v))
-        {
-            if (first == VParameter::NoFrame)
-                first = i;
-            last = i;
-        }
+        uint64_t to = n - 1;
+        while (v[to] == 0)
+            --to;
+        first = from;
+        last = to;
+    }
+    // The running sum is a chain of additions; the loop holds nothing else.
+    double sum = 0;
+    uint32_t bad = 0;
+    double* s = sums.data();
+    uint32_t* b = nonFinite.data();
+    for (uint64_t i = 0; i < n; ++i)
+    {
+        const double d = v[i];
+        const bool finite = std::isfinite(d);
+        sum += finite ? d : 0.0;
+        bad += finite ? 0 : 1;
+        s[i + 1] = sum;
+        b[i + 1] = bad;
     }
 }
 
@@ -74,7 +88,7 @@ int64_t VSpeedCursor::FindBack(double x)
 // --- VSpeedBaseMean
 
 VSpeedBaseMean::VSpeedBaseMean(const VAprinfo& aprinfo, const SPEED_DEPENDED_BASE& base)
-    : aprinfo(aprinfo), unsetBase(base.GetBase(UNSET_SPEED)), cursor(aprinfo)
+    : unsetBase(base.GetBase(UNSET_SPEED)), cursor(aprinfo)
 {
     const auto& list = aprinfo.speedList;
     baseOfRecord.reserve(list.GetCount());
@@ -84,18 +98,17 @@ VSpeedBaseMean::VSpeedBaseMean(const VAprinfo& aprinfo, const SPEED_DEPENDED_BAS
 
 double VSpeedBaseMean::Spread(double x, int64_t r) const
 {
-    const auto& list = aprinfo.speedList;
     double sum = BaseOfRecord(r);
     // The points further on are found from the first one's record, so the
     // cursor itself stays at x - 10 for the next frame.
     uint64_t j = r >= 0 ? static_cast<uint64_t>(r) : 0;
-    const uint64_t n = list.GetCount();
+    const uint64_t n = baseOfRecord.size();
     for (int k = -9; k <= 10; ++k)
     {
         const double p = x + k;
-        while (j < n && list.GetItem(j).end <= p)
+        while (j < n && cursor.End(static_cast<int64_t>(j)) <= p)
             ++j;
-        const bool covered = j < n && list.GetItem(j).base <= p;
+        const bool covered = j < n && cursor.Base(static_cast<int64_t>(j)) <= p;
         sum += covered ? BaseOfRecord(static_cast<int64_t>(j)) : unsetBase;
     }
     return sum / 21.0;

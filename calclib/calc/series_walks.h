@@ -10,7 +10,9 @@
 
 #include "baselib/geometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -101,6 +103,8 @@ public:
     }
     // The end of record r (a valid index).
     double End(int64_t r) const { return ends[static_cast<size_t>(r)]; }
+    // The base of record r (a valid index).
+    double Base(int64_t r) const { return bases[static_cast<size_t>(r)]; }
 
 private:
     // Going back: the list's own search.
@@ -127,6 +131,30 @@ public:
             return baseOfRecord[static_cast<size_t>(r)];
         return Spread(x, r);
     }
+    // At(x[i]), and in 'end' the frame after the frames from i (before
+    // 'limit') that take the same base from the same record with all their
+    // points in it; the walk is left as At leaves it after each of them.
+    // With inOrder (x rises or stays) the run's end is found by a search.
+    double AtRun(const std::vector<double>& x, uint64_t i, uint64_t limit, uint64_t& end,
+                 bool inOrder)
+    {
+        const int64_t r = cursor.Find(x[i] - 10);
+        end = i + 1;
+        if (!(r >= 0 && x[i] + 10 < cursor.End(r)))
+            return Spread(x[i], r);
+        const double from = cursor.Base(r);
+        const double to = cursor.End(r);
+        if (inOrder && end < limit)
+            end = static_cast<uint64_t>(
+                std::partition_point(x.begin() + static_cast<std::ptrdiff_t>(end),
+                                     x.begin() + static_cast<std::ptrdiff_t>(limit),
+                                     [to](double c) { return c + 10 < to; }) -
+                x.begin());
+        else
+            while (end < limit && x[end] - 10 >= from && x[end] + 10 < to)
+                ++end;
+        return baseOfRecord[static_cast<size_t>(r)];
+    }
 
 private:
     double BaseOfRecord(int64_t record) const
@@ -136,7 +164,6 @@ private:
     // The 21 points lie in more than one record (or outside the list).
     double Spread(double x, int64_t r) const;
 
-    const VAprinfo& aprinfo;
     std::vector<double> baseOfRecord;
     double unsetBase;
     VSpeedCursor cursor;

@@ -13,6 +13,7 @@
 #include "calclib/aprinfo/aprinfo.h"
 #include "calclib/calc/curves.h"
 #include "calclib/calc/derived_parameters.h"
+#include "calclib/calc/frame_stages.h"
 #include "calclib/calc/plan_elements.h"
 #include "calclib/calc/series_walks.h"
 #include "calclib/dataset/data_set.h"
@@ -52,6 +53,102 @@ bool AnpSmoothedSpeeds()
 }
 } // namespace
 
+namespace
+{
+// The unbalanced acceleration at v km/h, written out as CalcAnp has it (the
+// same operations in the same order, so the same value) for a loop over the
+// frames of one speed.
+inline float AnpAt(double v, float curvature, float level)
+{
+    return static_cast<float>(v * v * static_cast<double>(curvature) / 650000 -
+                              0.0061 * static_cast<double>(level));
+}
+
+// Frames [from, to) of a coordinate in order: those with x at or after a.
+inline uint64_t FirstFrameFrom(const std::vector<double>& x, double a)
+{
+    return static_cast<uint64_t>(std::lower_bound(x.begin(), x.end(), a) - x.begin());
+}
+
+inline uint64_t FirstFrameAfter(const std::vector<double>& x, double a)
+{
+    return static_cast<uint64_t>(std::upper_bound(x.begin(), x.end(), a) - x.begin());
+}
+
+// The a-priori speeds and the elements found by searches instead of walked
+// frame by frame; only when the coordinate, the records and the elements
+// all run in order, where both give the same frames. False otherwise.
+bool AnpRealByRuns(std::vector<float>& out, VFaultMarks& faults, VDataSet& dataSet,
+                   uint16_t category, uint64_t frames, const std::vector<float>& curv,
+                   const std::vector<float>& level)
+{
+    const std::vector<double>& x = dataSet.absCoord.GetValues();
+    const auto& records = dataSet.aprinfo.speedList;
+    std::vector<double> bases;
+    std::vector<double> ends;
+    for (const auto& r : records)
+    {
+        bases.push_back(r.base);
+        ends.push_back(r.end);
+    }
+    const VElementRanges elements = CollectElementRanges(
+        dataSet.GetPlanElemList(93), [](int32_t kind)
+        { return kind == PLAN_ELEMENT_SIDEWAY || kind == PLAN_ELEMENT_INCOMPLETE_CURVE ? 1 : 0; });
+    if (!IsInOrder(x) || !IsInOrder(bases) || !IsInOrder(ends) || !elements.ordered)
+        return false;
+    // The frames of each side element: those whose first element ending at
+    // or after them is this one and starts at or before them.
+    std::vector<uint64_t> sideFrom;
+    std::vector<uint64_t> sideTo;
+    for (uint64_t k = 0; k < elements.kinds.size(); ++k)
+    {
+        if (elements.kinds[k] != 1)
+            continue;
+        uint64_t a = FirstFrameFrom(x, elements.firsts[k]);
+        if (k > 0)
+            a = std::max(a, FirstFrameAfter(x, elements.lasts[k - 1]));
+        const uint64_t b = FirstFrameAfter(x, elements.lasts[k]);
+        if (a < b)
+        {
+            sideFrom.push_back(a);
+            sideTo.push_back(b);
+        }
+    }
+    const uint16_t speedCategory = AnpSpeedCategory(category);
+    uint64_t side = 0;
+    for (uint64_t r = 0; r < bases.size(); ++r)
+    {
+        // The first record ending after a frame holds it, if it starts at or
+        // before the frame.
+        uint64_t i = FirstFrameFrom(x, bases[r]);
+        if (r > 0)
+            i = std::max(i, FirstFrameFrom(x, ends[r - 1]));
+        i = std::max<uint64_t>(i, 1);
+        const uint64_t to = std::min(frames, FirstFrameFrom(x, ends[r]));
+        const int32_t v = AnpSpeedOfCategory(
+            category, int32_t(records.GetItem(r).spd.GetSpeed(speedCategory)));
+        if (v == UNSET_SPEED || i >= to)
+            continue;
+        const double speed = v;
+        while (i < to)
+        {
+            while (side < sideTo.size() && sideTo[side] <= i)
+                ++side;
+            const uint64_t free = side < sideTo.size() ? std::clamp(sideFrom[side], i, to) : to;
+            for (; i < free; ++i)
+                out[i] = AnpAt(speed, curv[i], level[i]);
+            if (i < to)
+            {
+                const uint64_t end = std::min(to, sideTo[side]);
+                faults.MarkRange(i, end);
+                i = end;
+            }
+        }
+    }
+    return true;
+}
+} // namespace
+
 bool VAnpReal::Load(VDataSet& dataSet, uint16_t category)
 {
     if (loaded)
@@ -70,28 +167,34 @@ bool VAnpReal::Load(VDataSet& dataSet, uint16_t category)
     const VAprinfo& aprinfo = dataSet.aprinfo;
     const bool smoothed = AnpSmoothedSpeeds();
     const uint16_t speedCategory = AnpSpeedCategory(category);
-    VSpeedCursor speeds(aprinfo);
-    VPlanElementCursor elements(dataSet.GetPlanElemList(93));
-    for (uint64_t i = 1; i < n && i < curv.size() && i < level.size(); ++i)
+    const uint64_t frames = std::min({n, curv.size(), level.size()});
+    VFaultMarks faults(n);
+    if (smoothed || !AnpRealByRuns(values, faults, dataSet, category, frames, curv, level))
     {
-        int32_t v;
-        if (smoothed)
-            v = aprinfo.GetSmoothedSpeed(speedCategory, x[i]);
-        else
+        VSpeedCursor speeds(aprinfo);
+        VPlanElementCursor elements(dataSet.GetPlanElemList(93));
+        for (uint64_t i = 1; i < frames; ++i)
         {
-            const int64_t r = speeds.Find(x[i]);
-            v = r < 0 ? UNSET_SPEED
-                      : int32_t(aprinfo.speedList.GetItem(static_cast<uint64_t>(r))
-                                    .spd.GetSpeed(speedCategory));
+            int32_t v;
+            if (smoothed)
+                v = aprinfo.GetSmoothedSpeed(speedCategory, x[i]);
+            else
+            {
+                const int64_t r = speeds.Find(x[i]);
+                v = r < 0 ? UNSET_SPEED
+                          : int32_t(aprinfo.speedList.GetItem(static_cast<uint64_t>(r))
+                                        .spd.GetSpeed(speedCategory));
+            }
+            v = AnpSpeedOfCategory(category, v);
+            if (v == UNSET_SPEED)
+                continue;
+            if (elements.IsOnSideElement(x[i]))
+                faults.Mark(i);
+            else
+                values[i] = AnpAt(v, curv[i], level[i]);
         }
-        v = AnpSpeedOfCategory(category, v);
-        if (v == UNSET_SPEED)
-            continue;
-        if (elements.IsOnSideElement(x[i]))
-            corrupt->Set(i);
-        else
-            values[i] = static_cast<float>(CalcAnp(v, curv[i], level[i]));
     }
+    faults.ApplyTo(*corrupt);
     SetStatus(std::wstring());
     loaded = true;
     return true;

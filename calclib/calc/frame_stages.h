@@ -1,0 +1,97 @@
+// Pieces of the staged per-frame computations over a loaded ride: fault
+// bits gathered as words and set once, a frame lookup along the coordinate
+// kept in a local index, and plan-element ranges checked once for order so
+// that a computation may find them by a search instead of testing every
+// element kind at every frame.
+#pragma once
+
+#include "calclib/calc/plan_elements.h"
+#include "calclib/dataset/parameter_corrupt.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+// The fault bits of a computed parameter, gathered per word and set at the
+// end: a bit call per faulty frame costs more than the frame's own work.
+class VFaultMarks
+{
+public:
+    explicit VFaultMarks(uint64_t n) : words((n + 31) / 32, 0u) {}
+    void Mark(uint64_t i) { words[i / 32] |= 1u << (i % 32); }
+    // Frames [from, to).
+    void MarkRange(uint64_t from, uint64_t to)
+    {
+        for (; from < to && from % 32 != 0; ++from)
+            Mark(from);
+        for (; from + 32 <= to; from += 32)
+            words[from / 32] = ~0u;
+        for (; from < to; ++from)
+            Mark(from);
+    }
+    void ApplyTo(VParameterCorrupt& corrupt) const
+    {
+        for (uint64_t w = 0; w < words.size(); ++w)
+            if (words[w] != 0)
+                corrupt.SetWordBits(w, words[w]);
+    }
+
+private:
+    std::vector<uint32_t> words;
+};
+
+// The last frame whose coordinate is at most x, -1 before the first and
+// after the last frame; 'at' is the walk's position, kept by the caller.
+// Answers exactly as a frame cursor (VFrameCursor) at the same position.
+inline int64_t FrameAtOrBefore(const std::vector<double>& c, double x, uint64_t& at)
+{
+    const uint64_t n = c.size();
+    if (n == 0 || !(x >= c[0]) || x > c[n - 1])
+        return -1;
+    if (at >= n || c[at] > x)
+        at = static_cast<uint64_t>(std::upper_bound(c.begin(), c.end(), x) - c.begin()) - 1;
+    while (at + 1 < n && c[at + 1] <= x)
+        ++at;
+    return static_cast<int64_t>(at);
+}
+
+// True when the values rise or stay, none of them NaN.
+inline bool IsInOrder(const std::vector<double>& v)
+{
+    bool ordered = v.empty() || v[0] == v[0];
+    for (uint64_t i = 1; i < v.size(); ++i)
+        ordered &= v[i] >= v[i - 1];
+    return ordered;
+}
+
+// Closed coordinate ranges of some plan elements, in the list's order, with
+// the kind code the caller gave each.
+struct VElementRanges
+{
+    std::vector<double> firsts;
+    std::vector<double> lasts;
+    std::vector<int> kinds;
+    // Both ends rise or stay along the list, none NaN: then the first range
+    // ending at or after x is found by a forward walk or a search, and the
+    // ranges holding or meeting something are consecutive.
+    bool ordered = true;
+};
+
+// The elements whose kind maps to a code other than -1, with that code.
+template <class KindCode>
+VElementRanges CollectElementRanges(const VPlanElemList& list, KindCode codeOf)
+{
+    VElementRanges r;
+    for (uint64_t i = 0; i < list.GetCount(); ++i)
+    {
+        const VPlanElement& e = list.GetItem(i);
+        const int code = codeOf(e.kind);
+        if (code < 0)
+            continue;
+        r.firsts.push_back(e.absFirst);
+        r.lasts.push_back(e.absLast);
+        r.kinds.push_back(code);
+    }
+    r.ordered = IsInOrder(r.firsts) && IsInOrder(r.lasts);
+    return r;
+}

@@ -58,10 +58,15 @@ inline int64_t FrameAtOrBefore(const std::vector<double>& c, double x, uint64_t&
 // True when the values rise or stay, none of them NaN.
 inline bool IsInOrder(const std::vector<double>& v)
 {
-    bool ordered = v.empty() || v[0] == v[0];
-    for (uint64_t i = 1; i < v.size(); ++i)
-        ordered &= v[i] >= v[i - 1];
-    return ordered;
+    const uint64_t n = v.size();
+    if (n == 0)
+        return true;
+    // A count rather than a flag: the loop then vectorises.
+    const double* p = v.data();
+    uint64_t outOfOrder = p[0] == p[0] ? 0 : 1;
+    for (uint64_t i = 1; i < n; ++i)
+        outOfOrder += p[i] >= p[i - 1] ? 0 : 1;
+    return outOfOrder == 0;
 }
 
 // Closed coordinate ranges of some plan elements, in the list's order, with

@@ -327,7 +327,10 @@ void VRtRideThread::CheckDateChange()
     const VDateTime frameDate(static_cast<int64_t>(t));
     if (frameDate == data->rideDate)
         return;
-    data->rideDate = frameDate;
+    {
+        std::lock_guard<std::mutex> guard(control.RouteMutex);
+        data->rideDate = frameDate;
+    }
     report->SetDate(frameDate);
     VRtMessageData m(MESSAGE_DATE);
     m.time = frameDate;
@@ -461,11 +464,13 @@ void VRtRideThread::ProcessPoint(VRtParameter& p)
     {
         lastPublishedTime = p.rideTime;
         control.CoordServer.SetRideTime(lastPublishedTime);
+        control.FrameTime.Set(p.rideTime);
     }
     // 3. Identifiers.
     if (ids.MakeMissing(p.rideTime, static_cast<uint64_t>(time(nullptr))))
     {
         processor->SaveRideId(ids);
+        std::lock_guard<std::mutex> guard(control.RouteMutex);
         RideSectionAt(*data, section).rideId = ids;
         newFragment = true;
     }
@@ -475,6 +480,7 @@ void VRtRideThread::ProcessPoint(VRtParameter& p)
         VLogMessage(3) << L"ID участка поездки: " << ids.ToString();
         analyser->SetRideId(ids);
         control.CoordServer.SetRideId(ids);
+        control.RideIdentity.Set(ids);
         const VRtRouteSection& s = RideSectionAt(*data, section);
         announcer->AnnounceFragment(ids, o5fPath, s.way ? *s.way : VRtWayRecord(), aprinfo,
                                     sectionBegin);
@@ -522,6 +528,7 @@ void VRtRideThread::ProcessPoint(VRtParameter& p)
     if (control.SettingsChanged.is_set())
     {
         control.SettingsChanged.reset();
+        std::lock_guard<std::mutex> guard(control.RouteMutex);
         data->settings =
             VSingleton<VRtConfig>::CheckInitialized(VSingleton<VRtConfig>::Instance());
     }
@@ -591,8 +598,11 @@ void VRtRideThread::CheckChrouteRequests(bool crossedMark, const VRtParameter& a
                 : L"RideControl: Подготовка к внеочередной смене направления-пути (Привязка к "
                   L"точке)";
         VLogMessage(3) << text;
-        DropSectionsAfterCurrent();
-        data->route.push_back(control.PendingChroute.Get());
+        {
+            std::lock_guard<std::mutex> guard(control.RouteMutex);
+            DropSectionsAfterCurrent();
+            data->route.push_back(control.PendingChroute.Get());
+        }
         VRtMessageData m(MESSAGE_APRINFO_EVENT, text);
         m.coord = a.wayCoord;
         analyser->QueueMessage(std::move(m));
@@ -609,7 +619,10 @@ void VRtRideThread::CheckChrouteRequests(bool crossedMark, const VRtParameter& a
     // 14. The cancellation comes before the switch-over of the same point.
     if (control.ChroutePending.is_set() && control.UndoChroute.is_set())
     {
-        DropSectionsAfterCurrent();
+        {
+            std::lock_guard<std::mutex> guard(control.RouteMutex);
+            DropSectionsAfterCurrent();
+        }
         control.ExtraChroute.reset();
         control.ChroutePending.reset();
         control.ExtraChrouteRequest.reset();
@@ -651,6 +664,8 @@ void VRtRideThread::CloseSection()
         std::lock_guard<std::mutex> guard(control.MessagesMutex);
         control.Messages.push_back(VRtMessageData(MESSAGE_SECTION_END));
     }
+    // The finished fragment can be converted while the ride goes on.
+    control.SaveRequest.Set(true);
     firstPoint = true;
 }
 
@@ -696,8 +711,11 @@ void VRtRideThread::RestartRegistration(const VRtParameter& p)
     CloseSection();
     // The copy goes right after the current section, so that a restart
     // opens the same way again even when later sections are planned.
-    const VRtRouteSection copy = RideSectionAt(*data, section);
-    data->route.insert(data->route.begin() + static_cast<std::ptrdiff_t>(section + 1), copy);
+    {
+        const VRtRouteSection copy = RideSectionAt(*data, section);
+        std::lock_guard<std::mutex> guard(control.RouteMutex);
+        data->route.insert(data->route.begin() + static_cast<std::ptrdiff_t>(section + 1), copy);
+    }
     ++section;
     OpenSection();
     ContinueCoordinate(p);
@@ -841,6 +859,7 @@ bool VRtRideControl::Start(std::shared_ptr<VRtStartRideData> data)
     StartData.Set(std::move(data));
     Progress.Set(0);
     Distance.Set(0);
+    SaveRequest.Exchange(false);
     ReceiverOrigin.Set(0);
     KmDirection.Set(0);
     MovementDirection.Set(0);

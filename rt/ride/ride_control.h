@@ -159,6 +159,17 @@ public:
     VRtGuardedValue<int32_t> QueueSize;
     VRtGuardedValue<VRtRouteSection> PendingChroute;
     VRtGuardedValue<bool> RideChanged;
+    // Set when a section's store was finalized (a switch-over or a restart):
+    // the user interface converts the finished fragment and clears it.
+    VRtGuardedValue<bool> SaveRequest;
+    // The identifiers of the fragment being recorded, once it has them.
+    VRtGuardedValue<VRtRideId> RideIdentity;
+    // The time stamp of the latest point (seconds since 1970).
+    VRtGuardedValue<uint32_t> FrameTime;
+    // Guards the route, the date and the section identifiers of the ride's
+    // start-ride record (StartData's record) while a ride runs: the ride
+    // thread changes them under it, the user interface reads them under it.
+    std::mutex RouteMutex;
     VRtStopwatch RideTime;
     VRtCoordServer CoordServer;
 

@@ -46,6 +46,7 @@
 #include "rt/shell/ovrs_dialog.h"
 #include "rt/shell/setup_dialog.h"
 #include "rt/shell/start_ride_dialog.h"
+#include "rt/shell/start_point_dialog.h"
 #include "rt/shell/control_message_handler.h"
 #include "calclib/aprinfo/aprinfo.h"
 #include "uilib/common/progress_window.h"
@@ -55,6 +56,8 @@
 #include "uilib/common/theme.h"
 
 #include <boost/algorithm/string/trim.hpp>
+
+#include <optional>
 
 #include <wx/display.h>
 #include <wx/fileconf.h>
@@ -374,9 +377,12 @@ void VRtMainFrame::OnExportSpeedLimits(wxCommandEvent&)
 void VRtMainFrame::ExportOversteps(const VRtMessageData&, const VBasicOverstepPtr& overstep)
 {
     VRtExportRide ride;
-    ride.rideDate = startData->rideDate;
-    ride.rideKind = startData->rideType;
-    ride.waySelection = startData->waySelectionMode;
+    {
+        std::lock_guard<std::mutex> guard(rideControl.RouteMutex);
+        ride.rideDate = startData->rideDate;
+        ride.rideKind = startData->rideType;
+        ride.waySelection = startData->waySelectionMode;
+    }
     ride.saveFolder = saveFolder;
     ride.localDirectory =
         VSingleton<VExportOptions>::Instance().GetOption(L"LAVESTA_LOCAL_DIRECTORY")->GetValue();
@@ -802,7 +808,7 @@ bool VRtMainFrame::StartRide(std::shared_ptr<VRtStartRideData> data)
     if (!rideControl.Start(data))
     {
         progress.reset();
-        if (!startData || startData->protocol.empty())
+        if (operatorStart)
             wxMessageBox(L"Не удалось запустить поездку", wxMessageBoxCaptionStr,
                          wxOK | wxCENTRE, this);
         SetStatusText(L"Сбой инициализации расшифровщика", 0);
@@ -821,6 +827,9 @@ bool VRtMainFrame::StartRide(std::shared_ptr<VRtStartRideData> data)
     bar->Enable(ID_SETTINGS, false);
     bar->Enable(ID_DETECT_OPTIONS, false);
     bar->Enable(ID_CONNECT_DATABASE, false);
+    // The date and the identifiers come with the new ride's first points.
+    SetStatusText(L"", 4);
+    SetStatusText(L"", 5);
     for (VRtOvrList* list : {panes.ovrMain, panes.ovrAdd, panes.ovrExpress, panes.ovrExpressAdd})
         if (list)
             list->Clear();
@@ -1036,11 +1045,17 @@ bool VRtMainFrame::FinishRide(bool askSave)
         bool written = false;
         // An index outside the route fails this folder alone; the others are
         // still converted and the stop completes.
-        if (!startData || index >= startData->route.size())
+        // A save during the ride reads the route the ride thread may extend.
+        std::optional<std::wstring> ridesFolder;
+        {
+            std::lock_guard<std::mutex> guard(rideControl.RouteMutex);
+            if (startData && index < startData->route.size())
+                ridesFolder = startData->route[index].database.ridesFolder;
+        }
+        if (!ridesFolder)
             text = L"нет участка маршрута с индексом " + std::to_wstring(index);
         else
-            written = WriteFile(index, file, startData->route[index].database.ridesFolder,
-                                saveFolder, frames, text, nullptr);
+            written = WriteFile(index, file, *ridesFolder, saveFolder, frames, text, nullptr);
         const std::wstring path = file.GetFullPath();
         if (written)
         {
@@ -1149,8 +1164,9 @@ void VRtMainFrame::UpdateLists()
         case MESSAGE_DATE:
             if (startData)
             {
-                VLogMessage(1) << L"Обновлено время поездки: " << startData->rideDate.RuDateTimeW(3)
-                               << L" --> " << message.time.RuDateTimeW(3);
+                std::lock_guard<std::mutex> guard(rideControl.RouteMutex);
+                VLogMessage(1) << L"Обновлено время поездки: " << startData->rideDate.RuDateTimeW()
+                               << L" --> " << message.time.RuDateTimeW();
                 startData->rideDate = message.time;
             }
             break;
@@ -1234,6 +1250,20 @@ void VRtMainFrame::ShowRideStatus()
     VRtSituationInfo situation;
     if (rideControl.Situation.ReadIfChanged(situation) && panes.rideInfo)
         panes.rideInfo->UpdatePosition(situation);
+    VRtRideId id(L"", L"", L""); // the default one asks the system for the machine
+    if (rideControl.RideIdentity.ReadIfChanged(id))
+        SetStatusText(id.ToDisplayText(), 5);
+    uint32_t frameTime = 0;
+    if (rideControl.FrameTime.ReadIfChanged(frameTime))
+        SetStatusText(L"Дата поездки: " + VDateTime(static_cast<int64_t>(frameTime)).RuDateTimeW(),
+                      4);
+}
+
+void VRtMainFrame::SaveFinishedFragments()
+{
+    // Taken before the conversion: a fragment finished meanwhile asks again.
+    if (rideControl.SaveRequest.Exchange(false))
+        FinishRide(false);
 }
 
 void VRtMainFrame::OnTimer(wxTimerEvent&)
@@ -1260,6 +1290,10 @@ void VRtMainFrame::OnTimer(wxTimerEvent&)
     const bool chroute = rideControl.ChroutePending.is_set();
     GetMenuBar()->Enable(ID_CHROUTE, chroute);
     GetMenuBar()->Enable(ID_UNDO_CHROUTE, chroute);
+    rideControl.ConfirmStartPoint(MakeStartPointDialog(this));
+    if (!RideThreadExists())
+        return;
+    SaveFinishedFragments();
     ShowRideStatus();
     UpdateLists();
     if (rideControl.DecodingFinished.is_set())

@@ -114,6 +114,11 @@ public:
     void OnControlMessage(wxThreadEvent& event);
     // Drains the ride's message queue into the lists, oldest first.
     void UpdateLists();
+    // The display timer's steps on the controller's published values (the
+    // tests publish values and call them): status fields 0 to 5 and the
+    // panels; a finished fragment converted without asking.
+    void ShowRideStatus();
+    void SaveFinishedFragments();
     // Rings for a restricting overstep; tests count the rings instead.
     void SetBell(std::function<void()> ring) { bell = std::move(ring); }
     const std::wstring& GetSaveFolder() const { return saveFolder; }
@@ -168,7 +173,6 @@ private:
     void OnThreadLogInfo(wxThreadEvent& event);
     void OnThreadLogError(wxThreadEvent& event);
     void OnTimer(wxTimerEvent& event);
-    void ShowRideStatus();
     void ShowOverstep(const VRtMessageData& message);
     void AnnounceFile(bool written, const std::wstring& path, const std::wstring& text);
 

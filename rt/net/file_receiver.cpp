@@ -71,12 +71,18 @@ bool VRtReceiverASIO::CheckPauseAndStop()
         return true;
     if (seen == 1)
         return false;
+    // Reset before the level is read: a change after this sets it again.
+    pause.reset();
+    if (!paused.load())
+        return true;
     VLogMessage(4) << L"FileReceiver: пауза";
-    pause.reset();
-    if (threads::wait_any(pause, stop_requested) == 1)
-        return false;
+    while (paused.load())
+    {
+        if (threads::wait_any(pause, stop_requested) == 1)
+            return false;
+        pause.reset();
+    }
     VLogMessage(4) << L"FileReceiver: продолжение поездки";
-    pause.reset();
     return true;
 }
 

@@ -250,6 +250,7 @@ void VRtReceiverASIO::Stop()
             network->StopLoop();
     }
     stop();
+    paused.store(false);
     pause.reset();
     endOfFile.reset();
 }

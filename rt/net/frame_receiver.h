@@ -20,6 +20,7 @@
 #include "calclib/live/raw_frame.h"
 #include "rt/ride/start_ride_data.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -70,12 +71,21 @@ public:
     std::mutex queueMutex;
     std::deque<VRtImportedParameter> queue;
 
-    // Set by the ride thread on pause and again on continue; a replay reacts.
+    // The ride thread's pause and continue: a replay holds between chunks
+    // while paused. A level, not a toggle, so that a continue coming before
+    // the replay has looked cancels the pause instead of being lost.
+    void SetPaused(bool on)
+    {
+        paused.store(on);
+        pause.set();
+    }
+    // Wakes a replay when SetPaused has changed the level.
     threads::event pause;
     // Raised by a replay when its range is exhausted.
     threads::event endOfFile;
 
 private:
+    std::atomic<bool> paused{false};
     friend class VRtNetworkSession;
     friend class VRtReceiverConnection;
 

@@ -362,13 +362,13 @@ void VRtRideThread::Loop()
                 control.PauseToggle.reset();
                 control.State.Set(RIDE_PAUSE);
                 control.RideTime.Stop();
-                receiver->pause.set();
+                receiver->SetPaused(true);
                 if (threads::wait_any(control.PauseToggle, control.stop_requested) == 0)
                 {
                     VLogMessage(4) << L"RideControl: Продолжение поездки";
                     control.State.Set(RIDE_DECODING);
                     control.PauseToggle.reset();
-                    receiver->pause.set();
+                    receiver->SetPaused(false);
                     control.RideTime.Run();
                 }
                 else

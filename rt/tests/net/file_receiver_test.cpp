@@ -110,13 +110,35 @@ TEST(FileReceiver, BackPressurePauseAndContinue)
     ASSERT_TRUE(receiver.Start(ReplayData(dir.path / "ride.inm", SOURCE_INM_FAST), L""));
     // One chunk waiting and one more queued: then the replay holds.
     ASSERT_TRUE(WaitFor([&] { return QueueSize(receiver) == 2048; }));
-    receiver.pause.set();
+    receiver.SetPaused(true);
     ASSERT_TRUE(WaitFor([&] { return Count(mark.Since(), 4, L"FileReceiver: пауза") == 1; }));
-    receiver.pause.set();
+    receiver.SetPaused(false);
     ASSERT_TRUE(
         WaitFor([&] { return Count(mark.Since(), 4, L"FileReceiver: продолжение поездки") == 1; }));
     EXPECT_FALSE(receiver.endOfFile.is_set());
 
+    size_t total = Drain(receiver).size();
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            total += Drain(receiver).size();
+            return receiver.endOfFile.is_set();
+        }));
+    total += Drain(receiver).size();
+    EXPECT_EQ(total, 3000u);
+}
+
+TEST(FileReceiver, ContinueBeforeTheReplayLooksIsNotLost)
+{
+    TempDir dir;
+    WriteInmFile(dir.path / "ride.inm", Ride(9, 3000));
+    VRtReceiverASIO receiver;
+    ASSERT_TRUE(receiver.Start(ReplayData(dir.path / "ride.inm", SOURCE_INM_FAST), L""));
+    ASSERT_TRUE(WaitFor([&] { return QueueSize(receiver) == 2048; }));
+    // A pause the operator ends at once, while the replay holds: the replay
+    // must go on to the end of the file afterwards.
+    receiver.SetPaused(true);
+    receiver.SetPaused(false);
     size_t total = Drain(receiver).size();
     ASSERT_TRUE(WaitFor(
         [&]
@@ -136,7 +158,7 @@ TEST(FileReceiver, StopDuringPauseEndsAtOnceWithoutEndOfFile)
     VRtReceiverASIO receiver;
     ASSERT_TRUE(receiver.Start(ReplayData(dir.path / "ride.inm", SOURCE_INM_FAST), L""));
     ASSERT_TRUE(WaitFor([&] { return QueueSize(receiver) == 2048; }));
-    receiver.pause.set();
+    receiver.SetPaused(true);
     ASSERT_TRUE(WaitFor([&] { return Count(mark.Since(), 4, L"FileReceiver: пауза") == 1; }));
     StopWithWatchdog(receiver);
     EXPECT_EQ(Count(mark.Since(), 3, L"FileReceiver: завершение работы"), 1u);

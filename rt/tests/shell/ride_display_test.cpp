@@ -4,6 +4,7 @@
 
 #include "baselib/singleton.h"
 #include "baselib/tests/log_capture.h"
+#include "calclib/options/debug_values.h"
 #include "rt/rt_config.h"
 #include "rt/ride/folders.h"
 #include "rt/ride/ride_messages.h"
@@ -225,5 +226,88 @@ TEST(RtRideDisplay, FinishRideDeclinedConvertsNothing)
     EXPECT_FALSE(log.Holds(L"Сбой при записи файла", 1));
     EXPECT_FALSE(log.Holds(L"Записан файл", 1));
     RemoveRideFolder(3);
+    shelltest::CloseFrame(frame);
+}
+
+TEST(RtRideDisplay, StatusFieldsFromPublishedValues)
+{
+    shelltest::ClearConfigFolder();
+    VRtMainFrame* frame = shelltest::MakeFrame();
+    VRtRideControl& control = frame->GetRideControl();
+    auto network = std::make_shared<VRtStartRideData>();
+    network->dataSource = SOURCE_NETWORK;
+    frame->SetStartRideData(network);
+    const wxStatusBar* bar = frame->GetStatusBar();
+
+    const struct
+    {
+        int32_t origin;
+        int32_t quality;
+        bool developer;
+        const wchar_t* source;
+    } cases[] = {
+        {1, 0, false, L"Сеть [оригинал]"},
+        {2, 3, false, L"Сеть [дубликат]"},
+        {1, 7, true, L"Сеть / оригинал [Q=7]"},
+        {2, 3, true, L"Сеть / дубликат [Q=3]"},
+    };
+    for (const auto& c : cases)
+    {
+        DEVELOPER_MODE::Instance().value = c.developer;
+        control.ReceiverOrigin.Set(c.origin);
+        control.QueueSize.Set(c.quality);
+        frame->ShowRideStatus();
+        EXPECT_EQ(bar->GetStatusText(2), c.source);
+    }
+    DEVELOPER_MODE::Instance().value = false;
+
+    // The ride date (2026-06-01 10:00:00 UTC, shown in Moscow time) and the
+    // fragment, each shown when published.
+    control.State.Set(RIDE_DECODING);
+    control.Distance.Set(12345);
+    control.FrameTime.Set(1780308000u);
+    control.RideIdentity.Set(VRtRideId(L"m1", L"G-1", L"F-2"));
+    frame->ShowRideStatus();
+    EXPECT_EQ(bar->GetStatusText(0), L"Расшифровка");
+    // Never run: no ride time part.
+    EXPECT_EQ(bar->GetStatusText(3), L"Пройдено: 12.3 км");
+    EXPECT_EQ(bar->GetStatusText(4), L"Дата поездки: 01.06.2026 13:00:00");
+    EXPECT_EQ(bar->GetStatusText(5), L"GUID: G-1 / FRAG: F-2");
+    // Nothing newly published: the fields keep what they show.
+    frame->SetStatusText(L"", 5);
+    frame->ShowRideStatus();
+    EXPECT_EQ(bar->GetStatusText(5), L"");
+    control.State.Set(RIDE_STOPPED);
+    shelltest::CloseFrame(frame);
+}
+
+TEST(RtRideDisplay, SaveRequestConvertsWithoutAskingOnce)
+{
+    shelltest::ClearConfigFolder();
+    VRtMainFrame* frame = shelltest::MakeFrame();
+    for (uint64_t index : FindRideFolders(false))
+        RemoveRideFolder(index);
+    // A finished fragment outside the route: its conversion fails and the
+    // folder stays, but no question is asked.
+    const std::filesystem::path folder(GetRideFolderPath(5));
+    MakeFinalizedFolder(folder);
+    VRtRideControl& control = frame->GetRideControl();
+    uitest::VDialogScript none;
+    {
+        VLogCapture log;
+        control.SaveRequest.Set(true);
+        frame->SaveFinishedFragments();
+        EXPECT_TRUE(log.Holds(L"Сбой при записи файла: ", 1));
+        EXPECT_FALSE(control.SaveRequest.Get());
+    }
+    {
+        // The request is answered once.
+        VLogCapture log;
+        frame->SaveFinishedFragments();
+        EXPECT_TRUE(log.At(1).empty());
+    }
+    EXPECT_TRUE(none.shown.empty());
+    EXPECT_TRUE(std::filesystem::exists(folder));
+    RemoveRideFolder(5);
     shelltest::CloseFrame(frame);
 }

@@ -515,5 +515,15 @@ TEST(RtRideStart, EmergencySwitchOverDuringARide)
     }
     EXPECT_TRUE(control.ExtraChroute.is_set() || control.ChroutePending.is_set());
     EXPECT_NE(control.State.Get(), RIDE_PAUSE);
+    // The display timer shows the ride's date and fragment from the
+    // published values.
+    const wxStatusBar* bar = f.frame->GetStatusBar();
+    EXPECT_TRUE(uitest::PumpUntil(
+        [&]
+        {
+            return bar->GetStatusText(4).StartsWith(L"Дата поездки: ") &&
+                   bar->GetStatusText(5).StartsWith(L"GUID: ");
+        }))
+        << bar->GetStatusText(4) << " | " << bar->GetStatusText(5);
     config.IndicateOptSwitches = !indicate;
 }

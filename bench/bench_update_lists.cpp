@@ -6,16 +6,16 @@
 // thread, handing events over all the while, waits at most 1 ms for the
 // queue's lock. The frame is a real window: without a display the program
 // runs itself again under xvfb-run.
-#include "rt/shell/main_frame.h"
 #include "rt/shell/list_ctrl.h"
+#include "rt/shell/main_frame.h"
 #include "rt/shell/ovrs_dialog.h"
 
 #include "baselib/singleton.h"
 #include "calclib/live/km_record.h"
 #include "calclib/oversteps/basic_overstep.h"
 #include "calclib/situation/situation.h"
-#include "rt/rt_config.h"
 #include "rt/ride/ride_messages.h"
+#include "rt/rt_config.h"
 
 #include "gui_display.h"
 #include "ms_reporter.h"

@@ -1,14 +1,14 @@
-#include "rt/shell/main_frame.h"
 #include "overstep_kit.h"
+#include "rt/shell/main_frame.h"
 #include "shell_test_kit.h"
 
 #include "baselib/singleton.h"
 #include "baselib/tests/log_capture.h"
 #include "calclib/options/debug_values.h"
-#include "rt/rt_config.h"
 #include "rt/ride/folders.h"
 #include "rt/ride/ride_messages.h"
 #include "rt/ride/store.h"
+#include "rt/rt_config.h"
 #include "rt/shell/apr_info_panel.h"
 #include "rt/shell/list_ctrl.h"
 #include "rt/shell/ovrs_dialog.h"
@@ -92,8 +92,9 @@ TEST(RtRideDisplay, DistanceStatusText)
         EXPECT_EQ(text.find(L"км/ч") != std::wstring::npos, speed) << text;
         EXPECT_EQ(text.find(L" / ") != std::wstring::npos, c.seconds > 0) << text;
     }
-    EXPECT_EQ(DistanceStatusText(600, 60, true).substr(DistanceStatusText(600, 60, true).rfind(L" [")),
-              L" [36 км/ч]");
+    EXPECT_EQ(
+        DistanceStatusText(600, 60, true).substr(DistanceStatusText(600, 60, true).rfind(L" [")),
+        L" [36 км/ч]");
 }
 
 TEST(RtRideDisplay, UpdateListsSortsOverstepsByGroupAndRingsByTheirBell)

@@ -1,22 +1,22 @@
-#include "rt/shell/main_frame.h"
 #include "overstep_kit.h"
+#include "rt/shell/main_frame.h"
 #include "shell_test_kit.h"
 #include "start_ride_kit.h"
 
 #include "baselib/exception.h"
 #include "baselib/singleton.h"
+#include "baselib/tests/log_capture.h"
+#include "baselib/tests/temp_folder.h"
 #include "baselib/text.h"
 #include "calclib/aprinfo/aprinfo.h"
 #include "calclib/options/export_options.h"
+#include "dblib/database_entry.h"
 #include "rt/ride/ride_messages.h"
 #include "rt/ride/start_ride_data.h"
+#include "rt/rt_config.h"
 #include "rt/shell/lim_export_dialog.h"
 #include "rt/shell/start_ride_dialog.h"
-#include "rt/rt_config.h"
 #include "rt/tests/ride/ride_control_kit.h"
-#include "baselib/tests/log_capture.h"
-#include "baselib/tests/temp_folder.h"
-#include "dblib/database_entry.h"
 
 #include <gtest/gtest.h>
 #include <wx/menu.h>
@@ -105,7 +105,8 @@ TEST(RtRideStart, UpdateListsExportsOnlyRestrictingOverstepsOfExportedGroups)
 {
     shelltest::ClearConfigFolder();
     const std::filesystem::path exportDir = shelltest::ConfigFolder() / "export";
-    VSingleton<VExportOptions>::Instance().SetValue(L"LAVESTA_LOCAL_DIRECTORY", exportDir.wstring());
+    VSingleton<VExportOptions>::Instance().SetValue(L"LAVESTA_LOCAL_DIRECTORY",
+                                                    exportDir.wstring());
     VRtMainFrame* frame = shelltest::MakeFrame();
     frame->SetBell([] {});
     frame->SetStartRideData(std::make_shared<VRtStartRideData>());
@@ -157,8 +158,8 @@ TEST(RtRideStart, StopControlMessageOverLoopbackReachesTheFrame)
               static_cast<ssize_t>(text.size()));
     close(fd);
     // The stop runs through the frame and ends in the stopped state.
-    EXPECT_TRUE(uitest::PumpUntil(
-        [&] { return frame->GetStatusBar()->GetStatusText(0) == L"Останов"; }));
+    EXPECT_TRUE(
+        uitest::PumpUntil([&] { return frame->GetStatusBar()->GetStatusText(0) == L"Останов"; }));
     EXPECT_FALSE(frame->RideThreadExists());
     shelltest::CloseFrame(frame);
 }
@@ -448,12 +449,13 @@ TEST(RtRideStart, JsonStartByControlMessageBroadcastsTheCoverageGaps)
     ASSERT_FALSE(gaps.empty());
     const std::string datagram = work.File("gaps.json");
     shelltest::WriteBytes(datagram, gaps);
-    ASSERT_EQ(RideStartShell("python3 -c 'import json,sys; c=json.load(open(sys.argv[1]))[\"common\"]; "
-                             "s=c[\"strikon\"]; print(c[\"code\"], s[\"system\"], s[\"siteid\"], "
-                             "s[\"upnom\"], s[\"putnom\"], bool(c[\"comment\"]))' " +
-                                 datagram,
-                             out),
-              0)
+    ASSERT_EQ(
+        RideStartShell("python3 -c 'import json,sys; c=json.load(open(sys.argv[1]))[\"common\"]; "
+                       "s=c[\"strikon\"]; print(c[\"code\"], s[\"system\"], s[\"siteid\"], "
+                       "s[\"upnom\"], s[\"putnom\"], bool(c[\"comment\"]))' " +
+                           datagram,
+                       out),
+        0)
         << out << gaps;
     EXPECT_EQ(out, "-1 1 17 11000 1 True\n") << gaps;
 }
@@ -479,14 +481,14 @@ TEST(RtRideStart, EmergencySwitchOverDuringARide)
     script.Act(
         [&](wxDialog* d)
         {
-            pausedInDialog = ridectl::WaitUntil([&] { return control.State.Get() == RIDE_PAUSE; },
-                                                10);
+            pausedInDialog =
+                ridectl::WaitUntil([&] { return control.State.Get() == RIDE_PAUSE; }, 10);
             auto* dialog = static_cast<VRtStartRideDialog*>(d);
             EXPECT_TRUE(dialog->IsRouteChange());
             VRtStartRideData& chosen = *dialog->GetStartRideData();
             chosen.waySelectionMode = 1;
-            chosen.route = {VRtRouteSection(TrackWay(L"11000", L"1"), StartPoint(12, 0),
-                                            StartPoint(8, 0))};
+            chosen.route = {
+                VRtRouteSection(TrackWay(L"11000", L"1"), StartPoint(12, 0), StartPoint(8, 0))};
             // A setting changed meanwhile reaches the ride after the dialog.
             config.IndicateOptSwitches = indicate;
             return wxID_OK;
@@ -499,8 +501,8 @@ TEST(RtRideStart, EmergencySwitchOverDuringARide)
     EXPECT_TRUE(log.Holds(L"Чрезвычайный съезд: 11000-1", 3));
     // Resumed; the ride thread takes the section into its route and the
     // settings into its record.
-    EXPECT_TRUE(uitest::PumpUntil(
-        [&] { return log.Holds(L"RideControl: Продолжение поездки", 4); }));
+    EXPECT_TRUE(
+        uitest::PumpUntil([&] { return log.Holds(L"RideControl: Продолжение поездки", 4); }));
     EXPECT_TRUE(uitest::PumpUntil(
         [&]
         {

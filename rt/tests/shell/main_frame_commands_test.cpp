@@ -123,8 +123,10 @@ TEST(RtMainFrameCommands, RideRefusesCloseAndObeysStopAndPause)
             [&] { return log.Holds(L"RideControl: Продолжение поездки", 4); }));
     }
     {
-        // F3 answered No changes nothing; Yes ends the ride.
-        uitest::VDialogScript boxes({wxID_NO, wxID_YES});
+        // F3 answered No changes nothing; Yes ends the ride. The display timer
+        // may see the end first and stop the ride itself, asking about
+        // saving: declined.
+        uitest::VDialogScript boxes({wxID_NO, wxID_YES, wxID_NO});
         Command(f.frame, VRtMainFrame::ID_STOP_RIDE);
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].caption, L"ВОПРОС");
@@ -135,7 +137,8 @@ TEST(RtMainFrameCommands, RideRefusesCloseAndObeysStopAndPause)
                                        std::chrono::milliseconds(300)));
         Command(f.frame, VRtMainFrame::ID_STOP_RIDE);
         ASSERT_EQ(boxes.shown.size(), 2u);
-        EXPECT_TRUE(uitest::PumpUntil([&] { return control.DecodingFinished.is_set(); }));
+        EXPECT_TRUE(uitest::PumpUntil(
+            [&] { return control.DecodingFinished.is_set() || !f.frame->RideThreadExists(); }));
     }
     // Stopped (the stop and saving of the ride is the display timer's): now
     // the window closes and its destructor writes the settings.

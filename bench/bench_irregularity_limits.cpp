@@ -15,6 +15,8 @@
 //   the coordinates with an integer count of its curve frames, the weight
 //   (a division only where it lies strictly between 0 and 1) and the
 //   wrong-side check per frame (LEVEL_WEIGHT).
+// - the profile irregularities whole: the profile integrated from the
+//   gradient, then its window means.
 // Each writes a freshly zeroed output, as a computed parameter is created.
 // This program shows what the machine allows; it is not part of any
 // computation.
@@ -198,12 +200,53 @@ void BM_LimitLevelWeight(benchmark::State& state)
     Finish(state);
 }
 
+// The profile irregularities: the profile integrated from the gradient (a
+// trapezoid, written as floats into a fresh series), then the window means
+// over it as above.
+void BM_LimitJaggyProfile(benchmark::State& state)
+{
+    const LimitRide& r = RideOf(static_cast<uint64_t>(state.range(0)));
+    const uint64_t n = r.g.size();
+    const double base = 60;
+    std::vector<double> sums(n + 1);
+    for (auto _ : state)
+    {
+        std::vector<float> p(n, 0.0f);
+        double s = 0;
+        for (uint64_t i = 1; i < n; ++i)
+        {
+            s += ((static_cast<double>(r.g[i - 1]) + r.g[i]) * (r.x[i] - r.x[i - 1]) / 2.0) / 10.0;
+            p[i] = static_cast<float>(s);
+        }
+        std::vector<float> out(n, 0.0f);
+        sums[0] = 0;
+        for (uint64_t i = 0; i < n; ++i)
+            sums[i + 1] = sums[i] + p[i];
+        uint64_t j = 0;
+        uint64_t k = 0;
+        for (uint64_t i = 0; i < n; ++i)
+        {
+            const double a = r.x[i] - base / 2;
+            const double e = r.x[i] + base / 2;
+            if (a < r.x[0] || e > r.x[n - 1])
+                continue;
+            j = Walk(r.x, j, a);
+            k = Walk(r.x, k, e);
+            const double mean = (sums[k + 1] - sums[j]) / static_cast<double>(k - j + 1);
+            out[i] = static_cast<float>(10.0 * (p[i] - mean));
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    Finish(state);
+}
+
 #define LIMIT_SIZES ->Arg(400000)->Arg(800000)->Repetitions(5)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_LimitTwoFloatPass) LIMIT_SIZES;
 BENCHMARK(BM_LimitWindowMeans) LIMIT_SIZES;
 BENCHMARK(BM_LimitSecondDifference) LIMIT_SIZES;
 BENCHMARK(BM_LimitUnbalancedAcceleration) LIMIT_SIZES;
 BENCHMARK(BM_LimitLevelWeight) LIMIT_SIZES;
+BENCHMARK(BM_LimitJaggyProfile) LIMIT_SIZES;
 } // namespace
 
 BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 #include "baselib/singleton.h"
 #include "calclib/calc/derived_parameters.h"
 #include "calclib/calc/frame_stages.h"
+#include "calclib/calc/irregularity_stages.h"
 #include "calclib/calc/plan_elements.h"
 #include "calclib/calc/series_walks.h"
 #include "calclib/dataset/data_set.h"
@@ -313,6 +314,29 @@ bool VAccelerationHorizontal::Load(VDataSet& dataSet)
     return true;
 }
 
+namespace
+{
+// Whether a fault bit is set among frames [lo, hi) of the first withBits
+// frames (the frames past them count as sound).
+bool AnyFaultIn(const std::vector<uint32_t>& words, uint64_t withBits, uint64_t lo, uint64_t hi)
+{
+    hi = std::min(hi, withBits);
+    if (words.empty() || lo >= hi)
+        return false;
+    for (uint64_t w = lo / 32; w <= (hi - 1) / 32; ++w)
+    {
+        uint32_t bits = words[w];
+        if (w == lo / 32)
+            bits &= ~0u << (lo % 32);
+        if (w == (hi - 1) / 32 && hi % 32 != 0)
+            bits &= ~0u >> (32 - hi % 32);
+        if (bits != 0)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 void CalculateIrregularityAcceleration(VParameter& target, VParameter& jaggy,
                                        const VAbsCoordData& coord, const VAprinfo& aprinfo)
 {
@@ -325,16 +349,20 @@ void CalculateIrregularityAcceleration(VParameter& target, VParameter& jaggy,
     const double d = ACCELERATION_DERIVATE_BASE::Instance().value;
     const uint64_t first = jaggy.GetFirstNonZero();
     const uint64_t last = std::min<uint64_t>(jaggy.GetLastNonZero(), std::min(n, g.size()));
-    // Faulty frames before each frame, to ask for one in a window at once;
-    // read from the fault words directly, a bit test per frame being a call.
+    // The input's faulty frames, read from the fault words directly.
     const VParameterCorrupt& bits = *jaggy.GetCorrupt();
     const std::vector<uint32_t>& words = bits.GetWords();
     const uint64_t withBits = std::min<uint64_t>(n, g.size());
     if (!bits.IsEmpty() && withBits > bits.GetSize())
         bits.Test(withBits - 1); // past the fault bits: fails as a frame's own test does
-    std::vector<uint64_t> faulty(n + 1, 0);
-    for (uint64_t i = 0; i < n; ++i)
-        faulty[i + 1] = faulty[i] + (i < withBits && !words.empty() ? (words[i / 32] >> (i % 32)) & 1u : 0u);
+    std::vector<uint64_t> faults;
+    for (uint64_t w = 0; w < words.size() && w * 32 < withBits; ++w)
+        for (uint32_t b = words[w]; b != 0; b &= b - 1)
+        {
+            const uint64_t f = w * 32 + static_cast<uint64_t>(__builtin_ctz(b));
+            if (f < withBits)
+                faults.push_back(f);
+        }
     VSpeedCursor speeds(aprinfo);
     // The speed of each record in m/s, once per record instead of per frame.
     const double unsetSpeed = KmhToMetresPerSecond(UNSET_SPEED);
@@ -343,33 +371,90 @@ void CalculateIrregularityAcceleration(VParameter& target, VParameter& jaggy,
         speedOfRecord[r] = KmhToMetresPerSecond(aprinfo.speedList.GetItem(r).spd.GetMaxSpeed());
     // The frames to mark faulty, gathered as words and set at the end.
     std::vector<uint32_t> faultyMarks((n + 31) / 32, 0u);
-    VFrameCursor back(coord), ahead(coord), windowFirst(coord), windowLast(coord);
-    for (uint64_t i = first; first != VParameter::NoFrame && i < last; ++i)
+    VFrameWalk back(x), ahead(x), windowFirst(x), windowLast(x);
+    // The value at a frame whose window [x - D/2, x + D/2] is free of faults.
+    auto put = [&](uint64_t i, double v)
     {
-        // The frames of [x - D/2, x + D/2].
+        const int64_t j = back.Find(x[i] - d);
+        const int64_t k = ahead.Find(x[i] + d);
+        // The second difference needs both frames within the non-zero span.
+        if (j < 0 || k < 0 || static_cast<uint64_t>(j) < first || static_cast<uint64_t>(k) > last ||
+            j >= k)
+            return;
+        const double second =
+            (static_cast<double>(g[static_cast<uint64_t>(j)]) - 2.0 * g[i] + g[static_cast<uint64_t>(k)]) /
+            (d * d);
+        values[i] = static_cast<float>(second * v * v / 1000.0);
+    };
+    // Any frame, the window's fault found by its frames.
+    auto frame = [&](uint64_t i)
+    {
         int64_t a = windowFirst.Find(x[i] - d / 2);
         if (a < 0 || x[static_cast<uint64_t>(a)] < x[i] - d / 2)
             ++a;
         int64_t b = windowLast.Find(x[i] + d / 2);
         if (b < 0)
             b = static_cast<int64_t>(n) - 1;
-        if (faulty[static_cast<uint64_t>(b) + 1] != faulty[static_cast<uint64_t>(a)])
+        const uint64_t lo = static_cast<uint64_t>(std::min(a, b + 1));
+        const uint64_t hi = static_cast<uint64_t>(std::max(a, b + 1));
+        if (AnyFaultIn(words, withBits, lo, hi))
         {
             faultyMarks[i / 32] |= 1u << (i % 32);
-            continue;
+            return;
         }
-        const int64_t j = back.Find(x[i] - d);
-        const int64_t k = ahead.Find(x[i] + d);
-        // The second difference needs both frames within the non-zero span.
-        if (j < 0 || k < 0 || static_cast<uint64_t>(j) < first || static_cast<uint64_t>(k) > last ||
-            j >= k)
-            continue;
-        const double second =
-            (static_cast<double>(g[static_cast<uint64_t>(j)]) - 2.0 * g[i] + g[static_cast<uint64_t>(k)]) /
-            (d * d);
         const int64_t r = speeds.Find(x[i]);
-        const double v = r < 0 ? unsetSpeed : speedOfRecord[static_cast<uint64_t>(r)];
-        values[i] = static_cast<float>(second * v * v / 1000.0);
+        put(i, r < 0 ? unsetSpeed : speedOfRecord[static_cast<uint64_t>(r)]);
+    };
+    // Along coordinates that never go back, stretches of one speed record
+    // whose windows hold no faulty frame skip the window's frames: a faulty
+    // frame strictly outside [x - D/2, x + D/2] lies outside its frames.
+    const bool staged = d > 0 && std::isfinite(d) && IsNonDecreasing(x);
+    const double c0 = n > 0 ? x[0] : 0;
+    const double cLast = n > 0 ? x[n - 1] : 0;
+    uint64_t q = 0;
+    for (uint64_t i = first; first != VParameter::NoFrame && i < last;)
+    {
+        frame(i);
+        ++i;
+        if (!staged || i >= last)
+            continue;
+        const int64_t r = speeds.Find(x[i]);
+        if (r < 0)
+            continue;
+        const double end = speeds.End(r);
+        const double v = speedOfRecord[static_cast<uint64_t>(r)];
+        // Faulty frames whose windows are behind: those at or after q reach
+        // the window of a frame from the first frame within D/2 of them.
+        while (q < faults.size() && x[faults[q]] < x[i] - d / 2)
+            ++q;
+        const double fault = q < faults.size() ? x[faults[q]] : std::numeric_limits<double>::infinity();
+        if (!(fault > x[i] + d / 2))
+            continue;
+        // The stretch's frames, then those whose frames D behind or ahead
+        // lie outside the ride, which are asked alone.
+        const auto at = [&](auto it) { return static_cast<uint64_t>(it - x.begin()); };
+        const uint64_t stop = at(std::partition_point(
+            x.begin() + static_cast<int64_t>(i), x.begin() + static_cast<int64_t>(last),
+            [&](double c) { return c < end && fault > c + d / 2; }));
+        const uint64_t inside = at(std::partition_point(
+            x.begin() + static_cast<int64_t>(i), x.begin() + static_cast<int64_t>(stop),
+            [&](double c) { return !(c - d >= c0); }));
+        const uint64_t outside = at(std::partition_point(
+            x.begin() + static_cast<int64_t>(inside), x.begin() + static_cast<int64_t>(stop),
+            [&](double c) { return !(c + d > cLast); }));
+        for (; i < inside; ++i)
+            put(i, v);
+        for (; i < outside; ++i)
+        {
+            const uint64_t j = back.Within(x[i] - d);
+            const uint64_t k = ahead.Within(x[i] + d);
+            if (j < first || k > last || j >= k)
+                continue;
+            const double second = (static_cast<double>(g[j]) - 2.0 * g[i] + g[k]) / (d * d);
+            values[i] = static_cast<float>(second * v * v / 1000.0);
+        }
+        for (; i < stop; ++i)
+            put(i, v);
     }
     for (uint64_t w = 0; w < faultyMarks.size(); ++w)
         if (faultyMarks[w] != 0)

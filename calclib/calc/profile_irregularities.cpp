@@ -2,6 +2,7 @@
 
 #include "calclib/calc/derived_parameters.h"
 #include "calclib/calc/derived_tuning.h"
+#include "calclib/calc/irregularity_stages.h"
 #include "calclib/calc/plan_elements.h"
 #include "calclib/calc/plan_irregularities.h"
 #include "calclib/calc/series_walks.h"
@@ -12,38 +13,54 @@
 #include "calclib/oversteps/overstep_lists.h"
 #include "calclib/oversteps/ride_quality_oversteps.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
 namespace
 {
-// Whether a closed window meets a vertical curve of a slope list, along the
-// frames (windows moving forward).
-class VVerticalCurveCursor
+// JAGGY_BASE of each a-priori speed record, and the mean over the 21 points
+// x - 10 ... x + 10 m where they lie in more than one record: the records'
+// ranges copied once, so that these frames read no list through its checks.
+class VJaggyBases
 {
 public:
-    explicit VVerticalCurveCursor(const VSlopeList& slopes)
+    explicit VJaggyBases(const VAprinfo& aprinfo)
     {
-        if (!slopes.IsLoaded())
-            return;
-        for (const VSlope& s : slopes.GetItems())
-            if (s.isCurve)
-                curves.push_back({s.x1, s.x2});
+        const JAGGY_BASE base;
+        unset = base.GetBase(UNSET_SPEED);
+        for (const auto& r : aprinfo.speedList)
+        {
+            starts.push_back(r.base);
+            ends.push_back(r.end);
+            ofRecord.push_back(base.GetBase(r.spd.GetMaxSpeed()));
+        }
     }
-    bool Meets(double a, double b)
+    double Of(int64_t r) const { return r < 0 ? unset : ofRecord[static_cast<size_t>(r)]; }
+    // r: the record at x - 10, -1 for none.
+    double Spread(double x, int64_t r) const
     {
-        const uint64_t n = curves.size();
-        if (at > 0 && at <= n && curves[at - 1].second >= a)
-            at = 0;
-        while (at < n && curves[at].second < a)
-            ++at;
-        return at < n && curves[at].first <= b && a <= b;
+        double sum = Of(r);
+        // The points further on are found from the first one's record.
+        size_t j = r >= 0 ? static_cast<size_t>(r) : 0;
+        const size_t n = ends.size();
+        for (int k = -9; k <= 10; ++k)
+        {
+            const double p = x + k;
+            while (j < n && ends[j] <= p)
+                ++j;
+            sum += j < n && starts[j] <= p ? ofRecord[j] : unset;
+        }
+        return sum / 21.0;
     }
 
 private:
-    std::vector<std::pair<double, double>> curves;
-    uint64_t at = 0;
+    std::vector<double> starts;
+    std::vector<double> ends;
+    std::vector<double> ofRecord;
+    double unset = 0;
 };
 
 // The degree code of a half-wave: 0 none, 1 or 2.
@@ -93,30 +110,105 @@ bool VJaggyProfile::Load(VDataSet& dataSet)
     Create(n, 0, 0.0f);
     const std::vector<float>& p = local.GetValues();
     const std::vector<double>& x = coord.GetValues();
-    const VWindowMeans means(p);
-    const JAGGY_BASE jaggyBase;
-    VSpeedBaseMean base(dataSet.aprinfo, jaggyBase);
-    VVerticalCurveCursor curves(dataSet.profileSlopeElement);
-    VPlanElementCursor elements(dataSet.GetPlanElemList(97));
-    VFrameCursor from(coord);
-    VFrameCursor to(coord);
-    for (uint64_t i = 0; i < n; ++i)
+    const VPrefixMeans means(p);
+    const uint64_t first = means.GetFirstNonZero();
+    const uint64_t last = means.GetLastNonZero();
+    const VJaggyBases bases(dataSet.aprinfo);
+    VSpeedCursor speeds(dataSet.aprinfo);
+    VRangeWalk curves;
+    if (dataSet.profileSlopeElement.IsLoaded())
+        for (const VSlope& s : dataSet.profileSlopeElement.GetItems())
+            if (s.isCurve)
+                curves.Add(s.x1, s.x2);
+    VRangeWalk sides;
+    const VPlanElemList& elements = dataSet.GetPlanElemList(97);
+    for (uint64_t e = 0; e < elements.GetCount(); ++e)
     {
-        const double h = base.At(x[i]) / 2;
-        const double a = x[i] - h;
-        const double e = x[i] + h;
-        if ((!onCurves && curves.Meets(a, e)) || elements.IntersectsSideElement(a, e))
-        {
-            corrupt->Set(i);
-            continue;
-        }
+        const VPlanElement& el = elements.GetItem(e);
+        if (el.kind == PLAN_ELEMENT_SIDEWAY || el.kind == PLAN_ELEMENT_INCOMPLETE_CURVE)
+            sides.Add(el.absFirst, el.absLast);
+    }
+    VFrameWalk from(x);
+    VFrameWalk to(x);
+    // The value at frame i whose window is clear of the masks.
+    auto put = [&](uint64_t i, double a, double e)
+    {
         const int64_t j = from.Find(a);
         const int64_t k = to.Find(e);
         if (j < 0 || k < 0)
-            continue;
+            return;
         const double mean = means.Mean(static_cast<uint64_t>(j), static_cast<uint64_t>(k));
         if (mean != 0)
             values[i] = static_cast<float>(10.0 * (p[i] - mean));
+    };
+    // Frame i with half the base h; false when masked.
+    auto frame = [&](uint64_t i, double h)
+    {
+        const double a = x[i] - h;
+        const double e = x[i] + h;
+        if ((!onCurves && curves.Meets(a, e)) || sides.Meets(a, e))
+        {
+            corrupt->Set(i);
+            return false;
+        }
+        put(i, a, e);
+        return true;
+    };
+    // Frames [i, end) of one half base h whose windows lie within the frames.
+    auto stretchMeans = [&](uint64_t i, uint64_t end, double h, auto mean)
+    {
+        for (; i < end; ++i)
+        {
+            const double xi = x[i];
+            const uint64_t j = from.Within(xi - h);
+            const uint64_t k = to.Within(xi + h);
+            if (j < k && j >= first && k <= last)
+            {
+                const double m = mean(j, k);
+                if (m != 0)
+                    values[i] = static_cast<float>(10.0 * (p[i] - m));
+            }
+        }
+    };
+    // Along coordinates that never go back, a frame clear of the masks starts
+    // a stretch of one speed record (all 21 base points in it) over which the
+    // windows move forward without reaching the next mask.
+    const bool staged = IsNonDecreasing(x);
+    const double c0 = n > 0 ? x[0] : 0;
+    const double cLast = n > 0 ? x[n - 1] : 0;
+    for (uint64_t i = 0; i < n;)
+    {
+        const int64_t r = speeds.Find(x[i] - 10);
+        const bool oneRecord = r >= 0 && x[i] + 10 < speeds.End(r);
+        const double h = (oneRecord ? bases.Of(r) : bases.Spread(x[i], r)) / 2;
+        const bool clear = frame(i, h);
+        ++i;
+        if (!staged || !clear || !oneRecord || !(h > 0) || !std::isfinite(h))
+            continue;
+        const double end = speeds.End(r);
+        const double maskFrom =
+            std::min(onCurves ? std::numeric_limits<double>::infinity() : curves.ClearBelow(),
+                     sides.ClearBelow());
+        // The stretch's frames, then those whose window starts before the
+        // first frame or ends past the last one, which are asked alone.
+        const auto at = [&](auto it) { return static_cast<uint64_t>(it - x.begin()); };
+        const uint64_t stop = at(std::partition_point(
+            x.begin() + static_cast<int64_t>(i), x.end(),
+            [&](double c) { return c + 10 < end && c + h < maskFrom; }));
+        const uint64_t inside = at(std::partition_point(
+            x.begin() + static_cast<int64_t>(i), x.begin() + static_cast<int64_t>(stop),
+            [&](double c) { return !(c - h >= c0); }));
+        const uint64_t outside = at(std::partition_point(
+            x.begin() + static_cast<int64_t>(inside), x.begin() + static_cast<int64_t>(stop),
+            [&](double c) { return !(c + h > cLast); }));
+        for (; i < inside; ++i)
+            put(i, x[i] - h, x[i] + h);
+        if (means.AllFinite())
+            stretchMeans(i, outside, h, [&](uint64_t j, uint64_t k) { return means.PrefixMean(j, k); });
+        else
+            stretchMeans(i, outside, h, [&](uint64_t j, uint64_t k) { return means.SpanMean(j, k); });
+        for (i = outside; i < stop; ++i)
+            put(i, x[i] - h, x[i] + h);
     }
     info.clear();
     SetStatus(std::wstring());

@@ -1,8 +1,9 @@
 // Profile irregularities over a ride opened from a measurement file with
 // inputs filled in memory: the irregularities against a direct window sum
 // over the 21-sample base, the masks of vertical curves and side elements,
-// the vertical acceleration against its second difference, its runs, and the
-// rating of half-waves.
+// the vertical acceleration against its second difference, its runs, the
+// rating of half-waves, and both computations against straightforward
+// references to the bit over uneven frames, speed records and faults.
 #include "calclib/calc/profile_irregularities.h"
 
 #include "calclib/calc/derived_parameters.h"
@@ -15,9 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace
@@ -310,4 +315,270 @@ TEST(ProfileIrregularities, BridgeStartStationEndAndHalfWavesOfTheRide)
             EXPECT_EQ(std::vector<int32_t>(degrees, degrees + 6),
                       (std::vector<int32_t>{2, 2, 2, 2, 1, 1}));
     }
+}
+
+namespace
+{
+// Straightforward references of the irregularities and their acceleration:
+// every lookup a search over the whole list, the same arithmetic as the
+// computations, so that their results must agree to the bit.
+int64_t RefFrame(const std::vector<double>& c, double v)
+{
+    if (c.empty() || !(v >= c.front()) || v > c.back())
+        return -1;
+    int64_t k = -1;
+    for (size_t i = 0; i < c.size() && c[i] <= v; ++i)
+        k = static_cast<int64_t>(i);
+    return k;
+}
+
+const VAprinfoSpeedRecord* RefRecord(const VAprinfo& aprinfo, double x)
+{
+    for (const auto& r : aprinfo.speedList)
+        if (r.base <= x && x < r.end)
+            return &r;
+    return nullptr;
+}
+
+bool RefMeets(const std::vector<std::pair<double, double>>& ranges, double a, double e)
+{
+    for (const auto& [first, last] : ranges)
+        if (first <= e && last >= a && a <= e)
+            return true;
+    return false;
+}
+
+struct RefJaggy
+{
+    std::vector<float> values;
+    std::vector<bool> faulty;
+};
+
+RefJaggy ReferenceJaggy(const std::vector<float>& p, const std::vector<double>& x,
+                        const VAprinfo& aprinfo,
+                        const std::vector<std::pair<double, double>>& masks)
+{
+    const JAGGY_BASE bases;
+    auto baseOf = [&](const VAprinfoSpeedRecord* r)
+    { return bases.GetBase(r ? r->spd.GetMaxSpeed() : UNSET_SPEED); };
+    const size_t n = p.size();
+    std::vector<double> sums(n + 1, 0.0);
+    int64_t first = -1;
+    int64_t last = -1;
+    for (size_t i = 0; i < n; ++i)
+    {
+        sums[i + 1] = sums[i] + (std::isfinite(p[i]) ? static_cast<double>(p[i]) : 0.0);
+        if (p[i] != 0)
+        {
+            first = first < 0 ? static_cast<int64_t>(i) : first;
+            last = static_cast<int64_t>(i);
+        }
+    }
+    RefJaggy out{std::vector<float>(n, 0.0f), std::vector<bool>(n, false)};
+    for (size_t i = 0; i < n; ++i)
+    {
+        // One record over all 21 points gives its base, else their mean.
+        const VAprinfoSpeedRecord* r = RefRecord(aprinfo, x[i] - 10);
+        double b = baseOf(r);
+        if (!(r && x[i] + 10 < r->end))
+        {
+            for (int k = -9; k <= 10; ++k)
+                b += baseOf(RefRecord(aprinfo, x[i] + k));
+            b /= 21.0;
+        }
+        const double a = x[i] - b / 2;
+        const double e = x[i] + b / 2;
+        if (RefMeets(masks, a, e))
+        {
+            out.faulty[i] = true;
+            continue;
+        }
+        const int64_t j = RefFrame(x, a);
+        const int64_t k = RefFrame(x, e);
+        if (j < 0 || k < 0 || j >= k || first < 0 || j < first || k > last)
+            continue;
+        bool finite = true;
+        double direct = 0;
+        for (int64_t m = j; m <= k; ++m)
+        {
+            finite = finite && std::isfinite(p[static_cast<size_t>(m)]);
+            direct += p[static_cast<size_t>(m)];
+        }
+        const double count = static_cast<double>(k - j + 1);
+        const double mean = finite ? (sums[static_cast<size_t>(k) + 1] - sums[static_cast<size_t>(j)]) / count
+                                   : direct / count;
+        if (mean != 0)
+            out.values[i] = static_cast<float>(10.0 * (p[i] - mean));
+    }
+    return out;
+}
+
+// 3000 frames of uneven spacing (0.2 to 0.6 m, some repeated coordinates)
+// under speed records of 30 to 400 m with a gap between two of them.
+std::vector<double> UnevenCoords(size_t n)
+{
+    std::vector<double> x(n);
+    x[0] = 100;
+    for (size_t i = 1; i < n; ++i)
+        x[i] = x[i - 1] + (i % 97 == 0 ? 0.0 : 0.2 + 0.4 * ((i * 7919) % 13) / 12.0);
+    return x;
+}
+
+void UnevenSpeeds(VAprinfo& aprinfo)
+{
+    const double cuts[] = {0, 130, 160, 560, 590, 900, 1000, 1040, 2000};
+    for (size_t c = 0; c + 1 < std::size(cuts); ++c)
+        if (c != 5) // no record over 900 ... 1000 m
+            aprinfo.speedList.Add(PjSpeeds(cuts[c], cuts[c + 1], 120 + 20 * static_cast<int32_t>(c % 6)));
+}
+
+bool SameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+} // namespace
+
+TEST(ProfileIrregularities, StagedResultsEqualAReferenceToTheBit)
+{
+    struct Case
+    {
+        const char* name;
+        bool onCurves;
+        bool nanGradient;
+    };
+    for (const Case c : {Case{"curves masked", false, false}, Case{"on curves", true, false},
+                         Case{"a NaN in the gradient", false, true}})
+    {
+        SCOPED_TRACE(c.name);
+        const size_t n = 3000;
+        dsfix::RideFile file(n);
+        PjRide ride;
+        VDataSet ds;
+        ds.OpenFile(file.Name(), 1);
+        ds.absCoord.GetValues() = UnevenCoords(n);
+        const std::vector<double>& x = ds.absCoord.GetValues();
+        ds.aprinfo.isLoaded = true;
+        UnevenSpeeds(ds.aprinfo);
+        std::vector<float> gradient(n);
+        for (size_t i = 0; i < n; ++i)
+            gradient[i] = static_cast<float>(2 * std::sin(x[i] / 23.0) + 0.7 * std::cos(x[i] / 4.0) + 1);
+        if (c.nanGradient)
+            gradient[2900] = std::numeric_limits<float>::quiet_NaN();
+        PjFill(ds.GetParameter(28), gradient);
+        JAGGY_PROFILE_CURVES::Instance().value = c.onCurves;
+        std::vector<std::pair<double, double>> masks;
+        for (const auto& [a, b] : {std::pair{300.0, 340.0}, std::pair{800.0, 815.0}})
+        {
+            VSlope curve;
+            curve.x1 = a;
+            curve.x2 = b;
+            curve.isCurve = true;
+            ds.profileSlopeElement.AddItem(curve);
+            if (!c.onCurves)
+                masks.push_back({a, b});
+        }
+        ds.profileSlopeElement.SetLoaded(true);
+        VPlanElemList& elements = ds.GetPlanElemList(97);
+        for (const auto& [kind, a, b] : {std::tuple{PLAN_ELEMENT_SIDEWAY, 500.0, 520.0},
+                                         std::tuple{PLAN_ELEMENT_CURVE, 520.0, 700.0},
+                                         std::tuple{PLAN_ELEMENT_INCOMPLETE_CURVE, 1100.0, 1101.0}})
+        {
+            VPlanElement e;
+            e.kind = kind;
+            e.absFirst = a;
+            e.absLast = b;
+            elements.AddItem(e);
+            if (kind != PLAN_ELEMENT_CURVE)
+                masks.push_back({a, b});
+        }
+        std::sort(masks.begin(), masks.end());
+        elements.SetLoaded(true);
+        ASSERT_TRUE(ds.jaggyProfile.Load(ds));
+
+        VProfile local;
+        ASSERT_TRUE(local.Integrate(ds.GetParameter(28), ds.GetParameter(186), ds.absCoord, 1));
+        const RefJaggy ref = ReferenceJaggy(local.GetValues(), x, ds.aprinfo, masks);
+        const VParameter& jaggy = ds.GetParameter(102);
+        size_t nonZero = 0;
+        for (size_t i = 0; i < n; ++i)
+        {
+            ASSERT_TRUE(SameBits(jaggy.GetValues()[i], ref.values[i]))
+                << i << ": " << jaggy.GetValues()[i] << " against " << ref.values[i];
+            ASSERT_EQ(jaggy.IsCorrupt(i), ref.faulty[i]) << i;
+            nonZero += ref.values[i] != 0;
+        }
+        EXPECT_GT(nonZero, n / 2);
+    }
+}
+
+TEST(ProfileIrregularities, StagedAccelerationEqualsAReferenceToTheBit)
+{
+    const size_t n = 3000;
+    dsfix::RideFile file(n);
+    PjRide ride;
+    VDataSet ds;
+    ds.OpenFile(file.Name(), 1);
+    ds.absCoord.GetValues() = UnevenCoords(n);
+    const std::vector<double>& x = ds.absCoord.GetValues();
+    ds.aprinfo.isLoaded = true;
+    UnevenSpeeds(ds.aprinfo);
+    std::vector<float> jaggy(n, 0.0f);
+    for (size_t i = 40; i < n - 30; ++i)
+        jaggy[i] = static_cast<float>(20 * std::sin(x[i] / 15.0) + 3);
+    VParameter& input = ds.jaggyProfile;
+    PjFill(input, jaggy);
+    // Single faulty frames on both sides of word boundaries, a run of them,
+    // and one in the last frames.
+    std::vector<bool> fault(n, false);
+    for (size_t f : {95, 96, 640, 1311, 2047, 2048, 2990})
+        fault[f] = true;
+    for (size_t f = 1700; f < 1790; ++f)
+        fault[f] = true;
+    for (size_t f = 0; f < n; ++f)
+        if (fault[f])
+            input.GetCorrupt()->Set(f);
+    ASSERT_TRUE(ds.jaggyAccelerationVertical.Load(ds));
+
+    const double d = ACCELERATION_DERIVATE_BASE::Instance().value;
+    const int64_t first = 40;
+    const int64_t last = static_cast<int64_t>(n) - 31;
+    const VParameter& acceleration = ds.jaggyAccelerationVertical;
+    size_t nonZero = 0;
+    size_t faulty = 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        float expected = 0;
+        bool spoilt = false;
+        if (static_cast<int64_t>(i) >= first && static_cast<int64_t>(i) < last)
+        {
+            // The frames of [x - D/2, x + D/2], as the last frame at or
+            // before each end.
+            int64_t a = RefFrame(x, x[i] - d / 2);
+            if (a < 0 || x[static_cast<size_t>(a)] < x[i] - d / 2)
+                ++a;
+            int64_t b = RefFrame(x, x[i] + d / 2);
+            if (b < 0)
+                b = static_cast<int64_t>(n) - 1;
+            for (int64_t m = a; m <= b; ++m)
+                spoilt = spoilt || fault[static_cast<size_t>(m)];
+            const int64_t j = RefFrame(x, x[i] - d);
+            const int64_t k = RefFrame(x, x[i] + d);
+            if (!spoilt && j >= first && k >= 0 && k <= last && j < k)
+            {
+                const VAprinfoSpeedRecord* r = RefRecord(ds.aprinfo, x[i]);
+                const double v = KmhToMetresPerSecond(r ? r->spd.GetMaxSpeed() : UNSET_SPEED);
+                const double second = (static_cast<double>(jaggy[static_cast<size_t>(j)]) -
+                                       2.0 * jaggy[i] + jaggy[static_cast<size_t>(k)]) /
+                                      (d * d);
+                expected = static_cast<float>(second * v * v / 1000.0);
+            }
+        }
+        ASSERT_TRUE(SameBits(acceleration.GetValues()[i], expected))
+            << i << ": " << acceleration.GetValues()[i] << " against " << expected;
+        ASSERT_EQ(acceleration.IsCorrupt(i), spoilt) << i;
+        nonZero += expected != 0;
+        faulty += spoilt;
+    }
+    EXPECT_GT(nonZero, n / 2);
+    EXPECT_GT(faulty, 200u);
 }

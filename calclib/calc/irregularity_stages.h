@@ -12,25 +12,53 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 // Whether x never goes back and holds no NaN.
 inline bool IsNonDecreasing(const std::vector<double>& x)
 {
-    // Branch-free in blocks, so that the check reads the series at memory speed.
     const size_t n = x.size();
-    constexpr size_t Block = 1024;
-    for (size_t s = 0; s + 1 < n; s += Block)
+    if (n == 0)
+        return true;
+    const double* c = x.data();
+    size_t i = 0;
+#ifdef __SSE2__
+    // Two neighbours at a time, checked in blocks without a branch per
+    // frame: this check must not cost more than reading the series.
+    while (i + 1 + 2 * 512 <= n)
     {
-        const size_t e = std::min(n - 1, s + Block);
-        bool bad = false;
-        for (size_t i = s; i < e; ++i)
-            bad |= !(x[i] <= x[i + 1]);
-        if (bad)
+        __m128d bad = _mm_setzero_pd();
+        for (size_t e = i + 2 * 512; i < e; i += 2)
+            bad = _mm_or_pd(bad, _mm_cmpnle_pd(_mm_loadu_pd(c + i), _mm_loadu_pd(c + i + 1)));
+        if (_mm_movemask_pd(bad) != 0)
             return false;
     }
-    return n == 0 || !std::isnan(x[0]);
+#endif
+    for (; i + 1 < n; ++i)
+        if (!(c[i] <= c[i + 1]))
+            return false;
+    return !std::isnan(c[0]);
+}
+
+// Whether a list's records [base, end) follow each other along the way
+// without overlapping: its cursors then answer each coordinate alike
+// whatever they were asked before, so a stretch may skip asking them.
+template <class List> bool RecordsInOrder(const List& list)
+{
+    double end = -std::numeric_limits<double>::infinity();
+    for (const auto& r : list)
+    {
+        if (!(end <= r.base && r.base <= r.end))
+            return false;
+        end = r.end;
+    }
+    return true;
 }
 
 // The last frame whose coordinate is at most c, -1 before the first and after
@@ -56,8 +84,28 @@ public:
             at = static_cast<uint64_t>(std::upper_bound(c.begin(), c.end(), x) - c.begin()) - 1;
         return Walk(x);
     }
-
-private:
+    // Find along coordinates that never go back, for a query that may lie
+    // far ahead of the last one: the walk leaps by doubling steps.
+    int64_t FindAhead(double x)
+    {
+        const uint64_t n = c.size();
+        if (n == 0 || !(x >= c[0]) || x > c[n - 1])
+            return -1;
+        if (c[at] > x)
+            at = 0;
+        uint64_t step = 1;
+        while (at + step < n && c[at + step] <= x)
+        {
+            at += step;
+            step *= 2;
+        }
+        // c[at] <= x, and c[at + step] > x unless past the end.
+        const auto end = c.begin() + static_cast<int64_t>(std::min(n, at + step));
+        at = static_cast<uint64_t>(std::upper_bound(c.begin() + static_cast<int64_t>(at), end, x) -
+                                   c.begin()) - 1;
+        return static_cast<int64_t>(at);
+    }
+    // Find for x within the coordinates and at or after the last query.
     uint64_t Walk(double x)
     {
         const uint64_t n = c.size();
@@ -66,6 +114,7 @@ private:
         return at;
     }
 
+private:
     const std::vector<double>& c;
     uint64_t at = 0;
 };
@@ -103,28 +152,31 @@ private:
 };
 
 // Window means of a series from prefix sums, with the same results as
-// VWindowMeans; a series without non-finite values (the usual case) keeps no
-// count of them.
+// VWindowMeans. A series without non-finite values (the usual case) keeps no
+// count of them and sums itself only as far as the windows reach, so that a
+// pass over the frames can carry the sums along (Carry) instead of waiting
+// for them up front.
 class VPrefixMeans
 {
 public:
     static constexpr uint64_t NoValue = UINT64_MAX; // VParameter::NoFrame
-    explicit VPrefixMeans(const std::vector<float>& series) : values(series)
+    explicit VPrefixMeans(const std::vector<float>& series)
+        : values(series), sums(new double[series.size() + 1])
     {
         const size_t n = values.size();
         bool finite = true;
         for (size_t s = 0; s < n && finite; s += 1024)
         {
+            // A quiet comparison without a branch, so that the check runs
+            // several values at a time.
+            unsigned bad = 0;
             const size_t e = std::min(n, s + 1024);
             for (size_t i = s; i < e; ++i)
-                finite &= std::fabs(values[i]) <= std::numeric_limits<float>::max();
+                bad |= !__builtin_islessequal(std::fabs(values[i]), std::numeric_limits<float>::max());
+            finite = bad == 0;
         }
-        sums.resize(n + 1);
         sums[0] = 0;
-        if (finite)
-            for (size_t i = 0; i < n; ++i)
-                sums[i + 1] = sums[i] + static_cast<double>(values[i]);
-        else
+        if (!finite)
         {
             nonFinite.assign(n + 1, 0);
             for (size_t i = 0; i < n; ++i)
@@ -134,6 +186,7 @@ public:
                 sums[i + 1] = sums[i] + (ok ? v : 0.0);
                 nonFinite[i + 1] = nonFinite[i] + (ok ? 0 : 1);
             }
+            summed = n;
         }
         // A NaN counts as not 0, as in the parameter's own span.
         for (size_t i = 0; i < n && first == NoValue; ++i)
@@ -146,28 +199,43 @@ public:
                 break;
             }
     }
-    double Mean(uint64_t a, uint64_t b) const
+    double Mean(uint64_t a, uint64_t b)
     {
         const uint64_t n = values.size();
         if (a >= b || a >= n || b >= n || first == NoValue || a < first || b > last)
             return 0;
-        return SpanMean(a, b);
-    }
-    // Mean of a window known to lie within the non-zero span (a < b).
-    double SpanMean(uint64_t a, uint64_t b) const
-    {
         if (!nonFinite.empty() && nonFinite[b + 1] != nonFinite[a])
             return DirectMean(a, b);
+        uint64_t done = summed;
+        double sum = sums[summed];
+        Carry(b, done, sum);
+        summed = done;
         return PrefixMean(a, b);
-    }
-    // SpanMean of a series whose values are all finite.
-    double PrefixMean(uint64_t a, uint64_t b) const
-    {
-        return (sums[b + 1] - sums[a]) / static_cast<double>(b - a + 1);
     }
     bool AllFinite() const { return nonFinite.empty(); }
     uint64_t GetFirstNonZero() const { return first; }
     uint64_t GetLastNonZero() const { return last; }
+
+    // The sums through frame b, carried on from frame 'done' whose running
+    // sum is 'sum' (a pass keeps both in registers; SetCarried hands them
+    // back).
+    void Carry(uint64_t b, uint64_t& done, double& sum)
+    {
+        while (done <= b)
+        {
+            sum += static_cast<double>(values[done]);
+            sums[++done] = sum;
+        }
+    }
+    uint64_t Summed() const { return summed; }
+    double SumOfSummed() const { return sums[summed]; }
+    void SetCarried(uint64_t done) { summed = std::max(summed, done); }
+    // The mean of a window within the non-zero span (a < b) of a series
+    // whose values are all finite, summed through b.
+    double PrefixMean(uint64_t a, uint64_t b) const
+    {
+        return (sums[b + 1] - sums[a]) / static_cast<double>(b - a + 1);
+    }
 
 private:
     double DirectMean(uint64_t a, uint64_t b) const
@@ -179,7 +247,8 @@ private:
     }
 
     const std::vector<float>& values;
-    std::vector<double> sums;        // sums[i]: finite values of frames before i
+    std::unique_ptr<double[]> sums; // sums[i]: finite values of frames before i
+    uint64_t summed = 0;            // sums[0 ... summed] are set
     std::vector<uint32_t> nonFinite; // empty when every value is finite
     uint64_t first = NoValue;
     uint64_t last = NoValue;

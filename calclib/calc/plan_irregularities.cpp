@@ -372,8 +372,9 @@ void CalculateIrregularityAcceleration(VParameter& target, VParameter& jaggy,
     // The frames to mark faulty, gathered as words and set at the end.
     std::vector<uint32_t> faultyMarks((n + 31) / 32, 0u);
     VFrameWalk back(x), ahead(x), windowFirst(x), windowLast(x);
-    // The value at a frame whose window [x - D/2, x + D/2] is free of faults.
-    auto put = [&](uint64_t i, double v)
+    // The value at a frame whose window [x - D/2, x + D/2] is free of faults,
+    // its speed asked only for a frame that has a value.
+    auto put = [&](uint64_t i, auto speed)
     {
         const int64_t j = back.Find(x[i] - d);
         const int64_t k = ahead.Find(x[i] + d);
@@ -384,15 +385,22 @@ void CalculateIrregularityAcceleration(VParameter& target, VParameter& jaggy,
         const double second =
             (static_cast<double>(g[static_cast<uint64_t>(j)]) - 2.0 * g[i] + g[static_cast<uint64_t>(k)]) /
             (d * d);
+        const double v = speed();
         values[i] = static_cast<float>(second * v * v / 1000.0);
     };
-    // Any frame, the window's fault found by its frames.
+    // Along coordinates that never go back, stretches of one speed record
+    // whose windows hold no faulty frame skip the window's frames: a faulty
+    // frame strictly outside [x - D/2, x + D/2] lies outside its frames.
+    const bool staged =
+        d > 0 && std::isfinite(d) && IsNonDecreasing(x) && RecordsInOrder(aprinfo.speedList);
+    // Any frame, the window's fault found by its frames (which a stretch
+    // may have left far behind).
     auto frame = [&](uint64_t i)
     {
-        int64_t a = windowFirst.Find(x[i] - d / 2);
+        int64_t a = staged ? windowFirst.FindAhead(x[i] - d / 2) : windowFirst.Find(x[i] - d / 2);
         if (a < 0 || x[static_cast<uint64_t>(a)] < x[i] - d / 2)
             ++a;
-        int64_t b = windowLast.Find(x[i] + d / 2);
+        int64_t b = staged ? windowLast.FindAhead(x[i] + d / 2) : windowLast.Find(x[i] + d / 2);
         if (b < 0)
             b = static_cast<int64_t>(n) - 1;
         const uint64_t lo = static_cast<uint64_t>(std::min(a, b + 1));
@@ -402,13 +410,13 @@ void CalculateIrregularityAcceleration(VParameter& target, VParameter& jaggy,
             faultyMarks[i / 32] |= 1u << (i % 32);
             return;
         }
-        const int64_t r = speeds.Find(x[i]);
-        put(i, r < 0 ? unsetSpeed : speedOfRecord[static_cast<uint64_t>(r)]);
+        put(i,
+            [&]
+            {
+                const int64_t r = speeds.Find(x[i]);
+                return r < 0 ? unsetSpeed : speedOfRecord[static_cast<uint64_t>(r)];
+            });
     };
-    // Along coordinates that never go back, stretches of one speed record
-    // whose windows hold no faulty frame skip the window's frames: a faulty
-    // frame strictly outside [x - D/2, x + D/2] lies outside its frames.
-    const bool staged = d > 0 && std::isfinite(d) && IsNonDecreasing(x);
     const double c0 = n > 0 ? x[0] : 0;
     const double cLast = n > 0 ? x[n - 1] : 0;
     uint64_t q = 0;
@@ -443,18 +451,29 @@ void CalculateIrregularityAcceleration(VParameter& target, VParameter& jaggy,
             x.begin() + static_cast<int64_t>(inside), x.begin() + static_cast<int64_t>(stop),
             [&](double c) { return !(c + d > cLast); }));
         for (; i < inside; ++i)
-            put(i, v);
-        for (; i < outside; ++i)
+            put(i, [v] { return v; });
+        if (i < outside)
         {
-            const uint64_t j = back.Within(x[i] - d);
-            const uint64_t k = ahead.Within(x[i] + d);
-            if (j < first || k > last || j >= k)
-                continue;
-            const double second = (static_cast<double>(g[j]) - 2.0 * g[i] + g[k]) / (d * d);
-            values[i] = static_cast<float>(second * v * v / 1000.0);
+            uint64_t j = back.Within(x[i] - d);
+            uint64_t k = ahead.Within(x[i] + d);
+            const float* input = g.data();
+            float* out = values.data();
+            for (;;)
+            {
+                if (j >= first && k <= last && j < k)
+                {
+                    const double second =
+                        (static_cast<double>(input[j]) - 2.0 * input[i] + input[k]) / (d * d);
+                    out[i] = static_cast<float>(second * v * v / 1000.0);
+                }
+                if (++i >= outside)
+                    break;
+                j = back.Walk(x[i] - d);
+                k = ahead.Walk(x[i] + d);
+            }
         }
         for (; i < stop; ++i)
-            put(i, v);
+            put(i, [v] { return v; });
     }
     for (uint64_t w = 0; w < faultyMarks.size(); ++w)
         if (faultyMarks[w] != 0)

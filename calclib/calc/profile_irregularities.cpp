@@ -40,10 +40,14 @@ public:
     }
     double Of(int64_t r) const { return r < 0 ? unset : ofRecord[static_cast<size_t>(r)]; }
     // r: the record at x - 10, -1 for none.
-    double Spread(double x, int64_t r) const
+    double Spread(double x, int64_t r)
     {
-        double sum = Of(r);
-        // The points further on are found from the first one's record.
+        // The points further on are found from the first one's record. The
+        // sum depends only on the records of the 21 points, which neighbour
+        // frames mostly share: it is summed again only when they change.
+        int64_t records[21];
+        records[0] = r;
+        bool same = known && r == lastRecords[0];
         size_t j = r >= 0 ? static_cast<size_t>(r) : 0;
         const size_t n = ends.size();
         for (int k = -9; k <= 10; ++k)
@@ -51,9 +55,22 @@ public:
             const double p = x + k;
             while (j < n && ends[j] <= p)
                 ++j;
-            sum += j < n && starts[j] <= p ? ofRecord[j] : unset;
+            const int64_t at = j < n && starts[j] <= p ? static_cast<int64_t>(j) : -1;
+            records[k + 10] = at;
+            same = same && at == lastRecords[k + 10];
         }
-        return sum / 21.0;
+        if (same)
+            return lastSpread;
+        double sum = 0;
+        for (int k = 0; k < 21; ++k)
+        {
+            const double b = Of(records[k]);
+            sum = k == 0 ? b : sum + b;
+            lastRecords[k] = records[k];
+        }
+        known = true;
+        lastSpread = sum / 21.0;
+        return lastSpread;
     }
 
 private:
@@ -61,6 +78,9 @@ private:
     std::vector<double> ends;
     std::vector<double> ofRecord;
     double unset = 0;
+    bool known = false;
+    int64_t lastRecords[21] = {};
+    double lastSpread = 0;
 };
 
 // The degree code of a half-wave: 0 none, 1 or 2.
@@ -110,10 +130,10 @@ bool VJaggyProfile::Load(VDataSet& dataSet)
     Create(n, 0, 0.0f);
     const std::vector<float>& p = local.GetValues();
     const std::vector<double>& x = coord.GetValues();
-    const VPrefixMeans means(p);
+    VPrefixMeans means(p);
     const uint64_t first = means.GetFirstNonZero();
     const uint64_t last = means.GetLastNonZero();
-    const VJaggyBases bases(dataSet.aprinfo);
+    VJaggyBases bases(dataSet.aprinfo);
     VSpeedCursor speeds(dataSet.aprinfo);
     VRangeWalk curves;
     if (dataSet.profileSlopeElement.IsLoaded())
@@ -154,26 +174,38 @@ bool VJaggyProfile::Load(VDataSet& dataSet)
         put(i, a, e);
         return true;
     };
-    // Frames [i, end) of one half base h whose windows lie within the frames.
-    auto stretchMeans = [&](uint64_t i, uint64_t end, double h, auto mean)
+    // Frames [i, end) of one half base h whose windows lie within the frames;
+    // the prefix sums are carried along with the windows' ends.
+    auto stretchMeans = [&](uint64_t i, uint64_t end, double h)
     {
-        for (; i < end; ++i)
+        if (i >= end)
+            return;
+        uint64_t j = from.Within(x[i] - h);
+        uint64_t k = to.Within(x[i] + h);
+        uint64_t done = means.Summed();
+        double sum = means.SumOfSummed();
+        const float* profile = p.data();
+        float* out = values.data();
+        for (;;)
         {
-            const double xi = x[i];
-            const uint64_t j = from.Within(xi - h);
-            const uint64_t k = to.Within(xi + h);
+            means.Carry(k, done, sum);
             if (j < k && j >= first && k <= last)
             {
-                const double m = mean(j, k);
+                const double m = means.PrefixMean(j, k);
                 if (m != 0)
-                    values[i] = static_cast<float>(10.0 * (p[i] - m));
+                    out[i] = static_cast<float>(10.0 * (profile[i] - m));
             }
+            if (++i >= end)
+                break;
+            j = from.Walk(x[i] - h);
+            k = to.Walk(x[i] + h);
         }
+        means.SetCarried(done);
     };
     // Along coordinates that never go back, a frame clear of the masks starts
     // a stretch of one speed record (all 21 base points in it) over which the
     // windows move forward without reaching the next mask.
-    const bool staged = IsNonDecreasing(x);
+    const bool staged = IsNonDecreasing(x) && RecordsInOrder(dataSet.aprinfo.speedList);
     const double c0 = n > 0 ? x[0] : 0;
     const double cLast = n > 0 ? x[n - 1] : 0;
     for (uint64_t i = 0; i < n;)
@@ -204,9 +236,10 @@ bool VJaggyProfile::Load(VDataSet& dataSet)
         for (; i < inside; ++i)
             put(i, x[i] - h, x[i] + h);
         if (means.AllFinite())
-            stretchMeans(i, outside, h, [&](uint64_t j, uint64_t k) { return means.PrefixMean(j, k); });
+            stretchMeans(i, outside, h);
         else
-            stretchMeans(i, outside, h, [&](uint64_t j, uint64_t k) { return means.SpanMean(j, k); });
+            for (; i < outside; ++i)
+                put(i, x[i] - h, x[i] + h);
         for (i = outside; i < stop; ++i)
             put(i, x[i] - h, x[i] + h);
     }

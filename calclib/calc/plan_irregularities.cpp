@@ -355,14 +355,19 @@ void CalculateIrregularityAcceleration(VParameter& target, VParameter& jaggy,
     const uint64_t withBits = std::min<uint64_t>(n, g.size());
     if (!bits.IsEmpty() && withBits > bits.GetSize())
         bits.Test(withBits - 1); // past the fault bits: fails as a frame's own test does
-    std::vector<uint64_t> faults;
-    for (uint64_t w = 0; w < words.size() && w * 32 < withBits; ++w)
-        for (uint32_t b = words[w]; b != 0; b &= b - 1)
+    // The first faulty frame at or after 'from', withBits for none.
+    auto nextFault = [&](uint64_t from)
+    {
+        for (uint64_t w = from / 32; !words.empty() && w * 32 < withBits; ++w)
         {
-            const uint64_t f = w * 32 + static_cast<uint64_t>(__builtin_ctz(b));
-            if (f < withBits)
-                faults.push_back(f);
+            const uint32_t b = w == from / 32 ? words[w] & (~0u << (from % 32)) : words[w];
+            if (b != 0)
+                return std::min(withBits, w * 32 + static_cast<uint64_t>(__builtin_ctz(b)));
         }
+        return withBits;
+    };
+    auto isFaulty = [&](uint64_t i)
+    { return i < withBits && !words.empty() && ((words[i / 32] >> (i % 32)) & 1u) != 0; };
     VSpeedCursor speeds(aprinfo);
     // The speed of each record in m/s, once per record instead of per frame.
     const double unsetSpeed = KmhToMetresPerSecond(UNSET_SPEED);
@@ -419,23 +424,34 @@ void CalculateIrregularityAcceleration(VParameter& target, VParameter& jaggy,
     };
     const double c0 = n > 0 ? x[0] : 0;
     const double cLast = n > 0 ? x[n - 1] : 0;
-    uint64_t q = 0;
+    uint64_t q = nextFault(0);
     for (uint64_t i = first; first != VParameter::NoFrame && i < last;)
     {
         frame(i);
         ++i;
-        if (!staged || i >= last)
+        if (!staged)
+            continue;
+        // A faulty frame lies within its own window, which it spoils: runs
+        // of them are marked without looking for their windows' frames.
+        while (i < last && isFaulty(i) && x[i] - d / 2 < x[i] && x[i] < x[i] + d / 2)
+        {
+            faultyMarks[i / 32] |= 1u << (i % 32);
+            ++i;
+        }
+        if (i >= last)
             continue;
         const int64_t r = speeds.Find(x[i]);
         if (r < 0)
             continue;
         const double end = speeds.End(r);
         const double v = speedOfRecord[static_cast<uint64_t>(r)];
-        // Faulty frames whose windows are behind: those at or after q reach
-        // the window of a frame from the first frame within D/2 of them.
-        while (q < faults.size() && x[faults[q]] < x[i] - d / 2)
-            ++q;
-        const double fault = q < faults.size() ? x[faults[q]] : std::numeric_limits<double>::infinity();
+        // q: the first faulty frame not behind this frame's window; the
+        // stretch ends before the first window that reaches it.
+        if (q < withBits && x[q] < x[i] - d / 2)
+            q = nextFault(static_cast<uint64_t>(
+                std::lower_bound(x.begin() + static_cast<int64_t>(q), x.end(), x[i] - d / 2) -
+                x.begin()));
+        const double fault = q < withBits ? x[q] : std::numeric_limits<double>::infinity();
         if (!(fault > x[i] + d / 2))
             continue;
         // The stretch's frames, then those whose frames D behind or ahead

@@ -3,9 +3,9 @@
 // are cut into stretches over which the base, the masks and the speed stay
 // the same, and each stretch is a tight walk of the window ends.
 //
-// The stretches rely on coordinates that never go back; a ride whose
-// coordinates do (or hold a NaN) is computed frame by frame instead, with
-// the same results.
+// The stretches rely on coordinates that never go back (IsInOrder); a ride
+// whose coordinates do (or hold a NaN) is computed frame by frame instead,
+// with the same results.
 #pragma once
 
 #include <algorithm>
@@ -16,35 +16,6 @@
 #include <utility>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
-// Whether x never goes back and holds no NaN.
-inline bool IsNonDecreasing(const std::vector<double>& x)
-{
-    const size_t n = x.size();
-    if (n == 0)
-        return true;
-    const double* c = x.data();
-    size_t i = 0;
-#ifdef __SSE2__
-    // Two neighbours at a time, checked in blocks without a branch per
-    // frame: this check must not cost more than reading the series.
-    while (i + 1 + 2 * 512 <= n)
-    {
-        __m128d bad = _mm_setzero_pd();
-        for (size_t e = i + 2 * 512; i < e; i += 2)
-            bad = _mm_or_pd(bad, _mm_cmpnle_pd(_mm_loadu_pd(c + i), _mm_loadu_pd(c + i + 1)));
-        if (_mm_movemask_pd(bad) != 0)
-            return false;
-    }
-#endif
-    for (; i + 1 < n; ++i)
-        if (!(c[i] <= c[i + 1]))
-            return false;
-    return !std::isnan(c[0]);
-}
 
 // Whether a list's records [base, end) follow each other along the way
 // without overlapping: its cursors then answer each coordinate alike
@@ -77,13 +48,6 @@ public:
             at = static_cast<uint64_t>(std::upper_bound(c.begin(), c.end(), x) - c.begin()) - 1;
         return static_cast<int64_t>(Walk(x));
     }
-    // Find for x known to lie within the coordinates.
-    uint64_t Within(double x)
-    {
-        if (c[at] > x)
-            at = static_cast<uint64_t>(std::upper_bound(c.begin(), c.end(), x) - c.begin()) - 1;
-        return Walk(x);
-    }
     // Find along coordinates that never go back, for a query that may lie
     // far ahead of the last one: the walk leaps by doubling steps.
     int64_t FindAhead(double x)
@@ -91,6 +55,12 @@ public:
         const uint64_t n = c.size();
         if (n == 0 || !(x >= c[0]) || x > c[n - 1])
             return -1;
+        return static_cast<int64_t>(Within(x));
+    }
+    // FindAhead for x known to lie within the coordinates.
+    uint64_t Within(double x)
+    {
+        const uint64_t n = c.size();
         if (c[at] > x)
             at = 0;
         uint64_t step = 1;
@@ -103,7 +73,7 @@ public:
         const auto end = c.begin() + static_cast<int64_t>(std::min(n, at + step));
         at = static_cast<uint64_t>(std::upper_bound(c.begin() + static_cast<int64_t>(at), end, x) -
                                    c.begin()) - 1;
-        return static_cast<int64_t>(at);
+        return at;
     }
     // Find for x within the coordinates and at or after the last query.
     uint64_t Walk(double x)

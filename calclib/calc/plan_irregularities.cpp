@@ -375,7 +375,7 @@ void CalculateIrregularityAcceleration(VParameter& target, VParameter& jaggy,
     for (uint64_t r = 0; r < speedOfRecord.size(); ++r)
         speedOfRecord[r] = KmhToMetresPerSecond(aprinfo.speedList.GetItem(r).spd.GetMaxSpeed());
     // The frames to mark faulty, gathered as words and set at the end.
-    std::vector<uint32_t> faultyMarks((n + 31) / 32, 0u);
+    VFaultMarks faultyMarks(n);
     VFrameWalk back(x), ahead(x), windowFirst(x), windowLast(x);
     // The value at a frame whose window [x - D/2, x + D/2] is free of faults,
     // its speed asked only for a frame that has a value.
@@ -397,7 +397,7 @@ void CalculateIrregularityAcceleration(VParameter& target, VParameter& jaggy,
     // whose windows hold no faulty frame skip the window's frames: a faulty
     // frame strictly outside [x - D/2, x + D/2] lies outside its frames.
     const bool staged =
-        d > 0 && std::isfinite(d) && IsNonDecreasing(x) && RecordsInOrder(aprinfo.speedList);
+        d > 0 && std::isfinite(d) && IsInOrder(x) && RecordsInOrder(aprinfo.speedList);
     // Any frame, the window's fault found by its frames (which a stretch
     // may have left far behind).
     auto frame = [&](uint64_t i)
@@ -412,7 +412,7 @@ void CalculateIrregularityAcceleration(VParameter& target, VParameter& jaggy,
         const uint64_t hi = static_cast<uint64_t>(std::max(a, b + 1));
         if (AnyFaultIn(words, withBits, lo, hi))
         {
-            faultyMarks[i / 32] |= 1u << (i % 32);
+            faultyMarks.Mark(i);
             return;
         }
         put(i,
@@ -435,7 +435,7 @@ void CalculateIrregularityAcceleration(VParameter& target, VParameter& jaggy,
         // of them are marked without looking for their windows' frames.
         while (i < last && isFaulty(i) && x[i] - d / 2 < x[i] && x[i] < x[i] + d / 2)
         {
-            faultyMarks[i / 32] |= 1u << (i % 32);
+            faultyMarks.Mark(i);
             ++i;
         }
         if (i >= last)
@@ -491,9 +491,7 @@ void CalculateIrregularityAcceleration(VParameter& target, VParameter& jaggy,
         for (; i < stop; ++i)
             put(i, [v] { return v; });
     }
-    for (uint64_t w = 0; w < faultyMarks.size(); ++w)
-        if (faultyMarks[w] != 0)
-            corrupt->SetWordBits(w, faultyMarks[w]);
+    faultyMarks.ApplyTo(*corrupt);
     target.SetStatus(std::wstring());
     target.SetLoaded(true);
 }

@@ -2,6 +2,7 @@
 
 #include "calclib/calc/derived_parameters.h"
 #include "calclib/calc/derived_tuning.h"
+#include "calclib/calc/frame_stages.h"
 #include "calclib/calc/irregularity_stages.h"
 #include "calclib/calc/plan_elements.h"
 #include "calclib/calc/plan_irregularities.h"
@@ -205,7 +206,7 @@ bool VJaggyProfile::Load(VDataSet& dataSet)
     // Along coordinates that never go back, a frame clear of the masks starts
     // a stretch of one speed record (all 21 base points in it) over which the
     // windows move forward without reaching the next mask.
-    const bool staged = IsNonDecreasing(x) && RecordsInOrder(dataSet.aprinfo.speedList);
+    const bool staged = IsInOrder(x) && RecordsInOrder(dataSet.aprinfo.speedList);
     const double c0 = n > 0 ? x[0] : 0;
     const double cLast = n > 0 ? x[n - 1] : 0;
     for (uint64_t i = 0; i < n;)

@@ -12,6 +12,7 @@
 #include "baselib/folders.h"
 #include "rt/shell/main_layout.h"
 
+#include "broadcast_sink.h"
 #include "gui_display.h"
 #include "ms_reporter.h"
 
@@ -57,23 +58,6 @@ void EmptyHome()
         for (const auto& entry : fs::directory_iterator(folder->GetFullPath(), ignored))
             fs::remove_all(entry.path(), ignored);
     }
-}
-
-// A loopback port that receives the start-up broadcast and is never read.
-unsigned short BroadcastSink()
-{
-    static const int fd = [] {
-        const int s = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        return s;
-    }();
-    sockaddr_in address{};
-    socklen_t size = sizeof(address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    return ntohs(address.sin_port);
 }
 
 // Runs a main loop until its first idle event.

@@ -14,6 +14,7 @@
 #include "baselib/singleton.h"
 #include "calclib/options/detect_options.h"
 
+#include "broadcast_sink.h"
 #include "gui_display.h"
 #include "ms_reporter.h"
 
@@ -60,24 +61,6 @@ void WriteDetectOptions(const std::string& value)
     std::ofstream(temporary, std::ios::binary)
         << "// Экспресс оценка : Порог уширений\r\nEXPRESS_WIDEN_THRESHOLD=" << value << "\r\n";
     fs::rename(temporary, path);
-}
-
-// A loopback port that receives the start-up broadcast and is never read.
-unsigned short BroadcastSink()
-{
-    static const int fd = []
-    {
-        const int s = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        return s;
-    }();
-    sockaddr_in address{};
-    socklen_t size = sizeof(address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    return ntohs(address.sin_port);
 }
 
 VRtMainFrame* MakeFrame()

@@ -17,6 +17,7 @@
 #include "rt/ride/ride_messages.h"
 #include "rt/rt_config.h"
 
+#include "broadcast_sink.h"
 #include "gui_display.h"
 #include "ms_reporter.h"
 
@@ -208,22 +209,6 @@ void BM_UpdateLists(benchmark::State& state)
 }
 BENCHMARK(BM_UpdateLists)->Iterations(20)->Unit(benchmark::kMillisecond);
 
-unsigned short BroadcastSink()
-{
-    static const int fd = []
-    {
-        const int s = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        return s;
-    }();
-    sockaddr_in address{};
-    socklen_t size = sizeof(address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    return ntohs(address.sin_port);
-}
 } // namespace
 
 int main(int argc, char** argv)

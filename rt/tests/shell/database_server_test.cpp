@@ -3,19 +3,18 @@
 // by gbak) and the check with its date.
 #include "rt/shell/database_connection.h"
 
-#include "calclib/tests/trackdb/fixture.h"
 #include "baselib/text.h"
+#include "calclib/tests/trackdb/fixture.h"
 #include "dblib/ib_database.h"
 #include "dblib/ib_settings.h"
+#include "rt/tests/shell/shell_test_kit.h"
 #include "uilib/common/choosers.h"
 #include "uilib/database/update_dialog.h"
-#include "rt/tests/shell/shell_test_kit.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/msgdlg.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,20 +33,6 @@ std::string QuoteArg(const std::string& s)
     for (char c : s)
         out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
-}
-
-// Runs a shell command; its exit status, output and errors in out.
-int RunShell(const std::string& command, std::string& out)
-{
-    out.clear();
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return -1;
-    std::array<char, 4096> buffer;
-    for (size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-        out.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // The local test server: the one named by the environment (scripts/firebird-server
@@ -74,9 +59,9 @@ struct LocalServer
             s->ownDir = s->own->File("server");
             fs::create_directory(s->ownDir);
             std::string out;
-            if (RunShell(std::string(SOURCE_ROOT) + "/scripts/firebird-server start " +
-                        QuoteArg(s->ownDir),
-                    out) != 0)
+            if (shelltest::RunShell(std::string(SOURCE_ROOT) + "/scripts/firebird-server start " +
+                                        QuoteArg(s->ownDir),
+                                    out) != 0)
                 return s;
             std::istringstream lines(out);
             for (std::string line; std::getline(lines, line);)
@@ -98,8 +83,9 @@ struct LocalServer
         if (own)
         {
             std::string out;
-            RunShell(std::string(SOURCE_ROOT) + "/scripts/firebird-server stop " + QuoteArg(ownDir),
-                out);
+            shelltest::RunShell(std::string(SOURCE_ROOT) + "/scripts/firebird-server stop " +
+                                    QuoteArg(ownDir),
+                                out);
         }
     }
 
@@ -146,9 +132,10 @@ protected:
         const std::string script = folder.File("query.sql");
         std::ofstream(script) << statement << ";\n";
         std::string out;
-        RunShell("isql-fb -q -user SYSDBA -password " + QuoteArg(server.password) + " " +
-                QuoteArg(server.host + ":" + databasePath) + " -i " + QuoteArg(script),
-            out);
+        shelltest::RunShell("isql-fb -q -user SYSDBA -password " + QuoteArg(server.password) + " " +
+                                QuoteArg(server.host + ":" + databasePath) + " -i " +
+                                QuoteArg(script),
+                            out);
         return out;
     }
 
@@ -221,10 +208,10 @@ TEST_F(DatabaseServerTest, AcceptedBackupIsWrittenIntoTheDbeditFolderAndRestores
 
     const std::string restored = folder.File("restored.fdb");
     std::string out;
-    EXPECT_EQ(RunShell("gbak -c -se " + QuoteArg(server.host + ":service_mgr") +
-                      " -user SYSDBA -password " + QuoteArg(server.password) + " " +
-                      QuoteArg(backup) + " " + QuoteArg(restored),
-                  out),
+    EXPECT_EQ(shelltest::RunShell("gbak -c -se " + QuoteArg(server.host + ":service_mgr") +
+                                      " -user SYSDBA -password " + QuoteArg(server.password) + " " +
+                                      QuoteArg(backup) + " " + QuoteArg(restored),
+                                  out),
               0)
         << out;
     EXPECT_NE(Query(restored, "select 'v=' || max(version) from srv_version").find("v=1396"),

@@ -28,7 +28,6 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 
-#include <array>
 #include <chrono>
 #include <thread>
 
@@ -217,20 +216,6 @@ TEST(RtRideStart, LoadAprinfoOpensTheSectionDatabaseAndLoadsItsWay)
 
 namespace
 {
-// Output and exit status of a shell command.
-int RideStartShell(const std::string& command, std::string& out)
-{
-    out.clear();
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return -1;
-    std::array<char, 4096> buffer;
-    for (size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-        out.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 std::shared_ptr<VRtWayRecord> TrackWay(const wchar_t* direction, const wchar_t* way)
 {
     auto record = std::make_shared<VRtWayRecord>();
@@ -437,9 +422,9 @@ TEST(RtRideStart, JsonStartByControlMessageBroadcastsTheCoverageGaps)
                  "\"Instr\": \"1\", \"zeroLiner\": \"2\"}}");
     uitest::VDialogScript none;
     std::string out;
-    ASSERT_EQ(RideStartShell("socat -u OPEN:" + message + " UDP-SENDTO:127.0.0.1:" +
-                                 std::to_string(f.frame->GetControlThread()->GetPort()),
-                             out),
+    ASSERT_EQ(shelltest::RunShell("socat -u OPEN:" + message + " UDP-SENDTO:127.0.0.1:" +
+                                      std::to_string(f.frame->GetControlThread()->GetPort()),
+                                  out),
               0)
         << out;
     EXPECT_TRUE(uitest::PumpUntil([&] { return f.frame->RideThreadExists(); },
@@ -449,13 +434,13 @@ TEST(RtRideStart, JsonStartByControlMessageBroadcastsTheCoverageGaps)
     ASSERT_FALSE(gaps.empty());
     const std::string datagram = work.File("gaps.json");
     shelltest::WriteBytes(datagram, gaps);
-    ASSERT_EQ(
-        RideStartShell("python3 -c 'import json,sys; c=json.load(open(sys.argv[1]))[\"common\"]; "
-                       "s=c[\"strikon\"]; print(c[\"code\"], s[\"system\"], s[\"siteid\"], "
-                       "s[\"upnom\"], s[\"putnom\"], bool(c[\"comment\"]))' " +
-                           datagram,
-                       out),
-        0)
+    ASSERT_EQ(shelltest::RunShell(
+                  "python3 -c 'import json,sys; c=json.load(open(sys.argv[1]))[\"common\"]; "
+                  "s=c[\"strikon\"]; print(c[\"code\"], s[\"system\"], s[\"siteid\"], "
+                  "s[\"upnom\"], s[\"putnom\"], bool(c[\"comment\"]))' " +
+                      datagram,
+                  out),
+              0)
         << out << gaps;
     EXPECT_EQ(out, "-1 1 17 11000 1 True\n") << gaps;
 }

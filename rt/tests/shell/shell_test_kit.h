@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -40,6 +41,20 @@ inline std::filesystem::path ConfigFolder()
 inline std::filesystem::path LogFolder()
 {
     return VFolders::Instance().GetLogFolder().GetFullPath();
+}
+
+// Runs a shell command; its exit status, and its output and errors in out.
+inline int RunShell(const std::string& command, std::string& out)
+{
+    out.clear();
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return -1;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+        out.append(buffer, n);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 inline std::string ReadBytes(const std::filesystem::path& path)

@@ -74,6 +74,7 @@ void VSituation::Load(const VAprinfo& information)
     switches.items.clear();
     for (const VAprinfoSwitchRecord& record : aprinfo.GetSectionSwitches())
         switches.items.emplace_back(record);
+    UpdateSwitchFloors(switches.items.size());
     chamJoints = ToVector(aprinfo.GetChamJoints());
     insJoints = ToVector(aprinfo.GetSectionInsulatedJoints());
     gnssLabels = ToVector(aprinfo.GetSectionGnssLabels());

@@ -317,6 +317,13 @@ private:
     int32_t SleeperType(double x) const;
     // First switch whose larger end is not below l - 60 m.
     size_t SearchStart(double l) const;
+    // One past the last switch that a query reaching up to the larger end of
+    // the interval can still meet: every switch from there on lies wholly
+    // above it, whatever its corrections, direction and side.
+    size_t SearchEnd(const VInterval& interval) const;
+    // Recomputes the lowest coordinates from the switch at index upTo down
+    // to the first (all of them after loading).
+    void UpdateSwitchFloors(size_t upTo);
 
     std::wstring vps;
     std::wstring vpsVendor;
@@ -337,6 +344,10 @@ private:
     std::shared_ptr<VSpeeds> speedOverride;
     std::deque<VInterval> zeroLineSections;
     VSituationSwitchList switches;
+    // Per switch the lowest coordinate any switch query can meet it at, and
+    // the least of those from each switch to the list's end (never falls).
+    std::vector<double> switchLows;
+    std::vector<double> switchFloors;
     std::vector<VAprinfoChamJointRecord> chamJoints;
     std::vector<VAprinfoBasicLabel> insJoints;
     std::unordered_set<double> correctedJoints;

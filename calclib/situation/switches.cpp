@@ -10,9 +10,11 @@
 
 #include <boost/format.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iomanip>
+#include <limits>
 #include <locale>
 #include <stdexcept>
 
@@ -45,6 +47,26 @@ VSwitchAnswer Found(const VSituationSwitch& s)
     return {true, s.corrections.empty()};
 }
 
+// The lowest coordinate at which any switch query can meet s: its ends,
+// centre and frog, shifted by a correction below zero, less 10 m (the search
+// interval reaches 10 m past the rear, the frog zone 7.5 m around the frog).
+// Minus infinity when a coordinate is not a number, so that no scan stops at it.
+double LowestReach(const VSituationSwitch& s)
+{
+    const double own[] = {s.base, s.end, s.frontEnd, s.rearEnd, s.o, s.x};
+    double low = std::numeric_limits<double>::infinity();
+    for (double v : own)
+    {
+        if (std::isnan(v))
+            return -std::numeric_limits<double>::infinity();
+        low = std::min(low, v);
+    }
+    const double correction = s.GetCorrection();
+    if (std::isnan(correction))
+        return -std::numeric_limits<double>::infinity();
+    return low + std::min(correction, 0.0) - 10;
+}
+
 std::string Fixed2(double v)
 {
     std::ostringstream out;
@@ -58,6 +80,43 @@ size_t VSituation::SearchStart(double l) const
 {
     return FirstNotBelow(switches.items, l - 60,
                          [](const VSituationSwitch& s) { return s.GetInterval().end; });
+}
+
+size_t VSituation::SearchEnd(const VInterval& interval) const
+{
+    const size_t count = switches.items.size();
+    if (switchFloors.size() != count || std::isnan(interval.begin) || std::isnan(interval.end))
+        return count;
+    const double top = std::max(interval.begin, interval.end);
+    return static_cast<size_t>(std::upper_bound(switchFloors.begin(), switchFloors.end(), top) -
+                               switchFloors.begin());
+}
+
+void VSituation::UpdateSwitchFloors(size_t upTo)
+{
+    const auto& items = switches.items;
+    if (switchLows.size() != items.size())
+    {
+        switchLows.assign(items.size(), 0.0);
+        switchFloors.assign(items.size(), 0.0);
+        upTo = items.size();
+    }
+    if (items.empty())
+        return;
+    upTo = std::min(upTo, items.size() - 1);
+    if (upTo + 1 == items.size())
+    {
+        // Everything from the last switch down is recomputed.
+        for (size_t i = 0; i < items.size(); ++i)
+            switchLows[i] = LowestReach(items[i]);
+        switchFloors.back() = switchLows.back();
+        for (size_t i = items.size() - 1; i-- > 0;)
+            switchFloors[i] = std::min(switchLows[i], switchFloors[i + 1]);
+        return;
+    }
+    switchLows[upTo] = LowestReach(items[upTo]);
+    for (size_t i = upTo + 1; i-- > 0;)
+        switchFloors[i] = std::min(switchLows[i], switchFloors[i + 1]);
 }
 
 void VSituation::CorrectSwitch(const VSwitchCorrection& correction)
@@ -83,6 +142,7 @@ void VSituation::CorrectSwitch(const VSwitchCorrection& correction)
     if (nearest && best < threshold)
     {
         nearest->corrections.push_back(correction);
+        UpdateSwitchFloors(static_cast<size_t>(nearest - items.data()));
         VLogMessage(4) << (boost::wformat(L"%1% - Положение стрелки %2%") %
                            (boost::wformat(L"%.2f") % c).str() % nearest->num)
                               .str();
@@ -97,7 +157,7 @@ void VSituation::CorrectSwitch(const VSwitchCorrection& correction)
 
 VSwitchAnswer VSituation::FindSwitch(const VInterval& interval, int32_t side, bool intersect) const
 {
-    for (size_t i = SearchStart(interval.begin); i < switches.items.size(); ++i)
+    for (size_t i = SearchStart(interval.begin), last = SearchEnd(interval); i < last; ++i)
     {
         const VSituationSwitch& s = switches.items[i];
         VInterval search = s.GetSearchInterval();
@@ -110,7 +170,7 @@ VSwitchAnswer VSituation::FindSwitch(const VInterval& interval, int32_t side, bo
 
 VSwitchAnswer VSituation::FindSwitchInRange(const VInterval& interval) const
 {
-    for (size_t i = SearchStart(interval.begin); i < switches.items.size(); ++i)
+    for (size_t i = SearchStart(interval.begin), last = SearchEnd(interval); i < last; ++i)
         if (switches.items[i].GetInterval().Intersects(interval))
             return Found(switches.items[i]);
     return {};
@@ -123,7 +183,7 @@ VSwitchAnswer VSituation::FindSwitchAt(double x) const
 
 VSwitchAnswer VSituation::FindSwitch1to22(const VInterval& interval) const
 {
-    for (size_t i = SearchStart(interval.begin); i < switches.items.size(); ++i)
+    for (size_t i = SearchStart(interval.begin), last = SearchEnd(interval); i < last; ++i)
     {
         const VSituationSwitch& s = switches.items[i];
         if (s.GetInterval().Intersects(interval) && Is1to22Mark(s.cross_mark))
@@ -135,7 +195,7 @@ VSwitchAnswer VSituation::FindSwitch1to22(const VInterval& interval) const
 VSwitchAnswer VSituation::GetSwitchSideCorrection(const VInterval& interval, int32_t side,
                                                   bool intersect) const
 {
-    for (size_t i = SearchStart(interval.begin); i < switches.items.size(); ++i)
+    for (size_t i = SearchStart(interval.begin), last = SearchEnd(interval); i < last; ++i)
     {
         const VSituationSwitch& s = switches.items[i];
         VInterval range = s.GetInterval();
@@ -151,7 +211,7 @@ VSwitchAnswer VSituation::GetSwitchSideCorrection(const VInterval& interval, int
 
 bool VSituation::IsSwitchOnSide(const VInterval& interval, int32_t side) const
 {
-    for (size_t i = SearchStart(interval.begin); i < switches.items.size(); ++i)
+    for (size_t i = SearchStart(interval.begin), last = SearchEnd(interval); i < last; ++i)
     {
         const VSituationSwitch& s = switches.items[i];
         // The coordinate first: the side reads the options and the marks.
@@ -163,7 +223,7 @@ bool VSituation::IsSwitchOnSide(const VInterval& interval, int32_t side) const
 
 bool VSituation::IsSwitchFrontInRange(const VInterval& interval) const
 {
-    for (size_t i = SearchStart(interval.begin); i < switches.items.size(); ++i)
+    for (size_t i = SearchStart(interval.begin), last = SearchEnd(interval); i < last; ++i)
         if (interval.Contains(switches.items[i].GetCorrectedFront()))
             return true;
     return false;
@@ -171,7 +231,7 @@ bool VSituation::IsSwitchFrontInRange(const VInterval& interval) const
 
 bool VSituation::IsSwitchRearInRange(const VInterval& interval, int32_t side) const
 {
-    for (size_t i = SearchStart(interval.begin); i < switches.items.size(); ++i)
+    for (size_t i = SearchStart(interval.begin), last = SearchEnd(interval); i < last; ++i)
     {
         const VSituationSwitch& s = switches.items[i];
         if (interval.Contains(s.GetCorrectedRear()) &&
@@ -183,7 +243,7 @@ bool VSituation::IsSwitchRearInRange(const VInterval& interval, int32_t side) co
 
 bool VSituation::IsOnSwitchPoints(const VInterval& interval) const
 {
-    for (size_t i = SearchStart(interval.begin); i < switches.items.size(); ++i)
+    for (size_t i = SearchStart(interval.begin), last = SearchEnd(interval); i < last; ++i)
         if (switches.items[i].GetPointsInterval().Intersects(interval))
             return true;
     return false;
@@ -196,7 +256,7 @@ bool VSituation::IsOutsideFrogZone(double x) const
 
 bool VSituation::IsOutsideFrogZone(const VInterval& interval) const
 {
-    for (size_t i = SearchStart(interval.begin); i < switches.items.size(); ++i)
+    for (size_t i = SearchStart(interval.begin), last = SearchEnd(interval); i < last; ++i)
     {
         const VSituationSwitch& s = switches.items[i];
         if (IsDoubleCrossoverMark(s.cross_mark) && s.GetInterval().Intersects(interval))

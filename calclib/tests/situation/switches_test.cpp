@@ -7,6 +7,7 @@
 
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 using namespace sitfix;
 
@@ -55,6 +56,45 @@ TEST(SituationSwitches, AFrogFound40MetresOffIsLoggedAndDropped)
     s.CorrectSwitch(Frog(std::numeric_limits<double>::quiet_NaN()));
     for (const auto& sw : s.GetSwitchList().items)
         EXPECT_TRUE(sw.corrections.empty());
+}
+
+// A correction can move a switch below where the list's order puts it: every
+// query still meets it at its corrected place, the last switch of the list
+// included, and a query given its ends the other way round as well.
+TEST(SituationSwitches, ASwitchMovedDownIsFoundByEveryQuery)
+{
+    Options();
+    VSituation s(MakeAprinfo());
+    const VSituationSwitch& last = Sw(s, 4); // "Гл.пер.2/9", dir -1, side 1
+    const double shift = -25;
+    const double front = last.frontEnd + shift;
+    const double centre = last.o + shift;
+    const double frog = last.x + shift;
+    auto answers = [&]
+    {
+        const VInterval low(last.GetInterval().begin, last.GetInterval().begin + 1);
+        return std::vector<bool>{
+            s.FindSwitchInRange(low).found,
+            s.FindSwitchInRange(VInterval(low.end, low.begin)).found,
+            s.FindSwitch(low, 1, true).found,
+            s.GetSwitchSideCorrection(low, -1, true).found,
+            s.IsSwitchFrontInRange(VInterval(front, front)),
+            s.IsOnSwitchPoints(VInterval(centre, centre)),
+            s.IsSwitchOnSide(VInterval(frog - 1, frog + 1), 1),
+            !s.IsOutsideFrogZone(frog),
+        };
+    };
+    // Before the correction nothing lies there.
+    const double lowBefore = last.GetInterval().begin;
+    EXPECT_FALSE(s.FindSwitchInRange(VInterval(lowBefore + shift, lowBefore + shift + 1)).found);
+    EXPECT_FALSE(s.IsSwitchFrontInRange(VInterval(front, front)));
+    EXPECT_TRUE(s.IsOutsideFrogZone(frog));
+    s.CorrectSwitch(Frog(last.x + shift));
+    ASSERT_EQ(last.GetCorrection(), shift);
+    EXPECT_DOUBLE_EQ(last.GetInterval().begin, lowBefore + shift);
+    const std::vector<bool> found = answers();
+    for (size_t i = 0; i < found.size(); ++i)
+        EXPECT_TRUE(found[i]) << "query " << i;
 }
 
 TEST(SituationSwitches, TwoReportsGiveTheNearerOne)

@@ -38,8 +38,12 @@ bool VPitCondition::Check(double value, double length) const
 {
     if (!speeds.HasMainSpeed())
         return false;
-    return FindPitNorm(static_cast<int64_t>(degree), speeds, NormLookupLength(length))
-        .Contains(RoundOverstepValue(value));
+    const double lookup = NormLookupLength(length);
+    const VInterval& norm =
+        instruction617
+            ? FindPitNorm(static_cast<int64_t>(degree), speeds, lookup, *instruction617)
+            : FindPitNorm(static_cast<int64_t>(degree), speeds, lookup);
+    return norm.Contains(RoundOverstepValue(value));
 }
 
 bool VDistortionCondition::Check(double value, double length) const

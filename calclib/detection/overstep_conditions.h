@@ -75,11 +75,17 @@ class VPitCondition : public VOverstepCondition
 {
 public:
     VPitCondition(uint64_t degree, const VSpeeds& speeds) : degree(degree), speeds(speeds) {}
+    // With the instruction ("ЦП-617" or not) already read by the caller.
+    VPitCondition(uint64_t degree, const VSpeeds& speeds, bool instruction617)
+        : degree(degree), speeds(speeds), instruction617(instruction617)
+    {
+    }
     bool Check(double value, double length) const override;
 
 private:
     uint64_t degree;
     VSpeeds speeds;
+    std::optional<bool> instruction617;
 };
 
 // Twist: as the pit, in the twist band.

@@ -123,7 +123,8 @@ VBasicOverstepPtr MostSevereOverstep(const std::vector<VBasicOverstepPtr>& recor
 // --- VCheckPit
 
 VCheckPit::VCheckPit(int32_t side)
-    : side(side), instruction436p(CheckedDetectOptions().IsInstruction436p())
+    : side(side), instruction436p(CheckedDetectOptions().IsInstruction436p()),
+      instruction617(CheckedDetectOptions().IsInstruction617())
 {
 }
 
@@ -151,9 +152,11 @@ void VCheckPit::CheckWave(const VWavePtr& wave, bool mark,
     const VSpeeds speeds = situation.GetSpeeds(wave->GetMiddleCoord());
     const double length = std::max(PitRound(wave->GetLength()), 1.0);
     const double value = RoundOverstepValue(wave->GetHeight());
-    const bool valid = wave->AllValid();
+    // A wave with a corrupt point gives no record at any degree.
+    if (!wave->AllValid())
+        return;
     for (uint64_t degree : {4u, 3u, 2u, 1u, 0u})
-        if (VPitCondition(degree, speeds).Check(value, length) && valid)
+        if (VPitCondition(degree, speeds, instruction617).Check(value, length))
         {
             auto record =
                 std::make_shared<VPitOverstep>(wave, value, length, side, degree, situation);

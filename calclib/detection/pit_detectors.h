@@ -142,6 +142,7 @@ public:
 private:
     int32_t side;
     bool instruction436p;
+    bool instruction617;
 };
 
 // Pits of one rail: its pit point (GetFramePit) through the wave stages,

@@ -157,7 +157,15 @@ const VInterval& FindPitNorm(int64_t degree, const VSpeeds& speeds, double lengt
 {
     if (!(length >= 0 && length <= 6))
         return EmptyNorm();
-    const VGeometryNormRow* row = FindGeometryRow(degree, speeds, NormInstruction617());
+    return FindPitNorm(degree, speeds, length, NormInstruction617());
+}
+
+const VInterval& FindPitNorm(int64_t degree, const VSpeeds& speeds, double length,
+                             bool instruction617)
+{
+    if (!(length >= 0 && length <= 6))
+        return EmptyNorm();
+    const VGeometryNormRow* row = FindGeometryRow(degree, speeds, instruction617);
     return row ? row->pit : EmptyNorm();
 }
 

@@ -24,6 +24,9 @@
 const VInterval& FindGeometryNorm(int64_t degree, const VSpeeds& speeds, double length);
 // Pit; empty unless 0 <= length <= 6, and then the instruction is read.
 const VInterval& FindPitNorm(int64_t degree, const VSpeeds& speeds, double length);
+// With the instruction ("ЦП-617" or not) already read by the caller.
+const VInterval& FindPitNorm(int64_t degree, const VSpeeds& speeds, double length,
+                             bool instruction617);
 const VInterval& FindLevelNorm(int64_t degree, const VSpeeds& speeds);
 // The same two with the instruction ("ЦП-617" or not) given by a caller that
 // read it once for the ride: per-point callers skip the option lookup.

@@ -9,6 +9,7 @@
 #include "calclib/situation/situation.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <ctime>
@@ -83,14 +84,54 @@ const VSituation* LoadedSituation()
     return situation.IsInitialized() ? &situation : nullptr;
 }
 
+// The channel switches and sources are read for every frame by every
+// detector, while the interface thread may change them during a ride. Each
+// thread keeps the values it looked up under the stamp of the group read
+// before the lookup, and looks up again from the first frame after a change.
+struct VOptionMemo
+{
+    uint64_t key = 0;
+    uint64_t valueHash = 0;
+    bool yes = false;
+};
+
+struct VOptionMemos
+{
+    uint64_t stamp = 0;
+    size_t count = 0;
+    std::array<VOptionMemo, 48> items;
+};
+
+thread_local VOptionMemos optionMemos;
+
+const VOptionMemo& Memo(uint64_t key)
+{
+    const VDetectOptions& options = Detect();
+    const uint64_t stamp = options.GetStamp();
+    VOptionMemos& memos = optionMemos;
+    if (memos.stamp != stamp)
+    {
+        memos.stamp = stamp;
+        memos.count = 0;
+    }
+    for (size_t i = 0; i < memos.count; ++i)
+        if (memos.items[i].key == key)
+            return memos.items[i];
+    const VOptionPtr option = options.GetOption(key);
+    static thread_local VOptionMemo spare;
+    VOptionMemo& memo = memos.count < memos.items.size() ? memos.items[memos.count++] : spare;
+    memo = {key, option->GetValueHash(), option->IsYes()};
+    return memo;
+}
+
 bool Yes(uint64_t key)
 {
-    return Detect().GetOption(key)->IsYes();
+    return Memo(key).yes;
 }
 
 uint64_t ValueHash(uint64_t key)
 {
-    return Detect().GetOption(key)->GetValueHash();
+    return Memo(key).valueHash;
 }
 
 VPoint MakePoint(const VRtParameter& frame, double value, bool corrupt)

@@ -127,6 +127,11 @@ public:
 
     std::wstring GetFileName() const;
     bool IsInitialized() const { return initialized.load(std::memory_order_acquire); }
+    // The stamp of the published state: unique in the process, it changes
+    // with every change of the group. A reader that keeps values it looked
+    // up may use them for as long as the stamp it read before the lookup
+    // stays the same.
+    uint64_t GetStamp() const { return stamp.load(std::memory_order_acquire); }
     void SetInitialized(bool value) { initialized.store(value, std::memory_order_release); }
 
     // The option text, lines ending in LF.

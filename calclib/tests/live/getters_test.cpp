@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace rtkit;
@@ -821,6 +822,31 @@ TEST_F(RtGetters, AnOptionChangedBetweenTwoCallsAppliesAtTheNext)
     Detect({{L"WIDTH_SOURCE", L"стандарт"}});
     EXPECT_FALSE(level(f).corrupt);
     EXPECT_EQ(GetFrameWidth()(f).value, f->width.value);
+}
+
+// The interface thread changes the switches while the ride thread reads them
+// every frame: the ride thread's next frame already follows the change, also
+// when it switches back to the value read before.
+TEST_F(RtGetters, ASwitchChangedOnAnotherThreadAppliesAtTheNextFrame)
+{
+    VRtParameterPtr f = Frame(500);
+    const GetFramePit left(-1);
+    const GetFrameRich both(0);
+    f->richLeft.value = 4;
+    f->richRight.value = 8;
+    auto change = [](const wchar_t* key, const std::wstring& value)
+    { std::thread([&] { VSingleton<VDetectOptions>::Instance().SetValue(key, value); }).join(); };
+    EXPECT_FALSE(left(f).corrupt);
+    EXPECT_EQ(both(f).value, 6);
+    change(L"USE_PIT_LEFT", NO);
+    change(L"USE_RICH_RIGHT", NO);
+    EXPECT_TRUE(left(f).corrupt);
+    EXPECT_EQ(both(f).value, 4);
+    change(L"USE_PIT_LEFT", YES);
+    EXPECT_FALSE(left(f).corrupt);
+    EXPECT_EQ(both(f).value, 4);
+    change(L"USE_RICH_RIGHT", YES);
+    EXPECT_EQ(both(f).value, 6);
 }
 
 TEST_F(RtGetters, CurveSideComesFromTheFrameOrThePassport)

@@ -47,7 +47,7 @@ std::shared_ptr<const VRichCorrector> ChooseRichCorrector()
     if (SYMMETRIC_RICH::Instance().value)
         return std::make_shared<VRichCorrectorDefault>();
     if (instruction617)
-        return std::make_shared<VRichPalet>();
+        return std::make_shared<VRichPalet>(instruction617);
     return std::make_shared<VRichCorrectionTable>();
 }
 } // namespace

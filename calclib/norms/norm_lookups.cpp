@@ -209,7 +209,12 @@ const VInterval& FindWidenNorm(int64_t degree, const VSpeeds& speeds, double gau
 
 const VInterval& FindRichNorm(int64_t degree, const VSpeeds& speeds, double length)
 {
-    const bool instruction617 = NormInstruction617();
+    return FindRichNorm(degree, speeds, length, NormInstruction617());
+}
+
+const VInterval& FindRichNorm(int64_t degree, const VSpeeds& speeds, double length,
+                              bool instruction617)
+{
     const auto table = RichNormTable(instruction617);
     VNormSpeeds s = NormSpeedsOf(speeds);
     // The general table has no freight alternative: its rows are matched by

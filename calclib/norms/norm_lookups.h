@@ -40,6 +40,9 @@ const VInterval& FindNarrowNorm(int64_t degree, const VSpeeds& speeds, double ga
 const VInterval& FindWidenNorm(int64_t degree, const VSpeeds& speeds, double gauge, double radius);
 // The general table is matched through its top bands only.
 const VInterval& FindRichNorm(int64_t degree, const VSpeeds& speeds, double length);
+// With the instruction ("ЦП-617" or not) already read by the caller.
+const VInterval& FindRichNorm(int64_t degree, const VSpeeds& speeds, double length,
+                              bool instruction617);
 // Gauge taper: values in the interval are oversteps.
 const VInterval& FindOtvodWidthNorm(const VSpeeds& speeds);
 const VInterval& FindPassportLevelNorm(const VSpeeds& speeds);

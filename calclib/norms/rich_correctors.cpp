@@ -101,10 +101,16 @@ VRichPalet::VRichPalet()
                                i < 2 ? band.lower[i + 1] : unbounded, band.lower[i]});
 }
 
+VRichPalet::VRichPalet(bool instruction617) : VRichPalet()
+{
+    this->instruction617 = instruction617;
+}
+
 double VRichPalet::Correct(int64_t degree, const VSpeeds& speeds, double amplitude,
                            double length) const
 {
-    const VInterval& norm = FindRichNorm(degree, speeds, length);
+    const VInterval& norm = instruction617 ? FindRichNorm(degree, speeds, length, *instruction617)
+                                           : FindRichNorm(degree, speeds, length);
     const double bound = norm.begin;
     const int32_t top = speeds.GetMaxSpeed();
     const double x = std::fabs(length);

@@ -8,6 +8,7 @@
 #include "calclib/aprinfo/speeds.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class VRichCorrector
@@ -67,11 +68,15 @@ struct VRichPaletEntry
 class VRichPalet : public VRichCorrector
 {
 public:
+    // The instruction in force read at every correction.
     VRichPalet();
+    // With the instruction ("ЦП-617" or not) read once by the caller.
+    explicit VRichPalet(bool instruction617);
     double Correct(int64_t degree, const VSpeeds& speeds, double amplitude,
                    double length) const override;
     const std::vector<VRichPaletEntry>& GetPalette() const { return palette; }
 
 private:
     std::vector<VRichPaletEntry> palette;
+    std::optional<bool> instruction617;
 };

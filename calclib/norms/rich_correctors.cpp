@@ -109,9 +109,6 @@ VRichPalet::VRichPalet(bool instruction617) : VRichPalet()
 double VRichPalet::Correct(int64_t degree, const VSpeeds& speeds, double amplitude,
                            double length) const
 {
-    const VInterval& norm = instruction617 ? FindRichNorm(degree, speeds, length, *instruction617)
-                                           : FindRichNorm(degree, speeds, length);
-    const double bound = norm.begin;
     const int32_t top = speeds.GetMaxSpeed();
     const double x = std::fabs(length);
     for (const VRichPaletEntry& entry : palette)
@@ -124,7 +121,12 @@ double VRichPalet::Correct(int64_t degree, const VSpeeds& speeds, double amplitu
             continue;
         if (!entry.upper.Contains(x) || !entry.lower.Contains(x))
             break;
-        return RoundOverstepValue(bound / entry.lower.Value(x) * amplitude);
+        // The norm only once a band applies: most candidates meet none (the
+        // lowest degree has no band at all).
+        const VInterval& norm = instruction617
+                                    ? FindRichNorm(degree, speeds, length, *instruction617)
+                                    : FindRichNorm(degree, speeds, length);
+        return RoundOverstepValue(norm.begin / entry.lower.Value(x) * amplitude);
     }
     return std::numeric_limits<double>::quiet_NaN();
 }

@@ -1,5 +1,6 @@
 #include "baselib/search.h"
 
+#include "baselib/block_pool.h"
 #include "baselib/log.h"
 
 #include <algorithm>
@@ -220,8 +221,9 @@ void VFindExtremum::Examine()
     if (kind != 0)
     {
         const VCoordOrder order{riseBreak <= first, fallBreak <= first};
-        output.push_back(boost::make_shared<VExtremum>(centre, block,
-                                                       VPointSpan(window, window + size), order,
-                                                       kind));
+        output.push_back(boost::allocate_shared<VExtremum>(VBlockPoolAllocator<VExtremum>(),
+                                                           centre, block,
+                                                           VPointSpan(window, window + size),
+                                                           order, kind));
     }
 }

@@ -1,5 +1,6 @@
 #include "baselib/wave.h"
 
+#include "baselib/block_pool.h"
 #include "baselib/log.h"
 
 #include <algorithm>
@@ -52,7 +53,8 @@ void VFindWave::Put(const VExtremumPtr& e)
     // window.
     for (size_t c = f; c-- > 0;)
         if (Pairs(c, f))
-            output.push_back(boost::make_shared<VWave>(*extrema[c], *e));
+            output.push_back(
+                boost::allocate_shared<VWave>(VBlockPoolAllocator<VWave>(), *extrema[c], *e));
     while (std::fabs(extrema.back()->point.coordinate - extrema.front()->point.coordinate) >
            maxLength)
         extrema.pop_front();
@@ -165,10 +167,11 @@ bool VWaveFilter::SpanList::AnyStrictlyInside(const VInterval& open) const
         return std::any_of(base + first, base + spans.size(), [&](const Span& h)
                            { return StrictlyInside(h.begin, h.end, open); });
     // Ends never fall and are not NaN, and a lower end is NaN or at most its
-    // end: a span whose end lies strictly inside the range lies inside it
-    // exactly when its lower end is above the range's.
-    const Span* from = std::partition_point(base + first, base + spans.size(),
-                                            [&](const Span& h) { return h.end <= open.begin; });
+    // end: a span lies strictly inside the range exactly when its end is
+    // below the range's end and its lower end above the range's lower end
+    // (then its end is too). The spans ending below the range's end are a
+    // run from the first, so the greatest lower end of that run decides.
+    const Span* from = base + first;
     const Span* to = std::partition_point(from, base + spans.size(),
                                           [&](const Span& h) { return h.end < open.end; });
     const size_t i = static_cast<size_t>(from - base), n = static_cast<size_t>(to - from);

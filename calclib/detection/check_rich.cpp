@@ -54,7 +54,8 @@ std::shared_ptr<const VRichCorrector> ChooseRichCorrector()
 
 VCheckRich::VCheckRich(int32_t side)
     : side(side), corrector(ChooseRichCorrector()),
-      instruction436p(CheckedDetectOptions().IsInstruction436p())
+      instruction436p(CheckedDetectOptions().IsInstruction436p()),
+      instruction617(CheckedDetectOptions().IsInstruction617())
 {
 }
 
@@ -107,12 +108,14 @@ void VCheckRich::CheckWave(const VWavePtr& wave, bool mark,
     else if (situation.CountZeroLinePlanPoints(widened) >= 1)
         measured = std::min(RoundOverstepValue(wave->GetHeight()), againstBoth);
 
-    const bool valid = wave->AllValid();
+    // A wave with a corrupt point gives no record at any degree.
+    if (!wave->AllValid())
+        return;
     for (uint64_t degree : {4u, 3u, 2u, 1u})
     {
         const double corrected =
             corrector->Correct(static_cast<int64_t>(degree), speeds, measured, base);
-        if (!VRichCondition(degree, speeds).Check(corrected, base) || !valid)
+        if (!VRichCondition(degree, speeds, instruction617).Check(corrected, base))
             continue;
         auto record =
             std::make_shared<VRichOverstep>(wave, corrected, base, side, degree, situation);
@@ -139,7 +142,7 @@ bool VCheckRich::IsAccepted(const VBasicOverstep& overstep) const
             return false;
         return overstep.HasRestriction();
     };
-    if (options.IsInstruction617())
+    if (instruction617)
         return baseRule();
 
     const VInterval range = overstep.GetRange();

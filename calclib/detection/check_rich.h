@@ -71,4 +71,5 @@ private:
     int32_t side;
     std::shared_ptr<const VRichCorrector> corrector;
     bool instruction436p;
+    bool instruction617;
 };

@@ -131,8 +131,12 @@ bool VRichCondition::Check(double value, double length) const
 {
     if (!speeds.HasMainSpeed())
         return false;
-    return FindRichNorm(static_cast<int64_t>(degree), speeds, NormLookupLength(length))
-        .Contains(RoundOverstepValue(value));
+    const double lookup = NormLookupLength(length);
+    const VInterval& norm =
+        instruction617
+            ? FindRichNorm(static_cast<int64_t>(degree), speeds, lookup, *instruction617)
+            : FindRichNorm(static_cast<int64_t>(degree), speeds, lookup);
+    return norm.Contains(RoundOverstepValue(value));
 }
 
 bool VJaggyProfileCondition::Check(double value, double) const

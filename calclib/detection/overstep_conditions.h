@@ -214,11 +214,17 @@ class VRichCondition : public VOverstepCondition
 {
 public:
     VRichCondition(uint64_t degree, const VSpeeds& speeds) : degree(degree), speeds(speeds) {}
+    // With the instruction ("ЦП-617" or not) already read by the caller.
+    VRichCondition(uint64_t degree, const VSpeeds& speeds, bool instruction617)
+        : degree(degree), speeds(speeds), instruction617(instruction617)
+    {
+    }
     bool Check(double value, double length) const override;
 
 private:
     uint64_t degree;
     VSpeeds speeds;
+    std::optional<bool> instruction617;
 };
 
 // Profile irregularity of kind 2 (above 60 mm at 61-100 km/h, above 50 at

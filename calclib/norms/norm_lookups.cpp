@@ -123,17 +123,21 @@ bool UsesLstAnpNorma(VTrainCategory category, double radius)
 
 int32_t GetNormMaxSpeed(const VSpeeds& speeds)
 {
+    // Only the set speeds of the known categories count; a norm lookup
+    // asks this for every degree of every candidate, so the walk visits the
+    // set entries alone.
     bool first = true;
     int32_t best = UNSET_SPEED;
-    for (VTrainCategory c = 0; c < TRAIN_CATEGORY_COUNT; ++c)
-    {
-        if (!speeds.Contains(c))
-            continue;
-        const int32_t speed = speeds.GetSpeed(c);
-        if (first || SpeedLess(best, speed))
-            best = speed;
-        first = false;
-    }
+    speeds.ForEach(
+        [&](VTrainCategory c, const VSpeedValue& value)
+        {
+            if (c >= TRAIN_CATEGORY_COUNT)
+                return;
+            const int32_t speed = value;
+            if (first || SpeedLess(best, speed))
+                best = speed;
+            first = false;
+        });
     return best;
 }
 

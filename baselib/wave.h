@@ -74,7 +74,8 @@ private:
     bool IsSignificant(const VWave& w) const;
 
     int32_t mode;
-    std::deque<Seen> group;
+    // Kept with its capacity: a group closes every few waves.
+    std::vector<Seen> group;
     // The middles and arrivals of the waves of the last 100 m in their order
     // of arrival, and the significant ones among them by direction (rising,
     // falling): only those can frame out a wave of the group.

@@ -17,7 +17,7 @@ VFindWave::~VFindWave()
         WriteLogNoThrow(L"VFindWave: output buffer is not empty", 1);
 }
 
-bool VFindWave::Pairs(size_t ci, size_t fi) const
+bool VFindWave::Pairs(size_t ci, size_t fi, const Between& between) const
 {
     const VExtremum& c = *extrema[ci];
     const VExtremum& f = *extrema[fi];
@@ -32,13 +32,11 @@ bool VFindWave::Pairs(size_t ci, size_t fi) const
         return false;
     if (check & CheckInRange)
     {
-        double lo = std::min(vc, vf), hi = std::max(vc, vf);
-        for (size_t k = ci + 1; k <= fi; ++k)
-        {
-            double v = extrema[k]->point.value;
-            if (!(lo <= v && v <= hi))
-                return false;
-        }
+        // Every extremum after the earlier one up to the later one lies
+        // within the range of their values (none is NaN).
+        const double lo = std::min(vc, vf), hi = std::max(vc, vf);
+        if (between.nan || !(lo <= between.low && between.high <= hi))
+            return false;
     }
     return true;
 }
@@ -50,11 +48,24 @@ void VFindWave::Put(const VExtremumPtr& e)
     extrema.push_back(e);
     size_t f = extrema.size() - 1;
     // Nearest partner first. The waves ending here share this extremum's
-    // window.
+    // window. The values of the extrema after the partner up to this one
+    // widen as the partner moves back, so the range check is no walk (a NaN
+    // among them fails it, whatever the bounds hold then).
+    Between between{e->point.value, e->point.value, std::isnan(e->point.value)};
     for (size_t c = f; c-- > 0;)
-        if (Pairs(c, f))
+    {
+        if (c + 1 < f)
+        {
+            const double v = extrema[c + 1]->point.value;
+            if (std::isnan(v))
+                between.nan = true;
+            between.low = std::min(between.low, v);
+            between.high = std::max(between.high, v);
+        }
+        if (Pairs(c, f, between))
             output.push_back(
                 boost::allocate_shared<VWave>(VBlockPoolAllocator<VWave>(), *extrema[c], *e));
+    }
     while (std::fabs(extrema.back()->point.coordinate - extrema.front()->point.coordinate) >
            maxLength)
         extrema.pop_front();

@@ -33,7 +33,15 @@ public:
     void Finish() override { extrema.clear(); }
 
 private:
-    bool Pairs(size_t earlier, size_t later) const;
+    // The least and greatest value of the extrema after a candidate partner
+    // up to the new one, and whether one of them is NaN.
+    struct Between
+    {
+        double low;
+        double high;
+        bool nan;
+    };
+    bool Pairs(size_t earlier, size_t later, const Between& between) const;
 
     std::deque<VExtremumPtr> extrema;
     double maxLength;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
+#include <limits>
+#include <thread>
 
 using wavekit::Ext;
 using wavekit::Span;
@@ -61,6 +63,20 @@ TEST(VFindWave, PairsOppositeExtremaNearestFirst)
     // A maximum below the minimum before it is no wave.
     VFindWave inverted(30, 0, 0);
     EXPECT_EQ(WavesPerExtremum(inverted, {Ext(0, 5, -1), Ext(1, 3, 1)}), (W{{}, {}}));
+
+    // A NaN between the ends fails the range check; one before the nearer
+    // partner plays no part.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    VFindWave nanInside(30, 0, VFindWave::CheckInRange);
+    EXPECT_EQ(WavesPerExtremum(nanInside, {Ext(0, 10, 1), Ext(2, nan, -1), Ext(4, 3, -1)}),
+              (W{{}, {}, {}}));
+    VFindWave nanUnchecked(30, 0, 0);
+    EXPECT_EQ(WavesPerExtremum(nanUnchecked, {Ext(0, 10, 1), Ext(2, nan, -1), Ext(4, 3, -1)}),
+              (W{{}, {}, {{0, 4}}}));
+    VFindWave nanBefore(30, 0, VFindWave::CheckInRange);
+    EXPECT_EQ(WavesPerExtremum(nanBefore, {Ext(0, nan, -1), Ext(2, 10, 1), Ext(4, 3, -1),
+                                           Ext(6, 8, 1), Ext(8, 1, -1)}),
+              (W{{}, {}, {{2, 4}}, {{4, 6}}, {{6, 8}, {2, 8}}}));
 }
 
 TEST(VFindWave, TooLongPairsAndSkippedExtrema)
@@ -164,5 +180,46 @@ TEST(VWaveFilter, FindsTheOneInnerWaveAmongManyRecentOnes)
         const bool kept = !out.empty() && out.back() == Span{100, 120};
         EXPECT_EQ(kept, c.inner < 0) << c.name;
         EXPECT_EQ(out.size(), c.inner < 0 ? 41u : 40u) << c.name;
+    }
+}
+
+// The search reuses the blocks of dropped waves per thread. Waves handed to
+// another thread and freed there, or freed after the thread that made them
+// has ended, must stay whole and be released exactly once (the sanitizers
+// watch the releases).
+TEST(VFindWave, WavesOutliveAndLeaveTheThreadThatMadeThem)
+{
+    const auto search = [](double offset)
+    {
+        VFindWave finder(30, 0, 0);
+        std::vector<VWavePtr> waves;
+        for (int i = 0; i < 200; ++i)
+        {
+            finder.Put(Ext(offset + i, i % 2 ? 0 : 10, i % 2 ? -1 : 1));
+            for (; finder.Ready(); finder.Pop())
+                waves.push_back(finder.Front());
+        }
+        finder.Finish();
+        return waves;
+    };
+    std::vector<VWavePtr> made;
+    std::thread maker([&] { made = search(0); });
+    maker.join();
+    ASSERT_FALSE(made.empty());
+    // Freed here, then made again here from the freed blocks.
+    const Span first{made.front()->GetStart().coordinate, made.front()->GetEnd().coordinate};
+    EXPECT_EQ(first, (Span{0, 1}));
+    std::vector<VWavePtr> handed(made.begin(), made.begin() + made.size() / 2);
+    made.erase(made.begin(), made.begin() + made.size() / 2);
+    std::thread dropper([moved = std::move(handed)]() mutable { moved.clear(); });
+    dropper.join();
+    made.clear();
+    const std::vector<VWavePtr> again = search(1000);
+    ASSERT_FALSE(again.empty());
+    for (const VWavePtr& w : again)
+    {
+        EXPECT_GE(w->GetStart().coordinate, 1000);
+        EXPECT_LE(w->GetEnd().coordinate - w->GetStart().coordinate, 30);
+        EXPECT_DOUBLE_EQ(w->GetHeight(), 10);
     }
 }

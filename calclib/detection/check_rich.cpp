@@ -1,5 +1,7 @@
 #include "calclib/detection/check_rich.h"
 
+#include <cmath>
+
 #include "baselib/singleton.h"
 #include "calclib/detection/overstep_conditions.h"
 #include "calclib/detection/overstep_rounding.h"
@@ -72,33 +74,42 @@ void VCheckRich::Put(const VWavePtr& wave)
         return;
     if (instruction436p && wave->IsFlatNearMiddle(RICH_FLAT_WIDTH, RICH_FLAT_HEIGHT))
         return;
-    if (situation.CountZeroLinePlanPoints(wave->GetCoordRange()) > 1)
+    const size_t inside = situation.CountZeroLinePlanPoints(wave->GetCoordRange());
+    if (inside > 1)
         return;
     const bool cut =
         length > RICH_PART_LENGTH && instruction436p && wave->IsBetweenEnds() && wave->AllValid();
-    const auto grade = [this](const VWavePtr& w, bool mark, std::vector<VBasicOverstepPtr>& r)
-    { CheckWave(w, mark, r); };
+    // The whole wave's count is already known; a cut part has a range of its own.
+    const auto grade = [&](const VWavePtr& w, bool mark, std::vector<VBasicOverstepPtr>& r)
+    {
+        CheckWave(w, mark, r,
+                  w.get() == wave.get() ? inside
+                                        : situation.CountZeroLinePlanPoints(w->GetCoordRange()));
+    };
     if (VBasicOverstepPtr worst = GradeWholeOrCut(wave, cut, RICH_PART_LENGTH, grade))
         output.push_back(worst);
 }
 
-void VCheckRich::CheckWave(const VWavePtr& wave, bool mark,
-                           std::vector<VBasicOverstepPtr>& results) const
+void VCheckRich::CheckWave(const VWavePtr& wave, bool mark, std::vector<VBasicOverstepPtr>& results,
+                           size_t inside) const
 {
     const VSituation& situation = CheckedSituation();
     const double base = std::max(CheckRichRound(2 * wave->GetLength()), 1.0);
     if (base > (instruction436p ? RICH_MAX_BASE_436P : RICH_MAX_BASE))
         return;
     const VInterval range = wave->GetCoordRange();
-    const size_t inside = situation.CountZeroLinePlanPoints(range);
     if (inside >= 2)
         return;
     const double expand = RICH_OVERSTEP_RANGE_EXPAND_VALUE::Instance().value;
     const VInterval widened(range.begin - expand, range.end + expand);
 
     const VSpeeds speeds = situation.GetSpeeds(wave->GetMiddleCoord());
-    const VLine zs = situation.GetZeroLinePlanSegment(wave->GetStart().coordinate);
-    const VLine ze = situation.GetZeroLinePlanSegment(wave->GetEnd().coordinate);
+    const double startX = wave->GetStart().coordinate;
+    const double endX = wave->GetEnd().coordinate;
+    const VLine zs = situation.GetZeroLinePlanSegment(startX);
+    // With no zero-line point between them both ends lie on one segment.
+    const bool oneSegment = inside == 0 && !std::isnan(startX) && !std::isnan(endX);
+    const VLine ze = oneSegment ? zs : situation.GetZeroLinePlanSegment(endX);
     // Against the zero line of each end: what the wave deviates from it.
     const double againstBoth = RoundOverstepValue(wave->GetHeightOverLines(zs, ze));
     double measured = againstBoth;

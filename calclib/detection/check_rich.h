@@ -51,7 +51,9 @@ public:
     // Grades one wave (or part of one) and appends at most one record, with
     // the comment "*" when marked. Nothing for a full wave longer than 60 m
     // under "ЦДИ-436/р" (40 m otherwise) or spanning two zero-line points.
-    void CheckWave(const VWavePtr& wave, bool mark, std::vector<VBasicOverstepPtr>& results) const;
+    // inside: the zero line's points within the wave's coordinate range.
+    void CheckWave(const VWavePtr& wave, bool mark, std::vector<VBasicOverstepPtr>& results,
+                   size_t inside) const;
 
     int32_t GetSide() const { return side; }
     const VRichCorrector& GetCorrector() const { return *corrector; }

@@ -138,21 +138,30 @@ void VWaveFilter::SpanList::Push(const Span& span)
     // NaN ends count as falling.
     endsRise = first == spans.size() ? !std::isnan(span.end)
                                      : endsRise && span.end >= spans.back().end;
+    const size_t j = spans.size();
     spans.push_back(span);
-    // Each level gains the run that ends with the new span, when it is long
-    // enough to have one.
-    const size_t count = spans.size();
-    if (greatestBegin.empty())
-        greatestBegin.emplace_back();
-    greatestBegin[0].push_back(span.begin);
+    blockPrefix.push_back(j % BLOCK == 0 ? span.begin : GreaterBegin(blockPrefix[j - 1], span.begin));
+    if ((j + 1) % BLOCK != 0)
+        return;
+    // The block is full: its suffix maxima, and each level of the table over
+    // whole blocks gains the run that ends with it.
+    const size_t start = j + 1 - BLOCK;
+    blockSuffix.resize(j + 1);
+    double greatest = span.begin;
+    blockSuffix[j] = greatest;
+    for (size_t i = j; i-- > start;)
+        blockSuffix[i] = greatest = GreaterBegin(greatest, spans[i].begin);
+    const size_t count = (j + 1) / BLOCK;
+    if (greatestBlock.empty())
+        greatestBlock.emplace_back();
+    greatestBlock[0].push_back(greatest);
     for (size_t k = 1; (size_t(1) << k) <= count; ++k)
     {
-        if (greatestBegin.size() == k)
-            greatestBegin.emplace_back();
-        const std::vector<double>& lower = greatestBegin[k - 1];
-        const size_t j = count - (size_t(1) << k);
-        // A NaN lower end, which lies inside nothing, is passed over.
-        greatestBegin[k].push_back(GreaterBegin(lower[j], lower[j + (size_t(1) << (k - 1))]));
+        if (greatestBlock.size() == k)
+            greatestBlock.emplace_back();
+        const std::vector<double>& lower = greatestBlock[k - 1];
+        const size_t b = count - (size_t(1) << k);
+        greatestBlock[k].push_back(GreaterBegin(lower[b], lower[b + (size_t(1) << (k - 1))]));
     }
 }
 
@@ -160,15 +169,43 @@ void VWaveFilter::SpanList::DropBefore(uint64_t oldest)
 {
     while (first < spans.size() && spans[first].arrival < oldest)
         ++first;
-    // Erase the dropped spans once they make up half of the storage.
-    if (first == 0 || first < spans.size() / 2)
+    // Erase the dropped whole blocks once they make up half of the storage.
+    const size_t blocks = first / BLOCK;
+    if (blocks == 0 || first < spans.size() / 2)
         return;
     const auto erase = [](auto& items, size_t count)
     { items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(std::min(count, items.size()))); };
-    erase(spans, first);
-    for (auto& level : greatestBegin)
-        erase(level, first);
-    first = 0;
+    erase(spans, blocks * BLOCK);
+    erase(blockPrefix, blocks * BLOCK);
+    erase(blockSuffix, blocks * BLOCK);
+    for (auto& level : greatestBlock)
+        erase(level, blocks);
+    first -= blocks * BLOCK;
+}
+
+double VWaveFilter::SpanList::GreatestBegin(size_t from, size_t to) const
+{
+    const size_t last = to - 1;
+    const size_t fromBlock = from / BLOCK, lastBlock = last / BLOCK;
+    if (fromBlock == lastBlock)
+    {
+        if (from % BLOCK == 0)
+            return blockPrefix[last];
+        double greatest = spans[from].begin;
+        for (size_t i = from + 1; i <= last; ++i)
+            greatest = GreaterBegin(greatest, spans[i].begin);
+        return greatest;
+    }
+    // The tail of the first block is full, so its suffix maxima are there.
+    double greatest = GreaterBegin(blockSuffix[from], blockPrefix[last]);
+    if (lastBlock > fromBlock + 1)
+    {
+        const size_t b = fromBlock + 1, n = lastBlock - b;
+        const size_t k = static_cast<size_t>(std::bit_width(n)) - 1;
+        const std::vector<double>& level = greatestBlock[k];
+        greatest = GreaterBegin(greatest, GreaterBegin(level[b], level[b + n - (size_t(1) << k)]));
+    }
+    return greatest;
 }
 
 bool VWaveFilter::SpanList::AnyStrictlyInside(const VInterval& open) const
@@ -185,12 +222,9 @@ bool VWaveFilter::SpanList::AnyStrictlyInside(const VInterval& open) const
     const Span* from = base + first;
     const Span* to = std::partition_point(from, base + spans.size(),
                                           [&](const Span& h) { return h.end < open.end; });
-    const size_t i = static_cast<size_t>(from - base), n = static_cast<size_t>(to - from);
-    if (n == 0)
+    if (to == from)
         return false;
-    const size_t k = static_cast<size_t>(std::bit_width(n)) - 1;
-    const std::vector<double>& level = greatestBegin[k];
-    return GreaterBegin(level[i], level[i + n - (size_t(1) << k)]) > open.begin;
+    return GreatestBegin(first, static_cast<size_t>(to - base)) > open.begin;
 }
 
 void VWaveFilter::CloseGroup()

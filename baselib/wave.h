@@ -112,14 +112,26 @@ private:
         bool AnyStrictlyInside(const VInterval& open) const;
 
     private:
+        // Blocks of this many spans: a push costs a fixed amount (the
+        // greatest lower end of the block so far, and once a block is full
+        // its suffix maxima and a level of the table over whole blocks per
+        // BLOCK pushes at most).
+        static constexpr size_t BLOCK = 16;
+        // The greatest lower end of a run of spans (NaN passed over).
+        double GreatestBegin(size_t from, size_t to) const;
+
         // The spans from 'first' on are the list; the ones before were
-        // dropped and are erased in bulk from time to time.
+        // dropped and are erased in bulk, whole blocks at a time.
         std::vector<Span> spans;
         size_t first = 0;
-        // greatestBegin[k][j]: the greatest lower end of the 2^k spans from
-        // spans[j] on (NaN passed over), so that the greatest of any run is
-        // two look-ups.
-        std::vector<std::vector<double>> greatestBegin;
+        // blockPrefix[j], blockSuffix[j]: the greatest lower end from the
+        // start of j's block up to j, and from j to the end of its block
+        // (only for full blocks).
+        std::vector<double> blockPrefix;
+        std::vector<double> blockSuffix;
+        // greatestBlock[k][b]: the greatest lower end of the 2^k full blocks
+        // from block b on.
+        std::vector<std::vector<double>> greatestBlock;
         // Whether the ends never fall in the list's order (so on a ride):
         // then the spans inside a range are those whose end lies inside it
         // and whose lower end lies above the range's, found by halving and

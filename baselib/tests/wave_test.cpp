@@ -157,15 +157,29 @@ TEST(VWaveFilter, FindsTheOneInnerWaveAmongManyRecentOnes)
         int inner; // index of the falling wave that lies inside; -1 none
         int pastEnd; // index of one beginning inside but ending past 120; -1 none
         bool reversed;
+        // Strong falling waves more than 100 m before, forgotten by the time
+        // the rising wave is judged, so that the recent ones no longer start
+        // the filter's memory.
+        int forgotten = 0;
     } cases[] = {
         {"none", -1, -1, false},         {"first", 0, -1, false},
         {"sixteenth", 15, -1, false},     {"seventeenth", 16, -1, false},
         {"last", 39, -1, false},         {"one ending past the end", -1, 39, false},
         {"none, ends falling", -1, -1, true}, {"middle, ends falling", 20, -1, true},
+        {"none, after forgotten ones", -1, -1, false, 20},
+        {"first, after forgotten ones", 0, -1, false, 20},
+        {"seventeenth, after forgotten ones", 16, -1, false, 20},
+        {"last, after forgotten ones", 39, -1, false, 20},
     };
     for (const auto& c : cases)
     {
         std::vector<VWavePtr> in;
+        for (int i = 0; i < c.forgotten; ++i)
+            in.push_back(Wave(-10 + 0.1 * i, 10, -5 + 0.1 * i, 0));
+        // A low wave of its own between: the group after it closes once
+        // the forgotten ones lie more than 100 m behind.
+        if (c.forgotten > 0)
+            in.push_back(Wave(95, 0, 95.5, 1));
         for (int i = 0; i < 40; ++i)
         {
             const double begin = i == c.inner || i == c.pastEnd ? 100.25 : 100;
@@ -179,7 +193,8 @@ TEST(VWaveFilter, FindsTheOneInnerWaveAmongManyRecentOnes)
         const std::vector<Span> out = Spans(RunToEnd<VWavePtr>(filter, in));
         const bool kept = !out.empty() && out.back() == Span{100, 120};
         EXPECT_EQ(kept, c.inner < 0) << c.name;
-        EXPECT_EQ(out.size(), c.inner < 0 ? 41u : 40u) << c.name;
+        const size_t before = c.forgotten > 0 ? static_cast<size_t>(c.forgotten) + 1 : 0;
+        EXPECT_EQ(out.size(), before + (c.inner < 0 ? 41u : 40u)) << c.name;
     }
 }
 

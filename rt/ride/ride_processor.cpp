@@ -4,6 +4,7 @@
 #include "baselib/log.h"
 #include "baselib/singleton.h"
 #include "baselib/way_texts.h"
+#include "calclib/calc/rich_calculator.h"
 #include "calclib/dataset/data_set.h"
 #include "calclib/detection/detector_sets.h"
 #include "calclib/detection/km_rater.h"
@@ -226,6 +227,10 @@ void VRtRideProcessor::AppendStages()
         RideStage<VTrashFilter>(L"VTrashFilter", yes(L"USE_TRASH_FILTER")),
         RideStage<VGPSTimeInterpolation>(L"VGPSTimeInterpolation", yes(L"GPS_TIME_INTERPOLATION")),
         RideStage<VVerifyTime>(L"VVerifyTime", yes(L"VERIFY_TIME")),
+        // The car's asymmetric alignment chord recalculated to a symmetric
+        // one before anything reads the alignment.
+        RideStage<VRichCalculator>(L"VRichCalculator",
+                                   [] { return SYMMETRIC_RICH::Instance().value; }),
         RideStage<VProfileCalculator>(L"VProfileCalculator", yes(L"USE_GRADIENT")),
         RideStage<VMeanCalculatorExperiment>(L"VMeanCalculatorExperiment",
                                              yes(L"MEAN_CALC_EXPERIMENT")),

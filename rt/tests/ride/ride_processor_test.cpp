@@ -242,14 +242,18 @@ TEST_F(RideProcessorTest, StagesFollowTheOptions)
     }
 }
 
-// DETECT_SIDEWAYS is read once per process: a child with a ".debug" of its own.
+// DETECT_SIDEWAYS and SYMMETRIC_RICH are read once per process: a child with
+// a ".debug" of its own.
 TEST_F(RideProcessorTest, DISABLED_SidewayStagesLeadTheMainChain)
 {
-    testprofile::WriteFile(testprofile::Profile() / ".debug", "DETECT_SIDEWAYS=1\n");
+    testprofile::WriteFile(testprofile::Profile() / ".debug",
+                           "DETECT_SIDEWAYS=1\nSYMMETRIC_RICH=1\n");
     auto processor = Make();
     processor->Build(aprinfo, RideOf(), 0);
     RideStageNames main = {L"VSidewayDetector", L"VSidewayHandler"};
     main.insert(main.end(), DEFAULT_MAIN_STAGES.begin(), DEFAULT_MAIN_STAGES.end());
+    // The alignment recalculation right after the time check.
+    main.insert(std::find(main.begin(), main.end(), L"VVerifyTime") + 1, L"VRichCalculator");
     EXPECT_EQ(processor->GetMainStageNames(), main);
     processor->FinishSection();
     processor->FinalizeStore();
@@ -259,7 +263,8 @@ TEST_F(RideProcessorTest, DISABLED_SidewayStagesLeadTheMainChain)
 TEST_F(RideProcessorTest, SidewayStagesInAProcessOfTheirOwn)
 {
     const auto profile = testprofile::MakeTempFolder("rideproc_profile");
-    testprofile::WriteFile(profile / "Kolvet3" / "config" / ".debug", "DETECT_SIDEWAYS=1\n");
+    testprofile::WriteFile(profile / "Kolvet3" / "config" / ".debug",
+                           "DETECT_SIDEWAYS=1\nSYMMETRIC_RICH=1\n");
     EXPECT_EQ(testprofile::RunChildTest(
                   "RideProcessorTest.DISABLED_SidewayStagesLeadTheMainChain", profile),
               0);

@@ -167,6 +167,19 @@ constexpr long WAY_TREE_STYLE =
     wxTR_HIDE_ROOT | wxTR_NO_LINES | wxTR_FULL_ROW_HIGHLIGHT | wxTR_SINGLE;
 constexpr long POINT_TREE_STYLE =
     wxTR_HIDE_ROOT | wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE;
+// The chooser of a route or recording file, opening from the folder last used.
+std::wstring ChooseRideFile(wxWindow* parent, bool save, const wchar_t* message,
+                            const std::wstring& start, const wchar_t* wildcard)
+{
+    VPathRequest request;
+    request.kind = save ? VPathRequest::SAVE_FILE : VPathRequest::OPEN_FILE;
+    request.parent = parent;
+    request.message = message;
+    request.start = start;
+    request.wildcard = wildcard;
+    request.style = save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST;
+    return ChoosePath(request);
+}
 } // namespace
 
 VRtStartRideDialog::VRtStartRideDialog(wxWindow* parent, std::shared_ptr<VIBDatabase> database,
@@ -1017,14 +1030,8 @@ void VRtStartRideDialog::RefillRouteTree()
 
 void VRtStartRideDialog::OnSaveRoute(wxCommandEvent&)
 {
-    VPathRequest request;
-    request.kind = VPathRequest::SAVE_FILE;
-    request.parent = this;
-    request.message = L"Укажите имя файла MCH";
-    request.start = RideConfig().MCHFilePath;
-    request.wildcard = L"*.MCH";
-    request.style = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
-    const std::wstring path = ChoosePath(request);
+    const std::wstring path =
+        ChooseRideFile(this, true, L"Укажите имя файла MCH", RideConfig().MCHFilePath, L"*.MCH");
     if (path.empty())
         return;
     const std::wstring error = SaveRouteFile(path, startData->route);
@@ -1041,14 +1048,8 @@ void VRtStartRideDialog::OnLoadRoute(wxCommandEvent&)
     route.clear();
 
     VRtConfig& config = RideConfig();
-    VPathRequest request;
-    request.kind = VPathRequest::OPEN_FILE;
-    request.parent = this;
-    request.message = L"Выберите файл MCH";
-    request.start = config.MCHFilePath;
-    request.wildcard = L"*.MCH";
-    request.style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
-    const std::wstring path = ChoosePath(request);
+    const std::wstring path =
+        ChooseRideFile(this, false, L"Выберите файл MCH", config.MCHFilePath, L"*.MCH");
     if (path.empty())
     {
         RefillRouteTree();
@@ -1067,14 +1068,8 @@ void VRtStartRideDialog::OnLoadRoute(wxCommandEvent&)
 void VRtStartRideDialog::OnSelectInmFile(wxCommandEvent&)
 {
     VRtConfig& config = RideConfig();
-    VPathRequest request;
-    request.kind = VPathRequest::OPEN_FILE;
-    request.parent = this;
-    request.message = L"Выберите файл INM";
-    request.start = config.INMFilePath;
-    request.wildcard = L"*.INM";
-    request.style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
-    const std::wstring path = ChoosePath(request);
+    const std::wstring path =
+        ChooseRideFile(this, false, L"Выберите файл INM", config.INMFilePath, L"*.INM");
     if (path.empty())
     {
         Validate();

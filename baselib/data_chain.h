@@ -76,6 +76,14 @@ public:
     bool Empty() const override { return output.empty(); }
     const Out& Front() override { return output.front(); }
     void Pop() override { output.pop_front(); }
+    // Front and Pop in one, the item moved out: a stage that hands shared
+    // items on saves a count up and down for each.
+    Out TakeFront()
+    {
+        Out item = std::move(output.front());
+        output.pop_front();
+        return item;
+    }
 
 protected:
     std::deque<Out> output;

@@ -17,19 +17,6 @@ VInterval VInterval::AtLeast(double v)
     return VInterval(v, Unbounded, true, false);
 }
 
-bool VInterval::Contains(double x) const
-{
-    bool aboveBegin = x > begin || (x == begin && beginClosed);
-    bool belowEnd = x < end || (x == end && endClosed);
-    return aboveBegin && belowEnd;
-}
-
-bool VInterval::Intersects(const VInterval& other) const
-{
-    return Contains(other.begin) || Contains(other.end) || other.Contains(begin) ||
-           other.Contains(end);
-}
-
 std::partial_ordering CompareIntervals(const VInterval& i, const VInterval& j)
 {
     if (i.begin == j.begin && i.beginClosed == j.beginClosed && i.end == j.end &&

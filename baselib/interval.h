@@ -32,12 +32,22 @@ struct VInterval
     // [v, +largest double)
     static VInterval AtLeast(double v);
 
-    // Plain double comparisons: a NaN lies in no interval.
-    bool Contains(double x) const;
+    // Plain double comparisons: a NaN lies in no interval. Inline: the
+    // detectors and the norm look-ups call these for every candidate.
+    bool Contains(double x) const
+    {
+        const bool aboveBegin = x > begin || (x == begin && beginClosed);
+        const bool belowEnd = x < end || (x == end && endClosed);
+        return aboveBegin && belowEnd;
+    }
     // True when one of the four ends, taken as a number, lies in the other
     // interval; whether that end is closed in its own interval plays no part.
     // So two equal open intervals do not intersect.
-    bool Intersects(const VInterval& other) const;
+    bool Intersects(const VInterval& other) const
+    {
+        return Contains(other.begin) || Contains(other.end) || other.Contains(begin) ||
+               other.Contains(end);
+    }
 };
 
 // Ordering of disjoint intervals for sorting and searching: equivalent when all

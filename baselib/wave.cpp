@@ -41,11 +41,12 @@ bool VFindWave::Pairs(size_t ci, size_t fi, const Between& between) const
     return true;
 }
 
-void VFindWave::Put(const VExtremumPtr& e)
+void VFindWave::Put(VExtremumPtr&& taken)
 {
-    if (e->skip)
+    if (taken->skip)
         return;
-    extrema.push_back(e);
+    extrema.push_back(std::move(taken));
+    const VExtremumPtr& e = extrema.back();
     size_t f = extrema.size() - 1;
     // Nearest partner first. The waves ending here share this extremum's
     // window. The values of the extrema after the partner up to this one
@@ -106,15 +107,17 @@ VWaveFilter::~VWaveFilter()
         WriteLogNoThrow(L"VWaveFilter: output buffer is not empty", 1);
 }
 
-void VWaveFilter::Put(const VWavePtr& w)
+void VWaveFilter::Put(VWavePtr&& w)
 {
     if (mode == 0)
     {
-        output.push_back(w);
+        output.push_back(std::move(w));
         return;
     }
-    Seen seen{w,          w->GetCoordRange(), w->GetMiddleCoord(), arrivals++,
-              Direction(*w), IsSignificant(*w)};
+    const VWave& wave = *w;
+    Seen seen{nullptr,         wave.GetCoordRange(), wave.GetMiddleCoord(), arrivals++,
+              Direction(wave), IsSignificant(wave)};
+    seen.wave = std::move(w);
     seen.open.beginClosed = seen.open.endClosed = false;
     bool joins = std::any_of(group.begin(), group.end(),
                              [&](const Seen& g) { return OpenIntersect(seen.open, g.open); });

@@ -29,7 +29,8 @@ public:
     }
     ~VFindWave() override;
 
-    void Put(const VExtremumPtr& e) override;
+    void Put(const VExtremumPtr& e) override { Put(VExtremumPtr(e)); }
+    void Put(VExtremumPtr&& e);
     void Finish() override { extrema.clear(); }
 
 private:
@@ -61,7 +62,8 @@ public:
     }
     ~VWaveFilter() override;
 
-    void Put(const VWavePtr& w) override;
+    void Put(const VWavePtr& w) override { Put(VWavePtr(w)); }
+    void Put(VWavePtr&& w);
     // Closes the open group.
     void Finish() override { CloseGroup(); }
 

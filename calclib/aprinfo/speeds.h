@@ -116,6 +116,8 @@ public:
     bool HasSpeed(VTrainCategory category) const;
     // Present at all, set or not.
     bool Contains(VTrainCategory category) const;
+    // Holds codes outside 0..13 (which operator== does not compare).
+    bool HasOtherCategories() const { return extra != nullptr && !extra->empty(); }
     bool IsEmpty() const;
     bool HasMainSpeed() const;
     bool HasHighSpeedCategory() const;

@@ -29,6 +29,7 @@
 #include "calclib/norms/rich_correctors.h"
 #include "calclib/oversteps/overstep_lists.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -70,8 +71,26 @@ public:
     bool IsAccepted(const VBasicOverstep& overstep) const;
 
 private:
+    // What grading a degree needs besides the amplitude: the corrector's
+    // factor and the degree's norm (null without a main speed).
+    struct VRichRule
+    {
+        double factor = 0;
+        const VInterval* norm = nullptr;
+        bool known = false;
+    };
+    const VRichRule& Rule(uint64_t degree, const VSpeeds& speeds, double base) const;
+
     int32_t side;
     std::shared_ptr<const VRichCorrector> corrector;
     bool instruction436p;
     bool instruction617;
+    // The rules of degrees 1-4 for the whole bases of 1 to 60 m, kept for
+    // the speeds of the latest wave: speeds hold for long stretches, and
+    // the norm look-ups were most of the grading.
+    static constexpr size_t RULE_BASES = 61;
+    mutable std::array<std::array<VRichRule, 4>, RULE_BASES> rules{};
+    mutable VSpeeds ruleSpeeds;
+    mutable bool ruleSpeedsKept = false;
+    mutable VRichRule looseRule;
 };

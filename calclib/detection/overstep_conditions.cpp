@@ -129,14 +129,25 @@ bool VDiffWidthCondition::Check(double value, double) const
 
 bool VRichCondition::Check(double value, double length) const
 {
+    if (instruction617)
+    {
+        const VInterval* norm = FindNorm(degree, speeds, length, *instruction617);
+        return norm != nullptr && norm->Contains(RoundOverstepValue(value));
+    }
     if (!speeds.HasMainSpeed())
         return false;
-    const double lookup = NormLookupLength(length);
     const VInterval& norm =
-        instruction617
-            ? FindRichNorm(static_cast<int64_t>(degree), speeds, lookup, *instruction617)
-            : FindRichNorm(static_cast<int64_t>(degree), speeds, lookup);
+        FindRichNorm(static_cast<int64_t>(degree), speeds, NormLookupLength(length));
     return norm.Contains(RoundOverstepValue(value));
+}
+
+const VInterval* VRichCondition::FindNorm(uint64_t degree, const VSpeeds& speeds, double length,
+                                          bool instruction617)
+{
+    if (!speeds.HasMainSpeed())
+        return nullptr;
+    return &FindRichNorm(static_cast<int64_t>(degree), speeds, NormLookupLength(length),
+                         instruction617);
 }
 
 bool VJaggyProfileCondition::Check(double value, double) const

@@ -12,13 +12,6 @@ bool RoundOverstepValueToLess()
 }
 } // namespace
 
-double RoundOverstepValue(double x)
-{
-    if (!std::isfinite(x))
-        return x;
-    return RoundOverstepValueToLess() ? std::floor(x) : std::floor(x + 0.5);
-}
-
 double RoundLevelValue(double x)
 {
     return RoundOverstepValueToLess() ? std::trunc(x) : std::floor(x + 0.5);

@@ -23,22 +23,28 @@ constexpr double WAVE_SELECTOR_RELEASE_DISTANCE = 300;
 constexpr double PIT_PART_LENGTH = 6;
 constexpr double PIT_MAX_LENGTH_436P = 10;
 
-template <class From, class To> void MoveAll(From& from, To& to)
+// One item from one stage to the next; a queued stage hands it on by move.
+template <class From, class To> void HandOn(From& from, To& to)
 {
-    while (!from.Empty())
+    if constexpr (requires { from.TakeFront(); })
+        to.Put(from.TakeFront());
+    else
     {
         to.Put(from.Front());
         from.Pop();
     }
 }
 
+template <class From, class To> void MoveAll(From& from, To& to)
+{
+    while (!from.Empty())
+        HandOn(from, to);
+}
+
 template <class From, class To> void MoveReady(From& from, To& to)
 {
     while (from.Ready())
-    {
-        to.Put(from.Front());
-        from.Pop();
-    }
+        HandOn(from, to);
 }
 
 double PitRound(double x)

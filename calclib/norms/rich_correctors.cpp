@@ -39,9 +39,15 @@ struct VRichPaletBand
 };
 } // namespace
 
-double VRichCorrectorDefault::Correct(int64_t, const VSpeeds&, double amplitude, double) const
+double VRichCorrector::Correct(int64_t degree, const VSpeeds& speeds, double amplitude,
+                               double length) const
 {
-    return RoundOverstepValue(amplitude);
+    return RoundOverstepValue(Factor(degree, speeds, length) * amplitude);
+}
+
+double VRichCorrectorDefault::Factor(int64_t, const VSpeeds&, double) const
+{
+    return 1;
 }
 
 double VRichCorrectionTable::Coefficient(double length)
@@ -59,9 +65,9 @@ double VRichCorrectionTable::Coefficient(double length)
     return 0;
 }
 
-double VRichCorrectionTable::Correct(int64_t, const VSpeeds&, double amplitude, double length) const
+double VRichCorrectionTable::Factor(int64_t, const VSpeeds&, double length) const
 {
-    return RoundOverstepValue(Coefficient(length) * amplitude);
+    return Coefficient(length);
 }
 
 double VRichPaletCurve::Value(double length) const
@@ -106,8 +112,7 @@ VRichPalet::VRichPalet(bool instruction617) : VRichPalet()
     this->instruction617 = instruction617;
 }
 
-double VRichPalet::Correct(int64_t degree, const VSpeeds& speeds, double amplitude,
-                           double length) const
+double VRichPalet::Factor(int64_t degree, const VSpeeds& speeds, double length) const
 {
     const int32_t top = speeds.GetMaxSpeed();
     const double x = std::fabs(length);
@@ -126,7 +131,7 @@ double VRichPalet::Correct(int64_t degree, const VSpeeds& speeds, double amplitu
         const VInterval& norm = instruction617
                                     ? FindRichNorm(degree, speeds, length, *instruction617)
                                     : FindRichNorm(degree, speeds, length);
-        return RoundOverstepValue(norm.begin / entry.lower.Value(x) * amplitude);
+        return norm.begin / entry.lower.Value(x);
     }
     return std::numeric_limits<double>::quiet_NaN();
 }

@@ -15,9 +15,13 @@ class VRichCorrector
 {
 public:
     // Corrected amplitude (mm) of a wave of the amplitude (mm) and length
-    // (m), brought to a whole number by RoundOverstepValue.
-    virtual double Correct(int64_t degree, const VSpeeds& speeds, double amplitude,
-                           double length) const = 0;
+    // (m): the factor times the amplitude, brought to a whole number by
+    // RoundOverstepValue.
+    double Correct(int64_t degree, const VSpeeds& speeds, double amplitude, double length) const;
+    // What the amplitude is multiplied by; a NaN where no correction applies.
+    // It does not depend on the amplitude, so a checker may keep it for the
+    // speeds and length of many waves.
+    virtual double Factor(int64_t degree, const VSpeeds& speeds, double length) const = 0;
     virtual ~VRichCorrector() = default;
 };
 
@@ -25,8 +29,7 @@ public:
 class VRichCorrectorDefault : public VRichCorrector
 {
 public:
-    double Correct(int64_t degree, const VSpeeds& speeds, double amplitude,
-                   double length) const override;
+    double Factor(int64_t degree, const VSpeeds& speeds, double length) const override;
 };
 
 // A coefficient of |length|, linear between knots: 1/1.3 up to 8 m, 1/0.7
@@ -34,8 +37,7 @@ public:
 class VRichCorrectionTable : public VRichCorrector
 {
 public:
-    double Correct(int64_t degree, const VSpeeds& speeds, double amplitude,
-                   double length) const override;
+    double Factor(int64_t degree, const VSpeeds& speeds, double length) const override;
     // The coefficient alone, before rounding.
     static double Coefficient(double length);
 };
@@ -72,8 +74,7 @@ public:
     VRichPalet();
     // With the instruction ("ЦП-617" or not) read once by the caller.
     explicit VRichPalet(bool instruction617);
-    double Correct(int64_t degree, const VSpeeds& speeds, double amplitude,
-                   double length) const override;
+    double Factor(int64_t degree, const VSpeeds& speeds, double length) const override;
     const std::vector<VRichPaletEntry>& GetPalette() const { return palette; }
 
 private:

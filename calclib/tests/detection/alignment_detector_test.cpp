@@ -227,6 +227,25 @@ TEST_F(AlignmentChecker, NothingFromValuesThatAreNoNumber)
     }
 }
 
+TEST_F(AlignmentChecker, OneCheckerGradesEachWaveByTheSpeedsOfItsPlace)
+{
+    // Waves of one base (20 m) at 140/90 (degree 4) and at 251 km/h (no
+    // palette row, nothing), in turn through one checker: what it keeps of a
+    // base and degree must follow the speeds.
+    UseWay("ЦП-617");
+    VCheckRich checker(1);
+    for (int round = 0; round < 2; ++round)
+    {
+        const auto slow = wavekit::CheckOne(checker, wavekit::LineWave(800, 810, 20, false));
+        EXPECT_EQ(replaykit::CompareRecords(slow, {wavekit::Expected(13, 4, 800, 810, 27)},
+                                            {0.01, 1e-9}),
+                  "")
+            << "round " << round;
+        const auto fast = wavekit::CheckOne(checker, wavekit::LineWave(3350, 3360, 60, false));
+        EXPECT_TRUE(fast.empty()) << "round " << round;
+    }
+}
+
 TEST_F(AlignmentChecker, TheCorrectorIsChosenOnceByTheInstruction)
 {
     VCheckRich general(1);

@@ -277,14 +277,12 @@ bool VSpeeds::HasLowerSpeed(const VSpeeds& other) const
 
 bool VSpeeds::operator!=(const VSpeeds& other) const
 {
+    // The mask holds the presence of every compared category.
+    if (mask != other.mask)
+        return true;
     for (VTrainCategory c = 0; c < TRAIN_CATEGORY_COUNT; ++c)
-    {
-        bool here = Contains(c);
-        if (here != other.Contains(c))
+        if ((mask & (1u << c)) != 0 && slots[c].value != other.slots[c].value)
             return true;
-        if (here && slots[c].value != other.slots[c].value)
-            return true;
-    }
     return false;
 }
 

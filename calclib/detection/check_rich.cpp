@@ -119,17 +119,26 @@ void VCheckRich::CheckWave(const VWavePtr& wave, bool mark, std::vector<VBasicOv
     else if (situation.CountZeroLinePlanPoints(widened) >= 1)
         measured = std::min(RoundOverstepValue(wave->GetHeight()), againstBoth);
 
-    // A wave with a corrupt point gives no record at any degree.
-    if (!wave->AllValid())
-        return;
+    rules.Use(speeds);
     for (uint64_t degree : {4u, 3u, 2u, 1u})
     {
         // As the corrector's Correct and VRichCondition's Check, with what
         // they look up kept.
-        const VRichRule& rule = Rule(degree, speeds, base);
+        const VRichRule& rule = rules.Get(base, degree,
+                                          [&](VRichRule& r)
+                                          {
+                                              r.factor = corrector->Factor(
+                                                  static_cast<int64_t>(degree), speeds, base);
+                                              r.norm = VRichCondition::FindNorm(
+                                                  degree, speeds, base, instruction617);
+                                          });
         const double corrected = RoundOverstepValue(rule.factor * measured);
         if (rule.norm == nullptr || !rule.norm->Contains(RoundOverstepValue(corrected)))
             continue;
+        // A wave with a corrupt point gives no record at any degree (asked
+        // only once a degree holds: the walk over the points costs).
+        if (!wave->AllValid())
+            return;
         auto record =
             std::make_shared<VRichOverstep>(wave, corrected, base, side, degree, situation);
         if (!IsAccepted(*record))
@@ -139,34 +148,6 @@ void VCheckRich::CheckWave(const VWavePtr& wave, bool mark, std::vector<VBasicOv
         results.push_back(record);
         return;
     }
-}
-
-const VCheckRich::VRichRule& VCheckRich::Rule(uint64_t degree, const VSpeeds& speeds,
-                                               double base) const
-{
-    const auto make = [&](VRichRule& rule) -> const VRichRule&
-    {
-        rule.factor = corrector->Factor(static_cast<int64_t>(degree), speeds, base);
-        rule.norm = VRichCondition::FindNorm(degree, speeds, base, instruction617);
-        rule.known = true;
-        return rule;
-    };
-    // Only whole bases and plain speeds are kept (a NaN base or codes that
-    // the comparison of speeds passes over are worked out each time).
-    const bool keep = degree >= 1 && degree <= 4 && base >= 1 && base < RULE_BASES &&
-                      base == std::floor(base) && !speeds.HasOtherCategories();
-    if (!keep)
-        return make(looseRule);
-    if (!ruleSpeedsKept || ruleSpeeds != speeds)
-    {
-        for (auto& byDegree : rules)
-            for (VRichRule& rule : byDegree)
-                rule.known = false;
-        ruleSpeeds = speeds;
-        ruleSpeedsKept = true;
-    }
-    VRichRule& rule = rules[static_cast<size_t>(base)][degree - 1];
-    return rule.known ? rule : make(rule);
 }
 
 bool VCheckRich::IsAccepted(const VBasicOverstep& overstep) const

@@ -26,10 +26,10 @@
 
 #include "baselib/data_chain.h"
 #include "baselib/wave.h"
+#include "calclib/detection/speeds_memo.h"
 #include "calclib/norms/rich_correctors.h"
 #include "calclib/oversteps/overstep_lists.h"
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -77,20 +77,12 @@ private:
     {
         double factor = 0;
         const VInterval* norm = nullptr;
-        bool known = false;
     };
-    const VRichRule& Rule(uint64_t degree, const VSpeeds& speeds, double base) const;
 
     int32_t side;
     std::shared_ptr<const VRichCorrector> corrector;
     bool instruction436p;
     bool instruction617;
-    // The rules of degrees 1-4 for the whole bases of 1 to 60 m, kept for
-    // the speeds of the latest wave: speeds hold for long stretches, and
-    // the norm look-ups were most of the grading.
-    static constexpr size_t RULE_BASES = 61;
-    mutable std::array<std::array<VRichRule, 4>, RULE_BASES> rules{};
-    mutable VSpeeds ruleSpeeds;
-    mutable bool ruleSpeedsKept = false;
-    mutable VRichRule looseRule;
+    // The rules of degrees 1-4 (by degree) for the whole bases of 1 to 60 m.
+    mutable VSpeedsMemo<VRichRule, 61, 5> rules;
 };

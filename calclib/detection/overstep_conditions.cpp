@@ -36,14 +36,25 @@ const VCalcOptions& ConditionCalcOptions()
 
 bool VPitCondition::Check(double value, double length) const
 {
+    if (instruction617)
+    {
+        const VInterval* norm = FindNorm(degree, speeds, length, *instruction617);
+        return norm != nullptr && norm->Contains(RoundOverstepValue(value));
+    }
     if (!speeds.HasMainSpeed())
         return false;
-    const double lookup = NormLookupLength(length);
     const VInterval& norm =
-        instruction617
-            ? FindPitNorm(static_cast<int64_t>(degree), speeds, lookup, *instruction617)
-            : FindPitNorm(static_cast<int64_t>(degree), speeds, lookup);
+        FindPitNorm(static_cast<int64_t>(degree), speeds, NormLookupLength(length));
     return norm.Contains(RoundOverstepValue(value));
+}
+
+const VInterval* VPitCondition::FindNorm(uint64_t degree, const VSpeeds& speeds, double length,
+                                         bool instruction617)
+{
+    if (!speeds.HasMainSpeed())
+        return nullptr;
+    return &FindPitNorm(static_cast<int64_t>(degree), speeds, NormLookupLength(length),
+                        instruction617);
 }
 
 bool VDistortionCondition::Check(double value, double length) const

@@ -81,6 +81,10 @@ public:
     {
     }
     bool Check(double value, double length) const override;
+    // The band Check holds the rounded value against, under the instruction
+    // given; null without a main speed, where no value holds.
+    static const VInterval* FindNorm(uint64_t degree, const VSpeeds& speeds, double length,
+                                     bool instruction617);
 
 private:
     uint64_t degree;

@@ -158,12 +158,19 @@ void VCheckPit::CheckWave(const VWavePtr& wave, bool mark,
     const VSpeeds speeds = situation.GetSpeeds(wave->GetMiddleCoord());
     const double length = std::max(PitRound(wave->GetLength()), 1.0);
     const double value = RoundOverstepValue(wave->GetHeight());
-    // A wave with a corrupt point gives no record at any degree.
-    if (!wave->AllValid())
-        return;
+    norms.Use(speeds);
     for (uint64_t degree : {4u, 3u, 2u, 1u, 0u})
-        if (VPitCondition(degree, speeds, instruction617).Check(value, length))
+    {
+        // As VPitCondition's Check, with the norm kept.
+        const VInterval* norm = norms.Get(
+            length, degree, [&](const VInterval*& n)
+            { n = VPitCondition::FindNorm(degree, speeds, length, instruction617); });
+        if (norm != nullptr && norm->Contains(RoundOverstepValue(value)))
         {
+            // A wave with a corrupt point gives no record at any degree
+            // (asked only once a degree holds: the walk over the points costs).
+            if (!wave->AllValid())
+                return;
             auto record =
                 std::make_shared<VPitOverstep>(wave, value, length, side, degree, situation);
             if (mark)
@@ -171,6 +178,7 @@ void VCheckPit::CheckWave(const VWavePtr& wave, bool mark,
             results.push_back(record);
             return;
         }
+    }
 }
 
 // --- VPitOverstepDetector

@@ -25,6 +25,7 @@
 #include "baselib/search.h"
 #include "baselib/wave.h"
 #include "calclib/detection/detection_values.h"
+#include "calclib/detection/speeds_memo.h"
 #include "calclib/detection/worst_overstep_selector.h"
 #include "calclib/live/parameter_ptr.h"
 #include "calclib/oversteps/overstep_lists.h"
@@ -143,6 +144,8 @@ private:
     int32_t side;
     bool instruction436p;
     bool instruction617;
+    // The norms of degrees 0-4 for the whole lengths of 1 to 10 m.
+    mutable VSpeedsMemo<const VInterval*, 11, 5> norms;
 };
 
 // Pits of one rail: its pit point (GetFramePit) through the wave stages,

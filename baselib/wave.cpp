@@ -115,8 +115,8 @@ void VWaveFilter::Put(VWavePtr&& w)
         return;
     }
     const VWave& wave = *w;
-    Seen seen{nullptr,         wave.GetCoordRange(), wave.GetMiddleCoord(), arrivals++,
-              Direction(wave), IsSignificant(wave)};
+    Seen seen{nullptr,    wave.GetCoordRange(), wave.GetMiddleCoord(),
+              arrivals++, Direction(wave),      IsSignificant(wave)};
     seen.wave = std::move(w);
     seen.open.beginClosed = seen.open.endClosed = false;
     bool joins = std::any_of(group.begin(), group.end(),

@@ -124,14 +124,13 @@ void VCheckRich::CheckWave(const VWavePtr& wave, bool mark, std::vector<VBasicOv
     {
         // As the corrector's Correct and VRichCondition's Check, with what
         // they look up kept.
-        const VRichRule& rule = rules.Get(base, degree,
-                                          [&](VRichRule& r)
-                                          {
-                                              r.factor = corrector->Factor(
-                                                  static_cast<int64_t>(degree), speeds, base);
-                                              r.norm = VRichCondition::FindNorm(
-                                                  degree, speeds, base, instruction617);
-                                          });
+        const VRichRule& rule =
+            rules.Get(base, degree,
+                      [&](VRichRule& r)
+                      {
+                          r.factor = corrector->Factor(static_cast<int64_t>(degree), speeds, base);
+                          r.norm = VRichCondition::FindNorm(degree, speeds, base, instruction617);
+                      });
         const double corrected = RoundOverstepValue(rule.factor * measured);
         if (rule.norm == nullptr || !rule.norm->Contains(RoundOverstepValue(corrected)))
             continue;

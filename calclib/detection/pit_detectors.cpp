@@ -162,9 +162,10 @@ void VCheckPit::CheckWave(const VWavePtr& wave, bool mark,
     for (uint64_t degree : {4u, 3u, 2u, 1u, 0u})
     {
         // As VPitCondition's Check, with the norm kept.
-        const VInterval* norm = norms.Get(
-            length, degree, [&](const VInterval*& n)
-            { n = VPitCondition::FindNorm(degree, speeds, length, instruction617); });
+        const VInterval* norm =
+            norms.Get(length, degree,
+                      [&](const VInterval*& n)
+                      { n = VPitCondition::FindNorm(degree, speeds, length, instruction617); });
         if (norm != nullptr && norm->Contains(RoundOverstepValue(value)))
         {
             // A wave with a corrupt point gives no record at any degree

@@ -237,9 +237,9 @@ TEST_F(AlignmentChecker, OneCheckerGradesEachWaveByTheSpeedsOfItsPlace)
     for (int round = 0; round < 2; ++round)
     {
         const auto slow = wavekit::CheckOne(checker, wavekit::LineWave(800, 810, 20, false));
-        EXPECT_EQ(replaykit::CompareRecords(slow, {wavekit::Expected(13, 4, 800, 810, 27)},
-                                            {0.01, 1e-9}),
-                  "")
+        EXPECT_EQ(
+            replaykit::CompareRecords(slow, {wavekit::Expected(13, 4, 800, 810, 27)}, {0.01, 1e-9}),
+            "")
             << "round " << round;
         const auto fast = wavekit::CheckOne(checker, wavekit::LineWave(3350, 3360, 60, false));
         EXPECT_TRUE(fast.empty()) << "round " << round;

@@ -89,14 +89,6 @@ double GreaterBegin(double a, double b)
 {
     return std::isnan(a) || b > a ? b : a;
 }
-
-// VInterval::Intersects of two ranges without their ends, spelt out: it runs
-// for every arriving wave against its whole group.
-bool OpenIntersect(const VInterval& a, const VInterval& b)
-{
-    const auto inside = [](const VInterval& r, double x) { return r.begin < x && x < r.end; };
-    return inside(a, b.begin) || inside(a, b.end) || inside(b, a.begin) || inside(b, a.end);
-}
 } // namespace
 
 VWaveFilter::~VWaveFilter()
@@ -120,7 +112,7 @@ void VWaveFilter::Put(VWavePtr&& w)
     seen.wave = std::move(w);
     seen.open.beginClosed = seen.open.endClosed = false;
     bool joins = std::any_of(group.begin(), group.end(),
-                             [&](const Seen& g) { return OpenIntersect(seen.open, g.open); });
+                             [&](const Seen& g) { return seen.open.Intersects(g.open); });
     if (!joins)
         CloseGroup();
     history.push_back(Arrival{seen.middle, seen.arrival});

@@ -1,7 +1,5 @@
 #include "calclib/detection/check_rich.h"
 
-#include <cmath>
-
 #include "baselib/singleton.h"
 #include "calclib/detection/overstep_conditions.h"
 #include "calclib/detection/overstep_rounding.h"

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -28,6 +29,29 @@ bool AccelerationAboveNorm(const VSpeeds& speeds, double value)
     return IsSpeedHigher(speeds.GetMaxSpeed(), 140) && std::fabs(value) > 0.2;
 }
 
+// The band of the degree in the norm table of a kind (the finder given the
+// instruction, or the one that reads the instruction in force) for the speeds
+// and the length; null without a main speed, where no value holds (and the
+// instruction is not read).
+template <const VInterval& (*FindGiven)(int64_t, const VSpeeds&, double, bool),
+          const VInterval& (*FindRead)(int64_t, const VSpeeds&, double)>
+const VInterval* DegreeBand(uint64_t degree, const VSpeeds& speeds, double length,
+                            std::optional<bool> instruction617)
+{
+    if (!speeds.HasMainSpeed())
+        return nullptr;
+    const double lookup = NormLookupLength(length);
+    const auto d = static_cast<int64_t>(degree);
+    return instruction617 ? &FindGiven(d, speeds, lookup, *instruction617)
+                          : &FindRead(d, speeds, lookup);
+}
+
+// The value, rounded as oversteps are, lies in the band.
+bool HoldsRounded(const VInterval* band, double value)
+{
+    return band != nullptr && band->Contains(RoundOverstepValue(value));
+}
+
 const VCalcOptions& ConditionCalcOptions()
 {
     return VSingleton<VCalcOptions>::CheckInitialized(VSingleton<VCalcOptions>::Instance());
@@ -36,37 +60,21 @@ const VCalcOptions& ConditionCalcOptions()
 
 bool VPitCondition::Check(double value, double length) const
 {
-    if (instruction617)
-    {
-        const VInterval* norm = FindNorm(degree, speeds, length, *instruction617);
-        return norm != nullptr && norm->Contains(RoundOverstepValue(value));
-    }
-    if (!speeds.HasMainSpeed())
-        return false;
-    const VInterval& norm =
-        FindPitNorm(static_cast<int64_t>(degree), speeds, NormLookupLength(length));
-    return norm.Contains(RoundOverstepValue(value));
+    return HoldsRounded(DegreeBand<FindPitNorm, FindPitNorm>(degree, speeds, length, instruction617),
+                        value);
 }
 
 const VInterval* VPitCondition::FindNorm(uint64_t degree, const VSpeeds& speeds, double length,
                                          bool instruction617)
 {
-    if (!speeds.HasMainSpeed())
-        return nullptr;
-    return &FindPitNorm(static_cast<int64_t>(degree), speeds, NormLookupLength(length),
-                        instruction617);
+    return DegreeBand<FindPitNorm, FindPitNorm>(degree, speeds, length, instruction617);
 }
 
 bool VDistortionCondition::Check(double value, double length) const
 {
-    if (!speeds.HasMainSpeed())
-        return false;
-    const double lookup = NormLookupLength(length);
-    const VInterval& norm =
-        instruction617
-            ? FindGeometryNorm(static_cast<int64_t>(degree), speeds, lookup, *instruction617)
-            : FindGeometryNorm(static_cast<int64_t>(degree), speeds, lookup);
-    return norm.Contains(RoundOverstepValue(value));
+    return HoldsRounded(
+        DegreeBand<FindGeometryNorm, FindGeometryNorm>(degree, speeds, length, instruction617),
+        value);
 }
 
 bool VLevelCondition::Check(double value, double length) const
@@ -140,25 +148,14 @@ bool VDiffWidthCondition::Check(double value, double) const
 
 bool VRichCondition::Check(double value, double length) const
 {
-    if (instruction617)
-    {
-        const VInterval* norm = FindNorm(degree, speeds, length, *instruction617);
-        return norm != nullptr && norm->Contains(RoundOverstepValue(value));
-    }
-    if (!speeds.HasMainSpeed())
-        return false;
-    const VInterval& norm =
-        FindRichNorm(static_cast<int64_t>(degree), speeds, NormLookupLength(length));
-    return norm.Contains(RoundOverstepValue(value));
+    return HoldsRounded(DegreeBand<FindRichNorm, FindRichNorm>(degree, speeds, length, instruction617),
+                        value);
 }
 
 const VInterval* VRichCondition::FindNorm(uint64_t degree, const VSpeeds& speeds, double length,
                                           bool instruction617)
 {
-    if (!speeds.HasMainSpeed())
-        return nullptr;
-    return &FindRichNorm(static_cast<int64_t>(degree), speeds, NormLookupLength(length),
-                         instruction617);
+    return DegreeBand<FindRichNorm, FindRichNorm>(degree, speeds, length, instruction617);
 }
 
 bool VJaggyProfileCondition::Check(double value, double) const

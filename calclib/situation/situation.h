@@ -321,8 +321,9 @@ private:
     // the interval can still meet: every switch from there on lies wholly
     // above it, whatever its corrections, direction and side.
     size_t SearchEnd(const VInterval& interval) const;
-    // Recomputes the lowest coordinates from the switch at index upTo down
-    // to the first (all of them after loading).
+    // Recomputes the lowest reach of the switch at index upTo (of every
+    // switch when upTo is past the last, as after loading) and the floors
+    // from there down to the first.
     void UpdateSwitchFloors(size_t upTo);
 
     std::wstring vps;

@@ -95,28 +95,19 @@ size_t VSituation::SearchEnd(const VInterval& interval) const
 void VSituation::UpdateSwitchFloors(size_t upTo)
 {
     const auto& items = switches.items;
-    if (switchLows.size() != items.size())
-    {
-        switchLows.assign(items.size(), 0.0);
-        switchFloors.assign(items.size(), 0.0);
-        upTo = items.size();
-    }
-    if (items.empty())
-        return;
-    upTo = std::min(upTo, items.size() - 1);
-    if (upTo + 1 == items.size())
-    {
-        // Everything from the last switch down is recomputed.
-        for (size_t i = 0; i < items.size(); ++i)
+    const size_t count = items.size();
+    if (switchLows.size() != count)
+        upTo = count;
+    switchLows.resize(count);
+    switchFloors.resize(count);
+    if (upTo >= count)
+        for (size_t i = 0; i < count; ++i)
             switchLows[i] = LowestReach(items[i]);
-        switchFloors.back() = switchLows.back();
-        for (size_t i = items.size() - 1; i-- > 0;)
-            switchFloors[i] = std::min(switchLows[i], switchFloors[i + 1]);
-        return;
-    }
-    switchLows[upTo] = LowestReach(items[upTo]);
-    for (size_t i = upTo + 1; i-- > 0;)
-        switchFloors[i] = std::min(switchLows[i], switchFloors[i + 1]);
+    else
+        switchLows[upTo] = LowestReach(items[upTo]);
+    // The floors from the changed switch (or the last) down to the first.
+    for (size_t i = std::min(upTo + 1, count); i-- > 0;)
+        switchFloors[i] = i + 1 < count ? std::min(switchLows[i], switchFloors[i + 1]) : switchLows[i];
 }
 
 void VSituation::CorrectSwitch(const VSwitchCorrection& correction)

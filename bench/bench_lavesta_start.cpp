@@ -15,13 +15,9 @@
 #include "broadcast_sink.h"
 #include "gui_display.h"
 #include "ms_reporter.h"
+#include "temp_home.h"
 
 #include <benchmark/benchmark.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <wx/display.h>
 #include <wx/frame.h>
@@ -31,7 +27,6 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
-#include <wx/weakref.h>
 
 #include <chrono>
 #include <cstdio>
@@ -65,7 +60,8 @@ void RunToFirstIdle()
 {
     wxGUIEventLoop loop;
     wxEventLoopActivator active(&loop);
-    auto onIdle = [&](wxIdleEvent& event) {
+    auto onIdle = [&](wxIdleEvent& event)
+    {
         event.Skip();
         loop.Exit();
     };
@@ -74,35 +70,24 @@ void RunToFirstIdle()
     wxTheApp->Unbind(wxEVT_IDLE, onIdle);
 }
 
-void CloseFrame(wxFrame* frame)
-{
-    wxWeakRef<wxWindow> ref(frame);
-    frame->Destroy();
-    while (ref)
-    {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->ProcessIdle();
-    }
-}
-
 using Columns = std::vector<std::tuple<const wchar_t*, wxListColumnFormat, int>>;
 
 const Columns kOvrColumns = {
-    {L"км", wxLIST_FORMAT_RIGHT, 50},     {L"м", wxLIST_FORMAT_RIGHT, 50},
-    {L"тип", wxLIST_FORMAT_LEFT, 80},     {L"разм", wxLIST_FORMAT_RIGHT, 50},
-    {L"длина", wxLIST_FORMAT_RIGHT, 65},  {L"ст", wxLIST_FORMAT_RIGHT, 35},
-    {L"баллы", wxLIST_FORMAT_RIGHT, 50},  {L"приказ", wxLIST_FORMAT_RIGHT, 105},
-    {L"огр", wxLIST_FORMAT_RIGHT, 105},   {L"примечания", wxLIST_FORMAT_LEFT, 150}};
+    {L"км", wxLIST_FORMAT_RIGHT, 50},    {L"м", wxLIST_FORMAT_RIGHT, 50},
+    {L"тип", wxLIST_FORMAT_LEFT, 80},    {L"разм", wxLIST_FORMAT_RIGHT, 50},
+    {L"длина", wxLIST_FORMAT_RIGHT, 65}, {L"ст", wxLIST_FORMAT_RIGHT, 35},
+    {L"баллы", wxLIST_FORMAT_RIGHT, 50}, {L"приказ", wxLIST_FORMAT_RIGHT, 105},
+    {L"огр", wxLIST_FORMAT_RIGHT, 105},  {L"примечания", wxLIST_FORMAT_LEFT, 150}};
 const Columns kKmColumns = {
-    {L"км", wxLIST_FORMAT_RIGHT, 100},   {L"2 ст", wxLIST_FORMAT_RIGHT, 50},
-    {L"3 ст", wxLIST_FORMAT_RIGHT, 50},  {L"4 ст", wxLIST_FORMAT_RIGHT, 50},
-    {L"# огр", wxLIST_FORMAT_RIGHT, 50}, {L"баллы", wxLIST_FORMAT_RIGHT, 100},
-    {L"огр", wxLIST_FORMAT_RIGHT, 200},  {L"оценка", wxLIST_FORMAT_RIGHT, 50},
+    {L"км", wxLIST_FORMAT_RIGHT, 100},        {L"2 ст", wxLIST_FORMAT_RIGHT, 50},
+    {L"3 ст", wxLIST_FORMAT_RIGHT, 50},       {L"4 ст", wxLIST_FORMAT_RIGHT, 50},
+    {L"# огр", wxLIST_FORMAT_RIGHT, 50},      {L"баллы", wxLIST_FORMAT_RIGHT, 100},
+    {L"огр", wxLIST_FORMAT_RIGHT, 200},       {L"оценка", wxLIST_FORMAT_RIGHT, 50},
     {L"примечания", wxLIST_FORMAT_LEFT, 100}, {L"дист/пчу (длина)", wxLIST_FORMAT_LEFT, 200}};
 const Columns kAreaColumns = {
-    {L"км", wxLIST_FORMAT_RIGHT, 50},      {L"м", wxLIST_FORMAT_RIGHT, 50},
-    {L"тип", wxLIST_FORMAT_LEFT, 200},     {L"разм", wxLIST_FORMAT_RIGHT, 90},
-    {L"норма", wxLIST_FORMAT_RIGHT, 90},   {L"дельта", wxLIST_FORMAT_RIGHT, 90},
+    {L"км", wxLIST_FORMAT_RIGHT, 50},    {L"м", wxLIST_FORMAT_RIGHT, 50},
+    {L"тип", wxLIST_FORMAT_LEFT, 200},   {L"разм", wxLIST_FORMAT_RIGHT, 90},
+    {L"норма", wxLIST_FORMAT_RIGHT, 90}, {L"дельта", wxLIST_FORMAT_RIGHT, 90},
     {L"статус", wxLIST_FORMAT_LEFT, 200}};
 const Columns kZazorColumns = {
     {L"км", wxLIST_FORMAT_RIGHT, 50},          {L"м", wxLIST_FORMAT_RIGHT, 50},
@@ -196,19 +181,14 @@ void BM_BareToolkitStart(benchmark::State& state)
         frame->Show();
         RunToFirstIdle();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        CloseFrame(frame);
+        DestroyAndWait(frame);
     }
 }
 BENCHMARK(BM_BareToolkitStart)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_LavestaStart(benchmark::State& state)
 {
-    VRtFrameSetup setup;
-    setup.ports.coordServer = 0;
-    setup.ports.receiver = 0;
-    setup.ports.coordPacket = 0;
-    setup.ports.broadcast = BroadcastSink();
-    setup.ports.broadcastAddress = "127.0.0.1";
+    const VRtFrameSetup setup = LoopbackFrameSetup();
     for (auto _ : state)
     {
         EmptyHome();
@@ -220,7 +200,7 @@ void BM_LavestaStart(benchmark::State& state)
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         if (frame->GetLayout() != ChooseLayout(false, false, wxGetDisplaySize().GetWidth()))
             state.SkipWithError("not the arrangement of the bare program");
-        CloseFrame(frame);
+        DestroyAndWait(frame);
     }
 }
 BENCHMARK(BM_LavestaStart)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -228,13 +208,11 @@ BENCHMARK(BM_LavestaStart)->Iterations(10)->UseManualTime()->Unit(benchmark::kMi
 
 int main(int argc, char** argv)
 {
-    // An empty profile of its own: the program's folders are made there.
-    char profile[] = "/tmp/lavesta-start-XXXXXX";
-    if (!mkdtemp(profile))
-        return 2;
-    setenv("HOME", profile, 1);
-    setenv("USERPROFILE", profile, 1);
     NeedDisplay(argv);
+    // After the display: a run handed to xvfb-run leaves no folder behind.
+    const VTempHome home("lavesta-start");
+    if (!home.ok)
+        return 2;
     benchmark::Initialize(&argc, argv);
     int status = 0;
     {
@@ -258,7 +236,5 @@ int main(int argc, char** argv)
         }
     }
     benchmark::Shutdown();
-    std::error_code ignored;
-    fs::remove_all(profile, ignored);
     return status;
 }

@@ -12,7 +12,6 @@
 // windows are real: without a display the program runs itself again under
 // its own X server (xvfb-run).
 #include "baselib/singleton.h"
-#include "calclib/oversteps/basic_overstep.h"
 #include "calclib/options/detect_options.h"
 #include "calclib/situation/situation.h"
 #include "rt/rt_config.h"
@@ -20,6 +19,7 @@
 
 #include "gui_display.h"
 #include "ms_reporter.h"
+#include "row_overstep.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,22 +37,6 @@ namespace
 constexpr int FILL_ROWS = 10000;
 constexpr int LONG_LIST_ROWS = 50000;
 constexpr int CHUNK_ROWS = 1000;
-
-// A fourth-degree overstep (shown at every indication level), one per
-// 25 m, so that a km holds 40 rows and the bands alternate.
-struct VBenchRowOverstep : public VBasicOverstep
-{
-    explicit VBenchRowOverstep(int n) : VBasicOverstep(1, 25.0 * n)
-    {
-        wayCoord = VWayCoord{n / 40, static_cast<float>(25 * (n % 40))};
-        degree = 4;
-        value = 30.0f + static_cast<float>(n % 7);
-        norma = 26;
-        length = 7 + n % 11;
-        spdPrk = VSpeeds(120, 80);
-        spdRestriction = spdPrk;
-    }
-};
 
 std::vector<std::shared_ptr<VBasicOverstep>> MakeOversteps(int count)
 {
@@ -202,18 +186,25 @@ void BM_BareLongList(benchmark::State& state)
         frame->Layout();
         frame->Show();
         wxTheApp->ProcessPendingEvents();
-        TimeLongList(state, [&](int n) {
-            const long row = list->InsertItem(n, L"12");
-            for (int column = 1; column < 10; ++column)
-                list->SetItem(row, column, L"345");
-            if (scroll)
-                list->EnsureVisible(row);
-        });
+        TimeLongList(state,
+                     [&](int n)
+                     {
+                         const long row = list->InsertItem(n, L"12");
+                         for (int column = 1; column < 10; ++column)
+                             list->SetItem(row, column, L"345");
+                         if (scroll)
+                             list->EnsureVisible(row);
+                     });
         frame->Destroy();
         wxTheApp->ProcessPendingEvents();
     }
 }
-BENCHMARK(BM_BareLongList)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareLongList)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)
@@ -257,8 +248,8 @@ int main(int argc, char** argv)
                 const double bareLast = reporter.ms[name + ":last_us_per_row"];
                 if (bareFirst > 0)
                     std::printf("the toolkit alone%s: first %.2f us/row, last %.2f us/row: %.2fx\n",
-                                bare[16] == '1' ? ", scrolling each row into view" : "",
-                                bareFirst, bareLast, bareLast / bareFirst);
+                                bare[16] == '1' ? ", scrolling each row into view" : "", bareFirst,
+                                bareLast, bareLast / bareFirst);
             }
             status = fill && growth ? 0 : 1;
         }

@@ -17,15 +17,9 @@
 #include "broadcast_sink.h"
 #include "gui_display.h"
 #include "ms_reporter.h"
+#include "temp_home.h"
 
 #include <benchmark/benchmark.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <wx/weakref.h>
 
 #include <atomic>
 #include <chrono>
@@ -65,27 +59,10 @@ void WriteDetectOptions(const std::string& value)
 
 VRtMainFrame* MakeFrame()
 {
-    VRtFrameSetup setup;
-    setup.ports.coordServer = 0;
-    setup.ports.receiver = 0;
-    setup.ports.coordPacket = 0;
-    setup.ports.broadcast = BroadcastSink();
-    setup.ports.broadcastAddress = "127.0.0.1";
-    auto* frame = new VRtMainFrame(nullptr, wxID_ANY, L"Лавеста", wxDefaultPosition,
-                                   wxDefaultSize, wxDEFAULT_FRAME_STYLE, setup);
+    auto* frame = new VRtMainFrame(nullptr, wxID_ANY, L"Лавеста", wxDefaultPosition, wxDefaultSize,
+                                   wxDEFAULT_FRAME_STYLE, LoopbackFrameSetup());
     frame->WatchOptionFiles();
     return frame;
-}
-
-void CloseFrame(VRtMainFrame* frame)
-{
-    wxWeakRef<wxWindow> ref(frame);
-    frame->Destroy();
-    while (ref)
-    {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->ProcessIdle();
-    }
 }
 
 // What a ride thread does per frame with a detection option.
@@ -162,13 +139,11 @@ BENCHMARK(BM_WriteToReloadedValue)->Iterations(20)->UseManualTime()->Unit(benchm
 
 int main(int argc, char** argv)
 {
-    // An empty profile of its own: the program's folders are made there.
-    char profile[] = "/tmp/lavesta-watch-XXXXXX";
-    if (!mkdtemp(profile))
-        return 2;
-    setenv("HOME", profile, 1);
-    setenv("USERPROFILE", profile, 1);
     NeedDisplay(argv);
+    // After the display: a run handed to xvfb-run leaves no folder behind.
+    const VTempHome home("lavesta-watch");
+    if (!home.ok)
+        return 2;
     benchmark::Initialize(&argc, argv);
     int status = 0;
     {
@@ -181,7 +156,7 @@ int main(int argc, char** argv)
         theFrame = MakeFrame();
         VMsPerRunReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
-        CloseFrame(theFrame);
+        DestroyAndWait(theFrame);
         const double quiet = reporter.leastCpu["BM_LookupsWithoutReload"];
         const double busy = reporter.leastCpu["BM_LookupsWhileReloading"];
         const double delay = reporter.ms["BM_WriteToReloadedValue"];
@@ -202,7 +177,5 @@ int main(int argc, char** argv)
         }
     }
     benchmark::Shutdown();
-    std::error_code ignored;
-    fs::remove_all(profile, ignored);
     return status;
 }

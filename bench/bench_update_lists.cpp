@@ -12,7 +12,6 @@
 
 #include "baselib/singleton.h"
 #include "calclib/live/km_record.h"
-#include "calclib/oversteps/basic_overstep.h"
 #include "calclib/situation/situation.h"
 #include "rt/ride/ride_messages.h"
 #include "rt/rt_config.h"
@@ -20,22 +19,16 @@
 #include "broadcast_sink.h"
 #include "gui_display.h"
 #include "ms_reporter.h"
+#include "row_overstep.h"
+#include "temp_home.h"
 
 #include <benchmark/benchmark.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <wx/weakref.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -47,18 +40,11 @@ constexpr int EVENTS = 1000;
 
 VRtMainFrame* drainFrame = nullptr;
 
-struct VDrainOverstep : public VBasicOverstep
+// A list row's overstep of a given group, so that it lands in that group's
+// list.
+struct VDrainOverstep : public VBenchRowOverstep
 {
-    VDrainOverstep(int n, int32_t groupValue) : VBasicOverstep(1, 25.0 * n), group(groupValue)
-    {
-        wayCoord = VWayCoord{n / 40, static_cast<float>(25 * (n % 40))};
-        degree = 4;
-        value = 30.0f + static_cast<float>(n % 7);
-        norma = 26;
-        length = 7 + n % 11;
-        spdPrk = VSpeeds(120, 80);
-        spdRestriction = spdPrk;
-    }
+    VDrainOverstep(int n, int32_t groupValue) : VBenchRowOverstep(n), group(groupValue) {}
     int32_t GetGroup() const override { return group; }
     int32_t group;
 };
@@ -213,12 +199,11 @@ BENCHMARK(BM_UpdateLists)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    char profile[] = "/tmp/lavesta-drain-XXXXXX";
-    if (!mkdtemp(profile))
-        return 2;
-    setenv("HOME", profile, 1);
-    setenv("USERPROFILE", profile, 1);
     NeedDisplay(argv);
+    // After the display: a run handed to xvfb-run leaves no folder behind.
+    const VTempHome home("lavesta-drain");
+    if (!home.ok)
+        return 2;
     benchmark::Initialize(&argc, argv);
     {
         VBenchGui gui(argc, argv);
@@ -227,14 +212,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cannot start the toolkit\n");
             return 2;
         }
-        VRtFrameSetup setup;
-        setup.ports.coordServer = 0;
-        setup.ports.receiver = 0;
-        setup.ports.coordPacket = 0;
-        setup.ports.broadcast = BroadcastSink();
-        setup.ports.broadcastAddress = "127.0.0.1";
         drainFrame = new VRtMainFrame(nullptr, wxID_ANY, L"Лавеста", wxDefaultPosition,
-                                      wxDefaultSize, wxDEFAULT_FRAME_STYLE, setup);
+                                      wxDefaultSize, wxDEFAULT_FRAME_STYLE, LoopbackFrameSetup());
         drainFrame->Show();
         drainFrame->SetBell([] {});
         // The km records hold the ride's situation; a bare one serves here.
@@ -255,15 +234,8 @@ int main(int argc, char** argv)
                         "(target <= 1): %s\n",
                         wait, wait <= 1 ? "met" : "MISSED");
         }
-        wxWeakRef<wxWindow> ref(drainFrame);
-        drainFrame->Destroy();
-        while (ref)
-        {
-            wxTheApp->ProcessPendingEvents();
-            wxTheApp->ProcessIdle();
-        }
+        DestroyAndWait(drainFrame);
     }
     benchmark::Shutdown();
-    std::filesystem::remove_all(profile);
     return 0;
 }

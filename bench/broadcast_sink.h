@@ -3,6 +3,8 @@
 // send nothing off the machine.
 #pragma once
 
+#include "rt/shell/main_frame.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -22,4 +24,17 @@ inline unsigned short BroadcastSink()
     socklen_t size = sizeof(address);
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
     return ntohs(address.sin_port);
+}
+
+// A main frame's setup that opens no listening port and broadcasts only to
+// the sink.
+inline VRtFrameSetup LoopbackFrameSetup()
+{
+    VRtFrameSetup setup;
+    setup.ports.coordServer = 0;
+    setup.ports.receiver = 0;
+    setup.ports.coordPacket = 0;
+    setup.ports.broadcast = BroadcastSink();
+    setup.ports.broadcastAddress = "127.0.0.1";
+    return setup;
 }

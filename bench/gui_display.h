@@ -6,6 +6,8 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/log.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 #include <unistd.h>
 
@@ -67,3 +69,16 @@ public:
 private:
     std::unique_ptr<wxEventLoopBase> loop;
 };
+
+// Destroys a top-level window and runs the toolkit until it is gone, so the
+// next measurement starts without it.
+inline void DestroyAndWait(wxWindow* window)
+{
+    wxWeakRef<wxWindow> ref(window);
+    window->Destroy();
+    while (ref)
+    {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+    }
+}

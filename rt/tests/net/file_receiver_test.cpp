@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <future>
+#include <optional>
 
 using namespace rttest;
 
@@ -25,6 +26,21 @@ std::vector<VRtRawFrame> Ride(int version, size_t count, double step = 0.25, flo
     return frames;
 }
 
+// Takes the replay's frames until it reports the end of its file: how many
+// came, or nothing when the end never came.
+std::optional<size_t> DrainToEnd(VRtReceiverASIO& receiver)
+{
+    size_t total = Drain(receiver).size();
+    const bool ended = WaitFor(
+        [&]
+        {
+            total += Drain(receiver).size();
+            return receiver.endOfFile.is_set();
+        });
+    if (!ended)
+        return std::nullopt;
+    return total + Drain(receiver).size();
+}
 } // namespace
 
 TEST(FileReceiver, FastReplayQueuesTheRangeAndRaisesEndOfFile)
@@ -117,15 +133,9 @@ TEST(FileReceiver, BackPressurePauseAndContinue)
         WaitFor([&] { return Count(mark.Since(), 4, L"FileReceiver: продолжение поездки") == 1; }));
     EXPECT_FALSE(receiver.endOfFile.is_set());
 
-    size_t total = Drain(receiver).size();
-    ASSERT_TRUE(WaitFor(
-        [&]
-        {
-            total += Drain(receiver).size();
-            return receiver.endOfFile.is_set();
-        }));
-    total += Drain(receiver).size();
-    EXPECT_EQ(total, 3000u);
+    const std::optional<size_t> total = DrainToEnd(receiver);
+    ASSERT_TRUE(total.has_value());
+    EXPECT_EQ(*total, 3000u);
 }
 
 TEST(FileReceiver, ContinueBeforeTheReplayLooksIsNotLost)
@@ -139,15 +149,9 @@ TEST(FileReceiver, ContinueBeforeTheReplayLooksIsNotLost)
     // must go on to the end of the file afterwards.
     receiver.SetPaused(true);
     receiver.SetPaused(false);
-    size_t total = Drain(receiver).size();
-    ASSERT_TRUE(WaitFor(
-        [&]
-        {
-            total += Drain(receiver).size();
-            return receiver.endOfFile.is_set();
-        }));
-    total += Drain(receiver).size();
-    EXPECT_EQ(total, 3000u);
+    const std::optional<size_t> total = DrainToEnd(receiver);
+    ASSERT_TRUE(total.has_value());
+    EXPECT_EQ(*total, 3000u);
 }
 
 TEST(FileReceiver, StopDuringPauseEndsAtOnceWithoutEndOfFile)

@@ -22,15 +22,8 @@ const std::filesystem::path& emergencyRaceProfile = testprofile::Profile();
 
 TEST(RideControlConcurrency, EmergencySwitchOversWhileTheRideWalksItsRoute)
 {
-    ridetest::ClearTempRoot();
-    rtkit::Calc();
-    rtkit::Detect();
     TempFolder spool;
-    const std::string inm = spool.File("emergency.inm");
-    ridectl::InmSpec spec;
-    spec.frames = 3000;
-    spec.minuteChangeAt = 1500;
-    ridectl::WriteRideInm(inm, spec);
+    const std::string inm = ridectl::PrepareReplayedRide(spool, "emergency.inm", 3000, 1500);
 
     VRtRideControl control(spool.Wide());
     auto data = ridectl::MakeRideData(SOURCE_INM_FAST, inm);

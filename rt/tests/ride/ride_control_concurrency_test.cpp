@@ -21,15 +21,8 @@ const std::filesystem::path& rideControlPollerProfile = testprofile::Profile();
 
 TEST(RideControlConcurrency, PollerReadsEveryPublishedMemberDuringARide)
 {
-    ridetest::ClearTempRoot();
-    rtkit::Calc();
-    rtkit::Detect();
     TempFolder spool;
-    const std::string inm = spool.File("poll.inm");
-    ridectl::InmSpec spec;
-    spec.frames = 1600;
-    spec.minuteChangeAt = 800;
-    ridectl::WriteRideInm(inm, spec);
+    const std::string inm = ridectl::PrepareReplayedRide(spool, "poll.inm", 1600, 800);
 
     VRtRideControl control(spool.Wide());
     std::atomic<bool> done{false};

@@ -7,7 +7,11 @@
 #include "rt/ride/inm_writer.h"
 #include "rt/ride/ride_control.h"
 
+#include "rt/tests/ride/folder_test_util.h"
+
+#include "baselib/tests/temp_folder.h"
 #include "calclib/live/raw_frame.h"
+#include "calclib/tests/live/test_kit.h"
 #include "calclib/tests/situation/fixture.h"
 
 #include <chrono>
@@ -16,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -30,6 +35,24 @@ struct InmSpec : VRtInmSpec
 };
 using ::MakeRideFrame;
 using ::WriteRideInm;
+
+// The common start of a replayed ride: the temporary folder emptied, the
+// calculation and detection settings loaded, and a ride of `frames` frames
+// whose clock passes a minute at `minuteChangeAt` written into spool as
+// `name`. Returns the file's path.
+inline std::string PrepareReplayedRide(TempFolder& spool, const char* name, size_t frames,
+                                       long minuteChangeAt)
+{
+    ridetest::ClearTempRoot();
+    rtkit::Calc();
+    rtkit::Detect();
+    const std::string inm = spool.File(name);
+    InmSpec spec;
+    spec.frames = frames;
+    spec.minuteChangeAt = minuteChangeAt;
+    WriteRideInm(inm, spec);
+    return inm;
+}
 
 template <class T> void PutField(VRtRawFrame& frame, size_t offset, T value)
 {

@@ -327,6 +327,8 @@ void VRtRideThread::CheckDateChange()
     const VDateTime frameDate(static_cast<int64_t>(t));
     if (frameDate == data->rideDate)
         return;
+    VLogMessage(1) << L"Обновлено время поездки: " << data->rideDate.RuDateTimeW() << L" --> "
+                   << frameDate.RuDateTimeW();
     {
         std::lock_guard<std::mutex> guard(control.RouteMutex);
         data->rideDate = frameDate;

@@ -1162,13 +1162,9 @@ void VRtMainFrame::UpdateLists()
                 panes.ctrlAreas->AddSeparator();
             break;
         case MESSAGE_DATE:
-            if (startData)
-            {
-                std::lock_guard<std::mutex> guard(rideControl.RouteMutex);
-                VLogMessage(1) << L"Обновлено время поездки: " << startData->rideDate.RuDateTimeW()
-                               << L" --> " << message.time.RuDateTimeW();
-                startData->rideDate = message.time;
-            }
+            // The ride thread has already set the record's date (it is this
+            // frame's start data) and logged the change; writing the
+            // message's date back here could step it back to an older one.
             break;
         case MESSAGE_FOLDER:
             SetSaveFolder(message.text);

@@ -872,10 +872,15 @@ void VRtStartRideDialog::FillPointsTree(const VRtWayEntry& entry, const wxString
     static const wxString userText(L"Пользовательская точка");
     static const wxString switchesText(L"Стрелки");
     static const wxString stationsText(L"Станции");
+    // The texts are read one per item below: a list whose texts do not
+    // match its points (not made by the loader) gets them made here.
+    const size_t count = (entry.wayStart ? 1 : 0) + entry.switches.size() +
+                         entry.stations.size() * 4 + (entry.wayEnd ? 1 : 0);
     std::vector<std::wstring> made;
-    if (entry.pointTexts.empty())
+    if (entry.pointTexts.size() != count)
         made = MakePointTexts(entry);
-    const std::vector<std::wstring>& texts = entry.pointTexts.empty() ? made : entry.pointTexts;
+    const std::vector<std::wstring>& texts =
+        entry.pointTexts.size() != count ? made : entry.pointTexts;
     auto next = texts.begin();
     const wxTreeItemId item = pointsTree->AppendItem(pointsTree->GetRootItem(), description);
     if (entry.userPoint)

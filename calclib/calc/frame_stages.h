@@ -1,6 +1,5 @@
 // Pieces of the staged per-frame computations over a loaded ride: fault
-// bits gathered as words and set once, a frame lookup along the coordinate
-// kept in a local index, and plan-element ranges checked once for order so
+// bits gathered as words and set once, and plan-element ranges checked once for order so
 // that a computation may find them by a search instead of testing every
 // element kind at every frame.
 #pragma once
@@ -39,21 +38,6 @@ public:
 private:
     std::vector<uint32_t> words;
 };
-
-// The last frame whose coordinate is at most x, -1 before the first and
-// after the last frame; 'at' is the walk's position, kept by the caller.
-// Answers exactly as a frame cursor (VFrameCursor) at the same position.
-inline int64_t FrameAtOrBefore(const std::vector<double>& c, double x, uint64_t& at)
-{
-    const uint64_t n = c.size();
-    if (n == 0 || !(x >= c[0]) || x > c[n - 1])
-        return -1;
-    if (at >= n || c[at] > x)
-        at = static_cast<uint64_t>(std::upper_bound(c.begin(), c.end(), x) - c.begin()) - 1;
-    while (at + 1 < n && c[at + 1] <= x)
-        ++at;
-    return static_cast<int64_t>(at);
-}
 
 // True when the values rise or stay, none of them NaN.
 inline bool IsInOrder(const std::vector<double>& v)

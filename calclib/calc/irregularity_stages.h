@@ -8,6 +8,8 @@
 // with the same results.
 #pragma once
 
+#include "calclib/calc/series_walks.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -39,15 +41,7 @@ class VFrameWalk
 {
 public:
     explicit VFrameWalk(const std::vector<double>& coords) : c(coords) {}
-    int64_t Find(double x)
-    {
-        const uint64_t n = c.size();
-        if (n == 0 || !(x >= c[0]) || x > c[n - 1])
-            return -1;
-        if (at >= n || c[at] > x)
-            at = static_cast<uint64_t>(std::upper_bound(c.begin(), c.end(), x) - c.begin()) - 1;
-        return static_cast<int64_t>(Walk(x));
-    }
+    int64_t Find(double x) { return FrameAtOrBefore(c, x, at); }
     // Find along coordinates that never go back, for a query that may lie
     // far ahead of the last one: the walk leaps by doubling steps.
     int64_t FindAhead(double x)

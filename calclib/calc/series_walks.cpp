@@ -57,11 +57,6 @@ double VWindowMeans::DirectMean(uint64_t a, uint64_t b) const
 
 VFrameCursor::VFrameCursor(const VAbsCoordData& coord) : c(coord.GetValues()) {}
 
-void VFrameCursor::Seek(double x)
-{
-    at = static_cast<uint64_t>(std::upper_bound(c.begin(), c.end(), x) - c.begin()) - 1;
-}
-
 // --- VSpeedCursor
 
 VSpeedCursor::VSpeedCursor(const VAprinfo& aprinfo) : aprinfo(aprinfo)

@@ -55,6 +55,21 @@ private:
     uint64_t last;
 };
 
+// The last frame whose coordinate is at most x, -1 before the first and
+// after the last frame; 'at' is the walk's position, kept by the caller:
+// walked forward along rising queries, searched when a query goes back.
+inline int64_t FrameAtOrBefore(const std::vector<double>& c, double x, uint64_t& at)
+{
+    const uint64_t n = c.size();
+    if (n == 0 || !(x >= c[0]) || x > c[n - 1])
+        return -1;
+    if (at >= n || c[at] > x)
+        at = static_cast<uint64_t>(std::upper_bound(c.begin(), c.end(), x) - c.begin()) - 1;
+    while (at + 1 < n && c[at + 1] <= x)
+        ++at;
+    return static_cast<int64_t>(at);
+}
+
 // The frame at a coordinate: the last frame whose coordinate is at most x,
 // -1 before the first and after the last frame (x exactly at the last frame
 // gives the last frame).
@@ -62,22 +77,9 @@ class VFrameCursor
 {
 public:
     explicit VFrameCursor(const VAbsCoordData& coord);
-    int64_t Find(double x)
-    {
-        const uint64_t n = c.size();
-        if (n == 0 || !(x >= c[0]) || x > c[n - 1])
-            return -1;
-        if (at >= n || c[at] > x)
-            Seek(x);
-        while (at + 1 < n && c[at + 1] <= x)
-            ++at;
-        return static_cast<int64_t>(at);
-    }
+    int64_t Find(double x) { return FrameAtOrBefore(c, x, at); }
 
 private:
-    // Going back: a search from the start.
-    void Seek(double x);
-
     const std::vector<double>& c;
     uint64_t at = 0;
 };

@@ -43,6 +43,24 @@ void PjFill(VParameter& p, const std::vector<float>& v)
     p.SetLoaded(true);
 }
 
+void PjAddElement(VPlanElemList& elements, int32_t kind, double a, double b)
+{
+    VPlanElement e;
+    e.kind = kind;
+    e.absFirst = a;
+    e.absLast = b;
+    elements.AddItem(e);
+}
+
+void PjAddCurve(VDataSet& ds, double a, double b)
+{
+    VSlope curve;
+    curve.x1 = a;
+    curve.x2 = b;
+    curve.isCurve = true;
+    ds.profileSlopeElement.AddItem(curve);
+}
+
 int64_t PjFrame(const std::vector<double>& c, double x)
 {
     if (c.empty() || x < c.front() || x > c.back())
@@ -101,27 +119,16 @@ TEST(ProfileIrregularities, JaggyProfileMatchesADirectWindowSumAndMasks)
         PjRide ride;
         JAGGY_PROFILE_CURVES::Instance().value = onCurves;
         VDataSet& ds = ride.ds;
-        VSlope curve;
-        curve.x1 = 300;
-        curve.x2 = 340;
-        curve.isCurve = true;
+        PjAddCurve(ds, 300, 340);
         VSlope straight;
         straight.x1 = 340;
         straight.x2 = 700;
-        ds.profileSlopeElement.AddItem(curve);
         ds.profileSlopeElement.AddItem(straight);
         ds.profileSlopeElement.SetLoaded(true);
         VPlanElemList& elements = ds.GetPlanElemList(97);
-        for (const auto& [kind, a, b] : {std::tuple{PLAN_ELEMENT_STRAIGHT, 100.0, 600.0},
-                                         std::tuple{PLAN_ELEMENT_SIDEWAY, 600.0, 620.0},
-                                         std::tuple{PLAN_ELEMENT_CURVE, 620.0, 800.0}})
-        {
-            VPlanElement e;
-            e.kind = kind;
-            e.absFirst = a;
-            e.absLast = b;
-            elements.AddItem(e);
-        }
+        PjAddElement(elements, PLAN_ELEMENT_STRAIGHT, 100, 600);
+        PjAddElement(elements, PLAN_ELEMENT_SIDEWAY, 600, 620);
+        PjAddElement(elements, PLAN_ELEMENT_CURVE, 620, 800);
         elements.SetLoaded(true);
         ASSERT_TRUE(ds.jaggyProfile.Load(ds));
 
@@ -203,11 +210,7 @@ TEST(ProfileIrregularities, VerticalAccelerationIsTheSecondDifferenceAndItsRunsA
         a[i] = 0.3f;
     PjFill(runs.ds.jaggyAccelerationVertical, a);
     VPlanElemList& elements = runs.ds.GetPlanElemList(97);
-    VPlanElement side;
-    side.kind = PLAN_ELEMENT_SIDEWAY;
-    side.absFirst = 409;
-    side.absLast = 422;
-    elements.AddItem(side);
+    PjAddElement(elements, PLAN_ELEMENT_SIDEWAY, 409, 422);
     elements.SetLoaded(true);
     VOverstepList list;
     ASSERT_TRUE(CalculateVerticalAccelerationOversteps(list, runs.ds));
@@ -469,11 +472,7 @@ TEST(ProfileIrregularities, StagedResultsEqualAReferenceToTheBit)
         std::vector<std::pair<double, double>> masks;
         for (const auto& [a, b] : {std::pair{300.0, 340.0}, std::pair{800.0, 815.0}})
         {
-            VSlope curve;
-            curve.x1 = a;
-            curve.x2 = b;
-            curve.isCurve = true;
-            ds.profileSlopeElement.AddItem(curve);
+            PjAddCurve(ds, a, b);
             if (!c.onCurves)
                 masks.push_back({a, b});
         }
@@ -483,11 +482,7 @@ TEST(ProfileIrregularities, StagedResultsEqualAReferenceToTheBit)
                                          std::tuple{PLAN_ELEMENT_CURVE, 520.0, 700.0},
                                          std::tuple{PLAN_ELEMENT_INCOMPLETE_CURVE, 1100.0, 1101.0}})
         {
-            VPlanElement e;
-            e.kind = kind;
-            e.absFirst = a;
-            e.absLast = b;
-            elements.AddItem(e);
+            PjAddElement(elements, kind, a, b);
             if (kind != PLAN_ELEMENT_CURVE)
                 masks.push_back({a, b});
         }

@@ -93,6 +93,31 @@ inline uint64_t Walk(const std::vector<double>& x, uint64_t at, double c)
     return at;
 }
 
+// The window means of a series over windows of 'base' centred on each
+// frame: its running sums, the two window ends walked along the frames, the
+// scaled difference from the mean per frame.
+inline void WindowMeans(const std::vector<double>& x, const std::vector<float>& series,
+                        double base, std::vector<double>& sums, std::vector<float>& out)
+{
+    const uint64_t n = series.size();
+    sums[0] = 0;
+    for (uint64_t i = 0; i < n; ++i)
+        sums[i + 1] = sums[i] + series[i];
+    uint64_t j = 0;
+    uint64_t k = 0;
+    for (uint64_t i = 0; i < n; ++i)
+    {
+        const double a = x[i] - base / 2;
+        const double e = x[i] + base / 2;
+        if (a < x[0] || e > x[n - 1])
+            continue;
+        j = Walk(x, j, a);
+        k = Walk(x, k, e);
+        const double mean = (sums[k + 1] - sums[j]) / static_cast<double>(k - j + 1);
+        out[i] = static_cast<float>(10.0 * (series[i] - mean));
+    }
+}
+
 void BM_LimitWindowMeans(benchmark::State& state)
 {
     const LimitRide& r = RideOf(static_cast<uint64_t>(state.range(0)));
@@ -102,22 +127,7 @@ void BM_LimitWindowMeans(benchmark::State& state)
     for (auto _ : state)
     {
         std::vector<float> out(n, 0.0f);
-        sums[0] = 0;
-        for (uint64_t i = 0; i < n; ++i)
-            sums[i + 1] = sums[i] + r.g[i];
-        uint64_t j = 0;
-        uint64_t k = 0;
-        for (uint64_t i = 0; i < n; ++i)
-        {
-            const double a = r.x[i] - base / 2;
-            const double e = r.x[i] + base / 2;
-            if (a < r.x[0] || e > r.x[n - 1])
-                continue;
-            j = Walk(r.x, j, a);
-            k = Walk(r.x, k, e);
-            const double mean = (sums[k + 1] - sums[j]) / static_cast<double>(k - j + 1);
-            out[i] = static_cast<float>(10.0 * (r.g[i] - mean));
-        }
+        WindowMeans(r.x, r.g, base, sums, out);
         benchmark::DoNotOptimize(out.data());
     }
     Finish(state);
@@ -219,22 +229,7 @@ void BM_LimitJaggyProfile(benchmark::State& state)
             p[i] = static_cast<float>(s);
         }
         std::vector<float> out(n, 0.0f);
-        sums[0] = 0;
-        for (uint64_t i = 0; i < n; ++i)
-            sums[i + 1] = sums[i] + p[i];
-        uint64_t j = 0;
-        uint64_t k = 0;
-        for (uint64_t i = 0; i < n; ++i)
-        {
-            const double a = r.x[i] - base / 2;
-            const double e = r.x[i] + base / 2;
-            if (a < r.x[0] || e > r.x[n - 1])
-                continue;
-            j = Walk(r.x, j, a);
-            k = Walk(r.x, k, e);
-            const double mean = (sums[k + 1] - sums[j]) / static_cast<double>(k - j + 1);
-            out[i] = static_cast<float>(10.0 * (p[i] - mean));
-        }
+        WindowMeans(r.x, p, base, sums, out);
         benchmark::DoNotOptimize(out.data());
     }
     Finish(state);

@@ -22,68 +22,6 @@
 
 namespace
 {
-// JAGGY_BASE of each a-priori speed record, and the mean over the 21 points
-// x - 10 ... x + 10 m where they lie in more than one record: the records'
-// ranges copied once, so that these frames read no list through its checks.
-class VJaggyBases
-{
-public:
-    explicit VJaggyBases(const VAprinfo& aprinfo)
-    {
-        const JAGGY_BASE base;
-        unset = base.GetBase(UNSET_SPEED);
-        for (const auto& r : aprinfo.speedList)
-        {
-            starts.push_back(r.base);
-            ends.push_back(r.end);
-            ofRecord.push_back(base.GetBase(r.spd.GetMaxSpeed()));
-        }
-    }
-    double Of(int64_t r) const { return r < 0 ? unset : ofRecord[static_cast<size_t>(r)]; }
-    // r: the record at x - 10, -1 for none.
-    double Spread(double x, int64_t r)
-    {
-        // The points further on are found from the first one's record. The
-        // sum depends only on the records of the 21 points, which neighbour
-        // frames mostly share: it is summed again only when they change.
-        int64_t records[21];
-        records[0] = r;
-        bool same = known && r == lastRecords[0];
-        size_t j = r >= 0 ? static_cast<size_t>(r) : 0;
-        const size_t n = ends.size();
-        for (int k = -9; k <= 10; ++k)
-        {
-            const double p = x + k;
-            while (j < n && ends[j] <= p)
-                ++j;
-            const int64_t at = j < n && starts[j] <= p ? static_cast<int64_t>(j) : -1;
-            records[k + 10] = at;
-            same = same && at == lastRecords[k + 10];
-        }
-        if (same)
-            return lastSpread;
-        double sum = 0;
-        for (int k = 0; k < 21; ++k)
-        {
-            const double b = Of(records[k]);
-            sum = k == 0 ? b : sum + b;
-            lastRecords[k] = records[k];
-        }
-        known = true;
-        lastSpread = sum / 21.0;
-        return lastSpread;
-    }
-
-private:
-    std::vector<double> starts;
-    std::vector<double> ends;
-    std::vector<double> ofRecord;
-    double unset = 0;
-    bool known = false;
-    int64_t lastRecords[21] = {};
-    double lastSpread = 0;
-};
-
 // The degree code of a half-wave: 0 none, 1 or 2.
 int32_t JaggyProfileDegree(int32_t speed, double length, double value)
 {
@@ -134,7 +72,8 @@ bool VJaggyProfile::Load(VDataSet& dataSet)
     VPrefixMeans means(p);
     const uint64_t first = means.GetFirstNonZero();
     const uint64_t last = means.GetLastNonZero();
-    VJaggyBases bases(dataSet.aprinfo);
+    const JAGGY_BASE jaggyBase;
+    const VSpeedBaseMean bases(dataSet.aprinfo, jaggyBase);
     VSpeedCursor speeds(dataSet.aprinfo);
     VRangeWalk curves;
     if (dataSet.profileSlopeElement.IsLoaded())
@@ -213,7 +152,7 @@ bool VJaggyProfile::Load(VDataSet& dataSet)
     {
         const int64_t r = speeds.Find(x[i] - 10);
         const bool oneRecord = r >= 0 && x[i] + 10 < speeds.End(r);
-        const double h = (oneRecord ? bases.Of(r) : bases.Spread(x[i], r)) / 2;
+        const double h = bases.AtRecord(x[i], r) / 2;
         const bool clear = frame(i, h);
         ++i;
         if (!staged || !clear || !oneRecord || !(h > 0) || !std::isfinite(h))

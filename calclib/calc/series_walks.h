@@ -125,9 +125,11 @@ class VSpeedBaseMean
 {
 public:
     VSpeedBaseMean(const VAprinfo& aprinfo, const SPEED_DEPENDED_BASE& base);
-    double At(double x)
+    double At(double x) { return AtRecord(x, cursor.Find(x - 10)); }
+    // At(x) for r the record at x - 10 (-1 for none), found by the caller's
+    // own walk of the speed list.
+    double AtRecord(double x, int64_t r) const
     {
-        const int64_t r = cursor.Find(x - 10);
         // The usual case: one record covers all 21 points.
         if (r >= 0 && x + 10 < cursor.End(r))
             return baseOfRecord[static_cast<size_t>(r)];

@@ -315,8 +315,10 @@ TEST(ProfileIrregularities, BridgeStartStationEndAndHalfWavesOfTheRide)
             degrees[k] = dynamic_cast<const VJaggyProfileOverstep&>(*found.GetRecords()[k])
                              .GetDegreeCode();
         if (wave)
+        {
             EXPECT_EQ(std::vector<int32_t>(degrees, degrees + 6),
                       (std::vector<int32_t>{2, 2, 2, 2, 1, 1}));
+        }
     }
 }
 

@@ -429,12 +429,16 @@ std::vector<double> UnevenCoords(size_t n)
     return x;
 }
 
-void UnevenSpeeds(VAprinfo& aprinfo)
+// The ride file opened with the uneven coordinates and speed records.
+void OpenUnevenRide(VDataSet& ds, const dsfix::RideFile& file, size_t n)
 {
+    ds.OpenFile(file.Name(), 1);
+    ds.absCoord.GetValues() = UnevenCoords(n);
+    ds.aprinfo.isLoaded = true;
     const double cuts[] = {0, 130, 160, 560, 590, 900, 1000, 1040, 2000};
     for (size_t c = 0; c + 1 < std::size(cuts); ++c)
         if (c != 5) // no record over 900 ... 1000 m
-            aprinfo.speedList.Add(PjSpeeds(cuts[c], cuts[c + 1], 120 + 20 * static_cast<int32_t>(c % 6)));
+            ds.aprinfo.speedList.Add(PjSpeeds(cuts[c], cuts[c + 1], 120 + 20 * static_cast<int32_t>(c % 6)));
 }
 
 bool SameBits(float a, float b)
@@ -459,11 +463,8 @@ TEST(ProfileIrregularities, StagedResultsEqualAReferenceToTheBit)
         dsfix::RideFile file(n);
         PjRide ride;
         VDataSet ds;
-        ds.OpenFile(file.Name(), 1);
-        ds.absCoord.GetValues() = UnevenCoords(n);
+        OpenUnevenRide(ds, file, n);
         const std::vector<double>& x = ds.absCoord.GetValues();
-        ds.aprinfo.isLoaded = true;
-        UnevenSpeeds(ds.aprinfo);
         std::vector<float> gradient(n);
         for (size_t i = 0; i < n; ++i)
             gradient[i] = static_cast<float>(2 * std::sin(x[i] / 23.0) + 0.7 * std::cos(x[i] / 4.0) + 1);
@@ -514,11 +515,8 @@ TEST(ProfileIrregularities, StagedAccelerationEqualsAReferenceToTheBit)
     dsfix::RideFile file(n);
     PjRide ride;
     VDataSet ds;
-    ds.OpenFile(file.Name(), 1);
-    ds.absCoord.GetValues() = UnevenCoords(n);
+    OpenUnevenRide(ds, file, n);
     const std::vector<double>& x = ds.absCoord.GetValues();
-    ds.aprinfo.isLoaded = true;
-    UnevenSpeeds(ds.aprinfo);
     std::vector<float> jaggy(n, 0.0f);
     for (size_t i = 40; i < n - 30; ++i)
         jaggy[i] = static_cast<float>(20 * std::sin(x[i] / 15.0) + 3);

@@ -3,24 +3,29 @@
 // driver, not installed).
 //
 //   lavesta-replay --trackdb FILE --direction CODE --way NAME --date YYYY-MM-DD
-//                  --inm FILE --target FOLDER [--paced]
+//                  --inm FILE --target FOLDER [--paced] [--times]
 //
 // The way's a-priori information is loaded from the track database file;
 // the whole INM file is replayed fast (paced with --paced) with every option
 // and setting at its default; each ride folder is converted with WriteFile
-// into FOLDER, whose measurement files are printed one a line. Exit status
+// into FOLDER, whose measurement files are printed one a line. --times
+// prints the seconds of each step to the standard error stream (loading the
+// way, Start to the end of decoding, Stop with the controller's end, the
+// conversion). Exit status
 // 0 on success, 1 when a step failed, 2 for bad arguments.
 #include "rt/tests/replay/replay_kit.h"
 
 #include "baselib/exception.h"
 #include "baselib/text.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 
 // The Firebird engine leaves allocations behind at exit, which an
@@ -35,7 +40,7 @@ namespace
 int ReplayUsage()
 {
     std::cerr << "usage: lavesta-replay --trackdb FILE --direction CODE --way NAME "
-                 "--date YYYY-MM-DD --inm FILE --target FOLDER [--paced]\n";
+                 "--date YYYY-MM-DD --inm FILE --target FOLDER [--paced] [--times]\n";
     return 2;
 }
 
@@ -54,8 +59,14 @@ bool ParseReplayDate(const std::string& text, VDateTime& date)
     return true;
 }
 
-int RunReplay(const std::map<std::string, std::string>& args, bool paced)
+double ReplaySecondsSince(std::chrono::steady_clock::time_point start)
 {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int RunReplay(const std::map<std::string, std::string>& args, bool paced, bool times)
+{
+    const auto loading = std::chrono::steady_clock::now();
     std::wstring error;
     VDateTime date;
     if (!ParseReplayDate(args.at("--date"), date))
@@ -91,10 +102,16 @@ int RunReplay(const std::map<std::string, std::string>& args, bool paced)
     auto data = replaykit::MakeReplayData(paced ? SOURCE_INM_SIMULATE : SOURCE_INM_FAST,
                                           ToWide(std::filesystem::absolute(inm).string()), aprinfo);
     const size_t sections = data->route.size();
+    const double loadSeconds = ReplaySecondsSince(loading);
     replaykit::ReplayRun run;
+    double endSeconds = 0;
     {
-        VRtRideControl control(target);
-        run = replaykit::Replay(control, std::move(data), std::chrono::hours(24));
+        std::optional<VRtRideControl> control(std::in_place, target);
+        run = replaykit::Replay(*control, std::move(data), std::chrono::hours(24));
+        // The controller's end belongs to the stop.
+        const auto ending = std::chrono::steady_clock::now();
+        control.reset();
+        endSeconds = run.stopSeconds + ReplaySecondsSince(ending);
     }
     if (!run.started || !run.finished)
     {
@@ -102,6 +119,7 @@ int RunReplay(const std::map<std::string, std::string>& args, bool paced)
                   << "\n";
         return 1;
     }
+    const auto converting = std::chrono::steady_clock::now();
     for (size_t i = 0; i < sections; ++i)
     {
         std::wstring path, message;
@@ -113,6 +131,10 @@ int RunReplay(const std::map<std::string, std::string>& args, bool paced)
         }
         std::cout << ToUtf8(path) << "\n";
     }
+    if (times)
+        std::fprintf(stderr,
+                     "lavesta-replay: load %.3f s, decode %.3f s, stop %.3f s, convert %.3f s\n",
+                     loadSeconds, run.decodeSeconds, endSeconds, ReplaySecondsSince(converting));
     return 0;
 }
 } // namespace
@@ -121,11 +143,14 @@ int main(int argc, char** argv)
 {
     std::map<std::string, std::string> args;
     bool paced = false;
+    bool times = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
         if (arg == "--paced")
             paced = true;
+        else if (arg == "--times")
+            times = true;
         else if ((arg == "--trackdb" || arg == "--direction" || arg == "--way" || arg == "--date" ||
                   arg == "--inm" || arg == "--target") &&
                  i + 1 < argc && !args.count(arg))
@@ -137,7 +162,7 @@ int main(int argc, char** argv)
         return ReplayUsage();
     try
     {
-        return RunReplay(args, paced);
+        return RunReplay(args, paced, times);
     }
     catch (const VException& e)
     {

@@ -104,6 +104,10 @@ struct ReplayRun
     // The states seen from Start to the end of decoding, each change once,
     // then the state after Stop.
     std::vector<int32_t> states;
+    // Seconds from Start to the end of decoding (or the timeout), and of
+    // Stop.
+    double decodeSeconds = 0;
+    double stopSeconds = 0;
 };
 
 // Starts the ride, polls its state every millisecond until decoding has
@@ -111,7 +115,9 @@ struct ReplayRun
 inline ReplayRun Replay(VRtRideControl& control, std::shared_ptr<VRtStartRideData> data,
                         std::chrono::seconds timeout)
 {
+    using Clock = std::chrono::steady_clock;
     ReplayRun run;
+    const auto started = Clock::now();
     auto see = [&run](int32_t state)
     {
         if (run.states.empty() || run.states.back() != state)
@@ -135,7 +141,10 @@ inline ReplayRun Replay(VRtRideControl& control, std::shared_ptr<VRtStartRideDat
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
+    const auto stopping = Clock::now();
+    run.decodeSeconds = std::chrono::duration<double>(stopping - started).count();
     control.Stop();
+    run.stopSeconds = std::chrono::duration<double>(Clock::now() - stopping).count();
     see(control.State.Get());
     return run;
 }

@@ -35,8 +35,9 @@ void VWorstOverstepSelector::Put(const VBasicOverstepPtr& candidate)
 
 bool VWorstOverstepSelector::JoinsPendingCluster(const VBasicOverstep& candidate) const
 {
-    // A NaN gap compares false and so joins nothing.
-    return std::any_of(pending.begin(), pending.end(), [&](const VBasicOverstepPtr& p)
+    // A NaN gap compares false and so joins nothing. The newest first: a
+    // candidate mostly joins through the one before it.
+    return std::any_of(pending.rbegin(), pending.rend(), [&](const VBasicOverstepPtr& p)
                        { return p->GetGap(candidate) < joinDistance; });
 }
 
@@ -48,15 +49,9 @@ void VWorstOverstepSelector::Pop()
 
 void VWorstOverstepSelector::SelectRemaining()
 {
-    while (!pending.empty())
-    {
-        const VBasicOverstepPtr worst = SelectWorstOverstep(pending);
+    for (const VBasicOverstepPtr& worst : SelectWorstApart(pending))
         output.push_back(worst);
-        // The worst record leaves by identity as well: with a NaN end its
-        // gap to itself is NaN, and it would stay pending for ever.
-        std::erase_if(pending, [&](const VBasicOverstepPtr& p)
-                      { return p == worst || worst->IsWithinMergeDistance(*p); });
-    }
+    pending.clear();
     SortOverstepsAgainstTravel(output, direction);
 }
 

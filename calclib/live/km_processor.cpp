@@ -86,7 +86,9 @@ void VRTKmProcessor::Put(const VRtParameterPtr& frame)
 
 void VRTKmProcessor::Put(const VBasicOverstepPtr& overstep)
 {
+    const uint64_t index = overstep->GetKmDivisionIndex();
     pending.push_back(overstep);
+    pendingByKm[index].push_back(std::prev(pending.end()));
     AssignOversteps();
 }
 
@@ -143,21 +145,34 @@ void VRTKmProcessor::OnFrame(const VRtParameterPtr& frame)
 
 void VRTKmProcessor::AssignOversteps()
 {
+    if (pending.empty())
+        return;
     for (const VRTKmDataPtr& record : kms)
     {
         if (record->frames.empty() || !(Span(record->frames) > 0))
             continue;
-        for (auto it = pending.begin(); it != pending.end();)
+        const auto waiting = pendingByKm.find(record->kmIndex);
+        if (waiting == pendingByKm.end())
+            continue;
+        // Taken out first: AddOverstep may throw, and what it did not take
+        // stays waiting.
+        std::vector<std::list<VBasicOverstepPtr>::iterator> taken = std::move(waiting->second);
+        pendingByKm.erase(waiting);
+        for (size_t i = 0; i < taken.size(); ++i)
         {
-            if (record->kmIndex == (*it)->GetKmDivisionIndex())
+            try
             {
-                record->AddOverstep(*it);
-                it = pending.erase(it);
+                record->AddOverstep(*taken[i]);
             }
-            else
+            catch (...)
             {
-                ++it;
+                std::vector<std::list<VBasicOverstepPtr>::iterator>& rest =
+                    pendingByKm[record->kmIndex];
+                rest.insert(rest.begin(), taken.begin() + static_cast<std::ptrdiff_t>(i),
+                            taken.end());
+                throw;
             }
+            pending.erase(taken[i]);
         }
     }
 }

@@ -27,6 +27,8 @@
 
 #include <deque>
 #include <list>
+#include <unordered_map>
+#include <vector>
 
 // Holds the frames of a curve (GetFrameCurveSide not 0) until a straight
 // frame arrives, then releases them all, oldest first; Flush releases
@@ -72,7 +74,11 @@ private:
 
     std::deque<VRTKmDataPtr> kms;
     VDataChain<VRtParameterPtr> inner;
+    // The waiting oversteps in the order of arrival, and by km index (each
+    // index's in the order of arrival), so that placing them costs a look-up
+    // per record however many wait.
     std::list<VBasicOverstepPtr> pending;
+    std::unordered_map<uint64_t, std::vector<std::list<VBasicOverstepPtr>::iterator>> pendingByKm;
     // The frames placed last, spanning at most 15 m.
     std::deque<VRtParameterPtr> recent;
 };

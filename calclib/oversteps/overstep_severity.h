@@ -13,6 +13,7 @@
 #include "calclib/oversteps/overstep_lists.h"
 
 #include <deque>
+#include <vector>
 
 // Whether a is less severe than b. The detection option INSTRUCTION is read
 // at each call (the singleton's error while it is not loaded).
@@ -30,6 +31,17 @@ bool CompareOverstepSeverity(const VBasicOverstep& a, const VBasicOverstep& b);
 // <file>:<line>" for an empty queue and "Null pointer <file>:<line>" for an
 // empty pointer in it.
 VBasicOverstepPtr SelectWorstOverstep(const std::deque<VBasicOverstepPtr>& queue);
+
+// What a greedy selection keeps of the queue: the worst record (as
+// SelectWorstOverstep picks it), then the worst of the records that are
+// neither it nor within its merge distance (IsWithinMergeDistance of the
+// kept record), and so on, in the order of selection. Each record's severity
+// is read once and the near records are found by their ends, so a long
+// queue costs n log n (which takes GetGap to be the gap of the two records'
+// ends); a queue ranked by restricted records of different restriction sets
+// under "ЦДИ-436/р", or holding a record without finite ends, takes the
+// repeated walk. Raises "Null pointer <file>:<line>" for an empty pointer.
+std::vector<VBasicOverstepPtr> SelectWorstApart(const std::deque<VBasicOverstepPtr>& queue);
 
 // The closed interval between the rounded coordinates of the first and the
 // last record of the queue, the smaller one first; the empty interval (0, 0,

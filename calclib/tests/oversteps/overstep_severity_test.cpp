@@ -1,14 +1,19 @@
 #include "calclib/oversteps/overstep_severity.h"
 
+#include "baselib/text.h"
 #include "calclib/oversteps/basic_overstep.h"
 #include "calclib/tests/live/test_kit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -180,6 +185,78 @@ TEST(SelectWorstOverstep, EmptyQueueOrEmptyPointer)
         EXPECT_EQ(what.rfind("Item not found overstep_severity.cpp:", 0), 0u) << what;
     }
     EXPECT_THROW(SelectWorstOverstep(Queue({Record(1), nullptr})), std::runtime_error);
+}
+
+namespace
+{
+// The plain greedy selection that SelectWorstApart must give: the worst by
+// the walk, then away with it and every record within its merge distance.
+std::vector<VBasicOverstepPtr> SelectApartByWalk(std::deque<VBasicOverstepPtr> pending)
+{
+    std::vector<VBasicOverstepPtr> kept;
+    while (!pending.empty())
+    {
+        const VBasicOverstepPtr worst = SelectWorstOverstep(pending);
+        kept.push_back(worst);
+        std::erase_if(pending, [&](const VBasicOverstepPtr& p)
+                      { return p == worst || worst->IsWithinMergeDistance(*p); });
+    }
+    return kept;
+}
+
+// A crowded queue: records over 200 m, lengths up to 12 m, in no order,
+// with coarse degrees, values, lengths and penalties so that many tie, some
+// ends reversed; restricted records share one restriction set unless
+// mixed, and one end is NaN when broken.
+std::deque<VBasicOverstepPtr> CrowdedQueue(std::mt19937& random, bool mixed, bool broken)
+{
+    std::uniform_int_distribution<int> count(1, 60), small(0, 3), x(0, 200), len(0, 12);
+    std::deque<VBasicOverstepPtr> queue;
+    const int n = count(random);
+    for (int i = 0; i < n; ++i)
+    {
+        auto o = Record(x(random));
+        const double length = len(random);
+        o->start = o->GetAbsCoord() - length / 2;
+        o->end = o->GetAbsCoord() + length / 2;
+        if (small(random) == 0)
+            std::swap(o->start, o->end);
+        o->length = len(random) / 4;
+        o->degree = static_cast<uint64_t>(small(random));
+        o->value = small(random) * 5;
+        o->penalty = small(random);
+        if (small(random) == 0)
+            o->spdRestriction = mixed && small(random) < 2 ? VSpeeds(40, 80) : VSpeeds(100, 60);
+        queue.push_back(o);
+        // The same record twice leaves with its first copy.
+        if (small(random) == 0 && i % 7 == 0)
+            queue.push_back(o);
+    }
+    if (broken)
+        std::static_pointer_cast<VSeverityKind>(queue[queue.size() / 2])->end = std::nan("");
+    return queue;
+}
+} // namespace
+
+// The selection that ranks each record once and finds the near ones by
+// their ends keeps what the repeated walk keeps, in the same order, under
+// both rankings, ties included, and falls back on the walk where the ranking
+// is no strict order or an end is unknown.
+TEST(SelectWorstApart, KeepsWhatTheRepeatedWalkKeeps)
+{
+    for (const wchar_t* instruction : {L"ЦДИ-436/р", L"ЦП-617"})
+    {
+        rtkit::Detect({{L"INSTRUCTION", instruction}});
+        std::mt19937 random(12345);
+        for (int run = 0; run < 400; ++run)
+        {
+            const auto queue = CrowdedQueue(random, run % 5 == 1, run % 9 == 2);
+            EXPECT_EQ(SelectWorstApart(queue), SelectApartByWalk(queue))
+                << ToUtf8(instruction) << " run " << run;
+        }
+    }
+    EXPECT_TRUE(SelectWorstApart({}).empty());
+    EXPECT_THROW(SelectWorstApart(Queue({Record(1), nullptr})), std::runtime_error);
 }
 
 TEST(GetQueuedRange, FirstAndLastRoundedCoordinates)

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,12 @@ const FuzzCorpusTarget fuzzCorpusTargets[] = {
 #include "fuzz_targets.inc"
 #undef FUZZ_TARGET
 };
+
+// The reader's name, not the pointers, in the names of the test cases.
+void PrintTo(const FuzzCorpusTarget& target, std::ostream* out)
+{
+    *out << target.reader;
+}
 
 class FuzzCorpus : public testing::TestWithParam<FuzzCorpusTarget>
 {

@@ -55,13 +55,16 @@ void AskAprinfo(const VAprinfo& aprinfo)
 }
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    lavesta_fuzz::InitProgramOptions();
+    aprinfoBlockPath = lavesta_fuzz::MakeScratchFile("fuzz_aprinfo", ".o5f");
+    aprinfoFilePath = lavesta_fuzz::MakeScratchFile("fuzz_aprinfo", ".apr");
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (aprinfoBlockPath.empty())
-    {
-        aprinfoBlockPath = lavesta_fuzz::MakeScratchFile("fuzz_aprinfo", ".o5f");
-        aprinfoFilePath = lavesta_fuzz::MakeScratchFile("fuzz_aprinfo", ".apr");
-    }
     const VDateTime rideDate(static_cast<uint32_t>(1700000000));
     if (lavesta_fuzz::WriteBlockFile(aprinfoBlockPath, 10, data, size))
     {

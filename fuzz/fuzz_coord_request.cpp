@@ -59,12 +59,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     address.sin_family = AF_INET;
     address.sin_port = htons(CoordRequestServer().GetPort());
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    // The fuzzer's timer signal interrupts a socket call that has a timeout
+    // (EINTR); such a call is simply made again.
+    int connected;
+    do
+        connected = connect(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    while (connected != 0 && errno == EINTR);
+    if (connected != 0 && errno != EISCONN)
         std::abort();
     size_t sent = 0;
     while (sent < size)
     {
         const ssize_t n = send(socketFd, data + sent, size - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
         // The server may close after a bad signature before it read all.
         if (n <= 0)
             break;
@@ -77,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const ssize_t n = recv(socketFd, reply, sizeof reply, 0);
         if (n == 0 || (n < 0 && errno == ECONNRESET))
             break;
-        if (n < 0)
+        if (n < 0 && errno != EINTR)
             __builtin_trap();
     }
     close(socketFd);

@@ -4,11 +4,8 @@
 // damaged file must be refused with the container's exception or a false
 // load with its reason, never crash, hang or take memory out of proportion
 // to its size.
-#include "baselib/singleton.h"
 #include "calclib/dataset/data_set.h"
 #include "calclib/dataset/data_type_registry.h"
-#include "calclib/options/calc_options.h"
-#include "calclib/options/detect_options.h"
 #include "fuzz/fuzz_kit.h"
 
 #include <filesystem>
@@ -23,12 +20,7 @@ std::vector<int32_t> storedDataTypes;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    VDetectOptions& detect = VSingleton<VDetectOptions>::Instance();
-    detect.SetDefaults();
-    detect.SetInitialized(true);
-    VCalcOptions& calc = VSingleton<VCalcOptions>::Instance();
-    calc.SetDefaults();
-    calc.SetInitialized(true);
+    lavesta_fuzz::InitProgramOptions();
     for (const auto& [code, info] : GetDataTypeRegistry())
         if (info.blockType != 0)
             storedDataTypes.push_back(code);

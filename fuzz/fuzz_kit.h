@@ -14,7 +14,10 @@
 #pragma once
 
 #include "baselib/exception.h"
+#include "baselib/singleton.h"
 #include "calclib/aprinfo/aprinfo.h"
+#include "calclib/options/calc_options.h"
+#include "calclib/options/detect_options.h"
 #include "o5flib/base_data_file.h"
 #include "o5flib/data_block.h"
 
@@ -61,6 +64,18 @@ inline void WriteScratchFile(const std::string& path, const uint8_t* data, size_
     if (size && std::fwrite(data, 1, size, f) != size)
         std::abort();
     std::fclose(f);
+}
+
+// The calculation and detection options at their defaults, initialised as
+// the program's start leaves them: the readers' texts and checks ask them.
+inline void InitProgramOptions()
+{
+    VDetectOptions& detect = VSingleton<VDetectOptions>::Instance();
+    detect.SetDefaults();
+    detect.SetInitialized(true);
+    VCalcOptions& calc = VSingleton<VCalcOptions>::Instance();
+    calc.SetDefaults();
+    calc.SetInitialized(true);
 }
 
 constexpr size_t BLOCK_HEAD_SIZE = 12;

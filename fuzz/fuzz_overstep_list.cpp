@@ -15,10 +15,15 @@ namespace
 std::string overstepListPath;
 }
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    lavesta_fuzz::InitProgramOptions();
+    overstepListPath = lavesta_fuzz::MakeScratchFile("fuzz_ovrs", ".o5f");
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (overstepListPath.empty())
-        overstepListPath = lavesta_fuzz::MakeScratchFile("fuzz_ovrs", ".o5f");
     if (!lavesta_fuzz::WriteBlockFile(overstepListPath, 210, data, size))
         return 0;
     VBaseDataFile file;

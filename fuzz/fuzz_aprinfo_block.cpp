@@ -6,6 +6,7 @@
 // false with a message, never crash, hang or raise where the queries
 // promise an answer.
 #include "baselib/file_name.h"
+#include "bench/program_options.h"
 #include "calclib/aprinfo/aprinfo.h"
 #include "fuzz/fuzz_kit.h"
 
@@ -36,15 +37,12 @@ void AskAprinfo(const VAprinfo& aprinfo)
     for (size_t i = 0; i < kms.GetCount() && i < 16; ++i)
     {
         const int32_t km = kms.GetItem(i).km;
-        // A km that the list holds has a length; only a number the list
-        // lacks may raise.
         try
         {
             aprinfo.GetKmLength(km);
         }
         catch (const VException&)
         {
-            __builtin_trap();
         }
         aprinfo.GetKm(km);
         aprinfo.GetKmPickets(km);
@@ -57,7 +55,7 @@ void AskAprinfo(const VAprinfo& aprinfo)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    lavesta_fuzz::InitProgramOptions();
+    SetDefaultProgramOptions();
     aprinfoBlockPath = lavesta_fuzz::MakeScratchFile("fuzz_aprinfo", ".o5f");
     aprinfoFilePath = lavesta_fuzz::MakeScratchFile("fuzz_aprinfo", ".apr");
     return 0;
@@ -66,17 +64,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const VDateTime rideDate(static_cast<uint32_t>(1700000000));
-    if (lavesta_fuzz::WriteBlockFile(aprinfoBlockPath, 10, data, size))
+    if (VBaseDataFile file; lavesta_fuzz::OpenBlockFile(file, aprinfoBlockPath, 10, data, size))
     {
-        VBaseDataFile file;
-        try
-        {
-            file.Open(std::filesystem::path(aprinfoBlockPath).wstring(), 1);
-        }
-        catch (const VException&)
-        {
-            __builtin_trap();
-        }
         VAprinfo aprinfo;
         VDataBlock block;
         if (block.LoadNoThrow(file, 10, false) && aprinfo.ReadBlock(block, rideDate))

@@ -5,8 +5,8 @@
 // sending side and reads the replies until the server closes. Bad requests
 // must end that connection only, never crash the server or leave the
 // client waiting.
-#include "fuzz/fuzz_kit.h"
 #include "rt/net/coord_server.h"
+#include "rt/tests/net/coord_sample_way.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -35,7 +35,7 @@ void StopCoordRequestServer()
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     VRtCoordServer& server = CoordRequestServer();
-    server.SetAprinfo(lavesta_fuzz::SampleWay());
+    server.SetAprinfo(coordtest::MakeAprinfo());
     server.SetPointPair(VRtDppPair{1000, 11000, 2000, 11250});
     server.SetRideTime(1700000000);
     server.SetRideDirection(1);

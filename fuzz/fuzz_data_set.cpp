@@ -4,6 +4,7 @@
 // damaged file must be refused with the container's exception or a false
 // load with its reason, never crash, hang or take memory out of proportion
 // to its size.
+#include "bench/program_options.h"
 #include "calclib/dataset/data_set.h"
 #include "calclib/dataset/data_type_registry.h"
 #include "fuzz/fuzz_kit.h"
@@ -20,7 +21,7 @@ std::vector<int32_t> storedDataTypes;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    lavesta_fuzz::InitProgramOptions();
+    SetDefaultProgramOptions();
     for (const auto& [code, info] : GetDataTypeRegistry())
         if (info.blockType != 0)
             storedDataTypes.push_back(code);

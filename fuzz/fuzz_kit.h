@@ -1,6 +1,6 @@
 // What the fuzz targets share: a scratch file of their own for readers that
-// want a path, the wrapping of fuzz bytes into a measurement file that
-// holds them as one block, and a small way of a-priori information.
+// want a path, and the wrapping of fuzz bytes into a measurement file that
+// holds them as one block.
 //
 // A block target gets its input as a 12-byte head and the block's data:
 //   byte 0      flags: 1 the block has an auxiliary value, 2 it is packed
@@ -14,10 +14,6 @@
 #pragma once
 
 #include "baselib/exception.h"
-#include "baselib/singleton.h"
-#include "calclib/aprinfo/aprinfo.h"
-#include "calclib/options/calc_options.h"
-#include "calclib/options/detect_options.h"
 #include "o5flib/base_data_file.h"
 #include "o5flib/data_block.h"
 
@@ -66,18 +62,6 @@ inline void WriteScratchFile(const std::string& path, const uint8_t* data, size_
     std::fclose(f);
 }
 
-// The calculation and detection options at their defaults, initialised as
-// the program's start leaves them: the readers' texts and checks ask them.
-inline void InitProgramOptions()
-{
-    VDetectOptions& detect = VSingleton<VDetectOptions>::Instance();
-    detect.SetDefaults();
-    detect.SetInitialized(true);
-    VCalcOptions& calc = VSingleton<VCalcOptions>::Instance();
-    calc.SetDefaults();
-    calc.SetInitialized(true);
-}
-
 constexpr size_t BLOCK_HEAD_SIZE = 12;
 
 // Replaces the file at the path by a measurement file holding the input's
@@ -113,10 +97,29 @@ inline bool WriteBlockFile(const std::string& path, int32_t type, const uint8_t*
     return block.Save(file);
 }
 
+// WriteBlockFile, then the file opened read-only as the readers open it;
+// false when there is nothing to read.
+inline bool OpenBlockFile(VBaseDataFile& file, const std::string& path, int32_t type,
+                          const uint8_t* input, size_t size)
+{
+    if (!WriteBlockFile(path, type, input, size))
+        return false;
+    try
+    {
+        file.Open(std::filesystem::path(path).wstring(), 1);
+    }
+    catch (const VException&)
+    {
+        // The container's own writer made the file.
+        __builtin_trap();
+    }
+    return true;
+}
+
 // The input whole as the data of a plain block of the type (bytes, not
-// packed), the form text blocks take.
-inline bool WriteTextBlockFile(const std::string& path, int32_t type, const uint8_t* data,
-                               size_t size)
+// packed), the form text blocks take, opened as OpenBlockFile does.
+inline bool OpenTextBlockFile(VBaseDataFile& file, const std::string& path, int32_t type,
+                              const uint8_t* data, size_t size)
 {
     std::vector<uint8_t> input(BLOCK_HEAD_SIZE, 0);
     input[1] = VALUE_CHAR;
@@ -124,45 +127,6 @@ inline bool WriteTextBlockFile(const std::string& path, int32_t type, const uint
     const uint32_t count = static_cast<uint32_t>(size);
     std::memcpy(input.data() + 4, &count, 4);
     input.insert(input.end(), data, data + size);
-    return WriteBlockFile(path, type, input.data(), input.size());
-}
-
-// Way "12001-1" over kms 12 and 13 with a track distance and a station.
-inline VAprinfo SampleWay()
-{
-    VAprinfo info;
-    info.isLoaded = true;
-    info.dirCode = L"12001";
-    info.dirName = L"Москва - Петушки";
-    info.wayName = L"1";
-    info.dirType = 2;
-    info.absCoordBase = 11000;
-    info.absCoordEnd = 13000;
-    for (int32_t km : {12, 13})
-    {
-        VAprinfoKmRecord k;
-        k.km = km;
-        k.base = 11000 + (km - 12) * 1000.0;
-        k.end = k.base + 1000.0;
-        k.len = 1000.0f;
-        k.FillPickets();
-        info.kmList.Add(k);
-    }
-    VAprinfoDistRecord pch;
-    pch.base = 11000;
-    pch.end = 13000;
-    pch.pchCode = L"12";
-    pch.pchName = L"Дистанция пути";
-    pch.roadCode = 17;
-    pch.roadName = L"Московская";
-    info.pchList.Add(pch);
-    VAprinfoPntRecord st;
-    st.base = 11000;
-    st.end = 13000;
-    st.isThere = true;
-    st.name = L"Купавна";
-    st.code = 555;
-    info.pntList.Add(st);
-    return info;
+    return OpenBlockFile(file, path, type, input.data(), input.size());
 }
 } // namespace lavesta_fuzz

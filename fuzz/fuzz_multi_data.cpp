@@ -44,17 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tree.Import(VFileName(std::filesystem::path(multiDataFilePath).wstring()));
     WalkMultiData(tree);
 
-    if (lavesta_fuzz::WriteBlockFile(multiDataBlockPath, 266, data, size))
+    if (VBaseDataFile file;
+        lavesta_fuzz::OpenBlockFile(file, multiDataBlockPath, 266, data, size))
     {
-        VBaseDataFile file;
-        try
-        {
-            file.Open(std::filesystem::path(multiDataBlockPath).wstring(), 1);
-        }
-        catch (const VException&)
-        {
-            __builtin_trap();
-        }
         VMultiData stored;
         stored.LoadFromFile(file, 266);
         WalkMultiData(stored);

@@ -42,17 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         calc.GetText();
         detect.GetText();
     }
-    if (lavesta_fuzz::WriteTextBlockFile(optionBlockPath, 221, data, size))
+    if (VBaseDataFile file;
+        lavesta_fuzz::OpenTextBlockFile(file, optionBlockPath, 221, data, size))
     {
-        VBaseDataFile file;
-        try
-        {
-            file.Open(std::filesystem::path(optionBlockPath).wstring(), 1);
-        }
-        catch (const VException&)
-        {
-            __builtin_trap();
-        }
         VDetectOptions stored;
         stored.LoadFromBlock(file, 221);
     }

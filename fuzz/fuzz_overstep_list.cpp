@@ -3,6 +3,7 @@
 // records, read as the data set reads it, then every shown record's texts
 // as the lists and reports show them. Broken blocks must leave the list
 // not loaded with a status, never crash or hang.
+#include "bench/program_options.h"
 #include "calclib/oversteps/basic_overstep.h"
 #include "calclib/oversteps/overstep_lists.h"
 #include "fuzz/fuzz_kit.h"
@@ -17,24 +18,16 @@ std::string overstepListPath;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    lavesta_fuzz::InitProgramOptions();
+    SetDefaultProgramOptions();
     overstepListPath = lavesta_fuzz::MakeScratchFile("fuzz_ovrs", ".o5f");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!lavesta_fuzz::WriteBlockFile(overstepListPath, 210, data, size))
-        return 0;
     VBaseDataFile file;
-    try
-    {
-        file.Open(std::filesystem::path(overstepListPath).wstring(), 1);
-    }
-    catch (const VException&)
-    {
-        __builtin_trap();
-    }
+    if (!lavesta_fuzz::OpenBlockFile(file, overstepListPath, 210, data, size))
+        return 0;
     VOverstepList list;
     if (!list.Load(file, 210, 100))
     {

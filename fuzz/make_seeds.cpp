@@ -16,6 +16,7 @@
 #include "grlib/graph_description.h"
 #include "o5flib/header_addon.h"
 #include "o5flib/main_file.h"
+#include "rt/tests/net/coord_sample_way.h"
 
 #include <cstdio>
 #include <cstring>
@@ -96,7 +97,7 @@ void WriteRideSeed(const fs::path& scratch)
             faults.Save(f);
         }
         VMultiData keys;
-        lavesta_fuzz::SampleWay().WriteKeys(keys);
+        coordtest::MakeAprinfo().WriteKeys(keys);
         keys.SaveToFile(f, 10);
         VHeaderAddon info;
         info.SetVps(L"ЦНИИ-4");
@@ -149,7 +150,7 @@ void WriteKeyTreeSeeds(const fs::path& scratch)
 
 void WriteAprinfoSeeds(const fs::path& scratch)
 {
-    const VAprinfo aprinfo = lavesta_fuzz::SampleWay();
+    const VAprinfo aprinfo = coordtest::MakeAprinfo();
     VMultiData keys;
     aprinfo.WriteKeys(keys);
     VDataBlock block;

@@ -5,6 +5,7 @@
 // "ЦДИ-436/р".
 #include "calclib/detection/overstep_construction.h"
 #include "calclib/detection/test_run_conditions.h"
+#include "calclib/norms/norm_lookups.h"
 #include "calclib/oversteps/wave_oversteps.h"
 #include "calclib/tests/detection/kind_construction_kit.h"
 #include "calclib/tests/test_profile.h"

@@ -1,6 +1,7 @@
 #include "calclib/tests/oversteps/curve_calc_kit.h"
 
 #include "baselib/geometry.h"
+#include "calclib/options/debug_values.h"
 #include "calclib/options/speed_base.h"
 #include "calclib/tests/test_profile.h"
 

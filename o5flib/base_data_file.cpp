@@ -21,28 +21,58 @@ uint64_t DataLength(const uint8_t* header)
     return GetHeaderU32(header, BH_STORED_LENGTH);
 }
 
-void LogHeaderFault(int level, int32_t type, const std::wstring& second)
+// Faulty headers are logged in full up to this many; a damaged or crafted
+// file can hold a marker every few bytes, and the rest is only counted.
+constexpr uint64_t LOGGED_HEADER_FAULTS = 4;
+
+// Bytes searched for a marker at a time.
+constexpr uint64_t MARKER_SCAN_WINDOW = 4096;
+
+// The faults met while the directory is built and what was said of them.
+struct VHeaderFaults
 {
-    VLogMessage(level) << L"Некорректные данные заголовка блока данных для типа данных " << type;
-    VLogMessage(level) << second;
-}
+    uint64_t reported = 0;
+    uint64_t unreported = 0;
+    uint64_t refused = 0;
+
+    void Log(int level, int32_t type, const std::wstring& second)
+    {
+        if (reported == LOGGED_HEADER_FAULTS)
+        {
+            ++unreported;
+            return;
+        }
+        ++reported;
+        VLogMessage(level) << L"Некорректные данные заголовка блока данных для типа данных "
+                           << type;
+        VLogMessage(level) << second;
+    }
+
+    void LogSummary() const
+    {
+        if (refused != 0)
+            VLogMessage(1) << L"Отклонено ложных заголовков блоков данных: " << refused;
+        if (unreported != 0)
+            VLogMessage(1) << L"Еще некорректных заголовков блоков данных: " << unreported;
+    }
+};
 
 // Compares the space a block really has (up to the next header or the end of
 // the file) with its stored length.
-void CheckBlockSpace(const VBlockEntry& entry, uint64_t nextPosition)
+void CheckBlockSpace(VHeaderFaults& faults, const VBlockEntry& entry, uint64_t nextPosition)
 {
     uint64_t space = nextPosition - entry.position - BLOCK_HEADER_SIZE;
     uint64_t stored = entry.GetStoredLength();
     int32_t type = static_cast<int32_t>(entry.GetType());
     if (space < stored)
-        LogHeaderFault(1, type,
-                       L"Фактический размер блока данных " + std::to_wstring(space) +
-                           L" меньше указанного в заголовке блока " + std::to_wstring(stored));
+        faults.Log(1, type,
+                   L"Фактический размер блока данных " + std::to_wstring(space) +
+                       L" меньше указанного в заголовке блока " + std::to_wstring(stored));
     else if (space > stored)
-        LogHeaderFault(2, type,
-                       L"Фактический размер блока данных " + std::to_wstring(space) +
-                           L" не соответствует указанному в заголовке блока " +
-                           std::to_wstring(stored));
+        faults.Log(2, type,
+                   L"Фактический размер блока данных " + std::to_wstring(space) +
+                       L" не соответствует указанному в заголовке блока " +
+                       std::to_wstring(stored));
 }
 } // namespace
 
@@ -123,6 +153,12 @@ const VBlockEntry& VBaseDataFile::GetEntry(uint64_t index) const
 // over, so marker bytes inside data are never taken for a header. After any
 // other header every byte position is examined, so that files written with
 // wrong lengths read as they always did.
+//
+// Marker bytes alone make no header: every writer puts the header length 128
+// in front, and a header never begins inside the one before it. Markers
+// that fail either test are refused and only counted, so that a file full
+// of markers opens in time proportional to its size with a log of a few
+// lines.
 bool VBaseDataFile::InitBlockList()
 {
     directory.clear();
@@ -133,37 +169,50 @@ bool VBaseDataFile::InitBlockList()
         return q + BLOCK_HEADER_SIZE <= size &&
                std::memcmp(data + q + BH_MARKER, BLOCK_MARKER, 7) == 0;
     };
-    // The first header at or after "from", or the file size when none.
+    // The first header at or after "from", or the file size when none. The
+    // search runs through short windows, so that a marker found near the
+    // start costs only the bytes before it (a checked build examines the
+    // whole range handed to the search).
     auto scanFrom = [&](uint64_t from) -> uint64_t
     {
-        uint64_t start = from + BH_MARKER;
-        if (start + 7 > size)
-            return size;
-        const void* hit = memmem(data + start, size - start, BLOCK_MARKER, 7);
-        if (!hit)
-            return size;
-        uint64_t q = static_cast<const uint8_t*>(hit) - data - BH_MARKER;
-        return q + BLOCK_HEADER_SIZE <= size ? q : size;
+        for (uint64_t start = from + BH_MARKER; start + 7 <= size; start += MARKER_SCAN_WINDOW)
+        {
+            const uint64_t end = std::min(size, start + MARKER_SCAN_WINDOW + 6);
+            const void* hit = memmem(data + start, end - start, BLOCK_MARKER, 7);
+            if (!hit)
+                continue;
+            uint64_t q = static_cast<const uint8_t*>(hit) - data - BH_MARKER;
+            return q + BLOCK_HEADER_SIZE <= size ? q : size;
+        }
+        return size;
     };
 
+    VHeaderFaults faults;
     uint64_t p = scanFrom(O5F_FILE_HEADER_SIZE);
     while (p < size)
     {
+        const uint8_t* h = data + p;
+        if (GetHeaderU32(h, BH_HEADER_LENGTH) != BLOCK_HEADER_SIZE ||
+            (!directory.empty() && p < directory.back().position + BLOCK_HEADER_SIZE))
+        {
+            ++faults.refused;
+            p = scanFrom(p + 1);
+            continue;
+        }
         VBlockEntry entry;
         entry.position = p;
-        std::memcpy(entry.headerCopy.data(), data + p, BLOCK_HEADER_SIZE);
+        std::memcpy(entry.headerCopy.data(), h, BLOCK_HEADER_SIZE);
         if (!directory.empty())
-            CheckBlockSpace(directory.back(), p);
-        const uint8_t* h = entry.headerCopy.data();
+            CheckBlockSpace(faults, directory.back(), p);
         uint64_t n = DataLength(h);
         uint64_t recordSize = GetHeaderU32(h, BH_RECORD_SIZE);
         uint64_t recordCount = GetHeaderU32(h, BH_RECORD_COUNT);
         if (recordSize != 0 && recordCount != 0 && n != recordSize * recordCount)
         {
-            LogHeaderFault(1, static_cast<int32_t>(entry.GetType()),
-                           L"Размер данных " + std::to_wstring(n) + L" != размер записи " +
-                               std::to_wstring(recordSize) + L" * число записей " +
-                               std::to_wstring(recordCount));
+            faults.Log(1, static_cast<int32_t>(entry.GetType()),
+                       L"Размер данных " + std::to_wstring(n) + L" != размер записи " +
+                           std::to_wstring(recordSize) + L" * число записей " +
+                           std::to_wstring(recordCount));
         }
         directory.push_back(entry);
 
@@ -176,7 +225,8 @@ bool VBaseDataFile::InitBlockList()
             p = scanFrom(p + 1);
     }
     if (!directory.empty())
-        CheckBlockSpace(directory.back(), size);
+        CheckBlockSpace(faults, directory.back(), size);
+    faults.LogSummary();
     return true;
 }
 

@@ -288,7 +288,7 @@ bool VDataBlock::Save(VBaseDataFile& file)
     return true;
 }
 
-bool VDataBlock::Load(VBaseDataFile& file, int32_t blockType, bool copy)
+bool VDataBlock::Load(VBaseDataFile& file, int32_t blockType, bool copy, uint64_t maxUnpacked)
 {
     Clear();
     if (!file.IsOpen())
@@ -308,14 +308,26 @@ bool VDataBlock::Load(VBaseDataFile& file, int32_t blockType, bool copy)
         SetStatus(STATUS_BLOCK_UNAVAILABLE);
         return false;
     }
-    return ReadHeader(entry) && Unpack(entry, copy);
+    if (!ReadHeader(entry))
+        return false;
+    if (packed && dataLength > maxUnpacked)
+    {
+        VLogMessage(1) << L"Длина распакованного блока [" << dataLength
+                       << L"] больше допустимой для файла [" << maxUnpacked << L"], тип "
+                       << type;
+        Clear();
+        SetStatus(STATUS_INVALID_BLOCK);
+        return false;
+    }
+    return Unpack(entry, copy);
 }
 
-bool VDataBlock::LoadNoThrow(VBaseDataFile& file, int32_t blockType, bool copy)
+bool VDataBlock::LoadNoThrow(VBaseDataFile& file, int32_t blockType, bool copy,
+                             uint64_t maxUnpacked)
 {
     try
     {
-        return Load(file, blockType, copy);
+        return Load(file, blockType, copy, maxUnpacked);
     }
     catch (const std::exception& e)
     {

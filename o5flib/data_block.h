@@ -63,11 +63,16 @@ public:
     bool Save(VBaseDataFile& file);
     // Reads the first block of the type. Unpacked data are read in place in
     // the file's mapping when copy is false (valid until the file changes).
-    bool Load(VBaseDataFile& file, int32_t type, bool copy);
+    // A packed block whose data would unpack to more than maxUnpacked bytes
+    // (what the caller knows the type to hold at most) is refused before
+    // anything is reserved: status "Некорректный блок данных" and a line
+    // at level 1.
+    bool Load(VBaseDataFile& file, int32_t type, bool copy, uint64_t maxUnpacked = UINT64_MAX);
     // As Load, but a block the file cannot map (a damaged marker, data past
     // the end of the file) gives false, the status "Блок данных в файле
     // недоступен" and the file's error in the log at level 1.
-    bool LoadNoThrow(VBaseDataFile& file, int32_t type, bool copy);
+    bool LoadNoThrow(VBaseDataFile& file, int32_t type, bool copy,
+                     uint64_t maxUnpacked = UINT64_MAX);
     // Releases the file's view of the first block of the type.
     void Unload(VBaseDataFile& file, int32_t type);
     // Frees an owned buffer and returns to the state of a new block.

@@ -374,6 +374,7 @@ public:
     // (aprinfo_block.cpp): the keyed form, or the binary forms "APRINFO "
     // of versions 1 and 2. True at once when already loaded. A binary load
     // takes rideDate as dateRide, fills the defaults and sets speedStatus 3.
+    // Every form refuses a km list whose numbers turn back.
     bool ReadBlock(VDataBlock& block, const VDateTime& rideDate);
     // Writes the keyed form as block blockType of the data set's file and
     // then removes a block 229 (aprinfo_block.cpp). message becomes empty,
@@ -389,7 +390,8 @@ public:
     // Clears data and writes every member of the keyed form into it.
     bool WriteKeys(VMultiData& data) const;
     // Replaces the members of the keyed form from data and marks the
-    // container loaded; absent keys read as their kind's empty value.
+    // container loaded; absent keys read as their kind's empty value. A km
+    // list whose numbers turn back is refused: false, container cleared.
     bool ReadKeys(const VMultiData& data);
 
     // --- The a-priori file of a ride directory (aprinfo_file.cpp)
@@ -448,6 +450,11 @@ public:
 
 private:
     const VAprinfoControlAreaRecord* FindCheckSection(int32_t type, double x) const;
+    // The stored forms end with this: km numbers must run one way along the
+    // list (repeats allowed), as the number searches assume; otherwise the
+    // container is cleared, message names the first turn, the line goes to
+    // the log at level 1, and the read fails.
+    bool RefuseUnorderedKms();
 };
 
 // One byte taken as a character: '0' to '9' give 0 to 9, anything else -1

@@ -44,7 +44,7 @@ bool VAprinfo::ReadBlock(VDataBlock& block, const VDateTime& rideDate)
         read = ReadBlockV1(block, offset);
     else if (version == 2)
         read = ReadBlockV2(block, offset);
-    if (!read)
+    if (!read || !RefuseUnorderedKms())
         return false;
     dateRide = rideDate;
     FillDefaults();

@@ -215,5 +215,5 @@ bool VAprinfo::ReadKeys(const VMultiData& data)
     crvFact.ReadKeys(data, L"crvFact");
     crvPassport.ReadKeys(data, L"crvPassport");
     gnssList.ReadKeys(data, L"gnssList");
-    return true;
+    return RefuseUnorderedKms();
 }

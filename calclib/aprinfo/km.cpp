@@ -4,11 +4,13 @@
 // the list's numbering. Their number and range follow from the distance in
 // whole kms, so a point a thousand kms beyond the section costs no more than
 // one next to it.
+#include "baselib/log.h"
 #include "calclib/aprinfo/aprinfo.h"
 
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <string>
 
 namespace
 {
@@ -99,6 +101,33 @@ VAprinfoKmRecord VAprinfo::GetKm(int32_t km) const
     }
     const int64_t steps = (int64_t(km) - before->km) * d;
     return MadeUpKm(km, before->end + double(steps - 1) * MADE_UP_KM_LENGTH, d);
+}
+
+bool VAprinfo::RefuseUnorderedKms()
+{
+    const size_t count = kmList.GetCount();
+    if (count < 2)
+        return true;
+    const auto record = kmList.begin();
+    const int64_t d = GetKmDirection();
+    for (size_t i = 1; i < count; ++i)
+    {
+        const int64_t step = int64_t(record[i].km) - record[i - 1].km;
+        // A list whose first and last numbers agree must hold that number
+        // throughout: its direction comes from the sign of the lengths.
+        const bool turns = (int64_t(record[0].km) == record[count - 1].km) ? step != 0
+                                                                             : d * step < 0;
+        if (!turns)
+            continue;
+        const std::wstring text = L"Номера километров не упорядочены (км " +
+                                  std::to_wstring(record[i].km) + L" после км " +
+                                  std::to_wstring(record[i - 1].km) + L")";
+        Clear();
+        message = text;
+        VLogMessage(1) << text;
+        return false;
+    }
+    return true;
 }
 
 float VAprinfo::GetKmLength(int32_t km) const

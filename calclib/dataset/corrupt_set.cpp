@@ -1,6 +1,7 @@
 #include "calclib/dataset/corrupt_set.h"
 
 #include "baselib/log.h"
+#include "calclib/dataset/template_parameter.h"
 
 #include <algorithm>
 #include <bit>
@@ -115,7 +116,7 @@ void Transpose32(std::array<uint32_t, 32>& a)
 // block stays empty, one of another record size is dropped with a warning.
 void LoadOptional(VDataBlock& block, VBaseDataFile& file, int32_t type)
 {
-    if (!block.LoadNoThrow(file, type, true))
+    if (!block.LoadNoThrow(file, type, true, StoredFrameCount(file) * 4))
     {
         block.Clear();
         return;
@@ -180,7 +181,9 @@ bool VCorruptSet::Load(VBaseDataFile& file)
     if (loaded)
         return true;
     Clear();
-    if (!mainBlock.LoadNoThrow(file, BLOCK_TYPE_CORRUPT, true))
+    // One word of at most 4 bytes per frame: a packed block that would
+    // unpack to more than the file's frames is refused before unpacking.
+    if (!mainBlock.LoadNoThrow(file, BLOCK_TYPE_CORRUPT, true, StoredFrameCount(file) * 4))
     {
         status = mainBlock.GetStatus();
         mainBlock.Clear();

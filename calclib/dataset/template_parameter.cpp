@@ -22,6 +22,16 @@ template <> int32_t ParameterValueType<uint16_t>()
     return VALUE_UINT16;
 }
 
+uint64_t StoredFrameCount(const VBaseDataFile& file)
+{
+    const uint8_t* record = file.GetHeaderRecord();
+    if (!record)
+        return 0;
+    int32_t frames = 0;
+    std::memcpy(&frames, record, sizeof(frames));
+    return frames > 0 ? static_cast<uint64_t>(frames) : 0;
+}
+
 namespace
 {
 [[noreturn]] void ThrowSubscript()
@@ -88,7 +98,7 @@ bool VTemplateParameter<T>::LoadValues(VBaseDataFile& file, int32_t type, bool r
 {
     Unload();
     VDataBlock block;
-    if (!block.LoadNoThrow(file, type, false))
+    if (!block.LoadNoThrow(file, type, false, StoredFrameCount(file) * sizeof(T)))
     {
         this->SetStatus(block.GetStatus());
         return false;

@@ -13,7 +13,10 @@
 // little-endian layout of T, record size sizeof(T), the value type of T, the
 // parameter's channel; packed when the tuning value ZIPPED_PARAMETER is set.
 // A load reads the block in place and copies it once; it does nothing to a
-// parameter that is already loaded, and never restores the channel.
+// parameter that is already loaded, and never restores the channel. A
+// packed block that would unpack to more values than the file's header has
+// frames is refused before it is unpacked (a few damaged or crafted bytes
+// could otherwise ask for gigabytes).
 #pragma once
 
 #include "calclib/options/debug_value.h"
@@ -52,6 +55,11 @@ protected:
     std::wstring status;
     int32_t reserved = 0;
 };
+
+// The ride's frame count that the measurement file's header gives (the first
+// field of the data-set header record); 0 when the file is not open or the
+// field is not positive.
+uint64_t StoredFrameCount(const VBaseDataFile& file);
 
 // Value type code of the records of T in a block.
 template <class T> int32_t ParameterValueType();

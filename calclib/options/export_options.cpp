@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace
@@ -48,10 +49,13 @@ public:
             values[name] = value;
     }
 
-    std::wstring Get(const std::wstring& key) const
+    // The site's value of the key; none when the file or the key is missing.
+    std::optional<std::wstring> Find(const std::wstring& key) const
     {
         const auto found = values.find(key);
-        return found == values.end() ? std::wstring() : found->second;
+        if (found == values.end())
+            return std::nullopt;
+        return found->second;
     }
 
 private:
@@ -80,6 +84,16 @@ VExportOptions::VExportOptions(const std::wstring& path, const std::wstring& def
     SetFileMode(0600);
     const VSiteDefaults defaults(defaultsPath);
     VOptionTable table;
+    // An option whose default the site gives; without it the default is
+    // unknown, and the option is not written back until it gets a value, so
+    // that a start without the site's file blanks nothing for good.
+    auto site = [&](const wchar_t* key, const wchar_t* description)
+    {
+        const std::optional<std::wstring> value = defaults.Find(key);
+        table.Add(key, value.value_or(std::wstring()), description, OPTION_ANY);
+        if (!value)
+            table.DefaultUnknown();
+    };
     table.Title(L"Общие настройки");
     table.Add(L"SAVE_MODE", L"В пользовательскую папку", L"Сохранять в ...",
               {L"В пользовательскую папку", L"В произвольную папку", L"Спрашивать при сохранении"});
@@ -94,45 +108,33 @@ VExportOptions::VExportOptions(const std::wstring& path, const std::wstring& def
     table.Add(L"FTP_DIRECTORY", L"", L"Каталог FTP", OPTION_ANY);
     table.Title(L"Экспорт рубок и стыков");
     table.Add(L"RAILS_HTTP_ADDRESS", L"", L"Адрес веб-службы", OPTION_ANY);
-    table.Add(L"RAILS_FTP_ADDRESS", defaults.Get(L"RAILS_FTP_ADDRESS"), L"Сервер FTP", OPTION_ANY);
-    table.Add(L"RAILS_FTP_USER", defaults.Get(L"RAILS_FTP_USER"), L"Пользователь FTP", OPTION_ANY);
-    table.Add(L"RAILS_FTP_PASSWORD", defaults.Get(L"RAILS_FTP_PASSWORD"), L"Пароль FTP",
-              OPTION_ANY);
+    site(L"RAILS_FTP_ADDRESS", L"Сервер FTP");
+    site(L"RAILS_FTP_USER", L"Пользователь FTP");
+    site(L"RAILS_FTP_PASSWORD", L"Пароль FTP");
     table.Add(L"RAILS_FTP_DIRECTORY", L"GAPS", L"Каталог FTP", OPTION_ANY);
     table.Title(L"Экспорт отступлений");
-    table.Add(L"OVERSTEPS_HTTP_ADDRESS", defaults.Get(L"OVERSTEPS_HTTP_ADDRESS"),
-              L"Адрес веб-службы", OPTION_ANY);
-    table.Add(L"OVERSTEPS_FTP_ADDRESS", defaults.Get(L"OVERSTEPS_FTP_ADDRESS"), L"Сервер FTP",
-              OPTION_ANY);
-    table.Add(L"OVERSTEPS_FTP_USER", defaults.Get(L"OVERSTEPS_FTP_USER"), L"Пользователь FTP",
-              OPTION_ANY);
-    table.Add(L"OVERSTEPS_FTP_PASSWORD", defaults.Get(L"OVERSTEPS_FTP_PASSWORD"), L"Пароль FTP",
-              OPTION_ANY);
+    site(L"OVERSTEPS_HTTP_ADDRESS", L"Адрес веб-службы");
+    site(L"OVERSTEPS_FTP_ADDRESS", L"Сервер FTP");
+    site(L"OVERSTEPS_FTP_USER", L"Пользователь FTP");
+    site(L"OVERSTEPS_FTP_PASSWORD", L"Пароль FTP");
     table.Add(L"OVERSTEPS_FTP_DIRECTORY", L"", L"Каталог FTP", OPTION_ANY);
     table.Title(L"Экспорт балловой оценки");
     table.Add(L"PU32_HTTP_ADDRESS", L"", L"Адрес веб-службы", OPTION_ANY);
-    table.Add(L"PU32_FTP_ADDRESS", defaults.Get(L"PU32_FTP_ADDRESS"), L"Сервер FTP", OPTION_ANY);
-    table.Add(L"PU32_FTP_USER", defaults.Get(L"PU32_FTP_USER"), L"Пользователь FTP", OPTION_ANY);
-    table.Add(L"PU32_FTP_PASSWORD", defaults.Get(L"PU32_FTP_PASSWORD"), L"Пароль FTP", OPTION_ANY);
+    site(L"PU32_FTP_ADDRESS", L"Сервер FTP");
+    site(L"PU32_FTP_USER", L"Пользователь FTP");
+    site(L"PU32_FTP_PASSWORD", L"Пароль FTP");
     table.Add(L"PU32_FTP_DIRECTORY", L"", L"Каталог FTP", OPTION_ANY);
     table.Title(L"Экспорт бокового износа в кривых");
     table.Add(L"CURVE_WEAR_HTTP_ADDRESS", L"", L"Адрес веб-службы", OPTION_ANY);
-    table.Add(L"CURVE_WEAR_FTP_ADDRESS", defaults.Get(L"CURVE_WEAR_FTP_ADDRESS"), L"Сервер FTP",
-              OPTION_ANY);
-    table.Add(L"CURVE_WEAR_FTP_USER", defaults.Get(L"CURVE_WEAR_FTP_USER"), L"Пользователь FTP",
-              OPTION_ANY);
-    table.Add(L"CURVE_WEAR_FTP_PASSWORD", defaults.Get(L"CURVE_WEAR_FTP_PASSWORD"), L"Пароль FTP",
-              OPTION_ANY);
+    site(L"CURVE_WEAR_FTP_ADDRESS", L"Сервер FTP");
+    site(L"CURVE_WEAR_FTP_USER", L"Пользователь FTP");
+    site(L"CURVE_WEAR_FTP_PASSWORD", L"Пароль FTP");
     table.Add(L"CURVE_WEAR_FTP_DIRECTORY", L"INTEGRATION/Bok_iznos", L"Каталог FTP", OPTION_ANY);
     table.Title(L"Экспорт отступлений в ЛС для АСУ ВОП");
-    table.Add(L"LAVESTA_HTTP_ADDRESS", defaults.Get(L"LAVESTA_HTTP_ADDRESS"), L"Адрес веб-службы",
-              OPTION_ANY);
-    table.Add(L"LAVESTA_FTP_ADDRESS", defaults.Get(L"LAVESTA_FTP_ADDRESS"), L"Сервер FTP",
-              OPTION_ANY);
-    table.Add(L"LAVESTA_FTP_USER", defaults.Get(L"LAVESTA_FTP_USER"), L"Пользователь FTP",
-              OPTION_ANY);
-    table.Add(L"LAVESTA_FTP_PASSWORD", defaults.Get(L"LAVESTA_FTP_PASSWORD"), L"Пароль FTP",
-              OPTION_ANY);
+    site(L"LAVESTA_HTTP_ADDRESS", L"Адрес веб-службы");
+    site(L"LAVESTA_FTP_ADDRESS", L"Сервер FTP");
+    site(L"LAVESTA_FTP_USER", L"Пользователь FTP");
+    site(L"LAVESTA_FTP_PASSWORD", L"Пароль FTP");
     table.Add(L"LAVESTA_FTP_DIRECTORY", L"", L"Каталог FTP", OPTION_ANY);
     table.Folder(L"LAVESTA_LOCAL_DIRECTORY", L"", L"Локальный каталог", OPTION_ANY);
     table.Title(L"Экспорт в СДМИ");

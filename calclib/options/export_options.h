@@ -6,10 +6,14 @@
 // "exportoptions.defaults" beside the program (option text, the same keys),
 // and are used wherever ".exportoptions" does not name the key. The build
 // copies the file beside every program that reads this group
-// (cmake/ExportDefaults.cmake). A missing key gives an empty default; a
-// missing file gives empty defaults and one warning at level 2 naming the
-// path, once per path and process. The option file of this group holds
-// passwords: it is written with mode 0600.
+// (cmake/ExportDefaults.cmake). A missing file gives one warning at level
+// 2 naming the path, once per path and process. Where the file or a key is
+// missing, the default is unknown (VOption::SetDefaultUnknown): the option
+// shows an empty text and is written to ".exportoptions" only once it has
+// a value of its own (read from that file or set), so that one start
+// without the site's file never overwrites what a later start would take.
+// The option file of this group holds passwords: it is written with mode
+// 0600.
 #pragma once
 
 #include "calclib/options/options.h"
@@ -26,8 +30,8 @@ public:
     VExportOptions();
     // The same, then binds the group to the file and loads it.
     explicit VExportOptions(const std::wstring& path);
-    // Site defaults from the given file ("" for none), then the file at path
-    // when it is not empty.
+    // Site defaults from the given file ("" for none: every site default is
+    // unknown), then the file at path when it is not empty.
     VExportOptions(const std::wstring& path, const std::wstring& defaultsPath);
 
     static std::string ClassName() { return "VExportOptions"; }

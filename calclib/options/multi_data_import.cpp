@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 namespace pt = boost::property_tree;
 
@@ -63,67 +64,214 @@ void CheckJsonDepth(const std::string& text)
     }
 }
 
-// The XML reader descends once per element: count open elements, skipping
-// declarations, comments, character data and quoted attribute values.
-void CheckXmlDepth(const std::string& text)
+// The XML reader descends once per element. The count follows the reader's
+// own grammar step by step, so that whatever it skips (declarations,
+// comments, character data, quoted attribute values, a document type with
+// its bracketed internal subset) is skipped here too and every element it
+// enters is counted: a text that the reader would take apart differently
+// could nest past the limit unseen. Where the reader stops with an error,
+// the count stops too and leaves the error to the reader.
+bool IsXmlSpace(char c)
 {
-    int depth = 0;
-    unsigned long line = 1;
-    auto skipTo = [&](size_t from, const char* end)
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool IsXmlNameChar(char c)
+{
+    return c != 0 && !IsXmlSpace(c) && c != '/' && c != '>' && c != '?';
+}
+
+bool IsXmlAttributeNameChar(char c)
+{
+    return IsXmlNameChar(c) && c != '<' && c != '=' && c != '!';
+}
+
+class VXmlDepthCheck
+{
+public:
+    explicit VXmlDepthCheck(const std::string& bytes)
+        // The reader sees the text up to its first zero byte.
+        : text(bytes.c_str(), std::strlen(bytes.c_str()))
     {
-        const size_t at = text.find(end, from);
-        const size_t stop = at == std::string::npos ? text.size() : at + std::strlen(end);
-        for (size_t k = from; k < stop; ++k)
-            line += text[k] == '\n';
-        return stop;
-    };
-    size_t i = 0;
-    while (i < text.size())
+    }
+
+    void Run()
     {
-        if (text[i] != '<')
+        if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            i = 3;
+        while (true)
         {
-            line += text[i] == '\n';
-            ++i;
-            continue;
-        }
-        if (text.compare(i, 4, "<!--") == 0)
-            i = skipTo(i, "-->");
-        else if (text.compare(i, 9, "<![CDATA[") == 0)
-            i = skipTo(i, "]]>");
-        else if (text.compare(i, 2, "<?") == 0)
-            i = skipTo(i, "?>");
-        else if (text.compare(i, 2, "<!") == 0)
-            i = skipTo(i, ">");
-        else if (text.compare(i, 2, "</") == 0)
-        {
-            --depth;
-            i = skipTo(i, ">");
-        }
-        else
-        {
-            // A start tag: find its end outside quoted values.
-            char quote = 0;
-            size_t k = i + 1;
-            for (; k < text.size(); ++k)
+            if (depth == 0)
             {
-                const char c = text[k];
-                line += c == '\n';
-                if (quote)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                    quote = c;
-                else if (c == '>')
-                    break;
+                SkipSpace();
+                if (i >= text.size())
+                    return;
+                if (text[i] != '<')
+                    return;
+                ++i;
+                if (!Node())
+                    return;
+                continue;
             }
-            const bool selfClosing = k < text.size() && k > i + 1 && text[k - 1] == '/';
-            if (!selfClosing && ++depth > MULTIDATA_MAX_IMPORT_DEPTH)
-                throw VNestingError(line);
-            i = k + 1;
+            // Element content: character data up to the next tag.
+            while (i < text.size() && text[i] != '<')
+                Step();
+            if (i >= text.size())
+                return;
+            if (At(i + 1) == '/')
+            {
+                i += 2;
+                while (IsXmlNameChar(At(i)))
+                    Step();
+                SkipSpace();
+                if (At(i) != '>')
+                    return;
+                ++i;
+                --depth;
+                continue;
+            }
+            ++i;
+            if (!Node())
+                return;
         }
     }
+
+private:
+    char At(size_t k) const { return k < text.size() ? text[k] : 0; }
+
+    void Step()
+    {
+        line += text[i] == '\n';
+        ++i;
+    }
+
+    void SkipSpace()
+    {
+        while (IsXmlSpace(At(i)))
+            Step();
+    }
+
+    // Moves past the first end at or after i; false when there is none.
+    bool SkipPast(const char* end)
+    {
+        const size_t at = text.find(end, i);
+        if (at == std::string::npos)
+            return false;
+        const size_t stop = at + std::strlen(end);
+        while (i < stop)
+            Step();
+        return true;
+    }
+
+    // A node after its "<"; false where the reader reports an error.
+    bool Node()
+    {
+        if (At(i) == '?')
+        {
+            ++i;
+            return SkipPast("?>");
+        }
+        if (At(i) == '!')
+        {
+            if (text.compare(i, 3, "!--") == 0)
+            {
+                i += 3;
+                return SkipPast("-->");
+            }
+            if (text.compare(i, 8, "![CDATA[") == 0)
+            {
+                i += 8;
+                return SkipPast("]]>");
+            }
+            if (text.compare(i, 8, "!DOCTYPE") == 0 && IsXmlSpace(At(i + 8)))
+            {
+                i += 9;
+                return DocumentType();
+            }
+            ++i;
+            return SkipPast(">");
+        }
+        return Element();
+    }
+
+    // Up to the ">" outside brackets; brackets nest, quotes mean nothing.
+    bool DocumentType()
+    {
+        while (At(i) != '>')
+        {
+            if (i >= text.size())
+                return false;
+            if (text[i] != '[')
+            {
+                Step();
+                continue;
+            }
+            ++i;
+            for (int brackets = 1; brackets > 0;)
+            {
+                if (i >= text.size())
+                    return false;
+                brackets += text[i] == '[' ? 1 : text[i] == ']' ? -1 : 0;
+                Step();
+            }
+        }
+        ++i;
+        return true;
+    }
+
+    bool Element()
+    {
+        const size_t name = i;
+        while (IsXmlNameChar(At(i)))
+            ++i;
+        if (i == name)
+            return false;
+        SkipSpace();
+        while (IsXmlAttributeNameChar(At(i)))
+        {
+            while (IsXmlAttributeNameChar(At(i)))
+                ++i;
+            SkipSpace();
+            if (At(i) != '=')
+                return false;
+            ++i;
+            SkipSpace();
+            const char quote = At(i);
+            if (quote != '"' && quote != '\'')
+                return false;
+            ++i;
+            while (i < text.size() && text[i] != quote)
+                Step();
+            if (i >= text.size())
+                return false;
+            ++i;
+            SkipSpace();
+        }
+        if (At(i) == '/')
+        {
+            // An empty element: the reader does not descend.
+            if (At(i + 1) != '>')
+                return false;
+            i += 2;
+            return true;
+        }
+        if (At(i) != '>')
+            return false;
+        ++i;
+        if (++depth > MULTIDATA_MAX_IMPORT_DEPTH)
+            throw VNestingError(line);
+        return true;
+    }
+
+    std::string_view text;
+    size_t i = 0;
+    int depth = 0;
+    unsigned long line = 1;
+};
+
+void CheckXmlDepth(const std::string& text)
+{
+    VXmlDepthCheck(text).Run();
 }
 
 bool IsAsciiSpace(char c)

@@ -78,17 +78,34 @@ bool VOption::IsNo() const
 
 void VOption::SetValue(const std::wstring& text)
 {
+    if (unset && text == value)
+        return;
     if (list.empty() || std::find(list.begin(), list.end(), text) != list.end())
         value = text;
     else
         value = defaultValue;
     valueHash = Fnv1aHash(value);
+    unset = false;
+}
+
+void VOption::SetStoredValue(const std::wstring& text)
+{
+    unset = false;
+    SetValue(text);
+}
+
+void VOption::SetDefault()
+{
+    value = defaultValue;
+    valueHash = Fnv1aHash(value);
+    unset = defaultUnknown;
 }
 
 void VOption::SetValueIndex(uint64_t index)
 {
     value = list.at(index);
     valueHash = Fnv1aHash(value);
+    unset = false;
 }
 
 uint64_t VOption::GetValueIndex() const

@@ -62,7 +62,19 @@ public:
     void SetValue(const std::wstring& text);
     // Throws std::out_of_range at or past the list size.
     void SetValueIndex(uint64_t index);
-    void SetDefault() { SetValue(defaultValue); }
+    // The default again; an option whose default is unknown is unset again.
+    void SetDefault();
+    // As SetValue, from a stored option text: the value is the option's own
+    // even where it equals an unknown default.
+    void SetStoredValue(const std::wstring& text);
+    // The default is not known in this installation (its site default is
+    // missing): until the option is given a value, it is unset, and writers
+    // of option text leave it out, so that a later start with the default
+    // in place takes that default instead of an empty text. SetValue with
+    // the text the option shows leaves it unset (a dialog writes every
+    // field back).
+    void SetDefaultUnknown() { defaultUnknown = unset = true; }
+    bool IsUnset() const { return unset; }
     // Position of the value among the allowed values; the list size when it
     // is not there (always so for a free option).
     uint64_t GetValueIndex() const;
@@ -91,4 +103,6 @@ private:
     std::vector<std::wstring> list;
     uint64_t nameHash;
     uint64_t valueHash;
+    bool defaultUnknown = false;
+    bool unset = false;
 };

@@ -30,6 +30,11 @@ void VOptionTable::Push(int32_t kind, const std::wstring& key, const std::wstrin
     options.push_back(std::move(option));
 }
 
+void VOptionTable::DefaultUnknown()
+{
+    options.back().SetDefaultUnknown();
+}
+
 void VOptionTable::RegisterIn(VOptions& group) const
 {
     group.AddOptions(titles, options);

@@ -24,6 +24,9 @@ public:
     // A folder option (kind 2).
     void Folder(const std::wstring& key, const std::wstring& defaultValue,
                 const std::wstring& description, const VOptionValues& values);
+    // The default of the option added last is not known here
+    // (VOption::SetDefaultUnknown).
+    void DefaultUnknown();
     // Registers everything listed.
     void RegisterIn(VOptions& group) const;
 

@@ -133,6 +133,8 @@ std::vector<std::pair<std::wstring, std::wstring>> ParseOptionText(const std::st
 
 void WriteOption(std::ostream& stream, const VOption& option)
 {
+    if (option.IsUnset())
+        return;
     std::wstring comment = L"// " + option.GetGroup() + L" : " + option.GetDescription();
     if (option.GetListSize() > 0)
     {
@@ -389,7 +391,7 @@ void VOptions::SetValues(const std::vector<std::pair<std::wstring, std::wstring>
     {
         const auto found = next->index.find(Fnv1aHash(name));
         if (found != next->index.end())
-            next->options.at(found->second).SetValue(value);
+            next->options.at(found->second).SetStoredValue(value);
     }
     Publish(std::move(next));
 }

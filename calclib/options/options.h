@@ -102,7 +102,8 @@ public:
     // as GetOption, std::out_of_range for a bad index.
     void SetValue(const std::wstring& name, const std::wstring& value);
     void SetValueIndex(const std::wstring& name, uint64_t index);
-    // Applies (name, value) pairs in order; unknown names are skipped.
+    // Applies (name, value) pairs of stored option text in order
+    // (VOption::SetStoredValue); unknown names are skipped.
     void SetValues(const std::vector<std::pair<std::wstring, std::wstring>>& values);
     void SetDefaults();
 
@@ -172,7 +173,8 @@ private:
 
 // Reads option text from the stream into the group (one published change).
 void ReadOptions(std::istream& stream, VOptions& group);
-// The two lines of one option, LF ends, UTF-8.
+// The two lines of one option, LF ends, UTF-8; nothing for an option that
+// is unset (VOption::SetDefaultUnknown).
 void WriteOption(std::ostream& stream, const VOption& option);
 // Every option in registration order.
 void WriteOptions(std::ostream& stream, const VOptions& group);

@@ -296,6 +296,58 @@ TEST(BaseDataFile, RecordSizeMismatchIsLoggedAndKept)
                                                        L"число записей 3")));
 }
 
+// Files full of block markers, generated here. Before, every marker became
+// an entry with two to four log lines: a 1-MB file took seconds to open and
+// wrote about 100 MB of log. Now a marker needs the header length 128 and
+// room after the header before it, refused markers are counted, and the
+// faults of the headers kept are logged for the first four only.
+TEST(BaseDataFile, FilesFullOfMarkersOpenWithABoundedLog)
+{
+    // "DATABLK" and its zero every 8 bytes: no header length anywhere.
+    Bytes plain;
+    plain.insert(plain.end(), BLOCK_MARKER, BLOCK_MARKER + 8);
+    // Every 16 bytes a header length 128, a stored length of 4 GiB - 1 and
+    // the marker: overlapping headers that each pass the length test.
+    Bytes lengths(16, 0);
+    PutU32(lengths, 0, BLOCK_HEADER_SIZE);
+    PutU32(lengths, 4, 0xFFFFFFFFu);
+    std::memcpy(lengths.data() + 8, BLOCK_MARKER, 8);
+    struct Case
+    {
+        const char* name;
+        Bytes pattern;
+        uint64_t blocks;
+        size_t detailLines;
+        std::vector<std::wstring> summary;
+    };
+    const Case cases[] = {
+        {"markers only", plain, 0, 0,
+         {L"Отклонено ложных заголовков блоков данных: 131057"}},
+        // A header every 128 bytes is kept; each has two faults (its space
+        // and its record fields).
+        {"overlapping headers", lengths, 8192, 8,
+         {L"Отклонено ложных заголовков блоков данных: 57337",
+          L"Еще некорректных заголовков блоков данных: 16380"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Bytes content = NewFileHeader();
+        while (content.size() < O5F_FILE_HEADER_SIZE + (1u << 20))
+            content.insert(content.end(), c.pattern.begin(), c.pattern.end());
+        WriteAll(dir.File("markers.o5f"), content);
+        size_t mark = LogMark();
+        VBaseDataFile file;
+        file.Open(dir.WFile("markers.o5f"), 1);
+        EXPECT_EQ(file.GetBlockCount(), c.blocks);
+        const auto lines = LogSince(mark);
+        ASSERT_EQ(lines.size(), c.detailLines + c.summary.size());
+        for (size_t i = 0; i < c.summary.size(); ++i)
+            EXPECT_EQ(lines[c.detailLines + i], std::make_pair(1, c.summary[i]));
+    }
+}
+
 TEST(BaseDataFile, BadFilesGiveClearErrors)
 {
     TempDir dir;

@@ -17,6 +17,8 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -379,6 +381,77 @@ TEST(AprinfoBlock, LoadEntryRecognisesTheForms)
         EXPECT_FALSE(l.result) << c.what;
         EXPECT_FALSE(l.apr.isLoaded) << c.what;
         EXPECT_EQ(l.apr.message, c.message) << c.what;
+    }
+}
+
+// Km numbers that turn back are refused by every stored form. Before, the
+// readers took kms 1, 65538, 2, and the length query then raised for km 2,
+// which the list holds.
+TEST(AprinfoBlock, KmNumbersThatTurnBackAreRefused)
+{
+    auto kms = [](const std::vector<int32_t>& numbers)
+    {
+        VAprinfo a = aprkeysfix::MakeRichAprinfo();
+        a.kmList.Clear();
+        double base = 0;
+        for (int32_t number : numbers)
+        {
+            VAprinfoKmRecord r;
+            r.km = number;
+            r.base = base;
+            r.end = base + 1000;
+            r.len = 1000;
+            a.kmList.Add(r);
+            base += 1000;
+        }
+        a.absCoordBase = 0;
+        a.absCoordEnd = base;
+        VMultiData data;
+        a.WriteKeys(data);
+        VDataBlock block;
+        EXPECT_TRUE(data.Save(block, 10, 0));
+        VAprinfo back;
+        const bool read = back.ReadBlock(block, RideDate);
+        return std::make_pair(read, back);
+    };
+    const std::wstring refused = L"Номера километров не упорядочены (км 2 после км 65538)";
+    for (const char* fixture : {"v1_unordered_kms.bin", "v2_unordered_kms.bin"})
+    {
+        VLogCapture log;
+        Loaded l = Load(Fixture(fixture));
+        EXPECT_FALSE(l.result) << fixture;
+        EXPECT_FALSE(l.apr.isLoaded) << fixture;
+        EXPECT_TRUE(l.apr.kmList.Empty()) << fixture;
+        EXPECT_EQ(l.apr.message, refused) << fixture;
+        const std::vector<std::wstring> errors = log.At(1);
+        ASSERT_FALSE(errors.empty()) << fixture;
+        EXPECT_EQ(errors.back(), refused) << fixture;
+    }
+    struct Case
+    {
+        std::vector<int32_t> numbers;
+        std::wstring message;
+    };
+    const Case cases[] = {
+        {{1, 65538, 2}, refused},
+        {{5, 4, 6}, L"Номера километров не упорядочены (км 4 после км 5)"},
+        {{3, 4, 3}, L"Номера километров не упорядочены (км 4 после км 3)"},
+        {{5, 4, 4, 2}, L""},
+        {{7, 7}, L""},
+        {{1, 2, 4}, L""},
+    };
+    for (const Case& c : cases)
+    {
+        const auto [read, back] = kms(c.numbers);
+        EXPECT_EQ(read, c.message.empty()) << c.numbers.size();
+        if (!read)
+        {
+            EXPECT_EQ(back.message, c.message);
+            continue;
+        }
+        // Every number the list holds has its length.
+        for (int32_t number : c.numbers)
+            EXPECT_EQ(back.GetKmLength(number), 1000.0f) << number;
     }
 }
 

@@ -197,6 +197,13 @@ def main(folder):
         "v2_size.bin": v2(sub(0x0AC7FF04, [index(0, 100, 3)], size=28), END2),
         "v2_count.bin": v2_count(),
         "v2_big_size.bin": v2(struct.pack("<III", 0x0AC7FF04, 0, 0x10000), END2),
+        # Km numbers that turn back: 1, 65538, 2.
+        "v1_unordered_kms.bin": v1_header() + km_chunk([(0.0, 1000.0, 1, 1000),
+                                                        (1000.0, 2000.0, 65538, 1000),
+                                                        (2000.0, 3000.0, 2, 1000)]) + END1,
+        "v2_unordered_kms.bin": v2(sub(0x0AC7FF01, [km(0, 1000, 1, 1000, 0),
+                                                    km(1000, 2000, 65538, 1000, 0),
+                                                    km(2000, 3000, 2, 1000, 0)]), END2),
     }
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as f:

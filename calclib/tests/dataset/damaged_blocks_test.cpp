@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -248,4 +252,135 @@ TEST(DamagedBlocks, EachKindAnswersFalseAndTheOthersStillLoad)
             }
         }
     }
+}
+
+namespace
+{
+// A Zstandard frame that unpacks to n zero bytes in run-length blocks of
+// 128 KiB, a few bytes each: the frame header states the size.
+std::vector<uint8_t> ZeroRunFrame(uint64_t n)
+{
+    std::vector<uint8_t> frame = {0x28, 0xB5, 0x2F, 0xFD, 0xE0};
+    for (int i = 0; i < 8; ++i)
+        frame.push_back(static_cast<uint8_t>(n >> (8 * i)));
+    constexpr uint64_t BLOCK = 128u << 10;
+    for (uint64_t left = n; left > 0;)
+    {
+        const uint64_t size = std::min(left, BLOCK);
+        left -= size;
+        const uint32_t header = static_cast<uint32_t>(size << 3) | (1u << 1) | (left == 0 ? 1 : 0);
+        for (int i = 0; i < 3; ++i)
+            frame.push_back(static_cast<uint8_t>(header >> (8 * i)));
+        frame.push_back(0);
+    }
+    return frame;
+}
+
+// Replaces the block of the type with a packed one of frames records of the
+// record size, all zero.
+void ReplaceWithZeroRun(VBaseDataFile& f, int32_t type, uint64_t frames, uint32_t recordSize,
+                        int32_t valueType)
+{
+    const std::vector<uint8_t> frame = ZeroRunFrame(frames * recordSize);
+    uint8_t header[BLOCK_HEADER_SIZE] = {};
+    SetHeaderU32(header, BH_HEADER_LENGTH, BLOCK_HEADER_SIZE);
+    SetHeaderU32(header, BH_STORED_LENGTH, static_cast<uint32_t>(frame.size()));
+    SetHeaderU32(header, BH_TYPE, static_cast<uint32_t>(type));
+    SetHeaderU32(header, BH_FLAGS, BLOCK_FLAG_RECORD_COUNT | BLOCK_FLAG_RECORD_SIZE |
+                                       BLOCK_FLAG_VALUE_TYPE | BLOCK_FLAG_PACKED);
+    SetHeaderU32(header, BH_RECORD_COUNT, static_cast<uint32_t>(frames));
+    SetHeaderU32(header, BH_RECORD_SIZE, recordSize);
+    SetHeaderU32(header, BH_VALUE_TYPE, static_cast<uint32_t>(valueType));
+    SetHeaderU32(header, BH_UNPACKED_LENGTH, static_cast<uint32_t>(frames * recordSize));
+    header[BH_PACK_METHOD] = 1;
+    std::memcpy(header + BH_MARKER, BLOCK_MARKER, 8);
+    f.ReplaceBlock(header, frame.data());
+}
+} // namespace
+
+// Packed per-frame blocks that claim more frames than the file's header
+// gives are refused before they are unpacked. Before, an 84-KB file whose
+// header said 40 frames opened with 134 million frames and 2.1 GB.
+TEST(DamagedBlocks, PackedBlockBeyondTheHeaderFrameCountIsRefused)
+{
+    ProgramOptions();
+    struct Case
+    {
+        const char* name;
+        int32_t headerFrames;
+        uint64_t coordFrames;
+        uint64_t temperatureFrames;
+        bool coordLoads;
+        bool temperatureLoads;
+    };
+    const Case cases[] = {
+        {"as the header says", 40, 40, 40, true, true},
+        {"coordinate of 134 million frames", 40, 134217728, 40, false, true},
+        {"parameter of 16 million frames", 40, 40, 1u << 24, true, false},
+        {"one frame more", 40, 41, 40, false, true},
+        {"header without a frame count", 0, 40, 40, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RideFile ride(40, 60.0f,
+                      [&](VBaseDataFile& f)
+                      {
+                          SetHeaderU32(f.GetHeaderRecord(), 0,
+                                       static_cast<uint32_t>(c.headerFrames));
+                          ReplaceWithZeroRun(f, GetDataTypeBlockType(4), c.coordFrames, 8,
+                                             VALUE_DOUBLE);
+                          ReplaceWithZeroRun(f, GetDataTypeBlockType(40), c.temperatureFrames,
+                                             4, VALUE_FLOAT);
+                      });
+        EXPECT_LT(std::filesystem::file_size(ride.Path()), 100000u);
+        optest::LogMark log;
+        VDataSet ds;
+        ds.OpenFile(ride.Name(), 1);
+        ASSERT_TRUE(ds.file.IsOpen());
+        EXPECT_EQ(LoadQuietly(ds, 4, c.name), c.coordLoads);
+        if (!c.coordLoads)
+        {
+            EXPECT_EQ(ds.message, NotLoadedText(4, L"Некорректный блок данных"));
+            EXPECT_TRUE(log.Holds(L"Длина распакованного блока [" +
+                                      std::to_wstring(c.coordFrames * 8) +
+                                      L"] больше допустимой для файла [" +
+                                      std::to_wstring(c.headerFrames * 8) + L"], тип 11",
+                                  1));
+            continue;
+        }
+        EXPECT_EQ(ds.absCoord.GetCount(), 40u);
+        EXPECT_EQ(LoadQuietly(ds, 40, c.name), c.temperatureLoads);
+        if (c.temperatureLoads)
+            EXPECT_EQ(ds.GetParameter(40).GetValues(), std::vector<float>(40, 0.0f));
+        else
+            EXPECT_EQ(ds.message, NotLoadedText(40, L"Некорректный блок данных"));
+    }
+}
+
+// A file full of block markers opens in time proportional to its size with
+// a log of a few lines. Before, every marker became a directory entry with
+// two to four log lines: a 1-MB file took seconds per open and wrote about
+// 100 MB of log.
+TEST(DamagedBlocks, FileFullOfMarkersOpensWithAFewLogLines)
+{
+    ProgramOptions();
+    optest::TempDir dir;
+    o5ftest::Bytes bytes = o5ftest::NewFileHeader();
+    while (bytes.size() < (1u << 20))
+        bytes.insert(bytes.end(), BLOCK_MARKER, BLOCK_MARKER + 8);
+    o5ftest::WriteAll(dir.File("markers.o5f"), bytes);
+
+    optest::LogMark log;
+    VBaseDataFile container;
+    container.Open(dir.WFile("markers.o5f"), 1);
+    EXPECT_EQ(container.GetBlockCount(), 0u);
+    container.Close();
+    VDataSet ds;
+    EXPECT_THROW(ds.OpenFile(VFileName(dir.WFile("markers.o5f")), 1), VException);
+    const auto lines = log.Lines();
+    EXPECT_EQ(lines.size(), 2u);
+    for (const auto& [level, text] : lines)
+        EXPECT_EQ(text.rfind(L"Отклонено ложных заголовков блоков данных: ", 0), 0u)
+            << ToNarrow(text);
 }

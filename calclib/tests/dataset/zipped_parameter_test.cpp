@@ -22,6 +22,9 @@ TEST(ZippedParameterChild, DISABLED_NewBlocksArePacked)
     VBaseDataFile file;
     file.Open(ToWide(path), 2);
     ASSERT_TRUE(ZIPPED_PARAMETER::Instance().value);
+    // A saved ride's header gives its frame count, which bounds what a
+    // packed parameter block may unpack to.
+    SetHeaderU32(file.GetHeaderRecord(), 0, 5000);
     VParameter p;
     p.Create(5000, 0, 0.0f);
     for (uint64_t i = 0; i < p.GetCount(); ++i)

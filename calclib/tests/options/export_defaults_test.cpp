@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,4 +120,65 @@ TEST(ExportDefaultsChild, DISABLED_WithoutTheFile)
     const VExportOptions other(L"", (ProgramFolder() / "other.defaults").wstring());
     EXPECT_EQ(CountMissingWarnings(log), 2u);
     testprofile::MarkChildRan();
+}
+
+// A start reads ".exportoptions" into a group bound to it and lets the group
+// write the file back. Before, a start without the site's file wrote every
+// site option back empty, and a later start with the file kept them empty.
+TEST(ExportDefaults, StartWithoutTheFileKeepsSavedSettings)
+{
+    optest::TempDir dir;
+    const std::wstring path = dir.WFile(".exportoptions");
+    const std::wstring missing = dir.WFile("missing.defaults");
+    const std::wstring site = (ProgramFolder() / "exportoptions.defaults").wstring();
+    optest::WriteAll(dir.File(".exportoptions"),
+                     optest::OptionText({"LAVESTA_FTP_ADDRESS=10.0.0.7", "LAVESTA_FTP_USER=",
+                                         "SAVE_FOLDER=/srv/export"}));
+    auto start = [&](const std::wstring& defaults) { VExportOptions loaded(path, defaults); };
+    auto read = [&](const std::wstring& defaults)
+    {
+        auto group = std::make_unique<VExportOptions>(L"", defaults);
+        group->Load(path);
+        return group;
+    };
+
+    start(missing);
+    const std::string first = optest::ReadAll(dir.File(".exportoptions"));
+    for (const char* kept : {"\nLAVESTA_FTP_ADDRESS=10.0.0.7\r\n", "\nLAVESTA_FTP_USER=\r\n",
+                             "\nSAVE_FOLDER=/srv/export\r\n", "\nHTTP_SERVER=\r\n",
+                             "\nRAILS_FTP_DIRECTORY=GAPS\r\n"})
+        EXPECT_NE(first.find(kept), std::string::npos) << kept;
+    for (const auto& [key, value] : SiteDefaults())
+        if (key != L"LAVESTA_FTP_ADDRESS" && key != L"LAVESTA_FTP_USER")
+            EXPECT_EQ(first.find("\n" + ToUtf8(key) + "="), std::string::npos) << ToNarrow(key);
+
+    // The dialog writes every field back: a field left as shown stays out
+    // of the file, one given a value goes in, and so does one read back.
+    auto shown = read(missing);
+    EXPECT_EQ(shown->GetOption(L"LAVESTA_FTP_PASSWORD")->GetValue(), L"");
+    shown->SetValue(L"LAVESTA_FTP_PASSWORD", L"");
+    shown->SetValue(L"OVERSTEPS_FTP_USER", L"operator");
+    shown->Save(dir.WFile("dialog"));
+    const std::string dialog = optest::ReadAll(dir.File("dialog"));
+    EXPECT_EQ(dialog.find("\nLAVESTA_FTP_PASSWORD="), std::string::npos);
+    EXPECT_NE(dialog.find("\nOVERSTEPS_FTP_USER=operator\r\n"), std::string::npos);
+    EXPECT_NE(dialog.find("\nLAVESTA_FTP_USER=\r\n"), std::string::npos);
+    shown->SetDefaults();
+    EXPECT_EQ(shown->GetText().find("\nOVERSTEPS_FTP_USER="), std::string::npos);
+
+    // A later start with the site's file: the saved values stay, the rest
+    // takes the site's defaults, and every option is written.
+    start(site);
+    const auto later = read(site);
+    EXPECT_EQ(later->GetOption(L"LAVESTA_FTP_ADDRESS")->GetValue(), L"10.0.0.7");
+    EXPECT_EQ(later->GetOption(L"LAVESTA_FTP_USER")->GetValue(), L"");
+    EXPECT_EQ(later->GetOption(L"SAVE_FOLDER")->GetValue(), L"/srv/export");
+    for (const auto& [key, value] : SiteDefaults())
+        if (key != L"LAVESTA_FTP_ADDRESS" && key != L"LAVESTA_FTP_USER")
+            EXPECT_EQ(later->GetOption(key)->GetValue(), value) << ToNarrow(key);
+    const std::string second = optest::ReadAll(dir.File(".exportoptions"));
+    for (uint64_t i = 0; i < later->GetCount(); ++i)
+        EXPECT_NE(second.find("\n" + ToUtf8(later->GetOptionAt(i)->GetName()) + "="),
+                  std::string::npos)
+            << ToNarrow(later->GetOptionAt(i)->GetName());
 }

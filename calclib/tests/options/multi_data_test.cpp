@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -278,6 +279,63 @@ TEST(MultiData, FailedImportLeavesFormatAndErrorOnly)
     // 64 levels are still accepted.
     VMultiData tree;
     EXPECT_TRUE(tree.FromJson(std::wstring(63, L'[') + L"{\"a\":1}" + std::wstring(63, L']')));
+}
+
+// The nesting limit holds however the reader takes a text apart. Before,
+// the count ended a document type at its first ">" while the reader skips
+// its bracketed subset, so a comment opener inside the subset hid every
+// element after it: 370 levels passed, and 20,000 overflowed the stack.
+TEST(MultiData, XmlNestingLimitHoldsBehindADocumentType)
+{
+    auto nest = [](int levels)
+    {
+        std::wstring open, close;
+        for (int i = 0; i < levels; ++i)
+        {
+            open += L"<e>";
+            close += L"</e>";
+        }
+        return std::make_pair(open, close);
+    };
+    const auto [open370, close370] = nest(370);
+    const auto [openDeep, closeDeep] = nest(20000);
+    const auto [open64, close64] = nest(64);
+    const auto [open65, close65] = nest(65);
+    struct Case
+    {
+        const char* name;
+        std::wstring text;
+        bool nestingError;
+        bool read;
+    };
+    const Case cases[] = {
+        {"subset hides a comment opener",
+         L"<!DOCTYPE r [<!ENTITY a \"x\"> <!-- ]>" + open370 + L"-->" + close370, true, false},
+        {"deep behind the subset",
+         L"<!DOCTYPE r [ > <!-- ]>" + openDeep + L"-->" + closeDeep, true, false},
+        {"nested brackets", L"<!DOCTYPE r [ [ > ] <!-- ]>" + open370 + L"-->" + close370, true,
+         false},
+        {"no brackets, ended by the first >",
+         L"<!DOCTYPE r SYSTEM \"a\"><!-- x -->" + open65 + close65, true, false},
+        {"quotes do not end the subset for the reader",
+         L"<!DOCTYPE r [<!ENTITY a \"]>\">]>" + open65 + close65, false, false},
+        {"64 levels behind a subset with > and quotes",
+         L"<!DOCTYPE r [<!ENTITY a \"x>y\"> <!-- [] -->]>" + open64 + close64, false, true},
+        {"a comment opened as <!--> runs to the next -->",
+         L"<r><!-->" + open65 + L"-->" + L"</r>", false, true},
+        {"elements inside character data are text", L"<r><![CDATA[" + open65 + L"]]></r>",
+         false, true},
+        {"a zero byte ends the text", L"<r/>" + std::wstring(1, L'\0') + open65, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VMultiData tree;
+        EXPECT_EQ(tree.FromXml(c.text), c.read);
+        const std::wstring error = tree.GetString(L"<errorMessage>");
+        EXPECT_EQ(error.find(L"nested deeper than 64 levels") != std::wstring::npos, c.nestingError)
+            << ToUtf8(error);
+    }
 }
 
 TEST(MultiData, HtmlTableEscapesAndPassesAnHtmlChecker)

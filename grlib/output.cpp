@@ -8,8 +8,14 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
 
 namespace
 {
@@ -307,6 +313,147 @@ void VPdfSurface::Finish()
 {
     GrlibFinish(surface);
     output->Close();
+}
+
+// --- ReversePdfPages
+
+namespace
+{
+[[noreturn]] void ThrowPdfPagesError(const std::wstring& file, const char* what)
+{
+    throw std::runtime_error(std::string("Не удалось изменить порядок страниц PDF (") + what +
+                             "): " + ToUtf8(file));
+}
+
+// `size` bytes of the file from `offset` on (fewer at its end).
+std::string ReadPdfBytes(std::fstream& pdf, uint64_t offset, uint64_t size)
+{
+    std::string bytes(size, '\0');
+    pdf.clear();
+    pdf.seekg(static_cast<std::streamoff>(offset));
+    pdf.read(bytes.data(), static_cast<std::streamsize>(size));
+    bytes.resize(static_cast<size_t>(pdf.gcount()));
+    return bytes;
+}
+
+// The whole number after `key` (and white space) in text from `from` on,
+// with the position past it; -1 when there is none.
+int64_t PdfNumberAfter(const std::string& text, const std::string& key, size_t& at,
+                       size_t from = 0)
+{
+    const size_t k = text.find(key, from);
+    if (k == std::string::npos)
+        return -1;
+    size_t i = k + key.size();
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    const size_t digits = i;
+    int64_t value = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && i - digits < 15)
+        value = value * 10 + (text[i++] - '0');
+    at = i;
+    return i == digits ? -1 : value;
+}
+
+// The object's reference number after `key` ("/Root 5 0 R"); -1 without.
+int64_t PdfReferenceAfter(const std::string& text, const std::string& key)
+{
+    size_t at = 0;
+    const int64_t id = PdfNumberAfter(text, key, at);
+    return id >= 0 && text.compare(at, 4, " 0 R") == 0 ? id : -1;
+}
+
+// The file offset of the object by the cross-reference table at `xref` (one
+// subsection, as cairo writes it); 0 when it is not there.
+uint64_t PdfObjectOffset(std::fstream& pdf, uint64_t xref, int64_t id)
+{
+    const std::string head = ReadPdfBytes(pdf, xref, 64);
+    if (id < 0 || head.compare(0, 4, "xref") != 0)
+        return 0;
+    size_t at = 0;
+    const int64_t first = PdfNumberAfter(head, "xref", at);
+    const int64_t count = PdfNumberAfter(head, "", at, at);
+    if (first < 0 || count < 0 || id < first || id >= first + count)
+        return 0;
+    while (at < head.size() && head[at] != '\n')
+        ++at;
+    const uint64_t entryAt = xref + at + 1 + 20 * static_cast<uint64_t>(id - first);
+    const std::string entry = ReadPdfBytes(pdf, entryAt, 20);
+    if (entry.size() != 20 || entry[17] != 'n')
+        return 0;
+    return std::strtoull(entry.substr(0, 10).c_str(), nullptr, 10);
+}
+
+// The object's text from its offset up to "endobj" (at most `limit` bytes);
+// empty when it does not end within that.
+std::string ReadPdfObject(std::fstream& pdf, uint64_t offset, uint64_t limit)
+{
+    if (offset == 0)
+        return {};
+    for (uint64_t chunk = 4096; chunk <= limit; chunk *= 2)
+    {
+        const std::string text = ReadPdfBytes(pdf, offset, chunk);
+        const size_t end = text.find("endobj");
+        if (end != std::string::npos)
+            return text.substr(0, end);
+        if (text.size() < chunk)
+            break;
+    }
+    return {};
+}
+} // namespace
+
+void ReversePdfPages(const std::wstring& file)
+{
+    std::fstream pdf(ToUtf8(file), std::ios::in | std::ios::out | std::ios::binary);
+    if (!pdf)
+        ThrowPdfPagesError(file, "файл не открыт");
+    pdf.seekg(0, std::ios::end);
+    const auto size = static_cast<uint64_t>(pdf.tellg());
+    const uint64_t tailSize = std::min<uint64_t>(size, 1024);
+    const std::string tail = ReadPdfBytes(pdf, size - tailSize, tailSize);
+    size_t at = 0;
+    const int64_t xref = PdfNumberAfter(tail, "startxref", at, tail.rfind("startxref"));
+    if (xref < 0)
+        ThrowPdfPagesError(file, "нет таблицы ссылок");
+    const std::string catalog = ReadPdfObject(
+        pdf, PdfObjectOffset(pdf, static_cast<uint64_t>(xref), PdfReferenceAfter(tail, "/Root")),
+        1 << 16);
+    const uint64_t pagesAt =
+        PdfObjectOffset(pdf, static_cast<uint64_t>(xref), PdfReferenceAfter(catalog, "/Pages"));
+    const std::string pages = ReadPdfObject(pdf, pagesAt, uint64_t(1) << 26);
+    const size_t open = pages.find("/Kids [");
+    const size_t close = pages.find(']', open);
+    if (pages.find("/Type /Pages") == std::string::npos || open == std::string::npos ||
+        close == std::string::npos || pages.find("/Kids", open + 1) != std::string::npos)
+        ThrowPdfPagesError(file, "нет списка страниц");
+    // The kids are "N 0 R" each: the same texts in the other order, spaced as
+    // before, fill the same bytes.
+    const size_t from = open + 7;
+    const std::string list = pages.substr(from, close - from);
+    std::vector<std::string> kids;
+    for (size_t i = 0; i < list.size();)
+    {
+        const size_t r = list.find('R', i);
+        if (r == std::string::npos)
+            break;
+        const size_t start = list.find_first_not_of(' ', i);
+        kids.push_back(list.substr(start, r + 1 - start));
+        i = r + 1;
+    }
+    std::string reversed;
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+        reversed += " " + *it;
+    if (reversed.size() > list.size() ||
+        list.find_first_not_of(" 0123456789R") != std::string::npos)
+        ThrowPdfPagesError(file, "список страниц не разобран");
+    reversed.append(list.size() - reversed.size(), ' ');
+    pdf.clear();
+    pdf.seekp(static_cast<std::streamoff>(pagesAt + from));
+    pdf.write(reversed.data(), static_cast<std::streamsize>(reversed.size()));
+    pdf.flush();
+    if (!pdf)
+        ThrowPdfPagesError(file, "сбой записи");
 }
 
 // --- VPngSurface ---------------------------------------------------------

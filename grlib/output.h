@@ -99,6 +99,13 @@ private:
     cairo_t* cr = nullptr;
 };
 
+// Turns round the order of the pages of a finished PDF that VPdfSurface
+// wrote: the page tree's list of kids is reversed in place (it keeps its
+// length, so the cross-reference table stays right). Throws naming the file
+// when it cannot be read or written, or when its page tree is not the one
+// list of a plain cross-reference table.
+void ReversePdfPages(const std::wstring& file);
+
 // A 24-bit RGB image written as one PNG file.
 class VPngSurface
 {

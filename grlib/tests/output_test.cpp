@@ -17,10 +17,13 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
+#include <string>
 
 using testing::ContainsRegex;
 using testing::HasSubstr;
 using testing::MatchesRegex;
+using testing::Not;
 
 namespace
 {
@@ -294,6 +297,58 @@ TEST(Output, SurfaceHolders)
     EXPECT_EQ(read.Height(), 51);
     EXPECT_EQ(PixelAt(read.surface, 50, 40), 0x0000FFu);
     EXPECT_EQ(PixelAt(read.surface, 5, 5), 0x000000u);
+}
+
+// The pages of a written document turned round in place: a reader finds
+// the same pages, the last one first, and one page or a file that is no
+// such document is refused or left as it was.
+TEST(Output, ReversePdfPages)
+{
+    VTempFolder folder;
+    auto write = [&](const std::string& name, int count)
+    {
+        VPdfSurface pdf(Utf8ToWide(name), 300, 200);
+        for (int i = 1; i <= count; ++i)
+        {
+            VRecordingSurface page(300, 200);
+            cairo_move_to(page.GetContext(), 20, 100);
+            cairo_set_font_size(page.GetContext(), 20);
+            cairo_show_text(page.GetContext(), ("page-" + std::to_string(i)).c_str());
+            pdf.AddPage(page.GetSurface());
+        }
+        pdf.Finish();
+    };
+    auto pageText = [](const std::string& name, int page)
+    {
+        std::string text;
+        RunCommand("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
+                       name + "' -",
+                   &text);
+        return text.substr(0, text.find_first_of("\n\f"));
+    };
+    const std::string pdf = folder.File("Лента.pdf");
+    write(pdf, 12);
+    const auto size = std::filesystem::file_size(pdf);
+    ReversePdfPages(Utf8ToWide(pdf));
+    EXPECT_EQ(std::filesystem::file_size(pdf), size);
+    std::string info;
+    ASSERT_EQ(RunCommand("pdfinfo '" + pdf + "' 2>&1", &info), 0) << info;
+    EXPECT_THAT(info, ContainsRegex("Pages: +12"));
+    EXPECT_THAT(info, Not(HasSubstr("Error")));
+    for (int page : {1, 2, 11, 12})
+        EXPECT_EQ(pageText(pdf, page), "page-" + std::to_string(13 - page)) << page;
+    ReversePdfPages(Utf8ToWide(pdf));
+    EXPECT_EQ(pageText(pdf, 1), "page-1");
+
+    const std::string one = folder.File("one.pdf");
+    write(one, 1);
+    ReversePdfPages(Utf8ToWide(one));
+    EXPECT_EQ(pageText(one, 1), "page-1");
+
+    const std::string text = folder.File("text.pdf");
+    std::ofstream(text) << "no document";
+    EXPECT_THROW(ReversePdfPages(Utf8ToWide(text)), std::runtime_error);
+    EXPECT_THROW(ReversePdfPages(Utf8ToWide(folder.File("missing.pdf"))), std::runtime_error);
 }
 
 // Before, SaveSVG, SavePDF and VPngSurface::Write checked nothing: a full

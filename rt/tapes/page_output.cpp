@@ -149,10 +149,11 @@ void VRTGraph::OutputPage(const VRTKmDataPtr& km)
     ++m_pageCounter;
     *m_pageNumber = m_pageCounter;
 
-    VRecordingSurface& recorded = m_ridePages.emplace_back(GetWidth(), GetHeight());
+    VRecordingSurface recorded(GetWidth(), GetHeight());
     m_header->m_duplicate = DetectOptionYes(L"MARK_AS_DUPLICATE");
     Paint(recorded.GetContext());
     V_CHECK_CAIRO(cairo_status(recorded.GetContext()));
+    AddRidePage(recorded);
 
     if (m_tmpImage)
     {
@@ -234,26 +235,55 @@ void VRTGraph::ProcessKm(const VRTKmDataPtr& km, const VSituation& situation)
         m_kmPdf->Finish();
 }
 
-void VRTGraph::WriteRidePdf()
+void VRTGraph::OpenRidePdf()
 {
     const double w = GetWidth(), h = GetHeight();
-    if (!m_ridePdf)
+    const bool portrait = DetectOptionYes(L"PORTRAIT_ORIENTATION_SINGLE_PDF");
+    m_ridePdfPath = VFileName(m_reportFolder, GetPdfName()).GetFullPath();
+    m_ridePdf = OpenTapeFile<VPdfSurface>(m_ridePdfPath, portrait ? h : w, portrait ? w : h);
+    if (portrait)
+        TurnTapeSheet(m_ridePdf->GetContext(), h);
+}
+
+void VRTGraph::AddRidePage(const VRecordingSurface& page)
+{
+    // Written as made, so that a long ride keeps no page in memory; a
+    // failure leaves the km's other outputs alone and is raised at ride end.
+    ++m_ridePageCount;
+    if (!m_ridePdfFailure.empty() || m_ridePdfDone)
+        return;
+    try
     {
-        const bool portrait = DetectOptionYes(L"PORTRAIT_ORIENTATION_SINGLE_PDF");
-        const std::wstring path = VFileName(m_reportFolder, GetPdfName()).GetFullPath();
-        m_ridePdf = OpenTapeFile<VPdfSurface>(path, portrait ? h : w, portrait ? w : h);
-        SetPdfMetadata(*m_ridePdf);
-        if (portrait)
-            TurnTapeSheet(m_ridePdf->GetContext(), h);
+        if (!m_ridePdf)
+            OpenRidePdf();
+        m_ridePdf->AddPage(page.GetSurface());
     }
+    catch (const std::exception& e)
+    {
+        m_ridePdfFailure = e.what();
+        m_ridePdf.reset();
+    }
+}
+
+void VRTGraph::WriteRidePdf()
+{
+    if (m_ridePdfDone)
+        return;
+    m_ridePdfDone = true;
+    if (!m_ridePdfFailure.empty())
+    {
+        m_ridePdf.reset();
+        throw std::runtime_error(m_ridePdfFailure);
+    }
+    if (!m_ridePdf)
+        OpenRidePdf();
+    // The figures of the ride's end, as the whole ride is known now.
+    SetPdfMetadata(*m_ridePdf);
     const VOptionPtr sorting = CheckedDetectOptions().GetOption(L"PAGE_SORTING");
     const bool reversed = (m_direction == 1 && sorting->Is(L"на убывание пикетажа")) ||
                           (m_direction == -1 && sorting->Is(L"на нарастание пикетажа"));
-    if (reversed)
-        for (auto it = m_ridePages.rbegin(); it != m_ridePages.rend(); ++it)
-            m_ridePdf->AddPage(it->GetSurface());
-    else
-        for (const VRecordingSurface& page : m_ridePages)
-            m_ridePdf->AddPage(page.GetSurface());
-    m_ridePdf->Finish();
+    const std::shared_ptr<VPdfSurface> pdf = std::move(m_ridePdf);
+    pdf->Finish();
+    if (reversed && m_ridePageCount > 1)
+        ReversePdfPages(m_ridePdfPath);
 }

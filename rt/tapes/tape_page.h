@@ -19,8 +19,8 @@
 // the measurement file (speed status 4 or SAVE_POLICY_O5F) and rendered
 // for the printer (printing flag and print policy); events that did not fit
 // get overflow pages without frames and graphs; ClearData and ClearMarks
-// empty the providers. WriteRidePdf writes every recorded page into the ride
-// PDF at ride end.
+// empty the providers. WriteRidePdf completes the ride PDF at ride end, its
+// pages turned round when the sorting asks for the other order.
 //
 // Ride thread only; no locks.
 #pragma once
@@ -81,7 +81,9 @@ public:
     // Draws and outputs the km (page_output.cpp). Errors propagate; the km
     // PDF and image are released and the layers shown again on every exit.
     void ProcessKm(const VRTKmDataPtr& km, const VSituation& situation);
-    // Writes every recorded page into the ride PDF and completes it.
+    // Completes the ride PDF (an empty one when no page was recorded), its
+    // pages in the order PAGE_SORTING asks for; raises what failed when a
+    // page could not be written into it. Once only: later calls do nothing.
     void WriteRidePdf();
 
     // Empties the common providers; of m_events only what was shown.
@@ -100,7 +102,7 @@ public:
     VRTPageKind GetKind() const { return m_kind; }
     void SetPrinting(bool on) { m_printing = on; }
     bool IsPrinting() const { return m_printing; }
-    uint64_t GetRecordedPageCount() const { return m_ridePages.size(); }
+    uint64_t GetRecordedPageCount() const { return m_ridePageCount; }
     const std::shared_ptr<VRTHeaderProvider>& GetHeader() const { return m_header; }
 
     // A norm line as added: its value and label, the index of its axes in
@@ -230,11 +232,18 @@ protected:
     std::wstring m_rideFolder;
     std::wstring m_fileBase;
     std::deque<VRawData> m_printPages;
-    std::list<VRecordingSurface> m_ridePages;
+    // Pages recorded for the ride PDF; the first failure to write one (the
+    // PDF is then left as it is and the failure raised at ride end).
+    uint64_t m_ridePageCount = 0;
+    std::string m_ridePdfFailure;
+    std::wstring m_ridePdfPath;
+    bool m_ridePdfDone = false;
 
 private:
     void OpenKmOutputs(const VRTKmDataPtr& km, const VSituation& situation);
     void OutputPage(const VRTKmDataPtr& km);
+    void OpenRidePdf();
+    void AddRidePage(const VRecordingSurface& page);
     void SetPageStarts(double x0);
     void SetFramesVisible(bool visible);
     // Title, subject, keywords and creator of a PDF of this page.

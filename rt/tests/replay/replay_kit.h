@@ -78,14 +78,18 @@ inline std::shared_ptr<VAprinfo> LoadWay(const std::string& database, const std:
 
 // A one-section ride of the whole frame file from the source (1 fast, 2
 // paced) on that a-priori information, every setting at its default
-// (SensorCoord on), identifiers made from the frames.
+// (SensorCoord on), the ride's date the recording's, identifiers made from
+// the frames.
 inline std::shared_ptr<VRtStartRideData> MakeReplayData(int32_t source, const std::wstring& inm,
                                                         std::shared_ptr<VAprinfo> aprinfo)
 {
     auto data = std::make_shared<VRtStartRideData>();
     data->dataSource = source;
     data->inmFile.fileName = VFileName(inm);
-    data->inmFile.ReadHeader();
+    // As the start-ride dialog does for a file: the ride's date is the
+    // recording's.
+    if (data->inmFile.ReadHeader())
+        data->rideDate = data->inmFile.recordDate;
     std::error_code ec;
     const auto size = std::filesystem::file_size(platform::ToNativePath(inm), ec);
     data->inmFile.firstIndex = 0;

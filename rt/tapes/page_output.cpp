@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 
@@ -240,7 +241,10 @@ void VRTGraph::OpenRidePdf()
     const double w = GetWidth(), h = GetHeight();
     const bool portrait = DetectOptionYes(L"PORTRAIT_ORIENTATION_SINGLE_PDF");
     m_ridePdfPath = VFileName(m_reportFolder, GetPdfName()).GetFullPath();
-    m_ridePdf = OpenTapeFile<VPdfSurface>(m_ridePdfPath, portrait ? h : w, portrait ? w : h);
+    // Written under another name until it is complete: the ride PDF's own
+    // name appears only at ride end.
+    m_ridePdf = OpenTapeFile<VPdfSurface>(m_ridePdfPath + L".part", portrait ? h : w,
+                                          portrait ? w : h);
     if (portrait)
         TurnTapeSheet(m_ridePdf->GetContext(), h);
 }
@@ -284,6 +288,12 @@ void VRTGraph::WriteRidePdf()
                           (m_direction == -1 && sorting->Is(L"на нарастание пикетажа"));
     const std::shared_ptr<VPdfSurface> pdf = std::move(m_ridePdf);
     pdf->Finish();
+    const std::wstring part = m_ridePdfPath + L".part";
     if (reversed && m_ridePageCount > 1)
-        ReversePdfPages(m_ridePdfPath);
+        ReversePdfPages(part);
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(ToUtf8(part)),
+                            std::filesystem::path(ToUtf8(m_ridePdfPath)), error);
+    if (error)
+        throw std::runtime_error(error.message() + " " + ToUtf8(m_ridePdfPath));
 }

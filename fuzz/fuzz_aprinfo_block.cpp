@@ -37,12 +37,15 @@ void AskAprinfo(const VAprinfo& aprinfo)
     for (size_t i = 0; i < kms.GetCount() && i < 16; ++i)
     {
         const int32_t km = kms.GetItem(i).km;
+        // A km that the list holds has a length; only a number the list
+        // lacks may raise.
         try
         {
             aprinfo.GetKmLength(km);
         }
         catch (const VException&)
         {
+            __builtin_trap();
         }
         aprinfo.GetKm(km);
         aprinfo.GetKmPickets(km);

@@ -1,8 +1,10 @@
 #include "rt/shell/app.h"
 
 #include "baselib/exception.h"
+#include "baselib/log.h"
 #include "rt/rt_utils.h"
 #include "uilib/common/functions.h"
+#include "uilib/common/ui_language.h"
 
 #include <dlfcn.h>
 #include <glib-unix.h>
@@ -22,6 +24,9 @@ bool VRtApp::OnInit()
 {
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
+    // The toolkit's own buttons and dialogs speak Russian even when the
+    // process locale is C.UTF-8; numbers keep the C locale set just above.
+    const VRussianTexts russian = UseRussianTexts();
 
     const wxSize display = wxGetDisplaySize();
     const std::wstring refusal = CheckScreenSize(display.GetWidth(), display.GetHeight());
@@ -41,6 +46,13 @@ bool VRtApp::OnInit()
                                  SetupFromEnvironment());
         SetTopWindow(frame);
         frame->Show();
+        // The log is open once the frame stands.
+        if (russian.messageLocale.empty())
+            VLogMessage(2) << L"Локаль ru_RU.UTF-8 не установлена: стандартные кнопки и диалоги "
+                              L"показываются на языке системы";
+        if (!russian.catalogue)
+            VLogMessage(2) << L"Русский каталог wxWidgets не найден: стандартные тексты "
+                              L"библиотеки показываются по-английски";
     }
     catch (const VException& e)
     {

@@ -2,9 +2,11 @@
 
 #include "rt/shell/list_ctrl.h"
 
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
+#include <algorithm>
 #include <locale>
 #include <sstream>
 
@@ -20,6 +22,32 @@ public:
                     {L"км", wxLIST_FORMAT_RIGHT, 50},
                     {L"м", wxLIST_FORMAT_RIGHT, 50}});
         SetMinSize(wxSize(400, -1));
+        textWidth = GetColumnWidth(0);
+        Bind(wxEVT_SIZE,
+             [this](wxSizeEvent& event)
+             {
+                 event.Skip();
+                 FillWidth();
+             });
+    }
+
+    // The text column takes the room the list has beyond the km and metre
+    // columns, never less than its own width (the constructor's or the
+    // stored one): the names of objects are long and the pane is wide.
+    void FillWidth()
+    {
+        const int room = GetClientSize().GetWidth() - GetColumnWidth(1) - GetColumnWidth(2) -
+                         wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+        const int width = std::max(textWidth, room);
+        if (width != GetColumnWidth(0))
+            SetColumnWidth(0, width);
+    }
+
+    // After the stored widths are read.
+    void KeepTextWidth()
+    {
+        textWidth = GetColumnWidth(0);
+        FillWidth();
     }
 
     void AddLine(const std::wstring& text, const VWayCoord& coord)
@@ -36,6 +64,9 @@ public:
         SetItem(row, 2, metre.str());
         EnsureLastVisible(row);
     }
+
+private:
+    int textWidth = 0;
 };
 
 VAprList* AddFramedList(wxWindow* panel, wxBoxSizer* row, const wchar_t* title,
@@ -84,6 +115,8 @@ void VRtAprInfoPanel::LoadLayout(const VMultiData& layout)
 {
     objects->LoadColumnWidths(layout, L"AprObjs");
     marks->LoadColumnWidths(layout, L"OpMarks");
+    static_cast<VAprList*>(objects)->KeepTextWidth();
+    static_cast<VAprList*>(marks)->KeepTextWidth();
 }
 
 void VRtAprInfoPanel::SaveLayout(wxConfigBase& config) const

@@ -50,15 +50,29 @@ void ShowCellIf(VScreenBox& box, size_t row, bool write, double value, int decim
         ShowCell(box, row, Fixed(value, decimals));
 }
 
-// Display rows, right-aligned, each field of the width.
+// Display rows, right-aligned, each field of the width and wide enough for
+// the widest value the panel writes into a field of that width: a gauge
+// with one decimal ("-1520.0") in the narrow fields, a path-sensor count
+// (ten digits) or a coordinate with four decimals in the wide ones.
 VScreenBox* MakeBox(wxWindow* parent, const wxString& title, int columns, int width,
                     std::initializer_list<const wchar_t*> labels)
 {
     auto* box = new VScreenBox(parent, title, columns);
+    const wchar_t* widest = width >= 80 ? L"4294967295" : L"-1520.00";
     for (const wchar_t* label : labels)
-        box->AddValue(label, width, wxID_ANY, true);
+        box->AddValue(label, width, wxID_ANY, true, VScreenBox::KIND_TEXT, widest);
     box->FinishLayout();
     return box;
+}
+
+// The panel asks for room for its whole content and scrolls when a small
+// screen gives it less, so that no value is cut at the panel's edge.
+void ScrollWhenSqueezed(wxScrolledWindow* panel, wxSizer* sizer)
+{
+    panel->SetSizer(sizer);
+    panel->SetScrollRate(8, 8);
+    panel->SetMinSize(sizer->GetMinSize());
+    panel->FitInside();
 }
 
 void Place(wxGridBagSizer* grid, wxWindow* item, int row, int column, int rows = 1,
@@ -75,7 +89,8 @@ void Place(wxGridBagSizer* grid, wxSizer* item, int row, int column, int rows = 
 } // namespace
 
 VRtParamInfoPanel::VRtParamInfoPanel(wxWindow* parent)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER)
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                       wxTAB_TRAVERSAL | wxNO_BORDER | wxHSCROLL | wxVSCROLL)
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     grid = new wxGridBagSizer(1, 1);
@@ -143,8 +158,7 @@ VRtParamInfoPanel::VRtParamInfoPanel(wxWindow* parent)
     Place(profileGrid, boxes[BOX_STEP], 1, 2, 1, 2);
     Place(grid, profile, 1, 3, 2, 4);
 
-    SetSizer(sizer);
-    sizer->SetSizeHints(this);
+    ScrollWhenSqueezed(this, sizer);
 }
 
 void VRtParamInfoPanel::Update(const VRtCurrentValues& v)
@@ -210,7 +224,8 @@ void VRtParamInfoPanel::Clear()
 }
 
 VRtRideInfoPanel::VRtRideInfoPanel(wxWindow* parent, int layout)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER)
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                       wxTAB_TRAVERSAL | wxNO_BORDER | wxHSCROLL | wxVSCROLL)
 {
     positionBox = new VScreenBox(this, L"Положение на пути", L"напр-путь", L"перегон",
                                  L"дистанция", 400);
@@ -257,8 +272,7 @@ VRtRideInfoPanel::VRtRideInfoPanel(wxWindow* parent, int layout)
         Place(grid, printing, 2, 0, 1, 2);
         Place(grid, decoding, 2, 2);
     }
-    SetSizer(grid);
-    grid->SetSizeHints(this);
+    ScrollWhenSqueezed(this, grid);
 
     Bind(wxEVT_CHECKBOX, &VRtRideInfoPanel::OnPrintingGeometry, this, ID_PRINTING_GEOMETRY);
     Bind(wxEVT_CHECKBOX, &VRtRideInfoPanel::OnPrintingExtra, this, ID_PRINTING_EXTRA);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 #include <array>
 
@@ -26,7 +27,8 @@ enum
     ID_SIDE_WAY = 123
 };
 
-class VRtParamInfoPanel : public wxPanel
+// A screen narrower than its grid of boxes scrolls it.
+class VRtParamInfoPanel : public wxScrolledWindow
 {
 public:
     explicit VRtParamInfoPanel(wxWindow* parent);
@@ -75,7 +77,8 @@ private:
     wxGridBagSizer* profileGrid = nullptr;
 };
 
-class VRtRideInfoPanel : public wxPanel
+// Scrolls on a screen too small for it.
+class VRtRideInfoPanel : public wxScrolledWindow
 {
 public:
     // layout: 2 puts everything in one row (the expanded arrangement); any

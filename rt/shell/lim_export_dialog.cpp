@@ -10,6 +10,7 @@
 #include "rt/net/overstep_upload.h"
 #include "rt/ride/position_analyser.h"
 #include "rt/ride/status.h"
+#include "uilib/common/functions.h"
 
 #include <wx/button.h>
 #include <wx/listctrl.h>
@@ -53,6 +54,7 @@ VRtLimExportDialog::VRtLimExportDialog(wxWindow* parent)
     SetSizer(sizer);
     sizer->Fit(this);
     sizer->SetSizeHints(this);
+    KeepOnDisplay(this);
 }
 
 void VRtLimExportDialog::Add(const VRtOverstepExport& record)

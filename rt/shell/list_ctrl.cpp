@@ -31,7 +31,16 @@ VRtListCtrl::VRtListCtrl(wxWindow* parent, wxWindowID id)
 void VRtListCtrl::AddColumns(const std::vector<std::tuple<const wchar_t*, int, int>>& columns)
 {
     for (const auto& [heading, align, width] : columns)
-        AppendColumn(heading, static_cast<wxListColumnFormat>(align), width);
+        AppendColumn(heading, static_cast<wxListColumnFormat>(align),
+                     std::max(width, HeadingWidth(heading)));
+}
+
+int VRtListCtrl::HeadingWidth(const wxString& heading) const
+{
+    // The widths of the columns were chosen for another toolkit's smaller
+    // font: here a heading would be cut to an ellipsis. The header draws a
+    // margin of 5 points on either side of its text, and a frame around it.
+    return GetTextExtent(heading).GetWidth() + 2 * 8;
 }
 
 void VRtListCtrl::ColourRow(long row)

@@ -62,6 +62,8 @@ public:
     void LoadColumnWidths(const VMultiData& layout, const std::wstring& name);
 
     static constexpr int MIN_COLUMN_WIDTH = 25;
+    // The width in which the column header shows the heading whole.
+    int HeadingWidth(const wxString& heading) const;
 
 protected:
     // Heading, alignment (wxLIST_FORMAT_...), width of each column.

@@ -193,6 +193,9 @@ VRtMainFrame::VRtMainFrame(wxWindow* parent, wxWindowID id, const wxString& titl
     Fit();
     sizer->SetSizeHints(this);
     Fit();
+    // The panes' widths add up to more than a small screen: the window stays
+    // on the screen and its lists and panels scroll.
+    KeepOnDisplay(this);
     SizeWindow();
 
     LoadLayout(VConfigImporter(ShellConfigFile(L".rtgeometry")));

@@ -1,6 +1,7 @@
 #include "rt/shell/ovrs_dialog.h"
 
 #include "rt/shell/list_ctrl.h"
+#include "uilib/common/functions.h"
 
 #include <wx/sizer.h>
 
@@ -16,4 +17,5 @@ VRtOvrsDialog::VRtOvrsDialog(wxWindow* parent, const wxString& title)
     SetSizerAndFit(sizer);
     sizer->SetSizeHints(this);
     Fit();
+    KeepOnDisplay(this);
 }

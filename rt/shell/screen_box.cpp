@@ -17,7 +17,7 @@ VScreenBox::DataTypeException::DataTypeException(const std::wstring& controlClas
 }
 
 VScreenBox::Value::Value(wxWindow* parent, wxWindowID id, const wxString& label,
-                         const wxSize& size, int kind, bool rightAligned)
+                         const wxSize& size, int kind, bool rightAligned, const wxString& widest)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER)
 {
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
@@ -31,6 +31,14 @@ VScreenBox::Value::Value(wxWindow* parent, wxWindowID id, const wxString& label,
         text = new wxTextCtrl(this, id, wxEmptyString, wxDefaultPosition, size,
                               align | (id == wxID_ANY ? wxTE_READONLY : 0));
         control = text;
+        if (!widest.empty())
+        {
+            // The widths asked for were chosen for another toolkit's
+            // narrower fields: keep no digit of a value hidden.
+            const int need = text->GetSizeFromTextSize(text->GetTextExtent(widest).GetWidth()).GetWidth();
+            if (need > size.GetWidth())
+                text->SetMinSize(wxSize(need, -1));
+        }
         break;
     case KIND_COMBO:
         combo = new wxComboBox(this, id, wxEmptyString, wxDefaultPosition, size, 0, nullptr,
@@ -124,9 +132,9 @@ void VScreenBox::CreateGrid(const wxString& title, int columns)
 }
 
 bool VScreenBox::AddValue(const wxString& label, int width, wxWindowID id, bool rightAligned,
-                          int kind)
+                          int kind, const wxString& widest)
 {
-    auto* row = new Value(this, id, label, wxSize(width, -1), kind, rightAligned);
+    auto* row = new Value(this, id, label, wxSize(width, -1), kind, rightAligned, widest);
     const bool added = grid->Add(row, 1, wxEXPAND | wxALL, 1) != nullptr;
     rows.push_back(row);
     return added;

@@ -42,8 +42,10 @@ public:
     class Value : public wxPanel
     {
     public:
+        // A text field is made wide enough for the text widest, when given,
+        // whatever the width asked for.
         Value(wxWindow* parent, wxWindowID id, const wxString& label, const wxSize& size,
-              int kind, bool rightAligned);
+              int kind, bool rightAligned, const wxString& widest = wxEmptyString);
 
         // Enables the control only; the label stays as it is. False when the
         // row has no control.
@@ -69,10 +71,10 @@ public:
                const wxString& label2, const wxString& label3, int width);
 
     void CreateGrid(const wxString& title, int columns);
-    // A row (a text field unless another kind is given); whether the grid
-    // took it.
+    // A row (a text field unless another kind is given, at least as wide as
+    // the text widest shows whole); whether the grid took it.
     bool AddValue(const wxString& label, int width, wxWindowID id, bool rightAligned,
-                  int kind = KIND_TEXT);
+                  int kind = KIND_TEXT, const wxString& widest = wxEmptyString);
     void FinishLayout();
 
     // Row indices count from 0; one past the last throws std::out_of_range.

@@ -4,6 +4,7 @@
 #include "baselib/singleton.h"
 #include "rt/rt_config.h"
 #include "rt/shell/screen_box.h"
+#include "uilib/common/functions.h"
 #include "uilib/common/theme.h"
 
 #include <wx/button.h>
@@ -151,6 +152,7 @@ VRtSetupDialog::VRtSetupDialog(wxWindow* parent)
     Fit();
     top->SetSizeHints(this);
     top->SetMinSize(wxSize(800, 600));
+    KeepOnDisplay(this);
     ApplyWindowTheme(this);
     Centre(wxBOTH);
 }

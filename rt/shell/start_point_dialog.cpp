@@ -1,6 +1,7 @@
 #include "rt/shell/start_point_dialog.h"
 
 #include "rt/shell/screen_box.h"
+#include "uilib/common/functions.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -77,6 +78,7 @@ VRtStartPointConfirmDialog::VRtStartPointConfirmDialog(wxWindow* parent, float p
 int VRtStartPointConfirmDialog::ShowModal()
 {
     SetMinSize(wxSize(350, -1));
+    KeepOnDisplay(this);
     Centre(wxBOTH);
     return wxDialog::ShowModal();
 }

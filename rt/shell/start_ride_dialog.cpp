@@ -237,6 +237,7 @@ VRtStartRideDialog::VRtStartRideDialog(wxWindow* parent, std::shared_ptr<VIBData
     SetSizer(outer);
     outer->Fit(this);
     outer->SetSizeHints(this);
+    KeepOnDisplay(this);
     ApplyWindowTheme(this);
     Centre(wxBOTH);
 }

@@ -1,6 +1,7 @@
 #include "rt/shell/user_point_dialog.h"
 
 #include "rt/shell/screen_box.h"
+#include "uilib/common/functions.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -50,6 +51,7 @@ VRtUserPointDialog::VRtUserPointDialog(wxWindow* parent,
     sizer->Add(buttons, 0, wxEXPAND | wxALL, 1);
     SetSizer(sizer);
     sizer->SetSizeHints(this);
+    KeepOnDisplay(this);
     Centre(wxBOTH);
 
     Bind(wxEVT_TEXT, &VRtUserPointDialog::OnCoordinateChanged, this, ID_USER_KM);

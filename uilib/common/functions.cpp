@@ -17,6 +17,7 @@
 #include <wx/msgdlg.h>
 #include <wx/version.h>
 
+#include <cstdlib>
 #include <cwchar>
 #include <vector>
 
@@ -109,12 +110,30 @@ void ShowStdException(const std::exception& e, wxWindow* parent)
     }
 }
 
+std::wstring CompilerDateToRussian(const char* date)
+{
+    // "Mmm dd yyyy", the day padded with a space.
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::string text = date ? date : "";
+    int month = 0;
+    for (int m = 0; m < 12 && text.size() == 11; ++m)
+        if (text.compare(0, 3, months[m]) == 0)
+            month = m + 1;
+    if (month == 0)
+        return ToWide(text);
+    const int day = std::atoi(text.substr(4, 2).c_str());
+    wchar_t out[16];
+    std::swprintf(out, 16, L"%02d.%02d.%ls", day, month, ToWide(text.substr(7, 4)).c_str());
+    return out;
+}
+
 std::wstring GetAboutText(const std::wstring& programName)
 {
     std::wstring text = programName;
     text += L"\nРевизия " + GetVersionString();
     text += L"\nВетка: " + GetVersionBranch();
-    text += L"\nСборка от " + ToWide(__DATE__) + L" - " + ToWide(__TIME__);
+    text += L"\nСборка от " + CompilerDateToRussian(__DATE__) + L" - " + ToWide(__TIME__);
     text += L"\nwxWidgets " + std::to_wstring(wxMAJOR_VERSION) + L"." +
             std::to_wstring(wxMINOR_VERSION) + L"." + std::to_wstring(wxRELEASE_NUMBER);
     text += L"\nCairo " + ToWide(cairo_version_string());
@@ -134,6 +153,23 @@ wxSize GetScaledWindowSize(int sizeClass)
 {
     const double factor = sizeClass == 1 ? 0.7 : sizeClass == 2 ? 0.9 : 0.5;
     return wxGetDisplaySize().Scale(factor, factor);
+}
+
+wxRect GetWindowDisplayArea(const wxWindow* window)
+{
+    const int index = window ? wxDisplay::GetFromWindow(window) : wxNOT_FOUND;
+    return wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+}
+
+void KeepOnDisplay(wxWindow* window)
+{
+    const wxSize area = GetWindowDisplayArea(window).GetSize();
+    wxSize least = window->GetMinSize();
+    least.DecTo(area);
+    window->SetMinSize(least);
+    wxSize size = window->GetSize();
+    size.DecTo(area);
+    window->SetSize(size);
 }
 
 std::wstring GetDocumentFolder(wxWindow* parent)

@@ -26,11 +26,23 @@ void ShowStdException(const std::exception& e, wxWindow* parent);
 // The program, its revision and branch, build time, the libraries' versions
 // and those of the local Firebird server and client, in a box "О программе".
 void ShowAboutBox(const std::wstring& programName);
+// The date of the compiler's __DATE__ ("Dec 14 2026") as "14.12.2026"; any
+// other text as it is.
+std::wstring CompilerDateToRussian(const char* date);
 // The text of the About box.
 std::wstring GetAboutText(const std::wstring& programName);
 
 // The display size scaled by 0.7 (size class 1), 0.9 (2) or 0.5 (any other).
 wxSize GetScaledWindowSize(int sizeClass);
+
+// The work area of the display that shows the window (the primary display
+// for a window not shown yet).
+wxRect GetWindowDisplayArea(const wxWindow* window);
+// Keeps a top-level window, and the smallest size it may take, within the
+// work area of its display: a layout fitted to its contents may be wider or
+// taller than a small screen, and a window partly off the screen hides what
+// lies beyond the edge. Lists and scrolled panels then scroll instead.
+void KeepOnDisplay(wxWindow* window);
 
 // The folder for saved documents by the report options: asked with a folder
 // chooser (empty when cancelled) or the configured folder. Throws the

@@ -2,6 +2,7 @@
 
 #include "rt/shell/list_ctrl.h"
 
+#include <wx/config.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -23,6 +24,14 @@ public:
                     {L"м", wxLIST_FORMAT_RIGHT, 50}});
         SetMinSize(wxSize(400, -1));
         textWidth = GetColumnWidth(0);
+        // A width the operator drags is the text column's own.
+        Bind(wxEVT_LIST_COL_END_DRAG,
+             [this](wxListEvent& event)
+             {
+                 event.Skip();
+                 if (event.GetColumn() == 0)
+                     CallAfter([this] { textWidth = GetColumnWidth(0); });
+             });
         Bind(wxEVT_SIZE,
              [this](wxSizeEvent& event)
              {
@@ -48,6 +57,13 @@ public:
     {
         textWidth = GetColumnWidth(0);
         FillWidth();
+    }
+
+    // The stored widths: the text column's own, not the room it fills.
+    void SaveWidths(wxConfigBase& config, const std::wstring& name) const
+    {
+        SaveColumnWidths(config, name);
+        config.Write(name + L"_0", wxString(std::to_wstring(textWidth)));
     }
 
     void AddLine(const std::wstring& text, const VWayCoord& coord)
@@ -121,6 +137,6 @@ void VRtAprInfoPanel::LoadLayout(const VMultiData& layout)
 
 void VRtAprInfoPanel::SaveLayout(wxConfigBase& config) const
 {
-    objects->SaveColumnWidths(config, L"AprObjs");
-    marks->SaveColumnWidths(config, L"OpMarks");
+    static_cast<const VAprList*>(objects)->SaveWidths(config, L"AprObjs");
+    static_cast<const VAprList*>(marks)->SaveWidths(config, L"OpMarks");
 }

@@ -121,6 +121,18 @@ template <typename T> std::wstring ListDecimal(T value)
     return stream.str();
 }
 
+// A value longer than its column would end in an ellipsis: the column grows
+// to show it whole (and never shrinks; the list scrolls sideways).
+void WidenListColumnsToRow(wxListCtrl& list, long row)
+{
+    for (int column = 0; column < list.GetColumnCount(); ++column)
+    {
+        const int need = list.GetTextExtent(list.GetItemText(row, column)).GetWidth() + 12;
+        if (need > list.GetColumnWidth(column))
+            list.SetColumnWidth(column, need);
+    }
+}
+
 // The overstep's km as row text and band datum.
 long InsertKmRow(wxListCtrl& list, int32_t km)
 {
@@ -216,6 +228,7 @@ void VRtOvrList::AddOverstep(const std::shared_ptr<VBasicOverstep>& overstep)
     SetItem(row, 7, overstep->GetSetSpeeds().ToString());
     SetItem(row, 8, overstep->IsExcluded() ? std::wstring() : overstep->GetRestrictionText());
     SetItem(row, 9, overstep->GetCommentText());
+    WidenListColumnsToRow(*this, row);
     EnsureLastVisible(row);
 }
 
@@ -323,6 +336,7 @@ void VRtKmList::AddKm(const boost::shared_ptr<VRTKmData>& km)
         SetItem(row, 8, notes);
     SetItem(row, 9, km->GetPchNum() + L"/" + km->GetPchuNum() + L" (" + ListFixed(km->GetLength(), 0) +
                         L")");
+    WidenListColumnsToRow(*this, row);
 }
 
 void VRtCtrlAreaList::AddOverstep(const std::shared_ptr<VBasicOverstep>& overstep)
@@ -342,6 +356,7 @@ void VRtCtrlAreaList::AddOverstep(const std::shared_ptr<VBasicOverstep>& overste
     SetItem(row, 4, ListFixed(overstep->GetNorma(), 2));
     SetItem(row, 5, ListFixed(overstep->GetValue() - overstep->GetNorma(), 2));
     SetItem(row, 6, overstep->GetCommentText());
+    WidenListColumnsToRow(*this, row);
 }
 
 std::wstring VRtZazorRecord::ToString() const
@@ -416,6 +431,7 @@ void VRtZazorList::ShowRow(size_t index)
     if (index > 0)
         SetItem(row, 4, ListFixed(std::abs(record.absCoord - published[index - 1].absCoord), 0));
     SetItem(row, 5, ListDecimal(record.dpp));
+    WidenListColumnsToRow(*this, row);
     ColourRow(row);
     EnsureLastVisible(row);
 }

@@ -35,7 +35,7 @@ VScreenBox::Value::Value(wxWindow* parent, wxWindowID id, const wxString& label,
         {
             // The widths asked for were chosen for another toolkit's
             // narrower fields: keep no digit of a value hidden.
-            const int need = text->GetSizeFromTextSize(text->GetTextExtent(widest).GetWidth()).GetWidth();
+            const int need = text->GetSizeFromTextSize(GetTextExtent(widest).GetWidth()).GetWidth();
             if (need > size.GetWidth())
                 text->SetMinSize(wxSize(need, -1));
         }

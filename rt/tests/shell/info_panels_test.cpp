@@ -159,7 +159,15 @@ TEST(RtParamInfoPanel, CellsAtTheirPlaces)
         for (size_t row = 0; row < box->GetCount(); ++row)
             EXPECT_FALSE(box->GetRow(row).text->IsEditable());
     }
-    EXPECT_EQ(panel->GetBox(P::BOX_DPP)->GetRow(0).text->GetSize().GetWidth(), 80);
+    // 80 points at least, and a path-sensor count's ten digits whole (80
+    // points cut them).
+    const wxTextCtrl* dpp = panel->GetBox(P::BOX_DPP)->GetRow(0).text;
+    EXPECT_GE(dpp->GetSize().GetWidth(), 80);
+    // (A fresh field: one already sized adds its own size to the answer.)
+    auto* fresh = new wxTextCtrl(panel, wxID_ANY);
+    EXPECT_GE(dpp->GetSize().GetWidth(),
+              fresh->GetSizeFromTextSize(panel->GetTextExtent(L"4294967295").GetWidth()).GetWidth());
+    fresh->Destroy();
     EXPECT_EQ(panel->GetBox(P::BOX_STEP)->GetGrid()->GetCols(), 2);
     wxGBSizerItem* profile = panel->GetGrid()->FindItemAtPosition(wxGBPosition(1, 3));
     ASSERT_NE(profile, nullptr);

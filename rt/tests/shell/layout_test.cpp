@@ -1,6 +1,7 @@
 #include "rt/shell/info_panels.h"
 #include "rt/shell/list_ctrl.h"
 #include "rt/shell/main_layout.h"
+#include "rt/shell/screen_box.h"
 
 #include "baselib/tests/log_capture.h"
 #include "uilib/log/log_viewer.h"

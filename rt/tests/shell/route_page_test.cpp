@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/notebook.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 

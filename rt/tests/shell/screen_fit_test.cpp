@@ -16,6 +16,7 @@
 #include "rt/shell/start_ride_dialog.h"
 #include "rt/shell/user_point_dialog.h"
 #include "rt/shell/way_list.h"
+#include "rt/tests/shell/overstep_kit.h"
 #include "rt/tests/shell/shell_test_kit.h"
 #include "rt/tests/shell/start_ride_kit.h"
 #include "uilib/common/functions.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/display.h>
+#include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
 
@@ -62,16 +64,25 @@ void ExpectHeadingsWhole(const wxListCtrl* list, const std::string& name)
     }
 }
 
+// The width a fresh text field needs to show the text whole (a field that
+// has been sized answers with its own size added).
+int FieldWidthFor(wxWindow* parent, const wxString& text)
+{
+    auto* fresh = new wxTextCtrl(parent, wxID_ANY);
+    const int width = fresh->GetSizeFromTextSize(parent->GetTextExtent(text).GetWidth()).GetWidth();
+    fresh->Destroy();
+    return width;
+}
+
 // Before: "1520.0" read "1520.C" in a field 60 points wide.
-void ExpectValuesWhole(const VScreenBox& box, const std::string& name)
+void ExpectValuesWhole(VScreenBox& box, const std::string& name)
 {
     for (size_t row = 0; row < box.GetCount(); ++row)
     {
         const wxTextCtrl* text = box.GetRow(row).text;
         if (!text || text->GetValue().empty())
             continue;
-        const int need = text->GetSizeFromTextSize(text->GetTextExtent(text->GetValue()).GetWidth())
-                             .GetWidth();
+        const int need = FieldWidthFor(&box, text->GetValue());
         EXPECT_GE(text->GetSize().GetWidth(), need)
             << name << " row " << row << " \"" << text->GetValue() << "\"";
     }
@@ -197,5 +208,36 @@ TEST(ScreenFit, Dialogs)
         ExpectOnScreen(&dialog, "start of ride, shown");
         dialog.Hide();
     }
+    uitest::Pump();
+}
+
+namespace
+{
+// An overstep on a line of high-speed trains: long set speeds.
+struct VHighSpeedOverstep : public shelltest::VRowOverstep
+{
+    VHighSpeedOverstep() : VRowOverstep(1, 12, 345.0f, 4, false, true)
+    {
+        spdPrk = VSpeeds(100, 80, 80, 110);
+        spdRestriction = VSpeeds(60, 60, 60, 60);
+    }
+};
+} // namespace
+
+// Before: the set speeds "сапс100/110/80/80" ended in an ellipsis in their
+// column of 105 points.
+TEST(ScreenFit, ListValuesShownWhole)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, L"список");
+    auto* list = new VRtOvrList(frame, wxID_ANY);
+    list->AddOverstep(std::make_shared<VHighSpeedOverstep>());
+    ASSERT_EQ(list->GetItemCount(), 1);
+    EXPECT_GT(list->GetTextExtent(list->GetItemText(0, 7)).GetWidth() + 10, 105)
+        << "the set speeds must be longer than the column's first width";
+    for (int column = 0; column < list->GetColumnCount(); ++column)
+        EXPECT_GE(list->GetColumnWidth(column),
+                  list->GetTextExtent(list->GetItemText(0, column)).GetWidth() + 10)
+            << column << " \"" << list->GetItemText(0, column) << "\"";
+    frame->Destroy();
     uitest::Pump();
 }

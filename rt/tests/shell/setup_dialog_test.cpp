@@ -13,6 +13,8 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/radiobox.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
 
 #include <string>
 #include <vector>

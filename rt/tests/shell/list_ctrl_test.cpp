@@ -8,6 +8,8 @@
 #include "uilib/tests/gui_kit.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <wx/fileconf.h>
 #include <wx/frame.h>
 
@@ -53,6 +55,16 @@ long AddListRow(VRtListCtrl& list, long datum)
     return row;
 }
 
+// The initial widths of the columns, each widened where its heading would
+// not fit (the headings "баллы", "# огр", "оценка" ended in an ellipsis).
+std::vector<int> WidthsWithHeadings(const VRtListCtrl& list, std::vector<int> widths)
+{
+    const std::vector<std::wstring> headings = Headings(list);
+    for (size_t i = 0; i < widths.size() && i < headings.size(); ++i)
+        widths[i] = std::max(widths[i], list.HeadingWidth(headings[i]));
+    return widths;
+}
+
 void ListLayoutFile(const TempFolder& dir, const std::string& text)
 {
     std::ofstream(dir.File(".rtgeometry"), std::ios::binary) << text;
@@ -66,7 +78,7 @@ TEST(RtLists, ColumnsAndMinimumSizes)
     EXPECT_EQ(Headings(ovr), (std::vector<std::wstring>{L"км", L"м", L"тип", L"разм", L"длина",
                                                          L"ст", L"баллы", L"приказ", L"огр",
                                                          L"примечания"}));
-    EXPECT_EQ(Widths(ovr), (std::vector<int>{50, 50, 80, 50, 65, 35, 50, 105, 105, 150}));
+    EXPECT_EQ(Widths(ovr), WidthsWithHeadings(ovr, {50, 50, 80, 50, 65, 35, 50, 105, 105, 150}));
     EXPECT_EQ(ovr.GetMinSize().GetWidth(), 790);
     EXPECT_EQ(ovr.GetSelectedIndex(), -1);
     EXPECT_TRUE(ovr.HasFlag(wxLC_REPORT));
@@ -74,13 +86,13 @@ TEST(RtLists, ColumnsAndMinimumSizes)
     VRtCtrlAreaList areas(f.frame, 133);
     EXPECT_EQ(Headings(areas), (std::vector<std::wstring>{L"км", L"м", L"тип", L"разм", L"норма",
                                                            L"дельта", L"статус"}));
-    EXPECT_EQ(Widths(areas), (std::vector<int>{50, 50, 200, 90, 90, 90, 200}));
+    EXPECT_EQ(Widths(areas), WidthsWithHeadings(areas, {50, 50, 200, 90, 90, 90, 200}));
     EXPECT_EQ(areas.GetMinSize().GetWidth(), 800);
 
     VRtZazorList gaps(f.frame, 132);
     EXPECT_EQ(Headings(gaps), (std::vector<std::wstring>{L"км", L"м", L"левый (мм)",
                                                           L"правый (мм)", L"шаг (м)", L"ДПП"}));
-    EXPECT_EQ(Widths(gaps), (std::vector<int>{50, 50, 100, 120, 100, 100}));
+    EXPECT_EQ(Widths(gaps), WidthsWithHeadings(gaps, {50, 50, 100, 120, 100, 100}));
     EXPECT_EQ(gaps.GetMinSize(), wxDefaultSize);
 
     // The score column follows the instruction in force when the list is made.
@@ -88,7 +100,7 @@ TEST(RtLists, ColumnsAndMinimumSizes)
     VRtKmList km436(f.frame, 131);
     EXPECT_EQ(Headings(km436)[5], L"баллы (грк/крв/доп)");
     EXPECT_EQ(Widths(km436),
-              (std::vector<int>{100, 50, 50, 50, 50, 250, 200, 50, 100, 200}));
+              WidthsWithHeadings(km436, {100, 50, 50, 50, 50, 250, 200, 50, 100, 200}));
     EXPECT_EQ(km436.GetMinSize().GetWidth(), 1000);
     options.SetValue(L"INSTRUCTION", L"ЦП-617");
     VRtKmList km617(f.frame, wxID_ANY);
@@ -137,9 +149,13 @@ TEST(RtLists, ColumnWidthsFromTheLayout)
                         "KmList_2=33\r\nKmList_3=10\r\nKmList_4=x\r\n");
     VConfigImporter layout(dir.WFile(".rtgeometry"));
     ovr.LoadColumnWidths(layout.GetTree(), L"OvrMain");
-    EXPECT_EQ(Widths(ovr), (std::vector<int>{70, 50, 80, 50, 65, 35, 50, 105, 105, 150}));
+    EXPECT_EQ(Widths(ovr), WidthsWithHeadings(ovr, {70, 50, 80, 50, 65, 35, 50, 105, 105, 150}));
     km.LoadColumnWidths(layout.GetTree(), L"KmList");
-    EXPECT_EQ(Widths(km), (std::vector<int>{25, 60, 33, 25, 25, 250, 200, 50, 100, 200}));
+    // Stored widths are the operator's, even below the heading.
+    std::vector<int> kmWidths = WidthsWithHeadings(km, {25, 60, 33, 25, 25, 250, 200, 50, 100, 200});
+    for (size_t i = 0; i < 5; ++i)
+        kmWidths[i] = std::vector<int>{25, 60, 33, 25, 25}[i];
+    EXPECT_EQ(Widths(km), kmWidths);
 
     // Saving writes every column and keeps the keys of columns that are gone.
     ListLayoutFile(dir, "OvrMain_12=44\r\nOther=1\r\n");

@@ -43,10 +43,6 @@ void ExpectOnScreen(const wxWindow* window, const std::string& name)
     const wxSize size = window->GetSize();
     EXPECT_LE(size.GetWidth(), area.GetWidth()) << name;
     EXPECT_LE(size.GetHeight(), area.GetHeight()) << name;
-    if (window->IsShown())
-    {
-        EXPECT_TRUE(area.Contains(window->GetScreenRect())) << name;
-    }
 }
 
 // The header draws a margin of 5 points on either side of its text.

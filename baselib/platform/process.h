@@ -11,3 +11,10 @@
 // why it could not be started (an empty vector, a program that cannot be
 // executed).
 std::string StartDetachedProcess(const std::vector<std::string>& argv);
+
+// Whether a process of that id runs now and runs this same program: its
+// executable file has the name of ours (its short name when the executable
+// cannot be read, as for another user's process). False for no such
+// process, a zombie and a process of another program, so a process id that
+// the system gave again to another program counts as not running.
+bool IsRunningThisProgram(long processId);

@@ -59,7 +59,11 @@ std::vector<uint64_t> FindRideFolders(bool finishedOnly)
 
 void RemoveRideFolder(uint64_t index)
 {
-    const std::wstring folder = GetRideFolderPath(index);
+    RemoveRideFolderAt(GetRideFolderPath(index));
+}
+
+void RemoveRideFolderAt(const std::wstring& folder)
+{
     const fs::path native = platform::ToNativePath(folder);
     // The system's texts of the failures, logged together at the end.
     std::wostringstream systemText;

@@ -59,6 +59,8 @@ std::vector<uint64_t> FindRideFolders(bool finishedOnly);
 // sub-folders "graph" and "ppr", then the folder. Symbolic links are removed
 // as links, never followed. A failure is logged and the rest still goes.
 void RemoveRideFolder(uint64_t index);
+// The same for the ride folder at that path (also one of another process).
+void RemoveRideFolderAt(const std::wstring& folder);
 
 // A read-only mapped file seen as an array of records of T; a trailing
 // partial record is ignored. T is a type for which every byte pattern is a

@@ -21,6 +21,7 @@
 #include "calclib/options/detect_options.h"
 #include "calclib/options/export_options.h"
 #include "calclib/options/report_options.h"
+#include "dblib/database_entry.h"
 #include "dblib/ib_database.h"
 #include "dblib/ib_service.h"
 #include "rt/net/broadcast.h"
@@ -28,6 +29,7 @@
 #include "rt/ride/announce.h"
 #include "rt/ride/convert.h"
 #include "rt/ride/folders.h"
+#include "rt/ride/recovery.h"
 #include "rt/ride/store.h"
 #include "rt/ride/side_way_flag.h"
 #include "rt/ride/start_ride_data.h"
@@ -174,6 +176,7 @@ VRtMainFrame::VRtMainFrame(wxWindow* parent, wxWindowID id, const wxString& titl
     database = std::make_shared<VIBDatabase>();
     ConnectDatabase();
     LogStartUp();
+    RecoverRides();
 
     const VDetectOptions& detect = VSingleton<VDetectOptions>::Instance();
     rideControl.CoordServer.SetStation(
@@ -400,6 +403,16 @@ void VRtMainFrame::LogStartUp()
                    << OsDescription() << L")";
     VLogMessage(3) << L"Локальный сервер: " << GetServerVersion("127.0.0.1");
     VLogMessage(3) << L"Клиент: " << GetClientVersion();
+}
+
+void VRtMainFrame::RecoverRides()
+{
+    // Rides that an earlier run left in its ride folders (killed or crashed)
+    // go where the rides of the current database go.
+    const std::shared_ptr<VDatabaseEntry>& entry =
+        VSingleton<VRtConfig>::Instance().GetDatabaseEntry();
+    const std::wstring spool = VFolders::Instance().GetSpoolerFolder().GetFullPath();
+    RecoverOrphanedRides(entry && !entry->ridesFolder.empty() ? entry->ridesFolder : spool, spool);
 }
 
 void VRtMainFrame::SizeWindow()

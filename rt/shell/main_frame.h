@@ -167,6 +167,8 @@ private:
     void PrepareLog();
     void ConnectDatabase();
     void LogStartUp();
+    // Converts the ride folders that no running process owns.
+    void RecoverRides();
     void SizeWindow();
     void StartControlThread();
     void UpdateTitle();

@@ -75,6 +75,8 @@ public:
 
 private:
     void DrainReceiver();
+    // The replay has ended and every frame it read is in the collector.
+    bool ReplayTakenWhole() const;
     void CheckDateChange();
     void ProcessPoint(VRtParameter& p);
     void Finish();
@@ -313,6 +315,21 @@ void VRtRideThread::DrainReceiver()
     receiverQueueLeft = queue.size();
 }
 
+bool VRtRideThread::ReplayTakenWhole() const
+{
+    // The end of the file is taken for the end of the input only once the
+    // receiver's queue is empty: the stop releases the collector's frames
+    // without its order checks, and a replay reads up to two chunks ahead
+    // of decoding, so an earlier stop would leave those checks, and the
+    // published state, to the race between the two threads. The queue is
+    // read after the event: the replay queues its last chunk before it
+    // raises the event.
+    if (!receiver->endOfFile.is_set())
+        return false;
+    std::lock_guard<std::mutex> guard(receiver->queueMutex);
+    return receiver->queue.empty();
+}
+
 void VRtRideThread::CheckDateChange()
 {
     // Released frames leave the collector in the same pass: the oldest
@@ -352,7 +369,7 @@ void VRtRideThread::Loop()
                 control.State.Set(RIDE_FINISHING);
                 receiver->Stop();
             }
-            else if (receiver->endOfFile.is_set())
+            else if (ReplayTakenWhole())
             {
                 VLogMessage(4) << L"RideControl: Приемник сообщил о конце файла";
                 stopUnderWay = true;

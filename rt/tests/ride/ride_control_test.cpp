@@ -82,8 +82,8 @@ TEST_F(RideControlTest, ReplayRunsFromStartToTheFinalisedRideFolder)
     EXPECT_EQ(control.State.Get(), RIDE_STOPPED);
     ASSERT_TRUE(control.Start(data));
     // The state is set before Start returns; the first point moves it on.
-    // Start polls for the ride thread's start, so the receiver may already
-    // have read a short file to its end (state 6 while frames still wait).
+    // Start polls for the ride thread's start, so a fast ride may already
+    // have taken the whole file (state 6 for its last frames).
     std::set<int32_t> states;
     int32_t first = control.State.Get();
     EXPECT_TRUE(first == RIDE_WAIT_START_POINT || first == RIDE_DECODING ||

@@ -47,7 +47,8 @@ void VParameterWriter::Put(const VRtParameterPtr& frame)
     output.push_back(frame);
     store.WriteFrame(*frame);
     // The store hands its records to the writer every RIDE_FLUSH_FRAMES
-    // frames: what failed before shows by then.
+    // frames; a failure shows at the first hand-over after the writer thread
+    // met it (it may lag behind), at the latest when the store is finalised.
     if (++frameCount % RIDE_FLUSH_FRAMES == 0 && notices != nullptr)
         notices->Check(store);
 }

@@ -12,7 +12,9 @@
 // Outputs of the store that fail to be written reach the operator: every
 // 100 frames (when the store hands a section's records to its writer) and
 // at finalising, each section whose outputs failed is reported once, by one
-// error notice naming them. Ride thread only.
+// error notice naming them. The writes run on the section's writer thread:
+// a failure is seen by the first such look after that thread met it.
+// Ride thread only.
 #pragma once
 
 #include "baselib/data_chain.h"

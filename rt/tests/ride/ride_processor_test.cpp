@@ -3,6 +3,7 @@
 #include "rt/ride/start_ride_data.h"
 
 #include "rt/tests/ride/folder_test_util.h"
+#include "rt/tests/ride/ride_control_kit.h"
 #include "rt/tests/rt_test_util.h"
 
 #include "baselib/singleton.h"
@@ -889,12 +890,24 @@ TEST_F(RideProcessorTest, DISABLED_StoreFailuresReachTheOperatorOncePerSection)
     processor->Build(aprinfo, RideOf(2), 0);
     ASSERT_TRUE(limitFiles(true));
     size_t zazors = 0;
-    for (uint32_t i = 0; i < 600; ++i)
+    auto feed = [&](uint32_t from, uint32_t to)
     {
-        processor->ProcessPoint(RideFrame(i, 100 + i));
-        zazors += processor->TakeZazors().size();
-        processor->ClearResults();
-    }
+        for (uint32_t i = from; i < to; ++i)
+        {
+            processor->ProcessPoint(RideFrame(i, 100 + i));
+            zazors += processor->TakeZazors().size();
+            processor->ClearResults();
+        }
+    };
+    feed(0, 500);
+    // The writes fail on the section's writer thread, which may lag behind
+    // the ride thread; the next hand-over after the writer noted the
+    // failure reports it, while the ride goes on. (Counting on the writer
+    // to keep up within a fixed number of frames failed in an optimised
+    // build under load.)
+    const VRtRideSection& section = processor->GetStore().GetSection(0);
+    ASSERT_TRUE(ridectl::WaitUntil([&] { return !section.GetFailedOutputs().empty(); }));
+    feed(500, 600);
     EXPECT_EQ(notices.Count(VNoticeKind::Error), 1u);
     processor->FinishSection();
     zazors += processor->TakeZazors().size();

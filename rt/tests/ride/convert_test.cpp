@@ -756,10 +756,11 @@ TEST_F(RideConvertTest, FolderOfAKilledWriterConverts)
     while (reported < 500 && read(fds[0], &value, sizeof value) == sizeof value)
         reported = value;
     // The store writes from a thread of its own: wait until some frames
-    // reached the coordinate file, then kill the writer mid-ride.
+    // reached the coordinate file, then kill the writer mid-ride. The limit
+    // is a watchdog (a minute), not a timing requirement.
     const fs::path folder = TempRoot() / ("lavesta." + std::to_string(child) + ".0");
     std::error_code ec;
-    for (int k = 0; k < 500 && fs::file_size(folder / "absCoord.tmp", ec) < 8 * 300; ++k)
+    for (int k = 0; k < 6000 && fs::file_size(folder / "absCoord.tmp", ec) < 8 * 300; ++k)
         usleep(10000);
     kill(child, SIGKILL);
     int status = 0;

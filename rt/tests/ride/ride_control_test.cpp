@@ -26,6 +26,9 @@
 #include <thread>
 #include <set>
 
+#include <poll.h>
+#include <sys/socket.h>
+
 namespace fs = std::filesystem;
 
 namespace
@@ -186,13 +189,20 @@ public:
 };
 
 // Listens on the address and a port for datagrams on a thread of its own
-// and keeps their sizes.
+// and keeps their sizes. The ride sends a datagram per point, and an
+// optimised build sends a whole test ride's worth while this thread waits
+// for the processor: the socket's buffer holds them all (the default held
+// about 200, and the rest were dropped), and the thread wakes as soon as
+// one arrives.
 class VRideUdpListener
 {
 public:
     VRideUdpListener(const char* address, uint16_t port)
         : socket(io, boost::asio::ip::udp::endpoint(boost::asio::ip::make_address_v4(address), port))
     {
+        const int bytes = 4 << 20;
+        if (::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0)
+            ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
         socket.non_blocking(true);
         reader = std::thread(
             [this]
@@ -204,7 +214,8 @@ public:
                     const size_t n = socket.receive(boost::asio::buffer(buffer), 0, e);
                     if (e)
                     {
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                        pollfd ready{socket.native_handle(), POLLIN, 0};
+                        ::poll(&ready, 1, 50);
                         continue;
                     }
                     std::lock_guard<std::mutex> guard(lock);

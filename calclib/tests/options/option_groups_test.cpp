@@ -7,6 +7,7 @@
 #include "calclib/options/export_options.h"
 #include "calclib/options/report_options.h"
 #include "calclib/tests/options/options_test_util.h"
+#include "calclib/tests/test_profile.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,10 @@ using namespace optest;
 
 namespace
 {
+// The user's folders are fixed at their first use in the process: one
+// profile for the whole program, made before any test runs.
+const std::filesystem::path& optionGroupsProfile = testprofile::Profile();
+
 const std::wstring SHIPPED_DEFAULTS = ToWide(SOURCE_ROOT "/calclib/options/exportoptions.defaults");
 
 struct GroupCase
@@ -44,10 +49,14 @@ std::vector<GroupCase> Groups()
     };
 }
 
-// Forgets the file of a singleton so that nothing is written at exit.
-template <class T> void Unbind()
+// Forgets the file of a singleton so that nothing is written at exit, and
+// leaves it not loaded, as the next test of the process expects: an
+// assignment keeps the target's initialised flag. (Before, a start-up test
+// run after another in the same process found the groups still loaded.)
+template <class T> void Unbind(const T& fresh = T())
 {
-    VSingleton<T>::Instance() = T();
+    VSingleton<T>::Instance() = fresh;
+    VSingleton<T>::Instance().SetInitialized(false);
 }
 
 void UnbindAll()
@@ -55,7 +64,7 @@ void UnbindAll()
     Unbind<VCalcOptions>();
     Unbind<VDetectOptions>();
     Unbind<VBuildReportOptions>();
-    VSingleton<VExportOptions>::Instance() = VExportOptions(L"", L"");
+    Unbind(VExportOptions(L"", L""));
 }
 } // namespace
 
@@ -396,11 +405,8 @@ TEST(OptionGroups, StartUpWithUnwritableFilesStillInitialises)
 
 TEST(VBuildReportOptions, SaveFolderTable)
 {
-    // The folders are fixed at their first use in the process: an earlier
-    // test may have chosen the profile already, so the user's folder is
-    // whatever the program uses now.
-    TempDir home;
-    setenv("USERPROFILE", home.File("").c_str(), 1);
+    // The folders are fixed at their first use in the process: the user's
+    // folder is the process's test profile's.
     const std::wstring reportFolder = VFolders::Instance().GetReportFolder().GetFullPath();
     ASSERT_FALSE(reportFolder.empty());
     struct Case
@@ -425,8 +431,9 @@ TEST(VBuildReportOptions, SaveFolderTable)
 
 TEST(OptionGroups, StartUpWithoutAFolderUsesTheConfigurationFolder)
 {
-    TempDir home;
-    setenv("USERPROFILE", home.File("").c_str(), 1);
+    // The configuration folder is the test profile's, which lives as long
+    // as the process. (Before, each test set a profile of its own that went
+    // with the test, and the folders stayed fixed on whichever came first.)
     LoadOptionGroups();
     const std::string config = ToNarrow(VFolders::Instance().GetConfigFolder().GetFullPath());
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(config) / ".detectoptions"));

@@ -457,9 +457,20 @@ void VPositionAnalyser::CollectEvents(const VAprinfo& aprinfo, bool indicateOptS
     // have a negative length: the test is on its size.
     if (c.wayCoord.km != p.wayCoord.km)
     {
-        const int32_t length = static_cast<int32_t>(aprinfo.GetKmLength(c.wayCoord.km));
-        if (std::abs(length) != 1000)
-            event((VEventText() << L"Километр " << c.wayCoord.km << L": " << length << L" м").str());
+        // A number that the list lacks inside its range has no length: the
+        // event is left out, the point's other events still come.
+        try
+        {
+            const int32_t length = static_cast<int32_t>(aprinfo.GetKmLength(c.wayCoord.km));
+            if (std::abs(length) != 1000)
+                event((VEventText() << L"Километр " << c.wayCoord.km << L": " << length << L" м")
+                          .str());
+        }
+        catch (const VException& e)
+        {
+            VLogMessage(2) << L"Длина километра " << c.wayCoord.km
+                           << L" неизвестна: " << e.GetFullText();
+        }
     }
     // 16, 17. Speeds.
     if (c.speeds != p.speeds)

@@ -555,8 +555,20 @@ void VRtRideThread::ProcessPoint(VRtParameter& p)
     // decide on the same answer.
     const bool crossedMark = analyser->IsSituationChanged();
     CheckChrouteRequests(crossedMark, a);
-    // 15. The a-priori events and operator marks of the point.
-    analyser->CollectEvents(aprinfo, data->settings.IndicateOptSwitches.Get());
+    // 15. The a-priori events and operator marks of the point; like the
+    // chain below, a point whose events fail is logged and the ride goes on.
+    try
+    {
+        analyser->CollectEvents(aprinfo, data->settings.IndicateOptSwitches.Get());
+    }
+    catch (const VException& e)
+    {
+        VLogMessage(1) << L"RideControl: (CollectEvents) " << e.GetFullText();
+    }
+    catch (const std::exception& e)
+    {
+        VLogMessage(1) << L"RideControl: (CollectEvents) " << ToWide(e.what());
+    }
     // 16. Publish.
     control.KmDirection.Set(a.kmDirection);
     control.MovementDirection.Set(a.moveDirection);

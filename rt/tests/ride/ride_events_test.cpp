@@ -4,6 +4,7 @@
 
 #include "rt/tests/rt_test_util.h"
 
+#include "baselib/text.h"
 #include "baselib/way_texts.h"
 #include "calclib/aprinfo/aprinfo.h"
 
@@ -114,9 +115,11 @@ struct EventRun
 
 // The first point set by 'first', then the second point (a copy of the
 // first) changed by 'second'; what the second point made.
-EventRun RunEventPoints(const Setter& first, const Setter& second, bool optSwitches = true)
+EventRun RunEventPoints(const Setter& first, const Setter& second, bool optSwitches = true,
+                        const VAprinfo* events = nullptr)
 {
-    static const VAprinfo aprinfo = EventAprinfo();
+    static const VAprinfo standard = EventAprinfo();
+    const VAprinfo& aprinfo = events ? *events : standard;
     VPositionAnalyser analyser;
     VRtParameter frame = EventFrame();
     VRtSituationInfo situation = EventSituation();
@@ -313,6 +316,41 @@ TEST(RideEvents, ConsecutivePoints)
         EXPECT_EQ(run.messages, c.messages);
         EXPECT_EQ(run.log, c.log);
     }
+}
+
+// A km number that the list lacks inside its range has no length. Before,
+// the length query raised out of the point's events, outside the ride's
+// per-point guard, and ended the ride.
+TEST(RideEvents, KmMissingFromTheListLosesOnlyItsLengthEvent)
+{
+    VAprinfo gap = EventAprinfo();
+    gap.kmList.Clear();
+    for (auto [km, base] : {std::pair{11, 0.0}, {13, 1000.0}})
+    {
+        VAprinfoKmRecord k;
+        k.km = km;
+        k.base = base;
+        k.end = base + 1000;
+        k.len = 900;
+        gap.kmList.Add(k);
+    }
+    EventRun run;
+    EXPECT_NO_THROW(run = RunEventPoints(
+                        Keep,
+                        [](auto& f, auto&)
+                        {
+                            f.wayCoord = VWayCoord(12, 1.0f);
+                            f.speeds = VSpeeds(120, 80);
+                        },
+                        true, &gap));
+    EXPECT_EQ(run.messages,
+              (std::vector<std::wstring>{L"1:Скорость по приказу " + VSpeeds(120, 80).ToString()}));
+    ASSERT_EQ(run.log.size(), 1u);
+    EXPECT_EQ(run.log[0].rfind(L"2:Длина километра 12 неизвестна: ", 0), 0u) << ToUtf8(run.log[0]);
+    // A km the list holds still has its event.
+    run = RunEventPoints(Keep, [](auto& f, auto&) { f.wayCoord = VWayCoord(13, 1.0f); }, true,
+                         &gap);
+    EXPECT_EQ(run.messages, (std::vector<std::wstring>{L"1:Километр 13: 900 м"}));
 }
 
 TEST(RideEvents, FirstPointReportsTheSituationAndMarksCarryTheCoordinate)

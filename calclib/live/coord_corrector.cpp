@@ -9,6 +9,8 @@
 
 #include <boost/format.hpp>
 
+#include <cmath>
+
 namespace
 {
 void Log(int level, const boost::wformat& text)
@@ -103,10 +105,17 @@ VCorrectionVerificator::VCorrectionVerificator(std::optional<uint32_t> seed)
 VCorrectionVerificator::~VCorrectionVerificator()
 {
     Log(4, boost::wformat(L"Оценка качества привязки координат."));
-    Log(4, boost::wformat(L"Корреляция: %f") % correlation.GetCorrelation());
-    Log(4, boost::wformat(L"Максимальный шаг координаты: %f") % largestStep);
-    Log(4, boost::wformat(L"Минимальный шаг координаты: %f") % smallestStep);
-    Log(4, boost::wformat(L"Средний шаг координаты: %f") % (stepSum / double(stepCount)));
+    // A value that the frames did not define (no pairs, no spread, no step)
+    // is left out rather than written as a number it is not.
+    const double r = correlation.GetCorrelation();
+    if (std::isfinite(r))
+        Log(4, boost::wformat(L"Корреляция: %f") % r);
+    if (stepCount > 0)
+    {
+        Log(4, boost::wformat(L"Максимальный шаг координаты: %f") % largestStep);
+        Log(4, boost::wformat(L"Минимальный шаг координаты: %f") % smallestStep);
+        Log(4, boost::wformat(L"Средний шаг координаты: %f") % GetMeanStep());
+    }
     if (!output.empty())
         VLogMessage(1) << L"VCorrectionVerificator: Необработанные данные...";
 }

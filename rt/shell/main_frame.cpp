@@ -1075,7 +1075,7 @@ bool VRtMainFrame::FinishRide(bool askSave)
         const std::wstring path = file.GetFullPath();
         if (written)
         {
-            VLogMessage(1) << L"Записан файл: " << path << L" [" << frames << L" кадров]";
+            VLogMessage(3) << L"Записан файл: " << path << L" [" << frames << L" кадров]";
             RemoveRideFolder(index);
         }
         else

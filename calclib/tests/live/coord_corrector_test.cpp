@@ -3,6 +3,7 @@
 #include "calclib/tests/live/test_kit.h"
 
 #include "baselib/tests/log_capture.h"
+#include "baselib/text.h"
 #include "calclib/live/coord_correction.h"
 #include "calclib/live/coord_corrector.h"
 
@@ -170,6 +171,58 @@ TEST(Verificator, StepsAndASeededNoise)
     EXPECT_EQ(a.GetMeanStep(), 2.5);
     EXPECT_EQ(a.GetCorrelation(), b.GetCorrelation()) << "the same seed, the same noise";
     EXPECT_NE(a.GetCorrelation(), c.GetCorrelation());
+}
+
+// Before, a verificator that saw no frame logged "Корреляция: -nan" and the
+// lowest and highest doubles as its steps.
+TEST(Verificator, LogsOnlyTheValuesItsFramesDefine)
+{
+    rtkit::Detect();
+    rtkit::Situation();
+    struct Case
+    {
+        std::vector<double> coords;
+        bool curved;
+        std::vector<std::wstring> lines;
+    } cases[] = {
+        {{}, false, {L"Оценка качества привязки координат."}},
+        {{1000}, true, {L"Оценка качества привязки координат."}},
+        // A flat curvature has no spread to correlate.
+        {{1000, 1002, 1005},
+         false,
+         {L"Оценка качества привязки координат.", L"Максимальный шаг координаты: 3.000000",
+          L"Минимальный шаг координаты: 2.000000", L"Средний шаг координаты: 2.500000"}},
+    };
+    for (const Case& c : cases)
+    {
+        VLogCapture log(VLogCapture::EveryLevel{});
+        {
+            VCorrectionVerificator verificator(5);
+            for (double x : c.coords)
+            {
+                VRtParameterPtr f = rtkit::Frame(x);
+                f->midCurv.value = c.curved ? static_cast<float>(std::sin(x)) : 0.0f;
+                verificator.Put(f);
+                verificator.Pop();
+            }
+        }
+        EXPECT_EQ(log.At(4), c.lines) << c.coords.size();
+    }
+    VLogCapture log(VLogCapture::EveryLevel{});
+    {
+        VCorrectionVerificator verificator(5);
+        for (double x : {1000.0, 1002.0, 1005.0})
+        {
+            VRtParameterPtr f = rtkit::Frame(x);
+            f->midCurv.value = static_cast<float>(std::sin(x));
+            verificator.Put(f);
+            verificator.Pop();
+        }
+    }
+    const std::vector<std::wstring> lines = log.At(4);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1].rfind(L"Корреляция: ", 0), 0u);
+    EXPECT_EQ(lines[1].find(L"nan"), std::wstring::npos) << ToUtf8(lines[1]);
 }
 
 // Before, a ride without a correction line held every frame until the

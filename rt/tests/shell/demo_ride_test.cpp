@@ -168,7 +168,7 @@ TEST(RtDemoRide, DemoHomeRideRunsShowsAndIsSavedWhole)
                         kmValue >= 1 && kmValue <= 8 && std::stoi(mMatch[1].str()) < 1300;
                 }
             }
-            return !frame->RideThreadExists() && log.Holds(L"Записан файл: ", 1);
+            return !frame->RideThreadExists() && log.Holds(L"Записан файл: ", 3);
         },
         std::chrono::minutes(5));
     ASSERT_TRUE(ended) << "still " << frame->GetStatusBar()->GetStatusText(0);
@@ -182,7 +182,7 @@ TEST(RtDemoRide, DemoHomeRideRunsShowsAndIsSavedWhole)
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[1].message, L"Сохранить результаты измерений?");
     std::wstring written;
-    for (const std::wstring& line : log.At(1))
+    for (const std::wstring& line : log.At(3))
         if (line.rfind(L"Записан файл: ", 0) == 0)
             written = line;
     std::wsmatch match;

@@ -225,7 +225,7 @@ TEST(RtRideDisplay, FinishRideDeclinedConvertsNothing)
     EXPECT_TRUE(frame->FinishRide(true));
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_FALSE(log.Holds(L"Сбой при записи файла", 1));
-    EXPECT_FALSE(log.Holds(L"Записан файл", 1));
+    EXPECT_FALSE(log.Holds(L"Записан файл", 3));
     RemoveRideFolder(3);
     shelltest::CloseFrame(frame);
 }

@@ -2,11 +2,9 @@
 // each as the ratio printed at the end:
 // - ProcessKm of a page with eleven line graphs over a km of 10,000 frames,
 //   every output on (km PDF, measurement-file image, print raster), at most
-//   3 times that page's bare Paint into an RGB24 surface of the page size;
-// - WriteRidePdf of 300 recorded pages, at most 1.2 times replaying the
-//   same recordings into a bare cairo PDF.
-// Also printed: the memory held per recorded page and for a 500-km ride of
-// 1,500 pages.
+//   3 times that page's bare Paint into an RGB24 surface of the page size.
+// The ride PDF is written page by page as the kms come, so no page is kept
+// for the ride's end.
 #include "ms_reporter.h"
 #include "synthetic_aprinfo.h"
 
@@ -86,7 +84,6 @@ public:
         for (const auto& line : lines)
             line->Clear();
     }
-    void ForgetRidePdf() { m_ridePdf.reset(); }
     // Sets the page to start at x0; the X where it ends.
     double StartPageAt(double x0)
     {
@@ -94,7 +91,6 @@ public:
             axes->SetStartX(x0);
         return m_mainAxes->GetEndX();
     }
-    const std::list<VRecordingSurface>& Recorded() const { return m_ridePages; }
 
     std::vector<std::shared_ptr<VVectorData>> lines;
 };
@@ -244,62 +240,6 @@ void BM_ProcessKmFloor(benchmark::State& state)
 }
 BENCHMARK(BM_ProcessKmFloor)->Unit(benchmark::kMillisecond)->Iterations(8);
 
-// 300 recorded pages, with the memory they hold.
-VTapeBenchPage& RecordedPages()
-{
-    static std::unique_ptr<VTapeBenchPage> page = []
-    {
-        TapeBenchGround& ground = TapeGround();
-        VDetectOptions& options = VSingleton<VDetectOptions>::Instance();
-        options.SetValue(L"SAVE_POLICY_GEOMETRY", L"нет");
-        fs::create_directories(ground.folder / "ride_pdf");
-        auto made = std::make_unique<VTapeBenchPage>(ground.Folder("ride_pdf"), L"");
-        const size_t before = mallinfo2().uordblks;
-        for (int i = 0; i < 300; ++i)
-            made->ProcessKm(ground.km, VSingleton<VSituation>::Instance());
-        const double perPage =
-            static_cast<double>(mallinfo2().uordblks - before) / 300.0 / 1048576.0;
-        std::printf("recorded page: %.2f MB held each; a 500-km ride of 1,500 pages: %.0f MB\n",
-                    perPage, perPage * 1500);
-        options.SetValue(L"SAVE_POLICY_GEOMETRY", L"все");
-        return made;
-    }();
-    return *page;
-}
-
-void BM_WriteRidePdf300(benchmark::State& state)
-{
-    VTapeBenchPage& page = RecordedPages();
-    for (auto _ : state)
-    {
-        page.ForgetRidePdf();
-        page.WriteRidePdf();
-    }
-    page.ForgetRidePdf();
-}
-BENCHMARK(BM_WriteRidePdf300)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_BareRidePdf300(benchmark::State& state)
-{
-    VTapeBenchPage& page = RecordedPages();
-    const std::string path = (TapeGround().folder / "bare.pdf").string();
-    for (auto _ : state)
-    {
-        cairo_surface_t* pdf =
-            cairo_pdf_surface_create(path.c_str(), page.GetWidth(), page.GetHeight());
-        cairo_t* cr = cairo_create(pdf);
-        for (const VRecordingSurface& recorded : page.Recorded())
-        {
-            cairo_set_source_surface(cr, recorded.GetSurface(), 0, 0);
-            cairo_paint(cr);
-            cairo_show_page(cr);
-        }
-        cairo_destroy(cr);
-        cairo_surface_finish(pdf);
-        cairo_surface_destroy(pdf);
-    }
-}
-BENCHMARK(BM_BareRidePdf300)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 int main(int argc, char** argv)

@@ -56,6 +56,20 @@ struct LongRideChild
     std::string errors;
 };
 
+// Waits for a benchmark child and notes its time since start, exit status
+// and peak memory; false when the child could not be waited for.
+bool WaitLongRideChild(pid_t pid, Clock::time_point start, LongRideChild& child)
+{
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return false;
+    child.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    child.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    child.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return true;
+}
+
 // Runs argv with the standard output thrown away and the standard error
 // kept, waits for it, and takes its wall time and peak resident size.
 LongRideChild RunLongRideChild(const std::vector<std::string>& args, const fs::path& errorFile)
@@ -78,14 +92,8 @@ LongRideChild RunLongRideChild(const std::vector<std::string>& args, const fs::p
         execv(argv[0], argv.data());
         _exit(127);
     }
-    if (pid < 0)
+    if (pid < 0 || !WaitLongRideChild(pid, start, child))
         return child;
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    child.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    child.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    child.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
     std::ifstream in(errorFile);
     std::stringstream text;
     text << in.rdbuf();
@@ -128,14 +136,8 @@ LongRideChild RunReceiverChild(const fs::path& inm, int64_t frames)
         receiver.Stop();
         _exit(0);
     }
-    if (pid < 0)
+    if (pid < 0 || !WaitLongRideChild(pid, start, child))
         return child;
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    child.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    child.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    child.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
     return child;
 }
 

@@ -7,6 +7,7 @@
 #include "uilib/common/ui_language.h"
 
 #include <dlfcn.h>
+#include <pthread.h>
 #include <glib-unix.h>
 #include <wx/display.h>
 #include <wx/evtloop.h>
@@ -38,6 +39,18 @@ bool VRtApp::OnInit()
     }
 
     wxInitAllImageHandlers();
+    // The database client catches SIGTERM and SIGINT from its first use on
+    // (the frame connects while it is built) and only notes them, so an end
+    // asked for while the frame was built was lost and the program ran on.
+    // Until the signal sources below take the two signals over, they wait
+    // here; threads started meanwhile keep them blocked, and the signals go
+    // to this thread.
+    sigset_t terminate;
+    sigemptyset(&terminate);
+    sigaddset(&terminate, SIGTERM);
+    sigaddset(&terminate, SIGINT);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &terminate, &previous);
     try
     {
         ApplyAppearance(ReadAppearance());
@@ -59,18 +72,22 @@ bool VRtApp::OnInit()
         // Without a frame there is nothing to run: the process ends.
         ShowException(e, nullptr);
         initExitCode = 1;
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         return false;
     }
     catch (const std::exception& e)
     {
         ShowStdException(e, nullptr);
         initExitCode = 1;
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         return false;
     }
     // The toolkit's main loop is GLib's: its signal sources call back on
-    // this thread, where closing the frame is safe.
+    // this thread, where closing the frame is safe. A signal that came
+    // while the frame was built is handed to them as the mask lifts.
     g_unix_signal_add(SIGTERM, &VRtApp::OnTerminateSignal, this);
     g_unix_signal_add(SIGINT, &VRtApp::OnTerminateSignal, this);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return true;
 }
 

@@ -176,3 +176,34 @@ TEST(RtProgram, ScreenTooNarrowRefused)
     EXPECT_FALSE(fs::exists(home.File("Kolvet3/config/.lavesta")));
     EXPECT_FALSE(fs::exists(home.File("Kolvet3/config/.calcoptions")));
 }
+
+// The database client catches SIGTERM from its first use on and only notes
+// it. Before, a SIGTERM that came after the start-up had connected and
+// before the frame stood was lost: the program ran on, with its window,
+// until it was killed. Here the signal comes as soon as the log says the
+// start-up connected, while the frame is still being built (its start-up
+// broadcast alone takes 400 ms).
+TEST(RtProgram, EndAskedForWhileTheFrameIsBuiltIsNotLost)
+{
+    TempFolder home;
+    const fs::path logs = home.File("Kolvet3/log");
+    const pid_t pid = SpawnProgram({LAVESTA_PROGRAM}, HomeEnvironment(home));
+    ASSERT_GT(pid, 0);
+    bool connected = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!connected && std::chrono::steady_clock::now() < end)
+    {
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(logs, ignored))
+            connected |= shelltest::ReadBytes(entry.path()).find("Начало работы (Лавеста: ") !=
+                         std::string::npos;
+        if (!connected)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(connected);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitProgram(pid, std::chrono::seconds(60)), 0);
+    // It ended as the operator's "Выход" does: the settings are saved.
+    EXPECT_TRUE(fs::exists(home.File("Kolvet3/config/.lavesta")));
+    EXPECT_TRUE(fs::exists(home.File("Kolvet3/config/.rtgeometry")));
+}

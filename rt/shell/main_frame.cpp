@@ -160,6 +160,9 @@ VRtMainFrame::VRtMainFrame(wxWindow* parent, wxWindowID id, const wxString& titl
     if (!config.SelectDatabase(ShellConfigFile(L".databases"), &databaseError))
         wxMessageBox(databaseError, L"Ошибка", wxOK | wxICON_ERROR | wxCENTRE);
 
+    // The log file opens before the option groups load, so that what their
+    // loading reports (a missing export defaults file) reaches the file.
+    PrepareLog();
     LoadShellOptionGroup<VCalcOptions>(L".calcoptions");
     LoadShellOptionGroup<VDetectOptions>(L".detectoptions");
     LoadShellOptionGroup<VBuildReportOptions>(L".reportoptions");
@@ -169,7 +172,6 @@ VRtMainFrame::VRtMainFrame(wxWindow* parent, wxWindowID id, const wxString& titl
     if (icon.Exists())
         SetIcon(wxIcon(icon.GetFullPath(), wxBITMAP_TYPE_PNG));
 
-    PrepareLog();
     // Before any connection: the logins of the station, never logged.
     LoadDatabaseLogin(ShellConfigFile(L".dblogin"));
     UpdateTitle();

@@ -15,6 +15,8 @@
 #include <cctype>
 #include <chrono>
 #include <map>
+#include <optional>
+#include <set>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -175,6 +177,110 @@ TEST(RtProgram, ScreenTooNarrowRefused)
     EXPECT_FALSE(fs::exists(home.File("Kolvet3/log")) && !fs::is_empty(home.File("Kolvet3/log")));
     EXPECT_FALSE(fs::exists(home.File("Kolvet3/config/.lavesta")));
     EXPECT_FALSE(fs::exists(home.File("Kolvet3/config/.calcoptions")));
+}
+
+namespace
+{
+// The program linked into a folder of its own (a copy where no link can be
+// made): the export defaults are read beside the running program, so the
+// folder decides whether the program finds them.
+fs::path ProgramInFolder(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    const fs::path program = folder / fs::path(LAVESTA_PROGRAM).filename();
+    std::error_code linked;
+    fs::create_hard_link(LAVESTA_PROGRAM, program, linked);
+    if (linked)
+        fs::copy_file(LAVESTA_PROGRAM, program);
+    return program;
+}
+
+// Runs the program on the home until its window shows, then ends it as the
+// operator's session does; the text of the log file that this run wrote.
+std::string RunUntilShown(const fs::path& program, const TempFolder& home)
+{
+    const fs::path logs = home.File("Kolvet3/log");
+    std::set<fs::path> before;
+    if (fs::exists(logs))
+        for (const auto& entry : fs::directory_iterator(logs))
+            before.insert(entry.path());
+    const pid_t pid = SpawnProgram({program.string()}, HomeEnvironment(home));
+    EXPECT_GT(pid, 0);
+    if (pid <= 0)
+        return {};
+    bool shown = false;
+    for (int i = 0; i < 600 && !shown; ++i)
+    {
+        shown = WindowShown("^Лавеста ");
+        if (!shown)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitProgram(pid), 0);
+    std::string log;
+    for (const auto& entry : fs::directory_iterator(logs))
+        if (!before.count(entry.path()) && entry.path().extension() == ".log")
+            log += shelltest::ReadBytes(entry.path());
+    return log;
+}
+
+// The value of the key in an option file's text; none when it is absent.
+std::optional<std::string> OptionValue(const std::string& text, const std::string& key)
+{
+    const std::string head = "\n" + key + "=";
+    const size_t at = ("\n" + text).find(head);
+    if (at == std::string::npos)
+        return std::nullopt;
+    const size_t begin = at + head.size() - 1;
+    return text.substr(begin, text.find_first_of("\r\n", begin) - begin);
+}
+} // namespace
+
+// Before, a start without "exportoptions.defaults" wrote the site's server
+// addresses and accounts back empty, for good, and its warning went to no
+// log file: the log opened after the option groups had loaded.
+TEST(RtProgram, StartWithoutExportDefaultsKeepsTheSavedAccountsAndLogsTheWarning)
+{
+    TempFolder home;
+    const fs::path bin = home.File("bin");
+    const fs::path program = ProgramInFolder(bin);
+    const fs::path defaults = bin / "exportoptions.defaults";
+    const fs::path saved = home.File("Kolvet3/config/.exportoptions");
+    const std::map<std::string, std::string> user{
+        {"OVERSTEPS_FTP_ADDRESS", "ftp.user.example"},
+        {"OVERSTEPS_FTP_USER", "inspector"},
+        {"OVERSTEPS_FTP_PASSWORD", "s3cret"},
+        {"LAVESTA_HTTP_ADDRESS", "http://10.1.2.3:8080/vop"},
+        {"SAVE_FOLDER", "/srv/export"}};
+    std::string text;
+    for (const auto& [key, value] : user)
+        text += "// c\r\n" + key + "=" + value + "\r\n";
+    shelltest::WriteBytes(saved, text);
+
+    const std::string first = RunUntilShown(program, home);
+    EXPECT_NE(first.find("| warn]  Не найден файл настроек экспорта по умолчанию: " +
+                         defaults.string()),
+              std::string::npos)
+        << first;
+    std::string written = shelltest::ReadBytes(saved);
+    for (const auto& [key, value] : user)
+        EXPECT_EQ(OptionValue(written, key), value) << key << "\n" << written;
+    // A site option the user never set has no value to write yet.
+    EXPECT_EQ(OptionValue(written, "PU32_FTP_ADDRESS"), std::nullopt) << written;
+
+    // The site's file is back: the user's values stay, the rest are the site's.
+    shelltest::WriteBytes(defaults, "// c\r\nOVERSTEPS_FTP_ADDRESS=ftp.site.example\r\n"
+                                    "// c\r\nOVERSTEPS_FTP_USER=site\r\n"
+                                    "// c\r\nPU32_FTP_ADDRESS=pu32.site.example\r\n");
+    const std::string second = RunUntilShown(program, home);
+    EXPECT_EQ(second.find("Не найден файл настроек экспорта по умолчанию"), std::string::npos)
+        << second;
+    EXPECT_NE(second.find("Начало работы (Лавеста: "), std::string::npos) << second;
+    written = shelltest::ReadBytes(saved);
+    for (const auto& [key, value] : user)
+        EXPECT_EQ(OptionValue(written, key), value) << key << "\n" << written;
+    EXPECT_EQ(OptionValue(written, "PU32_FTP_ADDRESS"), "pu32.site.example") << written;
 }
 
 // The database client catches SIGTERM from its first use on and only notes

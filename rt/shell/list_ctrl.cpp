@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <locale>
 #include <sstream>
 
@@ -158,10 +160,16 @@ void VRtListCtrl::LoadColumnWidths(const VMultiData& layout, const std::wstring&
             return;
         std::wistringstream stream(text);
         stream.imbue(std::locale::classic());
-        int width = 0;
-        if (!(stream >> width))
+        // Read wide, so that a number past the int range cannot wrap: a
+        // stream that overflows holds the extreme of the type and fails.
+        int64_t width = 0;
+        if (!(stream >> width) && width != std::numeric_limits<int64_t>::max() &&
+            width != std::numeric_limits<int64_t>::min())
             width = 0;
-        SetColumnWidth(column, std::max(width, MIN_COLUMN_WIDTH));
+        // A damaged or foreign file must not give a column of millions of
+        // pixels, which the list would lay out and paint.
+        SetColumnWidth(column, static_cast<int>(std::clamp<int64_t>(width, MIN_COLUMN_WIDTH,
+                                                                   MAX_COLUMN_WIDTH)));
     }
 }
 

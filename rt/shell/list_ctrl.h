@@ -57,11 +57,13 @@ public:
     // One key "<name>_<column>" per column with its width.
     void SaveColumnWidths(wxConfigBase& config, const std::wstring& name) const;
     // Widths from "<name>_<column>" for the columns from 0 up to the first
-    // missing key; a text that is no number gives 0, and no width goes
-    // below 25.
+    // missing key; a text that is no number gives 0, and every width is
+    // held between MIN_COLUMN_WIDTH and MAX_COLUMN_WIDTH.
     void LoadColumnWidths(const VMultiData& layout, const std::wstring& name);
 
     static constexpr int MIN_COLUMN_WIDTH = 25;
+    // Wider than any screen the program runs on.
+    static constexpr int MAX_COLUMN_WIDTH = 4096;
     // The width in which the column header shows the heading whole.
     int HeadingWidth(const wxString& heading) const;
 

@@ -171,6 +171,36 @@ TEST(RtLists, ColumnWidthsFromTheLayout)
     EXPECT_EQ(saved.GetTree().GetString(L"Other"), L"1");
 }
 
+// Before, a layout file could set a column millions of pixels wide (read
+// as int, no upper bound), or wrap a number past the int range.
+TEST(RtLists, ColumnWidthsOutOfRangeAreHeldToTheBounds)
+{
+    TempFolder dir;
+    VListFrame f;
+    VRtOvrList ovr(f.frame, 127);
+    const std::vector<std::pair<const char*, int>> cases{
+        {"99999999", VRtListCtrl::MAX_COLUMN_WIDTH},
+        {"99999999999999999999999", VRtListCtrl::MAX_COLUMN_WIDTH},
+        {"2147483648", VRtListCtrl::MAX_COLUMN_WIDTH},
+        {"-2147483649", VRtListCtrl::MIN_COLUMN_WIDTH},
+        {"-99999999999999999999999", VRtListCtrl::MIN_COLUMN_WIDTH},
+        {"4096", 4096},
+        {"4097", 4096},
+        {"-5", VRtListCtrl::MIN_COLUMN_WIDTH},
+        {"1e9", VRtListCtrl::MIN_COLUMN_WIDTH},
+        {"300", 300},
+    };
+    ASSERT_EQ(cases.size(), static_cast<size_t>(ovr.GetColumnCount()));
+    std::string text;
+    for (size_t i = 0; i < cases.size(); ++i)
+        text += "OvrMain_" + std::to_string(i) + "=" + cases[i].first + "\r\n";
+    ListLayoutFile(dir, text);
+    VConfigImporter layout(dir.WFile(".rtgeometry"));
+    ovr.LoadColumnWidths(layout.GetTree(), L"OvrMain");
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(ovr.GetColumnWidth(static_cast<int>(i)), cases[i].second) << cases[i].first;
+}
+
 TEST(RtOvrsDialog, TwoListsSideBySide)
 {
     auto* dialog = new VRtOvrsDialog(nullptr, L"Отступления");

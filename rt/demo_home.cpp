@@ -8,6 +8,7 @@
 #include "rt/ride/start_ride_data.h"
 #include "rt/rt_config.h"
 
+#include <cmath>
 #include <stdexcept>
 
 const wchar_t* const DEMO_WAY = L"12001-1";
@@ -19,6 +20,11 @@ VRtInmSpec DemoRideSpec()
     spec.step = 0.25;
     spec.start = 2000;
     spec.speed = 60;
+    // The operator's km-post button at the posts of kms 3 to 6 (km 5 is
+    // 1250 m long), as on a real ride: the coordinate correction binds its
+    // first marker at the first of them.
+    for (const double post : {3000.0, 4000.0, 5000.0, 6250.0})
+        spec.kmPosts.push_back(std::lround((post - spec.start) / spec.step));
     spec.bumps = {
         {2600, 10, 40, 0},  // gauge widening
         {3300, 8, -20, 0},  // gauge narrowing

@@ -12,7 +12,8 @@
 extern const wchar_t* const DEMO_WAY;
 
 // 20,000 frames of 0.25 m from the measuring computer's km 2 on, at
-// 60 km/h, with a few gauge and level bumps for the detectors.
+// 60 km/h, with the km-post button pressed at each km post passed and a few
+// gauge and level bumps for the detectors.
 VRtInmSpec DemoRideSpec();
 
 struct VRtDemoHome

@@ -1,5 +1,6 @@
 #include "rt/ride/inm_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -60,8 +61,10 @@ VRtRawFrame MakeRideFrame(const VRtInmSpec& spec, size_t index)
     PutInmField(f, rtframe::WAY_PASSED, 10.0 + i * spec.step);
     PutInmField(f, rtframe::WAY_STEP, static_cast<float>(spec.step));
     PutInmField(f, rtframe::WIDTH, static_cast<float>(width));
-    PutInmField(f, rtframe::WIDTH_FRONT, 1520.0f);
-    PutInmField(f, rtframe::WIDTH_BACK, 1520.0f);
+    // The gauge is taken from the front or the back channel as the car
+    // runs, from the main one only by option: all three carry it.
+    PutInmField(f, rtframe::WIDTH_FRONT, static_cast<float>(width));
+    PutInmField(f, rtframe::WIDTH_BACK, static_cast<float>(width));
     PutInmField(f, rtframe::LEVEL, static_cast<float>(level));
     PutInmField(f, rtframe::SPEED, spec.speed);
     PutInmField(f, rtframe::ZAZOR_LEFT, -1.0f);
@@ -74,7 +77,7 @@ VRtRawFrame MakeRideFrame(const VRtInmSpec& spec, size_t index)
         PutInmField(f, rtframe::GPS_ALT, 150.0);
     }
     const long at = static_cast<long>(index);
-    if (spec.kmPostAt >= 0 && at == spec.kmPostAt)
+    if (std::find(spec.kmPosts.begin(), spec.kmPosts.end(), at) != spec.kmPosts.end())
         PutInmField<uint8_t>(f, rtframe::BUTTONS, 0x40);
     if (spec.rfidAt >= 0 && at == spec.rfidAt)
         PutInmField<uint32_t>(f, rtframe::RFID, 0xABCD);

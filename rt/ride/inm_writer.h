@@ -34,8 +34,8 @@ struct VRtInmSpec
     // kms: km k metre m is k * 1000 + m).
     double start = 0;
     float speed = 60;
-    // Frame of a km-post button (flag 6), none when negative.
-    long kmPostAt = -1;
+    // Frames of km-post buttons (flag 6).
+    std::vector<long> kmPosts;
     // Frames from here on carry a time one minute later; none when negative.
     long minuteChangeAt = -1;
     bool gps = true;
@@ -49,7 +49,8 @@ struct VRtInmSpec
 
 // Frame i of the ride: version 9, coordinate start + i * step, the travelled
 // path from 10 m, the path counter from 1000, a small gauge and level ripple
-// plus the bumps, the GNSS position unless switched off.
+// plus the bumps (the gauge in the main, front and back channels alike), the
+// GNSS position unless switched off.
 VRtRawFrame MakeRideFrame(const VRtInmSpec& spec, size_t index);
 
 // Writes the frames one after the other into a new file (an existing one is

@@ -29,7 +29,7 @@ TEST(RtInmWriter, RideFramesAndBumpsReadBack)
     VRtInmSpec spec;
     spec.frames = 400;
     spec.start = 2000;
-    spec.kmPostAt = 7;
+    spec.kmPosts = {7, 300};
     // 10 m from 2040: its top at 2045, frame 180.
     spec.bumps = {{2040, 10, 40, -30}};
     const fs::path path = dir.File("ride.inm");
@@ -42,8 +42,8 @@ TEST(RtInmWriter, RideFramesAndBumpsReadBack)
         float width; // besides the ripple of i % 8
         float level; // besides the ripple of i % 16 - 8
     } cases[] = {
-        {0, 2000, 0, 0},      {159, 2039.75, 0, 0}, {160, 2040, 0, 0},
-        {180, 2045, 40, -30}, {200, 2050, 0, 0},    {399, 2099.75, 0, 0},
+        {0, 2000, 0, 0},      {7, 2001.75, 0, 0}, {159, 2039.75, 0, 0}, {160, 2040, 0, 0},
+        {180, 2045, 40, -30}, {200, 2050, 0, 0},  {300, 2075, 0, 0},    {399, 2099.75, 0, 0},
     };
     for (const auto& c : cases)
     {
@@ -51,10 +51,14 @@ TEST(RtInmWriter, RideFramesAndBumpsReadBack)
         const VRtRawFrame f = ReadInmFrame(path, c.index);
         EXPECT_EQ(f.bytes, MakeRideFrame(spec, c.index).bytes);
         EXPECT_EQ((f.Get<double, rtframe::ABS_COORD>()), c.coord);
-        EXPECT_NEAR((f.Get<float, rtframe::WIDTH>()), 1520.0f + c.index % 8 + c.width, 1e-3);
+        // The gauge the same in the main, front and back channels.
+        for (const float width :
+             {f.Get<float, rtframe::WIDTH>(), f.Get<float, rtframe::WIDTH_FRONT>(),
+              f.Get<float, rtframe::WIDTH_BACK>()})
+            EXPECT_NEAR(width, 1520.0f + c.index % 8 + c.width, 1e-3);
         EXPECT_NEAR((f.Get<float, rtframe::LEVEL>()), float(c.index % 16) - 8 + c.level, 1e-3);
         EXPECT_EQ((f.Get<uint16_t, rtframe::VERSION>()), 9);
-        EXPECT_EQ((f.Get<uint8_t, rtframe::BUTTONS>()), c.index == 7 ? 0x40 : 0);
+        EXPECT_EQ((f.Get<uint8_t, rtframe::BUTTONS>()), c.index == 7 || c.index == 300 ? 0x40 : 0);
     }
 }
 

@@ -364,7 +364,7 @@ TEST_F(RideControlTest, StartPointIsConfirmedRejectedOrLeftByAStop)
 {
     ridectl::InmSpec spec;
     spec.frames = 2000;
-    spec.kmPostAt = 400;
+    spec.kmPosts = {400};
     ridectl::WriteRideInm(inm, spec);
     // A second press further on, for the question asked again.
     {

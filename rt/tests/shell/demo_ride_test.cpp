@@ -84,6 +84,8 @@ struct Seen
     bool progressWrong = false;
     bool pauseEnabled = false;
     bool coordinate = false;
+    // The progress shown when the first overstep row was there, -1 before.
+    double firstRowProgress = -1;
 };
 } // namespace demoride
 
@@ -139,7 +141,7 @@ TEST(RtDemoRide, DemoHomeRideRunsShowsAndIsSavedWhole)
     // While it runs: the states, "demo.INM [x.x%]", the pause, the
     // coordinate panel and the lists filling.
     Seen seen;
-    const std::wregex progress(LR"(demo\.INM \[\d{1,3}\.\d%\])");
+    const std::wregex progress(LR"(demo\.INM \[(\d{1,3}\.\d)%\])");
     wxMenuBar* bar = frame->GetMenuBar();
     const VRtPanes& panes = frame->GetPanes();
     const bool ended = uitest::PumpUntil(
@@ -151,8 +153,13 @@ TEST(RtDemoRide, DemoHomeRideRunsShowsAndIsSavedWhole)
             if (frame->RideThreadExists())
             {
                 const std::wstring source = status->GetStatusText(2).ToStdWstring();
-                if (std::regex_match(source, progress))
+                std::wsmatch percent;
+                if (std::regex_match(source, percent, progress))
+                {
                     seen.progressText = true;
+                    if (seen.firstRowProgress < 0 && panes.ovrMain->GetItemCount() > 0)
+                        seen.firstRowProgress = std::stod(percent[1].str());
+                }
                 else if (!source.empty() && state != L"Подготовка поездки")
                     seen.progressWrong = true;
                 seen.pauseEnabled |= bar->IsEnabled(VRtMainFrame::ID_PAUSE);
@@ -177,6 +184,10 @@ TEST(RtDemoRide, DemoHomeRideRunsShowsAndIsSavedWhole)
     EXPECT_FALSE(seen.progressWrong);
     EXPECT_TRUE(seen.pauseEnabled);
     EXPECT_TRUE(seen.coordinate);
+    // The ride is live: the gauge widening at km 2 m 600, an eighth of the
+    // way in, is in the list long before the ride ends.
+    EXPECT_GE(seen.firstRowProgress, 0);
+    EXPECT_LT(seen.firstRowProgress, 60);
 
     // At the end: the question answered Yes, the whole ride in one file.
     ASSERT_EQ(boxes.shown.size(), 2u);
@@ -205,15 +216,11 @@ TEST(RtDemoRide, DemoHomeRideRunsShowsAndIsSavedWhole)
 
     // The rows stay after the stop: one per km passed (the ride runs from
     // the end of km 1 into km 6, km 5 being 1250 m long), and the
-    // restricting oversteps where the level bumps are (km 4 m 400 and km 5
-    // m 600); the gauge bumps alone restrict nothing.
+    // restricting oversteps where the bumps are: gauge at km 2 m 600 and
+    // km 3 m 300, level at km 4 m 400, both at km 5 m 600.
     EXPECT_EQ(ColumnValues(panes.kmList), (std::vector<long>{2, 3, 4, 5, 6}));
     const std::vector<long> overstepKms = ColumnValues(panes.ovrMain);
-    EXPECT_TRUE(std::count(overstepKms.begin(), overstepKms.end(), 4) >= 1 &&
-                std::count(overstepKms.begin(), overstepKms.end(), 5) >= 1 &&
-                std::count(overstepKms.begin(), overstepKms.end(), 4) +
-                        std::count(overstepKms.begin(), overstepKms.end(), 5) ==
-                    static_cast<long>(overstepKms.size()))
+    EXPECT_EQ(std::set<long>(overstepKms.begin(), overstepKms.end()), (std::set<long>{2, 3, 4, 5}))
         << ::testing::PrintToString(overstepKms);
 
     // Stopped: no ride folder left, the side way off, the idle commands.

@@ -29,7 +29,7 @@ public:
         rtkit::Detect();
         ridectl::InmSpec spec;
         spec.frames = 2000;
-        spec.kmPostAt = 400;
+        spec.kmPosts = {400};
         ridectl::WriteRideInm(inm, spec);
     }
 

@@ -50,6 +50,30 @@ std::shared_ptr<Holder> OpenTapeFile(const std::wstring& path, Args... args)
     }
 }
 
+// Points (1/72 inch) per device unit of the page: a PDF sheet is measured
+// in points, and a page drawn at 300 dots per inch must print at its paper
+// size, not at its pixel count taken as points.
+double TapePointsPerUnit(const VDrawing& page)
+{
+    const std::shared_ptr<VDrawingDevice>& device = page.GetDevice();
+    const double unitsPerCm = device ? device->GetUnitsPerCmX() : 0;
+    return unitsPerCm > 0 ? 72.0 / 2.54 / unitsPerCm : 1.0;
+}
+
+// A PDF of the page's paper size, landscape or turned into a portrait
+// sheet, whose context takes the page's device units.
+std::shared_ptr<VPdfSurface> OpenTapePdf(const std::wstring& path, const VDrawing& page,
+                                         bool portrait)
+{
+    const double k = TapePointsPerUnit(page);
+    const double w = page.GetWidth() * k, h = page.GetHeight() * k;
+    auto pdf = OpenTapeFile<VPdfSurface>(path, portrait ? h : w, portrait ? w : h);
+    if (portrait)
+        TurnTapeSheet(pdf->GetContext(), h);
+    cairo_scale(pdf->GetContext(), k, k);
+    return pdf;
+}
+
 // The path of a new km file in folder/sub; an existing file is named in the
 // log and then overwritten.
 std::wstring TapeKmFilePath(const std::wstring& folder, const wchar_t* sub,
@@ -120,10 +144,8 @@ void VRTGraph::OpenKmOutputs(const VRTKmDataPtr& km, const VSituation& situation
         const std::wstring path =
             TapeKmFilePath(m_reportFolder, L"Графики",
                            GetPdfNameForKm(m_pdfCounter++, km->GetAdminSectionPostfix()));
-        m_kmPdf = OpenTapeFile<VPdfSurface>(path, portrait ? h : w, portrait ? w : h);
+        m_kmPdf = OpenTapePdf(path, *this, portrait);
         SetPdfMetadata(*m_kmPdf);
-        if (portrait)
-            TurnTapeSheet(m_kmPdf->GetContext(), h);
     }
 
     const bool speedStatus4 = situation.CheckSpeedStatus();
@@ -238,15 +260,11 @@ void VRTGraph::ProcessKm(const VRTKmDataPtr& km, const VSituation& situation)
 
 void VRTGraph::OpenRidePdf()
 {
-    const double w = GetWidth(), h = GetHeight();
     const bool portrait = DetectOptionYes(L"PORTRAIT_ORIENTATION_SINGLE_PDF");
     m_ridePdfPath = VFileName(m_reportFolder, GetPdfName()).GetFullPath();
     // Written under another name until it is complete: the ride PDF's own
     // name appears only at ride end.
-    m_ridePdf = OpenTapeFile<VPdfSurface>(m_ridePdfPath + L".part", portrait ? h : w,
-                                          portrait ? w : h);
-    if (portrait)
-        TurnTapeSheet(m_ridePdf->GetContext(), h);
+    m_ridePdf = OpenTapePdf(m_ridePdfPath + L".part", *this, portrait);
 }
 
 void VRTGraph::AddRidePage(const VRecordingSurface& page)

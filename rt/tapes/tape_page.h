@@ -15,7 +15,8 @@
 //
 // Per km (ProcessKm, page_output.cpp): DrawKm fills the providers; the page
 // is painted once per page width along the km, each page recorded for the
-// ride PDF, added to the km PDF (save policy), painted into the km image for
+// ride PDF, added to the km PDF (save policy; both PDFs have sheets of the
+// paper size in points, 841.89 x 595.28), painted into the km image for
 // the measurement file (speed status 4 or SAVE_POLICY_O5F) and rendered
 // for the printer (printing flag and print policy); events that did not fit
 // get overflow pages without frames and graphs; ClearData and ClearMarks

@@ -62,7 +62,7 @@ TEST_F(TapeOutputTest, KmAndRidePdfsCarryTheirPagesAndMetadata)
     {
         const std::string path = dir.File(std::string("report/") + name);
         EXPECT_EQ(tapekit::PdfInfo(path, "Pages"), "4") << name;
-        EXPECT_EQ(tapekit::PdfInfo(path, "Page size"), "3507.87 x 2480.31 pts") << name;
+        EXPECT_EQ(tapekit::PdfInfo(path, "Page size"), "841.89 x 595.276 pts (A4)") << name;
         EXPECT_EQ(tapekit::PdfInfo(path, "Title"), "ГД");
         EXPECT_EQ(tapekit::PdfInfo(path, "Subject"), "ГРК тест");
         EXPECT_EQ(tapekit::PdfInfo(path, "Creator"), ToUtf8(GetVersionString()));
@@ -74,6 +74,56 @@ TEST_F(TapeOutputTest, KmAndRidePdfsCarryTheirPagesAndMetadata)
     // Forward ride under the default "на нарастание пикетажа": drawing order.
     EXPECT_EQ(tapekit::PdfPageNumbers(dir.File("report/R1_ГРК.pdf")),
               (std::vector<int>{1, 2, 3, 4}));
+}
+
+// A PDF sheet is the paper of the page (A4, in points), landscape or
+// portrait as the options say, and holds the whole 300-dpi page: rastered
+// at 300 dots per inch, the 20-unit page mark of the page's top left corner
+// is 20 pixels wide again (at the sheet's top right when turned).
+TEST_F(TapeOutputTest, PdfSheetsAreThePaperOfThePage)
+{
+    struct Case
+    {
+        const wchar_t* portrait;
+        const char* size;
+        int markX; // a pixel column inside the mark
+    };
+    for (const Case& c : {Case{L"Нет", "841.89 x 595.276 pts (A4)", 19},
+                          Case{L"Да", "595.276 x 841.89 pts (A4)", 2480 - 18}})
+    {
+        SCOPED_TRACE(ToUtf8(c.portrait));
+        kmkit::Ground({{L"PORTRAIT_ORIENTATION_SINGLE_PDF", c.portrait},
+                       {L"PORTRAIT_ORIENTATION_SPLITTED_PDF", c.portrait}});
+        rttest::TempDir out;
+        const auto kms = tapekit::Kms(500, 2000);
+        ASSERT_FALSE(kms.empty());
+        {
+            auto processor = tapekit::MakeProcessor(out.Wide("report"), L"");
+            processor->Put(kms.front());
+        }
+        std::vector<std::string> pdfs{out.File("report/R1_ГРК.pdf")};
+        for (const auto& entry : fs::directory_iterator(out.File("report/Графики")))
+            pdfs.push_back(entry.path().string());
+        ASSERT_GE(pdfs.size(), 2u);
+        for (const std::string& pdf : pdfs)
+        {
+            SCOPED_TRACE(pdf);
+            EXPECT_EQ(tapekit::PdfInfo(pdf, "Page size"), c.size);
+            const std::string png = out.File("sheet");
+            tapekit::Run("pdftoppm -r 300 -f 1 -l 1 -png -singlefile '" + pdf + "' '" + png + "'");
+            cairo_surface_t* sheet = cairo_image_surface_create_from_png((png + ".png").c_str());
+            ASSERT_EQ(cairo_surface_status(sheet), CAIRO_STATUS_SUCCESS);
+            const int stride = cairo_image_surface_get_stride(sheet);
+            const uint8_t* data = cairo_image_surface_get_data(sheet);
+            // B, G, R, X; white is the paper, the mark has no blue.
+            auto blue = [&](int x, int y) { return data[y * stride + x * 4]; };
+            const int inside = c.markX, outside = c.markX == 19 ? 22 : c.markX - 5;
+            EXPECT_LT(blue(inside, 19), 64);
+            EXPECT_GT(blue(outside, 19), 192);
+            EXPECT_GT(blue(inside, 22), 192);
+            cairo_surface_destroy(sheet);
+        }
+    }
 }
 
 TEST_F(TapeOutputTest, RidePdfPageOrderFollowsDirectionAndSorting)

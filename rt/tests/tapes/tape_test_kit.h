@@ -351,14 +351,15 @@ inline double RasterDistance(cairo_surface_t* a, cairo_surface_t* b)
 
 inline std::string Run(const std::string& command);
 
-// The PDF's first page at 8 dots per inch (written to `png`.png) against
+// The PDF's first page rastered at a ninth of the page's 300 dots per inch
+// (390 x 276 for A4 landscape; written to `png`.png) against
 // the reference: (distance to it, distance of a blank page to it). With
 // LAVESTA_UPDATE_REFERENCE set the raster becomes the reference. A missing
 // or differently sized reference gives (1e9, 0).
 inline std::pair<double, double> CompareWithReference(const std::string& pdf, const std::string& png,
                                                       const std::string& reference)
 {
-    Run("pdftoppm -r 8 -png -singlefile '" + pdf + "' '" + png + "'");
+    Run("pdftoppm -r 33.3333 -png -singlefile '" + pdf + "' '" + png + "'");
     if (std::getenv("LAVESTA_UPDATE_REFERENCE"))
         std::filesystem::copy_file(png + ".png", reference,
                                    std::filesystem::copy_options::overwrite_existing);

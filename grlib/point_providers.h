@@ -107,6 +107,8 @@ public:
     double GetY(uint64_t) const override { return value; }
     std::wstring GetLabel(uint64_t) const override { return label; }
     std::wstring GetShortLabel(uint64_t) const override { return label; }
+    // An empty label leaves the line unlabelled.
+    void SetLabel(const std::wstring& text) { label = text; }
     double GetMinY() const override { return value; }
     double GetMaxY() const override { return value; }
     double GetMinX() const override { return GetX(0); }
@@ -114,6 +116,7 @@ public:
     double GetValueAt(double x) const override { return OrderedValueAt(*this, x); }
     std::vector<uint64_t> GetVisibleRange(double left, double top, double right,
                                           double bottom) const override;
+    std::shared_ptr<VAxes> GetAxes() const { return axes.lock(); }
 
 protected:
     std::weak_ptr<VAxes> axes;

@@ -1,6 +1,8 @@
 // The shared rows of the tape pages and the making of an element from a row.
 #include "rt/tapes/page_tables.h"
 
+#include "grlib/cairo_draw.h"
+#include "grlib/element.h"
 #include "grlib/event_strip.h"
 #include "grlib/graph_elements.h"
 #include "grlib/page_elements.h"
@@ -8,6 +10,11 @@
 #include "rt/tapes/page_utils.h"
 #include "rt/tapes/tape_page.h"
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numeric>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -350,4 +357,73 @@ std::shared_ptr<VYConstantData> VRTGraph::AddNormLine(size_t axesIndex,
         data, axes, dash, TAPE_BLUE, TAPE_WHITE, 0, clip, VConstantLineYElement::LABEL_RIGHT));
     m_normLines.push_back({data, axesIndex, clip, dash});
     return data;
+}
+
+void VRTGraph::DropCrowdedNormLabels()
+{
+    // Measured as the norm-line elements paint them: the page's font, the
+    // label right of its area, its middle on the line.
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1), &cairo_surface_destroy);
+    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> context(cairo_create(surface.get()),
+                                                               &cairo_destroy);
+    cairo_t* cr = context.get();
+    PrepareContext(cr);
+    SetFont(cr, GetArialFace(), device->GetFontSize());
+
+    struct Box
+    {
+        double left, top, right, bottom;
+    };
+    // The label's box on the page; none when the line shows no label.
+    auto box = [cr](const NormLine& line) -> std::optional<Box>
+    {
+        const std::wstring text = line.data->GetLabel(0);
+        const std::shared_ptr<VAxes> axes = line.data->GetAxes();
+        if (text.empty() || !axes || !axes->GetArea())
+            return std::nullopt;
+        const double value = line.data->GetY(0);
+        const double lo = std::min(axes->GetMinY(), axes->GetMaxY());
+        const double hi = std::max(axes->GetMinY(), axes->GetMaxY());
+        const double y = axes->ToDrawingY(value);
+        if (!(value >= lo && value <= hi) || !std::isfinite(y))
+            return std::nullopt;
+        cairo_text_extents_t e;
+        GetTextExtents(cr, text, &e);
+        const VArea& area = *axes->GetArea();
+        const double left = area.GetX() + area.GetWidth() + MmToX(*axes, 1.0) + e.x_bearing;
+        const double top = area.GetY() + y + e.height / 2 + e.y_bearing;
+        return Box{left, top, left + e.width, top + e.height};
+    };
+    // Lines nearest their axes' origin keep their labels first: the nominal
+    // value before the norms around it.
+    auto fromOrigin = [](const NormLine& line)
+    {
+        const std::shared_ptr<VAxes> axes = line.data->GetAxes();
+        return axes ? std::fabs(axes->ToDrawingY(line.data->GetY(0)) -
+                                axes->ToDrawingY(axes->GetOriginY()))
+                    : 0.0;
+    };
+    std::vector<size_t> order(m_normLines.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b)
+                     { return fromOrigin(m_normLines[a]) < fromOrigin(m_normLines[b]); });
+    std::vector<Box> kept;
+    for (size_t i : order)
+    {
+        const NormLine& line = m_normLines[i];
+        const std::optional<Box> b = box(line);
+        if (!b)
+            continue;
+        const bool crowded = std::any_of(kept.begin(), kept.end(),
+                                         [&b](const Box& k) {
+                                             return b->left < k.right && k.left < b->right &&
+                                                    b->top < k.bottom && k.top < b->bottom;
+                                         });
+        if (crowded)
+            line.data->SetLabel(std::wstring());
+        else
+            kept.push_back(*b);
+    }
 }

@@ -51,6 +51,7 @@ void VRTGraph::FinishPage()
     const bool inverse = INVERSE_X_AXIS::Instance().value;
     for (const auto& axes : m_axes)
         axes->SetDirectionX(inverse);
+    DropCrowdedNormLabels();
 }
 
 void VRTGraph::Layout(double width, double height)

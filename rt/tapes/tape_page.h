@@ -153,7 +153,8 @@ protected:
     void StartPage();
     void MakeCoordinates();
     // What it does last: Layout, the X scale of SCALE (GetGraphScale) and
-    // the X direction of INVERSE_X_AXIS on every axes of m_axes.
+    // the X direction of INVERSE_X_AXIS on every axes of m_axes, then the
+    // crowded norm labels dropped.
     void FinishPage();
 
     // Where the rows of a page table point: the page's own areas and axes
@@ -182,6 +183,10 @@ protected:
     // condition holds, in table order.
     void AddNormRows(const std::vector<VTapeNormRow>& table, const VTapeElementRow& row,
                      const VTapeTargets& targets);
+    // Clears the label of a norm line whose text would overlap a label kept
+    // already: the labels nearest their axes' origin are kept first. Run
+    // once the page is laid out.
+    void DropCrowdedNormLabels();
     // A blue norm line on the "Frames" layer, labelled right of its area
     // while its value lies in the visible range; recorded in m_normLines.
     std::shared_ptr<VYConstantData> AddNormLine(size_t axesIndex, const std::shared_ptr<VAxes>& axes,

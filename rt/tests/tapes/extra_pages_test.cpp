@@ -6,11 +6,13 @@
 #include "rt/tests/tapes/tape_test_kit.h"
 
 #include "calclib/options/debug_values.h"
+#include "grlib/cairo_draw.h"
 #include "grlib/fonts.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace
 {
@@ -173,6 +175,52 @@ TEST_F(ExtraPagesTest, ScalesBaseSizesAndXDirection)
     EXPECT_FALSE(Build436({})->GetAxes(X436::AXES_EVENTS)->IsReversedX());
 }
 
+// The gauge lines of the 2230 tape lie 4 mm (16 dots) apart at 1520 and
+// 1524, closer than their labels are high: 1524 loses its label, the
+// nominal 1520 keeps its own, and of the labels painted in the gauge area
+// none runs into another.
+TEST_F(ExtraPagesTest, Page2230DropsANormLabelThatWouldOverlapItsNeighbour)
+{
+    kmkit::Ground({{L"INSTRUCTION", L"ЦП-617"}});
+    X2230 page(L"/report", L"/ride", L"R1");
+    using Lines = std::vector<std::pair<double, std::wstring>>;
+    EXPECT_EQ(
+        ExtraNormsOn(page, X2230::AXES_WIDTH),
+        (Lines{{1542, L"1542"}, {1536, L"1536"}, {1524, L""}, {1520, L"1520"}, {1512, L"1512"}}));
+
+    auto recorder = std::make_shared<VTextRecorder>();
+    const std::shared_ptr<VTextSeam> previous = SetTextSeam(recorder);
+    VRawData raster;
+    page.RenderImage(raster);
+    SetTextSeam(previous);
+    std::map<std::wstring, VTextRecorder::Call> shown;
+    for (const VTextRecorder::Call& call : recorder->GetCalls())
+        if (!call.measured)
+            shown.emplace(call.text, call);
+    EXPECT_EQ(shown.count(L"1524"), 0u);
+    std::vector<VTextRecorder::Call> gauge;
+    for (const wchar_t* label : {L"1542", L"1536", L"1520", L"1512"})
+    {
+        ASSERT_EQ(shown.count(label), 1u) << ToUtf8(label);
+        gauge.push_back(shown.at(label));
+    }
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    for (size_t i = 0; i < gauge.size(); ++i)
+        for (size_t j = i + 1; j < gauge.size(); ++j)
+        {
+            cairo_set_font_face(cr, gauge[i].face);
+            cairo_set_font_size(cr, gauge[i].size);
+            cairo_text_extents_t e;
+            cairo_text_extents(cr, ToUtf8(gauge[i].text).c_str(), &e);
+            EXPECT_EQ(gauge[i].x, gauge[j].x);
+            EXPECT_GE(std::fabs(gauge[i].y - gauge[j].y), e.height)
+                << ToUtf8(gauge[i].text) << " " << ToUtf8(gauge[j].text);
+        }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
 // The 1540 line of a 9 % gauge area lies inside it at 20 mm per cm and
 // above it at 10 mm per cm, where it is neither drawn nor labelled.
 TEST_F(ExtraPagesTest, Page436GaugeLine1540OnlyWhereTheAreaReachesIt)
@@ -217,9 +265,11 @@ TEST_F(ExtraPagesTest, Page2230TablesRowsAndLabels)
 
         using Lines = std::vector<std::pair<double, std::wstring>>;
         const bool i436 = std::wstring(instruction) == L"ЦДИ-436/р";
-        EXPECT_EQ(ExtraNormsOn(page, X2230::AXES_PUSH),
-                  (Lines{{10, L"10"}, {5, L"5"}, {0, L"0"},
-                         {-5, i436 ? L"5" : L"-5"}, {-10, i436 ? L"10" : L"-10"}}));
+        // The push lines lie 5 mm (20 dots) apart, closer than their labels
+        // are high: every other one keeps its label.
+        EXPECT_EQ(
+            ExtraNormsOn(page, X2230::AXES_PUSH),
+            (Lines{{10, L"10"}, {5, L""}, {0, L"0"}, {-5, L""}, {-10, i436 ? L"10" : L"-10"}}));
         for (X2230::Axes axes : {X2230::AXES_CANT_LEFT, X2230::AXES_CANT_RIGHT,
                                  X2230::AXES_NPK_LEFT, X2230::AXES_NPK_RIGHT})
         {

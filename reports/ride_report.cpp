@@ -452,8 +452,13 @@ std::wstring VRtRideReport::WriteRestrictionNotification(const VBasicOverstepPtr
         folder, prefix + L" #" + number + L" " + WayCoordToString(coord) + L" " +
                     overstep->GetShortName() + L".html");
 
-    VDateTime now;
-    now.SetCurrentTime();
+    // The fault was found when the car passed it: the overstep's time, the
+    // clock's only for a record that has none.
+    VDateTime found;
+    if (overstep->GetTime() > 0)
+        found = VDateTime(overstep->GetTime());
+    else
+        found.SetCurrentTime();
     const std::wstring date = rideDate.RuDateW();
     const std::wstring station = EscapeHtmlText(aprinfo.GetStationInfo(x, 1, false));
     const std::wstring way = EscapeHtmlText(aprinfo.wayName);
@@ -461,7 +466,7 @@ std::wstring VRtRideReport::WriteRestrictionNotification(const VBasicOverstepPtr
     const std::wstring type = EscapeHtmlText(overstep->GetShortName());
     const std::wstring value = overstep->GetValueText();
     const std::wstring restriction = overstep->GetRestrictionText();
-    const std::wstring found = now.RuDateTimeW(2);
+    const std::wstring foundText = found.RuDateTimeW(2);
     const std::wstring empty = L"<tr><td colspan=5><br></td><td colspan=5><br></td></tr>\n";
     const std::wstring lined = L"<tr><td class=u colspan=5><br></td><td class=u colspan=5><br></td></tr>\n";
     const std::wstring rightOnly = L"<tr><td colspan=5><br></td><td colspan=5>";
@@ -493,7 +498,7 @@ std::wstring VRtRideReport::WriteRestrictionNotification(const VBasicOverstepPtr
         << restriction << L"</td></tr>\n";
     out << L"<tr><td colspan=4>Дата и время выявления неисправности</td><td class=u><br></td>"
            L"<td colspan=4>Дата и время выявления неисправности</td><td class=u><br></td></tr>\n";
-    out << L"<tr><td class=u colspan=5>" << found << L"</td><td class=u colspan=5>" << found
+    out << L"<tr><td class=u colspan=5>" << foundText << L"</td><td class=u colspan=5>" << foundText
         << L"</td></tr>\n";
     out << L"<tr><td colspan=2>Дата и время вручения</td><td class=u colspan=3><br></td>"
            L"<td colspan=2>Дата и время вручения</td><td class=u colspan=3><br></td></tr>\n";

@@ -25,6 +25,8 @@ VRtInmSpec DemoRideSpec()
     // first marker at the first of them.
     for (const double post : {3000.0, 4000.0, 5000.0, 6250.0})
         spec.kmPosts.push_back(std::lround((post - spec.start) / spec.step));
+    // A recorded ride's frames carry the time they were measured at.
+    spec.clockRuns = true;
     spec.bumps = {
         {2600, 10, 40, 0},  // gauge widening
         {3300, 8, -20, 0},  // gauge narrowing

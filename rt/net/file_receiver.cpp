@@ -135,6 +135,10 @@ void VRtReceiverASIO::ReplayFile()
                     frame.hadrware = false;
                     if (frame.rideTime == 0)
                         frame.rideTime = fileTime;
+                    // A recorded frame arrived when the measuring computer
+                    // stamped it: the clock of the replay would give every
+                    // replay of the file other times and dates.
+                    frame.localTime = frame.rideTime;
                 }
             }
             if (dump.GetLevel() >= 1)

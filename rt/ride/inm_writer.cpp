@@ -84,6 +84,8 @@ VRtRawFrame MakeRideFrame(const VRtInmSpec& spec, size_t index)
     uint32_t t = 0;
     if (!spec.noTime)
         t = spec.time + (spec.minuteChangeAt >= 0 && at >= spec.minuteChangeAt ? 60u : 0u);
+    if (!spec.noTime && spec.clockRuns && spec.speed > 0)
+        t += static_cast<uint32_t>(i * spec.step / (static_cast<double>(spec.speed) / 3.6));
     PutInmField<uint16_t>(f, rtframe::TIME_LOW, static_cast<uint16_t>(t & 0xFFFF));
     PutInmField<uint16_t>(f, rtframe::TIME_HIGH, static_cast<uint16_t>(t >> 16));
     PutInmField<uint16_t>(f, rtframe::VERSION, 9);

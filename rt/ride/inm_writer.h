@@ -41,6 +41,10 @@ struct VRtInmSpec
     bool gps = true;
     // Time stamps 0 (no time from the measuring computer).
     bool noTime = false;
+    // The measuring computer's clock runs with the ride: frame i carries the
+    // time the car needs at the speed to reach it (whole seconds); else it
+    // stands at the time.
+    bool clockRuns = false;
     // Frame of an RFID label, none when negative.
     long rfidAt = -1;
     uint32_t time = DEFAULT_TIME;

@@ -144,7 +144,8 @@ VDateTime VRtRideProcessor::Build(const VAprinfo& sectionAprinfo, const VRtStart
         printQueue = printSink ? std::make_unique<VPrintQueue>(L"Путеизмерительная лента", printSink)
                                : std::make_unique<VPrintQueue>(L"Путеизмерительная лента");
     tapeProcessor = boost::make_shared<VRTGraphProcessor>(
-        outputFolder, store.GetLastFolder(), dataFileName, &opened, ride.GetSourceDescription(true),
+        outputFolder, store.GetLastFolder(), dataFileName, &ride.rideDate,
+        ride.GetSourceDescription(true),
         aprinfo.dateComp.RuDateW(), RideTypeToShortString(ride.rideType), situation.GetVps(),
         situation.GetVpsVendor(), situation.GetVpsModel(), tapePageMakers);
 

@@ -7,7 +7,8 @@
 //
 // The way's a-priori information is loaded from the track database file;
 // the whole INM file is replayed fast (paced with --paced) with every option
-// and setting at its default; each ride folder is converted with WriteFile
+// and setting at its default, the ride's messages taken as the main window
+// takes them and dropped; each ride folder is converted with WriteFile
 // into FOLDER, whose measurement files are printed one a line. --times
 // prints the seconds of each step to the standard error stream (loading the
 // way, Start to the end of decoding, Stop with the controller's end, the
@@ -107,7 +108,7 @@ int RunReplay(const std::map<std::string, std::string>& args, bool paced, bool t
     double endSeconds = 0;
     {
         std::optional<VRtRideControl> control(std::in_place, target);
-        run = replaykit::Replay(*control, std::move(data), std::chrono::hours(24));
+        run = replaykit::Replay(*control, std::move(data), std::chrono::hours(24), true);
         // The controller's end belongs to the stop.
         const auto ending = std::chrono::steady_clock::now();
         control.reset();

@@ -115,9 +115,11 @@ struct ReplayRun
 };
 
 // Starts the ride, polls its state every millisecond until decoding has
-// finished (at most timeout), stops it.
+// finished (at most timeout), stops it. With takeMessages the ride's
+// messages are taken at each poll and dropped, as the main window's display
+// takes them (which keeps no km record); otherwise they wait for the caller.
 inline ReplayRun Replay(VRtRideControl& control, std::shared_ptr<VRtStartRideData> data,
-                        std::chrono::seconds timeout)
+                        std::chrono::seconds timeout, bool takeMessages = false)
 {
     using Clock = std::chrono::steady_clock;
     ReplayRun run;
@@ -134,6 +136,8 @@ inline ReplayRun Replay(VRtRideControl& control, std::shared_ptr<VRtStartRideDat
         for (;;)
         {
             see(control.State.Get());
+            if (takeMessages)
+                control.TakeMessages();
             if (control.DecodingFinished.is_set())
             {
                 run.finished = true;
@@ -148,6 +152,8 @@ inline ReplayRun Replay(VRtRideControl& control, std::shared_ptr<VRtStartRideDat
     const auto stopping = Clock::now();
     run.decodeSeconds = std::chrono::duration<double>(stopping - started).count();
     control.Stop();
+    if (takeMessages)
+        control.TakeMessages();
     run.stopSeconds = std::chrono::duration<double>(Clock::now() - stopping).count();
     see(control.State.Get());
     return run;

@@ -62,6 +62,34 @@ TEST(RtInmWriter, RideFramesAndBumpsReadBack)
     }
 }
 
+// The measuring computer's clock: standing, running with the ride at its
+// speed (60 km/h: 0.25 m frames, a second every 66.7 frames), or absent.
+TEST(RtInmWriter, FrameTimesStandRunOrAreAbsent)
+{
+    auto timeOf = [](const VRtInmSpec& spec, size_t i)
+    {
+        const VRtRawFrame f = MakeRideFrame(spec, i);
+        return uint32_t{f.Get<uint16_t, rtframe::TIME_HIGH>()} << 16 |
+               f.Get<uint16_t, rtframe::TIME_LOW>();
+    };
+    VRtInmSpec standing;
+    VRtInmSpec running;
+    running.clockRuns = true;
+    VRtInmSpec none = running;
+    none.noTime = true;
+    const uint32_t t = VRtInmSpec::DEFAULT_TIME;
+    for (const size_t i : {size_t{0}, size_t{66}, size_t{67}, size_t{20000}})
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(timeOf(standing, i), t);
+        EXPECT_EQ(timeOf(none, i), 0u);
+    }
+    EXPECT_EQ(timeOf(running, 0), t);
+    EXPECT_EQ(timeOf(running, 66), t);
+    EXPECT_EQ(timeOf(running, 67), t + 1);
+    EXPECT_EQ(timeOf(running, 20000), t + 300);
+}
+
 TEST(RtInmWriter, FileItCannotWriteIsReportedByName)
 {
     TempFolder dir;

@@ -359,6 +359,8 @@ TEST_F(RidePages, RestrictingGeometryOverstepsGetNumberedFormsBeforeTheirRows)
         VRtMessageData message(MESSAGE_OVERSTEP);
         auto overstep = kmkit::Make(kmkit::Ov(2).Degree(4).Restricted().At(xs[i]));
         overstep->wayCoord = VWayCoord(overstep->wayCoord.km, i == 0 ? 456.7f : 100.2f);
+        // Found at the car's passage, minutes after the ride's start.
+        overstep->time = 1780308000.0 + 600 * (i + 1);
         message.overstep = overstep;
         const size_t before = PagesRead(dir.path / "r_ovr_geometry.html").size();
         rttest::LogMark log;
@@ -394,6 +396,9 @@ TEST_F(RidePages, RestrictingGeometryOverstepsGetNumberedFormsBeforeTheirRows)
         const std::string kmHalf = "<td>Километр</td><td class=u>" + km + "</td><td colspan=3><br></td>";
         EXPECT_NE(bytes.find("<tr>" + kmHalf + kmHalf + "</tr>"), std::string::npos);
         EXPECT_NE(bytes.find("<td class='c u'>треб.</td><td colspan=2>60/-</td>"), std::string::npos);
+        const std::string found = "<td class=u colspan=5>" +
+                                  ToUtf8(VDateTime(overstep->time).RuDateTimeW(2)) + "</td>";
+        EXPECT_NE(bytes.find("<tr>" + found + found + "</tr>"), std::string::npos);
 
         int status = 0;
         const std::string parsed =

@@ -5,6 +5,8 @@
 
 #include "rt/ride/ride_control.h"
 #include "rt/ride/ride_processor.h"
+#include "rt/tapes/tape_page.h"
+#include "rt/tapes/tape_processor.h"
 #include "rt/tests/ride/folder_test_util.h"
 #include "rt/tests/ride/ride_control_kit.h"
 
@@ -66,8 +68,13 @@ TEST_F(RideTapesTest, RideProcessorPrintsEveryKmAsItEndsAndWritesRidePdfsAtTheEn
     VRtRideProcessor processor(spool.Wide(), L"", nullptr);
     processor.SetTapeOutput(tapekit::StandInMakers(), sink);
     auto data = ridectl::MakeRideData(SOURCE_NETWORK);
+    // The pages' "Проезд:" is the ride's start, not the clock's.
+    data->rideDate = VDateTime(int64_t{1780308000});
     processor.Build(*data->route[0].aprinfo, *data, 0);
     ASSERT_TRUE(processor.GetTapeProcessor());
+    for (const VRTPageKind kind : {VRTPageKind::GEOMETRY, VRTPageKind::EXTRA, VRTPageKind::EXTRA_2230})
+        EXPECT_EQ(processor.GetTapeProcessor()->GetPage(kind)->GetHeader()->m_rideStart.GetTime(),
+                  int64_t{1780308000});
 
     size_t kms = 0, expected = 0;
     for (uint32_t i = 0; i < 2300; ++i)

@@ -219,12 +219,13 @@ TEST(RideReplayDb, WayOneOfTheTrackDatabaseFromFrameFileToMeasurementFile)
     const std::string driverFile = printed.substr(0, printed.find('\n'));
     ASSERT_TRUE(fs::exists(driverFile)) << printed;
     const std::vector<std::string> theirs = ReadMeasurementFile(driverFile);
-    // All but the local time, which is the computer's clock at decoding.
+    // The local time too: a replayed frame keeps the time it was recorded
+    // at.
     auto arrays = [](const std::vector<std::string>& lines)
     {
         std::vector<std::string> out;
         for (const std::string& line : lines)
-            if (line.rfind("array ", 0) == 0 && line.rfind("array 283 ", 0) != 0)
+            if (line.rfind("array ", 0) == 0)
                 out.push_back(line);
         return out;
     };

@@ -38,9 +38,12 @@ VBasicOverstepPtr SelectWorstOverstep(const std::deque<VBasicOverstepPtr>& queue
 // kept record), and so on, in the order of selection. Each record's severity
 // is read once and the near records are found by their ends, so a long
 // queue costs n log n (which takes GetGap to be the gap of the two records'
-// ends); a queue ranked by restricted records of different restriction sets
-// under "ЦДИ-436/р", or holding a record without finite ends, takes the
-// repeated walk. Raises "Null pointer <file>:<line>" for an empty pointer.
+// ends). Under "ЦДИ-436/р" restriction sets that are each lower than
+// another in some category are no strict order: the restricted records are
+// then chosen by the walk among themselves (n log n plus the square of
+// their number), the rest as before. A queue holding a record without
+// finite ends takes the repeated walk. Raises "Null pointer <file>:<line>"
+// for an empty pointer.
 std::vector<VBasicOverstepPtr> SelectWorstApart(const std::deque<VBasicOverstepPtr>& queue);
 
 // The closed interval between the rounded coordinates of the first and the

@@ -204,12 +204,23 @@ std::vector<VBasicOverstepPtr> SelectApartByWalk(std::deque<VBasicOverstepPtr> p
     return kept;
 }
 
+// How the restricted records of a crowded queue are restricted.
+enum class VRestrictionMix
+{
+    ONE_SET,
+    // Three sets, each lower than the next in every category.
+    CHAIN,
+    // Two sets, each lower than the other in one category.
+    CROSSED,
+};
+
 // A crowded queue: records over 200 m, lengths up to 12 m, in no order,
 // with coarse degrees, values, lengths and penalties so that many tie, some
-// ends reversed; restricted records share one restriction set unless
-// mixed, and one end is NaN when broken.
-std::deque<VBasicOverstepPtr> CrowdedQueue(std::mt19937& random, bool mixed, bool broken)
+// ends reversed; restricted records by the mix, and one end is NaN when
+// broken.
+std::deque<VBasicOverstepPtr> CrowdedQueue(std::mt19937& random, VRestrictionMix mix, bool broken)
 {
+    const VSpeeds chain[] = {VSpeeds(100, 60), VSpeeds(80, 60), VSpeeds(40, 40)};
     std::uniform_int_distribution<int> count(1, 60), small(0, 3), x(0, 200), len(0, 12);
     std::deque<VBasicOverstepPtr> queue;
     const int n = count(random);
@@ -226,7 +237,15 @@ std::deque<VBasicOverstepPtr> CrowdedQueue(std::mt19937& random, bool mixed, boo
         o->value = small(random) * 5;
         o->penalty = small(random);
         if (small(random) == 0)
-            o->spdRestriction = mixed && small(random) < 2 ? VSpeeds(40, 80) : VSpeeds(100, 60);
+        {
+            const int pick = small(random);
+            if (mix == VRestrictionMix::CROSSED)
+                o->spdRestriction = pick < 2 ? VSpeeds(40, 80) : VSpeeds(100, 60);
+            else if (mix == VRestrictionMix::CHAIN)
+                o->spdRestriction = chain[pick % 3];
+            else
+                o->spdRestriction = VSpeeds(100, 60);
+        }
         queue.push_back(o);
         // The same record twice leaves with its first copy.
         if (small(random) == 0 && i % 7 == 0)
@@ -240,8 +259,8 @@ std::deque<VBasicOverstepPtr> CrowdedQueue(std::mt19937& random, bool mixed, boo
 
 // The selection that ranks each record once and finds the near ones by
 // their ends keeps what the repeated walk keeps, in the same order, under
-// both rankings, ties included, and falls back on the walk where the ranking
-// is no strict order or an end is unknown.
+// both rankings, ties included, with restriction sets in a chain or crossed,
+// and with an end unknown.
 TEST(SelectWorstApart, KeepsWhatTheRepeatedWalkKeeps)
 {
     for (const wchar_t* instruction : {L"ЦДИ-436/р", L"ЦП-617"})
@@ -250,7 +269,10 @@ TEST(SelectWorstApart, KeepsWhatTheRepeatedWalkKeeps)
         std::mt19937 random(12345);
         for (int run = 0; run < 400; ++run)
         {
-            const auto queue = CrowdedQueue(random, run % 5 == 1, run % 9 == 2);
+            const VRestrictionMix mix = run % 5 == 1   ? VRestrictionMix::CROSSED
+                                        : run % 5 == 3 ? VRestrictionMix::CHAIN
+                                                       : VRestrictionMix::ONE_SET;
+            const auto queue = CrowdedQueue(random, mix, run % 9 == 2);
             EXPECT_EQ(SelectWorstApart(queue), SelectApartByWalk(queue))
                 << ToUtf8(instruction) << " run " << run;
         }

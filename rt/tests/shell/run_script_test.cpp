@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <regex>
 #include <thread>
 
@@ -73,6 +74,28 @@ TEST(RtRunScript, WithoutDisplayItSaysWhereTheProgramRunsAndCtrlCEndsIt)
         << text;
     const std::string display = where[1];
     const pid_t program = static_cast<pid_t>(std::stol(where[2]));
+    // Whatever fails below, neither the program nor its X server outlives
+    // the test (they would hold the test runner's output open).
+    struct Reaper
+    {
+        pid_t program;
+        std::string display;
+        static void KillIf(pid_t pid, const char* name)
+        {
+            std::error_code ec;
+            if (pid > 0 &&
+                fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).filename() == name)
+                kill(pid, SIGKILL);
+        }
+        ~Reaper()
+        {
+            KillIf(program, fs::path(LAVESTA_PROGRAM).filename().c_str());
+            std::ifstream lock("/tmp/.X" + display + "-lock");
+            long server = 0;
+            if (lock >> server)
+                KillIf(static_cast<pid_t>(server), "Xvfb");
+        }
+    } reaper{program, display};
 
     // That process is the program, and its window is on that display.
     std::error_code ec;

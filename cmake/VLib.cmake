@@ -119,7 +119,9 @@ function(vlib name)
       set_target_properties(${prog} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
       if(V_WHOLE)
         add_test(NAME ${prog} COMMAND ${prog})
-        set_tests_properties(${prog} PROPERTIES LABELS ${name})
+        # A whole program takes many times one case: started first, it
+        # does not finish alone after every other test.
+        set_tests_properties(${prog} PROPERTIES LABELS ${name} COST 1000)
       else()
         gtest_discover_tests(${prog}
           PROPERTIES LABELS ${name}

@@ -97,10 +97,18 @@ TEST(RtRunScript, WithoutDisplayItSaysWhereTheProgramRunsAndCtrlCEndsIt)
         }
     } reaper{program, display};
 
-    // That process is the program, and its window is on that display.
+    // That process is the program, and its window is on that display. The
+    // script says the id from the subshell that then becomes the program:
+    // until its exec the process is still the shell.
     std::error_code ec;
-    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(program) + "/exe", ec).filename(),
-              fs::path(LAVESTA_PROGRAM).filename());
+    fs::path exe;
+    for (int i = 0; i < 100 && exe.filename() != fs::path(LAVESTA_PROGRAM).filename(); ++i)
+    {
+        if (i > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        exe = fs::read_symlink("/proc/" + std::to_string(program) + "/exe", ec);
+    }
+    EXPECT_EQ(exe.filename(), fs::path(LAVESTA_PROGRAM).filename());
     const std::string search =
         "DISPLAY=:" + display + " xdotool search --name '^Лавеста' >/dev/null 2>&1";
     bool shown = false;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -28,6 +29,21 @@ struct FileCloser
 {
     void operator()(FILE* f) const { std::fclose(f); }
 };
+
+// A recording cut off inside a frame: when the replay has taken every whole
+// frame of the file, the bytes left after them are said, not dropped
+// silently. nextFrame is the index of the frame after the last one read.
+void LogPartialLastFrame(FILE* file, uint64_t nextFrame)
+{
+    struct stat status;
+    if (fstat(fileno(file), &status) != 0 || status.st_size <= 0)
+        return;
+    const uint64_t size = static_cast<uint64_t>(status.st_size);
+    const uint64_t rest = size % VRtRawFrame::SIZE;
+    if (rest != 0 && nextFrame == size / VRtRawFrame::SIZE)
+        VLogMessage(2) << L"FileReceiver: неполный кадр в конце файла пропущен (" << rest
+                       << L" байт)";
+}
 } // namespace
 
 uint64_t GetReplayWaitTime(double step, double avgSpeed)
@@ -100,6 +116,7 @@ void VRtReceiverASIO::ReplayFile()
     // A range that ends before it starts replays nothing.
     uint64_t left =
         inmFile.lastIndex >= first ? static_cast<uint64_t>(inmFile.lastIndex - first + 1) : 0;
+    uint64_t nextFrame = static_cast<uint64_t>(first);
     started.set();
 
     try
@@ -149,8 +166,10 @@ void VRtReceiverASIO::ReplayFile()
             }
 
             left -= n;
+            nextFrame += n;
             if (left == 0 || fileEnded)
             {
+                LogPartialLastFrame(file.get(), nextFrame);
                 VLogMessage(4) << L"FileReceiver: конец файла";
                 endOfFile.set();
                 break;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <future>
 #include <optional>
 
@@ -106,6 +107,46 @@ TEST(FileReceiver, RangesInsideAndPastTheFile)
         {
             EXPECT_EQ(got.front().wayPassed, 1000.0 + 0.25 * static_cast<double>(c.first));
         }
+    }
+}
+
+TEST(FileReceiver, APartialLastFrameIsSkippedAndItsBytesAreSaid)
+{
+    // A recording cut off inside its last frame replayed its whole frames
+    // and dropped the rest without a word.
+    TempDir dir;
+    WriteInmFile(dir.path / "ride.inm", Ride(6, 10));
+    WriteInmFile(dir.path / "whole.inm", Ride(6, 10));
+    {
+        std::ofstream out(dir.path / "ride.inm", std::ios::binary | std::ios::app);
+        out << std::string(100, '\x7f');
+    }
+    const std::wstring said = L"FileReceiver: неполный кадр в конце файла пропущен (100 байт)";
+    struct Case
+    {
+        const char* file;
+        int64_t first;
+        int64_t last;
+        size_t count;
+        size_t told;
+    };
+    const Case cases[] = {
+        {"ride.inm", 0, 9, 10, 1},  // the whole frames, as the start dialog asks
+        {"ride.inm", 4, 50, 6, 1},  // a range past the end reads the partial frame
+        {"ride.inm", 2, 7, 6, 0},   // a range that stops short never meets it
+        {"whole.inm", 0, 50, 10, 0}, // nothing left over
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.file << " " << c.first << ".." << c.last);
+        LogMark mark;
+        VRtReceiverASIO receiver;
+        ASSERT_TRUE(receiver.Start(
+            ReplayData(dir.path / c.file, SOURCE_INM_FAST, c.first, c.last), L""));
+        EXPECT_EQ(DrainToEnd(receiver), std::optional<size_t>(c.count));
+        ASSERT_TRUE(
+            WaitFor([&] { return Count(mark.Since(), 3, L"FileReceiver: завершение работы"); }));
+        EXPECT_EQ(Count(mark.Since(), 2, said), c.told);
     }
 }
 

@@ -69,6 +69,15 @@ VKmStatementRecord::VKmStatementRecord(const VRTKmData& source)
 {
 }
 
+VKmStatementRecord::VKmStatementRecord(const VRTKmData& source, const VSituation& situation)
+    : VKmStatementRecord(source)
+{
+    // Only the length of what was not inspected matters to the statement.
+    const double unchecked = kmRange.GetLength() - source.GetCheckedLength(situation);
+    if (unchecked > 0)
+        excluded.emplace_back(kmRange.end - unchecked, kmRange.end);
+}
+
 double VKmStatementRecord::GetCheckedLength() const
 {
     double length = checkedRange.GetLength();
@@ -143,7 +152,9 @@ std::wstring VKmStatementRecord::WriteKmStatementRow(bool extra) const
     {
         out << L"<td class=center>" << StatementTrunc(kmRange.begin) << WriteHtmlCellEnd();
         out << L"<td class=center>" << StatementTrunc(kmRange.end) << WriteHtmlCellEnd();
-        out << L"<td class=center>" << StatementTrunc(length) << WriteHtmlCellEnd();
+        // The length that was checked, as the km workbook's "Длина": a km
+        // the ride covered in part shows what it covered.
+        out << L"<td class=center>" << StatementTrunc(GetCheckedLength()) << WriteHtmlCellEnd();
         out << L"<td class=center>" << EscapeHtmlText(adminSubordination) << WriteHtmlCellEnd()
             << L'\n';
     }

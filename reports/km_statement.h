@@ -11,10 +11,17 @@
 #include <string>
 #include <vector>
 
+class VSituation;
+
 class VKmStatementRecord
 {
 public:
     explicit VKmStatementRecord(const VRTKmData& km);
+    // The same, with what the ride did not inspect of the km (the stretch it
+    // did not reach, side tracks) as an excluded range at the km's end, so
+    // that the checked length is the km's inspected length
+    // (VRTKmData::GetCheckedLength), as in the km workbook.
+    VKmStatementRecord(const VRTKmData& km, const VSituation& situation);
 
     // The checked range less the excluded ranges.
     double GetCheckedLength() const;
@@ -22,8 +29,8 @@ public:
     // oversteps (an unset speed is no limit); empty for a km whose rating
     // stopped.
     VSpeeds GetRestrictionSpeeds() const;
-    // One "<tr>" row; extra adds begin, end, length and the administrative
-    // subordination.
+    // One "<tr>" row; extra adds the km's begin and end, the checked length
+    // and the administrative subordination.
     std::wstring WriteKmStatementRow(bool extra) const;
 
     int32_t kmNumber = 0;

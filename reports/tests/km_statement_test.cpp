@@ -138,3 +138,36 @@ TEST_F(KmStatement, HeadAndCheckedLength)
     EXPECT_EQ(FormatStatementCount(0), L"&nbsp;");
     EXPECT_EQ(FormatStatementCount(12), L"12");
 }
+
+TEST_F(KmStatement, AKmRiddenInPartShowsItsInspectedLength)
+{
+    // The last km of a ride, left after 750 m, was shown as 1.000 and
+    // 1000 m here while the km workbook gave 0.75 and 750 m.
+    const VSituation& situation = VSingleton<VSituation>::Instance();
+    struct Case
+    {
+        double to;
+        double checked;
+        const wchar_t* cells;
+    };
+    const Case cases[] = {
+        {750.25, 750, L"<td class=center>0.750</td>"},
+        {1100, 1000, L"<td class=center>1.000</td>"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.to);
+        // Frames every 0.25 m, as the car records them.
+        const VRTKmData km = *kmkit::Process(kmkit::Frames(0, c.to, 0.25)).at(0);
+        ASSERT_EQ(km.GetCheckedLength(situation), c.checked);
+        const VKmStatementRecord record(km, situation);
+        EXPECT_EQ(record.GetCheckedLength(), c.checked);
+        const std::wstring row = record.WriteKmStatementRow(true);
+        EXPECT_NE(row.find(c.cells), std::wstring::npos) << row;
+        // Begin and end stay the km's; the length is the checked one.
+        const std::wstring range = L"<td class=center>0</td><td class=center>1000</td>"
+                                   L"<td class=center>" +
+                                   std::to_wstring(static_cast<int>(c.checked)) + L"</td>";
+        EXPECT_NE(row.find(range), std::wstring::npos) << row;
+    }
+}

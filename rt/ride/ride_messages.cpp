@@ -51,7 +51,11 @@ void VRtMessageData::WriteHtml(const std::wstring& folder, const std::wstring& p
     };
     std::wstring row;
     if (kind == MESSAGE_KM)
-        row = VKmStatementRecord(*km).WriteKmStatementRow(true);
+        // The km's own situation: its section's km record is written before
+        // the next section replaces the situation.
+        row = VKmStatementRecord(*km, VSingleton<VSituation>::CheckInitialized(
+                                          VSingleton<VSituation>::Instance()))
+                  .WriteKmStatementRow(true);
     else if (kind == MESSAGE_OVERSTEP)
         row = WriteOverstepRow(*overstep);
     else

@@ -174,6 +174,27 @@ void AddFallbackDetectors(VFrameDetectorGroup& group, const VDetectOptions& opti
 
 // --- VArrangedDetectorSet
 
+namespace
+{
+// What the members of a group that hold records back keep.
+template <class In> void AddHeldByGroup(VHeldRange& held,
+                                        const VDataParallel<In, VBasicOverstepPtr>& group)
+{
+    for (size_t i = 0; i < group.GetChildCount(); ++i)
+        if (const auto* holder = dynamic_cast<const VOverstepHolder*>(group.GetChild(i).get()))
+            held.Add(holder->GetHeldRange());
+}
+} // namespace
+
+VHeldRange VArrangedDetectorSet::GetHeldRange() const
+{
+    VHeldRange held;
+    if (arranger)
+        held.Add(arranger->GetHeldRange());
+    AddHeldByMembers(held);
+    return held;
+}
+
 bool VArrangedDetectorSet::IsAscending() const
 {
     return dynamic_cast<const VAscendingOverstepArranger*>(arranger.get()) != nullptr;
@@ -352,6 +373,13 @@ void VGeometryOverstepDetector::PassMainRecords(bool all)
     }
 }
 
+void VGeometryOverstepDetector::AddHeldByMembers(VHeldRange& held) const
+{
+    AddHeldByGroup(held, corruptDetectors);
+    AddHeldByGroup(held, detectors);
+    AddHeldByGroup(held, groupDetectors);
+}
+
 void VGeometryOverstepDetector::Flush()
 {
     if (!arranger)
@@ -423,6 +451,12 @@ void VExtraOverstepDetector::Put(const VRtParameterPtr& frame)
     MoveReadyToArranger(detectors);
 }
 
+void VExtraOverstepDetector::AddHeldByMembers(VHeldRange& held) const
+{
+    AddHeldByGroup(held, fallbackDetectors);
+    AddHeldByGroup(held, detectors);
+}
+
 void VExtraOverstepDetector::Flush()
 {
     if (!arranger)
@@ -462,6 +496,11 @@ void VServiceOverstepDetector::Put(const VRtParameterPtr& frame)
     if (Advance(x) != VMove::Moving)
         return;
     MoveReadyToArranger(detectors);
+}
+
+void VServiceOverstepDetector::AddHeldByMembers(VHeldRange& held) const
+{
+    AddHeldByGroup(held, detectors);
 }
 
 void VServiceOverstepDetector::Flush()

@@ -21,6 +21,9 @@
 // - The geometry set also takes the ride's time base at its first frame and
 //   sets the movement direction and car orientation of the situation when
 //   it makes its arranger.
+// - GetHeldRange of the geometry, extra and service sets: where the records
+//   lie that the arranger and the detectors holding records back (pits,
+//   alignment, twists) keep, so that the km processor keeps their kms.
 // - Finish of the geometry and service sets finishes their groups; what
 //   that gives passes the arranger at the set's next flush. At the end of
 //   the data the owner calls Finish of geometry, extra and service, then
@@ -39,6 +42,7 @@
 #include "calclib/detection/overstep_arranger.h"
 #include "calclib/live/collectors.h"
 #include "calclib/live/parameter_ptr.h"
+#include "calclib/oversteps/held_range.h"
 #include "calclib/oversteps/overstep_lists.h"
 
 #include <memory>
@@ -49,9 +53,14 @@ using VOverstepDetectorGroup = VDataParallel<VBasicOverstepPtr, VBasicOverstepPt
 
 // What the geometry, extra and service sets share: the windows, the
 // arranger and the output through it.
-class VArrangedDetectorSet : public VDataProcessor<VRtParameterPtr, VBasicOverstepPtr>
+class VArrangedDetectorSet : public VDataProcessor<VRtParameterPtr, VBasicOverstepPtr>,
+                             public VOverstepHolder
 {
 public:
+    // The arranger's records and those of every member that holds records
+    // back.
+    VHeldRange GetHeldRange() const override;
+
     // Without an arranger: not Ready, Empty.
     bool Ready() const override { return arranger && arranger->Ready(); }
     bool Empty() const override { return !arranger || arranger->Empty(); }
@@ -83,6 +92,8 @@ protected:
     void MoveAllToArranger(VDataOut<VBasicOverstepPtr>& group);
     // Every ready record of the group, into the arranger.
     void MoveReadyToArranger(VDataOut<VBasicOverstepPtr>& group);
+    // What the members of the set's groups hold back.
+    virtual void AddHeldByMembers(VHeldRange& held) const = 0;
 
     VCoordinateWindow coordWindow;
     VChangeTracker kmWindow;
@@ -113,6 +124,7 @@ private:
     // Gives every record the main group holds (ready ones, or all) to the
     // arranger and then to the combination group.
     void PassMainRecords(bool all);
+    void AddHeldByMembers(VHeldRange& held) const override;
 
     VFrameDetectorGroup corruptDetectors;
     VFrameDetectorGroup detectors;
@@ -138,6 +150,8 @@ public:
     VFrameDetectorGroup& GetMainGroup() { return detectors; }
 
 private:
+    void AddHeldByMembers(VHeldRange& held) const override;
+
     VFrameDetectorGroup fallbackDetectors;
     VFrameDetectorGroup detectors;
 };
@@ -156,6 +170,8 @@ public:
     VFrameDetectorGroup& GetGroup() { return detectors; }
 
 private:
+    void AddHeldByMembers(VHeldRange& held) const override;
+
     VFrameDetectorGroup detectors;
 };
 

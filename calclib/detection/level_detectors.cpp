@@ -168,6 +168,14 @@ bool VLevelAnalyser::IsInsideTwist(double x) const
     return false;
 }
 
+VHeldRange VLevelAnalyser::GetHeldRange() const
+{
+    VHeldRange held = twistDetector->GetHeldRange();
+    for (const VBasicOverstepPtr& record : output)
+        held.Add(record->GetAbsCoord());
+    return held;
+}
+
 void VLevelAnalyser::DrainTwists()
 {
     while (twistDetector->Ready())

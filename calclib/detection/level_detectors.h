@@ -16,6 +16,7 @@
 #include "baselib/search.h"
 #include "calclib/live/filters.h"
 #include "calclib/live/parameter_ptr.h"
+#include "calclib/oversteps/held_range.h"
 #include "calclib/oversteps/overstep_lists.h"
 
 #include <boost/shared_ptr.hpp>
@@ -82,7 +83,7 @@ private:
 // the last 250 m wait in a delay, so a twist found a little after a frame
 // passed still keeps that frame out of the level runs. Every twist of
 // degree 2 or more is remembered for the ride.
-class VLevelAnalyser : public VLevelDetectorBase
+class VLevelAnalyser : public VLevelDetectorBase, public VOverstepHolder
 {
 public:
     VLevelAnalyser();
@@ -93,6 +94,11 @@ public:
     // Ends the twist detector and passes the frames the delay released to
     // the level detector; the flush that follows handles the rest.
     void Finish() override;
+
+    // The twists the twist detector holds and the records of the output.
+    // The level records wait only for the next flush (a km or division
+    // change), not for a cluster to close.
+    VHeldRange GetHeldRange() const override;
 
     // Some remembered twist covers x, its ends taken as whole metres.
     bool IsInsideTwist(double x) const;

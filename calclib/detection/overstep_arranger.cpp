@@ -34,5 +34,13 @@ template <class Compare> void VOverstepArrangerImpl<Compare>::Pop()
     heap.pop_back();
 }
 
+template <class Compare> VHeldRange VOverstepArrangerImpl<Compare>::GetHeldRange() const
+{
+    VHeldRange held;
+    for (const Entry& entry : heap)
+        held.Add(entry.coord);
+    return held;
+}
+
 template class VOverstepArrangerImpl<VOverstepCoordGreater>;
 template class VOverstepArrangerImpl<VOverstepCoordLess>;

@@ -24,6 +24,7 @@
 
 #include "baselib/data_chain.h"
 #include "calclib/detection/overstep_order.h"
+#include "calclib/oversteps/held_range.h"
 #include "calclib/oversteps/overstep_lists.h"
 
 #include <vector>
@@ -32,7 +33,8 @@
 constexpr double ARRANGER_RELEASE_DISTANCE = 150.0;
 
 class VOverstepArranger : public VDataProcessor<VBasicOverstepPtr, VBasicOverstepPtr>,
-                          public VDataIn<double>
+                          public VDataIn<double>,
+                          public VOverstepHolder
 {
 public:
     // Both inputs are called Put; name them here so neither hides the other.
@@ -57,6 +59,8 @@ public:
 
     bool Ready() const override;
     bool Empty() const override { return heap.empty(); }
+    // Every held record.
+    VHeldRange GetHeldRange() const override;
     const VBasicOverstepPtr& Front() override { return heap.front().record; }
     void Pop() override;
 

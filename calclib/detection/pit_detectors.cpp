@@ -117,6 +117,14 @@ void VWaveOverstepDetector::Finish()
     MoveSelectorOutput(true);
 }
 
+VHeldRange VWaveOverstepDetector::GetHeldRange() const
+{
+    VHeldRange held = selector.GetHeldRange();
+    for (const VBasicOverstepPtr& record : output)
+        held.Add(record->GetAbsCoord());
+    return held;
+}
+
 VBasicOverstepPtr MostSevereOverstep(const std::vector<VBasicOverstepPtr>& records)
 {
     VBasicOverstepPtr worst;

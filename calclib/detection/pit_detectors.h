@@ -14,7 +14,8 @@
 // 3. The frame's point passes the stages, each draining into the next; the
 //    checker's records go to the selector, what it releases to the output.
 // Flush does nothing: the selector keeps its records until the 300 m rule
-// or the end of the data. Finish finishes every stage in chain order, each
+// or the end of the data (a cluster that keeps growing is held as long as it
+// grows); GetHeldRange tells where they lie. Finish finishes every stage in chain order, each
 // draining into the next, and moves what the selector holds to the output.
 //
 // The detectors read the options and the situation (their singletons'
@@ -54,7 +55,8 @@ struct VWaveStages
     double selectorDistance = 0;
 };
 
-class VWaveOverstepDetector : public VDataProcessor<VRtParameterPtr, VBasicOverstepPtr>
+class VWaveOverstepDetector : public VDataProcessor<VRtParameterPtr, VBasicOverstepPtr>,
+                              public VOverstepHolder
 {
 public:
     // className names the detector in the line its destruction writes when
@@ -74,6 +76,8 @@ public:
     void Finish() override;
 
     const VWorstOverstepSelector& GetSelector() const { return selector; }
+    // The records of the selector and of the output.
+    VHeldRange GetHeldRange() const override;
 
 protected:
     // The point of the frame that this detector watches.

@@ -31,6 +31,7 @@ void VWorstOverstepSelector::Put(const VBasicOverstepPtr& candidate)
     if (!JoinsPendingCluster(*candidate))
         SelectRemaining();
     pending.push_back(candidate);
+    pendingRange.Add(candidate->GetAbsCoord());
 }
 
 bool VWorstOverstepSelector::JoinsPendingCluster(const VBasicOverstep& candidate) const
@@ -52,10 +53,19 @@ void VWorstOverstepSelector::SelectRemaining()
     for (const VBasicOverstepPtr& worst : SelectWorstApart(pending))
         output.push_back(worst);
     pending.clear();
+    pendingRange = VHeldRange();
     SortOverstepsAgainstTravel(output, direction);
 }
 
 VInterval VWorstOverstepSelector::GetQueuedRange() const
 {
     return ::GetQueuedRange(pending);
+}
+
+VHeldRange VWorstOverstepSelector::GetHeldRange() const
+{
+    VHeldRange held = pendingRange;
+    for (const VBasicOverstepPtr& record : output)
+        held.Add(record->GetAbsCoord());
+    return held;
 }

@@ -23,6 +23,7 @@
 
 #include "baselib/data_chain.h"
 #include "baselib/interval.h"
+#include "calclib/oversteps/held_range.h"
 #include "calclib/oversteps/overstep_lists.h"
 
 #include <cstdint>
@@ -59,11 +60,16 @@ public:
     // candidate of the cluster in progress; unset (empty, open ends) when
     // nothing is pending.
     VInterval GetQueuedRange() const;
+    // Every record it holds, of the cluster in progress and of the output.
+    VHeldRange GetHeldRange() const;
 
 private:
     bool JoinsPendingCluster(const VBasicOverstep& candidate) const;
 
     std::deque<VBasicOverstepPtr> pending;
+    // The coordinates of the cluster in progress, kept as it grows: a
+    // cluster may hold a whole ride's records.
+    VHeldRange pendingRange;
     std::deque<VBasicOverstepPtr> output;
     double joinDistance;
     int32_t direction = 0;

@@ -17,6 +17,8 @@ namespace
 constexpr double RECENT_SPAN = 15.0;
 constexpr double OVERLAP_SPAN = 30.0;
 constexpr double RELEASE_DISTANCE = 2000.0;
+// Held coordinates are whole metres, rounded half up.
+constexpr double HELD_ROUNDING = 1.0;
 constexpr uint64_t EXPAND_VISIBLE_RANGE = Fnv1aHash(L"EXPAND_VISIBLE_RANGE");
 
 bool ExpandVisibleRange()
@@ -95,7 +97,18 @@ void VRTKmProcessor::Put(const VBasicOverstepPtr& overstep)
 bool VRTKmProcessor::Ready() const
 {
     return kms.size() > 2 &&
-           std::fabs(kms.front()->startCoord - kms.back()->startCoord) > RELEASE_DISTANCE;
+           std::fabs(kms.front()->startCoord - kms.back()->startCoord) > RELEASE_DISTANCE &&
+           !OldestMayGetHeld();
+}
+
+bool VRTKmProcessor::OldestMayGetHeld() const
+{
+    if (!held.any)
+        return false;
+    const double next = kms[1]->startCoord;
+    if (kms.back()->startCoord >= kms.front()->startCoord)
+        return held.min <= next + HELD_ROUNDING;
+    return held.max >= next - HELD_ROUNDING;
 }
 
 void VRTKmProcessor::Flush()

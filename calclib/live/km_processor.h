@@ -11,7 +11,11 @@
 //
 // Oversteps wait in a pending list until a queued record of their km index
 // holds frames spanning more than 0 m. Records are released (Ready) only
-// once two newer records exist and the newest opened more than 2000 m away;
+// once two newer records exist and the newest opened more than 2000 m away,
+// and only while no record that the detectors still hold back (the range the
+// owner sets with SetHeldRange) may be one of the oldest record's: a
+// detector may hold a record far longer than 2000 m of travel (a cluster of
+// twists that keeps growing), and a record whose km has left would be lost;
 // at the end of a section the owner flushes and drains the queue through
 // Empty, Front and Pop, while the recent frames and the pending oversteps
 // carry over into the next section. Each overstep still pending at
@@ -21,6 +25,7 @@
 #pragma once
 
 #include "baselib/data_chain.h"
+#include "calclib/oversteps/held_range.h"
 #include "calclib/oversteps/overstep_lists.h"
 #include "calclib/live/km_record.h"
 #include "calclib/live/parameter_ptr.h"
@@ -54,8 +59,8 @@ public:
     void Put(const VRtParameterPtr& frame) override;
     void Put(const VBasicOverstepPtr& overstep) override;
 
-    // More than 2 records queued and the oldest and newest opened more than
-    // 2000 m apart.
+    // More than 2 records queued, the oldest and newest opened more than
+    // 2000 m apart, and nothing held that may belong to the oldest.
     bool Ready() const override;
     bool Empty() const override { return kms.empty(); }
     const VRTKmDataPtr& Front() override { return kms.front(); }
@@ -67,7 +72,15 @@ public:
 
     uint64_t GetPendingOverstepCount() const { return pending.size(); }
 
+    // Where the records lie that the detectors feeding this processor still
+    // hold back; nothing until set. A held record before the opening frame
+    // of the record that follows the oldest, in the direction of travel, or
+    // within a metre past it (the held coordinates are rounded), keeps the
+    // oldest record.
+    void SetHeldRange(const VHeldRange& range) { held = range; }
+
 private:
+    bool OldestMayGetHeld() const;
     void OnFrame(const VRtParameterPtr& frame);
     void AssignOversteps();
     void TakeInnerOutput();
@@ -81,4 +94,5 @@ private:
     std::unordered_map<uint64_t, std::vector<std::list<VBasicOverstepPtr>::iterator>> pendingByKm;
     // The frames placed last, spanning at most 15 m.
     std::deque<VRtParameterPtr> recent;
+    VHeldRange held;
 };

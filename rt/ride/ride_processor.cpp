@@ -408,6 +408,14 @@ void VRtRideProcessor::DrainOutputs(bool flush)
         }
     }
 
+    // A km stays while a detector holds back a record that may be one of
+    // its own.
+    VHeldRange held;
+    for (const auto& detector : {geometryDetector, extraDetector, serviceDetector})
+        if (const auto* holder = dynamic_cast<const VOverstepHolder*>(detector.get()))
+            held.Add(holder->GetHeldRange());
+    kmProcessor.SetHeldRange(held);
+
     VMultipleIn<VRTKmDataPtr> kmFanOut(KmFanOut());
     for (;;)
     {

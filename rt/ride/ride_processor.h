@@ -7,8 +7,10 @@
 // to the detector sets, the rail-gap extractor and the km processor, in that
 // order; the express chain feeds the express detector. The oversteps of the
 // detector sets go to the detector aggregator and then to the km processor;
-// the express detector's to the express aggregator. The km processor's
-// records go through the km rater (when there is one) to the XLSX report,
+// the express detector's to the express aggregator. A km record leaves the
+// km processor only while no detector set holds back a record that may still
+// be one of its own (the sets' held ranges, given before each drain). The
+// km processor's records go through the km rater (when there is one) to the XLSX report,
 // the km collector and last the ride-store element's km input. A detector
 // set, express detector, km rater or report that does not exist is left out
 // of its fan-out.

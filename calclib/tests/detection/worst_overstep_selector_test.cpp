@@ -171,3 +171,28 @@ TEST_F(SelectorTest, DestroyedHoldingRecordsLogsItsLines)
                                                      L"VWorstOverstepSelector: output buffer is not empty",
                                                      L"VWorstOverstepSelector: input buffer is not empty"}));
 }
+
+TEST_F(SelectorTest, HeldRangeCoversTheClusterInProgressAndTheRecordKeptBack)
+{
+    UseOptions("ЦП-617");
+    selector.SetDirection(-1);
+    EXPECT_FALSE(selector.GetHeldRange().any);
+    // A cluster that keeps growing stays pending however long it gets; the
+    // whole of it is held, not just its first and last records.
+    for (double x = 1000; x <= 3000; x += 8)
+        selector.Put(Candidate(x, x + 1, 2, 15, 1));
+    selector.Put(Candidate(500, 501, 2, 15, 2)); // joins nothing: closes it
+    VHeldRange held = selector.GetHeldRange();
+    ASSERT_TRUE(held.any);
+    // The new cluster, and the last record selected, which stays back in
+    // the output (coordinates rounded half up).
+    EXPECT_EQ(held.min, 501);
+    EXPECT_EQ(held.max, 3001);
+    framekit::DrainAll(selector);
+    held = selector.GetHeldRange();
+    EXPECT_EQ(held.min, 501);
+    EXPECT_EQ(held.max, 501);
+    selector.Finish();
+    framekit::DrainAll(selector);
+    EXPECT_FALSE(selector.GetHeldRange().any);
+}

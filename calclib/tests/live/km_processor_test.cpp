@@ -193,6 +193,50 @@ TEST_F(RtKmProcessor, ReadyOnlyWithThreeRecordsOpenedMoreThan2000MApart)
     }
 }
 
+TEST_F(RtKmProcessor, ARecordThatADetectorStillHoldsKeepsTheOldestRecord)
+{
+    // A twist cluster once stayed open for kms while the records of those
+    // kms left: its twists found no km and were lost.
+    auto held = [](double a, double b)
+    {
+        VHeldRange h;
+        h.Add(a);
+        h.Add(b);
+        return h;
+    };
+    struct Case
+    {
+        bool falling;
+        VHeldRange held;
+        bool ready;
+    };
+    // Rising: records open at 0, 1000, 2000 and 2500; the next after the
+    // oldest opens at 1000. Falling: at 4999, 3999, 2999 and 2499; the next
+    // opens at 3999.
+    const Case cases[] = {
+        {false, VHeldRange(), true},        {false, held(500, 2400), false},
+        {false, held(1001, 2400), false},   {false, held(1002, 2400), true},
+        {true, VHeldRange(), true},         {true, held(3998, 4500), false},
+        {true, held(2600, 3997), true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.falling << " " << c.held.min << " " << c.held.max);
+        VRTKmProcessor p;
+        if (c.falling)
+            for (double x = 4999; x >= 2490; x -= 1)
+                p.Put(CurveFrameAt(x));
+        else
+            Ride(p, 0, 2510);
+        p.SetHeldRange(c.held);
+        EXPECT_EQ(p.Ready(), c.ready);
+        p.SetHeldRange(VHeldRange());
+        EXPECT_TRUE(p.Ready());
+        p.Flush();
+        DrainAll(p);
+    }
+}
+
 TEST_F(RtKmProcessor, CurveFramesArePlacedWhenTheFirstStraightFrameArrives)
 {
     VRTKmProcessor p;

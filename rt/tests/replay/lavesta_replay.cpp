@@ -4,11 +4,14 @@
 //
 //   lavesta-replay --trackdb FILE --direction CODE --way NAME --date YYYY-MM-DD
 //                  --inm FILE --target FOLDER [--paced] [--times]
+//                  [--detect KEY=VALUE]... [--log FILE]
 //
 // The way's a-priori information is loaded from the track database file;
 // the whole INM file is replayed fast (paced with --paced) with every option
-// and setting at its default, the ride's messages taken as the main window
-// takes them and dropped; each ride folder is converted with WriteFile
+// and setting at its default, but for the detection options that --detect
+// sets (each KEY=VALUE as the option file would have it), the ride's
+// messages taken as the main window takes them and dropped, the program log
+// appended to FILE with --log; each ride folder is converted with WriteFile
 // into FOLDER, whose measurement files are printed one a line. --times
 // prints the seconds of each step to the standard error stream (loading the
 // way, Start to the end of decoding, Stop with the controller's end, the
@@ -17,6 +20,7 @@
 #include "rt/tests/replay/replay_kit.h"
 
 #include "baselib/exception.h"
+#include "baselib/log.h"
 #include "baselib/text.h"
 
 #include <chrono>
@@ -28,6 +32,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The Firebird engine leaves allocations behind at exit, which an
 // AddressSanitizer build would report as leaks of this program.
@@ -41,7 +47,8 @@ namespace
 int ReplayUsage()
 {
     std::cerr << "usage: lavesta-replay --trackdb FILE --direction CODE --way NAME "
-                 "--date YYYY-MM-DD --inm FILE --target FOLDER [--paced] [--times]\n";
+                 "--date YYYY-MM-DD --inm FILE --target FOLDER [--paced] [--times] "
+                 "[--detect KEY=VALUE]... [--log FILE]\n";
     return 2;
 }
 
@@ -65,7 +72,9 @@ double ReplaySecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-int RunReplay(const std::map<std::string, std::string>& args, bool paced, bool times)
+int RunReplay(const std::map<std::string, std::string>& args,
+              const std::vector<std::pair<std::wstring, std::wstring>>& detect, bool paced,
+              bool times)
 {
     const auto loading = std::chrono::steady_clock::now();
     std::wstring error;
@@ -90,7 +99,13 @@ int RunReplay(const std::map<std::string, std::string>& args, bool paced, bool t
         return 1;
     }
 
+    if (args.count("--log"))
+        VLog::Instance().Open(ToWide(args.at("--log")), 4);
     replaykit::UseDefaultOptions();
+    VDetectOptions& options = VSingleton<VDetectOptions>::Instance();
+    // An unknown key raises the registry's error, which main reports.
+    for (const auto& [key, value] : detect)
+        options.SetValue(key, value);
 
     auto aprinfo = replaykit::LoadWay(args.at("--trackdb"), ToWide(args.at("--direction")),
                                       ToWide(args.at("--way")), date, error);
@@ -143,6 +158,7 @@ int RunReplay(const std::map<std::string, std::string>& args, bool paced, bool t
 int main(int argc, char** argv)
 {
     std::map<std::string, std::string> args;
+    std::vector<std::pair<std::wstring, std::wstring>> detect;
     bool paced = false;
     bool times = false;
     for (int i = 1; i < argc; ++i)
@@ -152,18 +168,25 @@ int main(int argc, char** argv)
             paced = true;
         else if (arg == "--times")
             times = true;
+        else if (arg == "--detect" && i + 1 < argc &&
+                 std::string(argv[i + 1]).find('=') != std::string::npos)
+        {
+            const std::wstring setting = ToWide(argv[++i]);
+            const size_t eq = setting.find(L'=');
+            detect.emplace_back(setting.substr(0, eq), setting.substr(eq + 1));
+        }
         else if ((arg == "--trackdb" || arg == "--direction" || arg == "--way" || arg == "--date" ||
-                  arg == "--inm" || arg == "--target") &&
+                  arg == "--inm" || arg == "--target" || arg == "--log") &&
                  i + 1 < argc && !args.count(arg))
             args[arg] = argv[++i];
         else
             return ReplayUsage();
     }
-    if (args.size() != 6)
+    if (args.size() != 6 + args.count("--log"))
         return ReplayUsage();
     try
     {
-        return RunReplay(args, paced, times);
+        return RunReplay(args, detect, paced, times);
     }
     catch (const VException& e)
     {

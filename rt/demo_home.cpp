@@ -27,6 +27,10 @@ VRtInmSpec DemoRideSpec()
         spec.kmPosts.push_back(std::lround((post - spec.start) / spec.step));
     // A recorded ride's frames carry the time they were measured at.
     spec.clockRuns = true;
+    // Level noise of a millimetre: the full sawtooth of the test rides
+    // breaks the twist norm every few metres, and a run of twists that
+    // never ends holds every km until the ride stops.
+    spec.levelRipple = 1;
     spec.bumps = {
         {2600, 10, 40, 0},  // gauge widening
         {3300, 8, -20, 0},  // gauge narrowing

@@ -50,7 +50,7 @@ VRtRawFrame MakeRideFrame(const VRtInmSpec& spec, size_t index)
     const double i = static_cast<double>(index);
     const double x = spec.start + i * spec.step;
     double width = 1520.0 + static_cast<double>(index % 8);
-    double level = static_cast<double>(index % 16) - 8.0;
+    double level = (static_cast<double>(index % 16) - 8.0) * spec.levelRipple / 8.0;
     for (const VRtInmBump& bump : spec.bumps)
     {
         const double share = InmBumpShare(bump, x);

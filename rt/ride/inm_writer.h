@@ -48,6 +48,9 @@ struct VRtInmSpec
     // Frame of an RFID label, none when negative.
     long rfidAt = -1;
     uint32_t time = DEFAULT_TIME;
+    // The level ripple is a sawtooth over 16 frames from -levelRipple mm up
+    // to 7/8 of it, falling back in one frame.
+    double levelRipple = 8;
     std::vector<VRtInmBump> bumps;
 };
 

@@ -168,6 +168,11 @@ struct DemoOutputs
     std::vector<std::string> incidents;
 };
 
+// The wheel diameter that the correction measures against the km posts:
+// only a ride with the correction has it.
+constexpr uint32_t DEMO_WHEEL_DIAMETER = 10038;
+const char* const DEMO_WHEEL_DIAMETER_TEXT = "|диаметр колеса|";
+
 std::string DemoIncident(const VBasicOverstepPtr& overstep, const VDateTime& rideDate)
 {
     // As the main frame exports a listed overstep that restricts speed and
@@ -186,7 +191,8 @@ std::string DemoIncident(const VBasicOverstepPtr& overstep, const VDateTime& rid
     return kept;
 }
 
-DemoOutputs ReplayDemo(const VRtDemoHome& home, bool correction, const fs::path& spool)
+DemoOutputs ReplayDemo(const VRtDemoHome& home, const fs::path& inm, bool correction,
+                       const fs::path& spool)
 {
     DemoOutputs out;
     replaykit::UseDefaultOptions();
@@ -206,7 +212,7 @@ DemoOutputs ReplayDemo(const VRtDemoHome& home, bool correction, const fs::path&
     EXPECT_TRUE(aprinfo) << DemoText(error);
     if (!aprinfo)
         return out;
-    auto data = replaykit::MakeReplayData(SOURCE_INM_FAST, home.inm.wstring(), aprinfo);
+    auto data = replaykit::MakeReplayData(SOURCE_INM_FAST, inm.wstring(), aprinfo);
     const VDateTime rideDate = data->rideDate;
 
     fs::create_directories(spool);
@@ -237,7 +243,8 @@ DemoOutputs ReplayDemo(const VRtDemoHome& home, bool correction, const fs::path&
             for (const VBasicOverstepPtr& o : m.km->oversteps)
             {
                 inKms.insert(o.get());
-                held.push_back(DemoText(o->GetDescription()));
+                if (o->GetBaseType() != DEMO_WHEEL_DIAMETER)
+                    held.push_back(DemoText(o->GetDescription()));
             }
             for (const std::string& text : DemoSorted(held))
                 row += " [" + text + "]";
@@ -247,7 +254,8 @@ DemoOutputs ReplayDemo(const VRtDemoHome& home, bool correction, const fs::path&
         if (m.kind == MESSAGE_OVERSTEP && m.overstep)
         {
             const std::string text = DemoText(m.overstep->GetDescription());
-            out.listed.push_back(text);
+            if (m.overstep->GetBaseType() != DEMO_WHEEL_DIAMETER)
+                out.listed.push_back(text);
             if (!inKms.count(m.overstep.get()))
                 out.missingFromKms.push_back(text);
             const int32_t group = m.overstep->GetGroup();
@@ -277,7 +285,12 @@ DemoOutputs ReplayDemo(const VRtDemoHome& home, bool correction, const fs::path&
         else if (endsWith("_km.xlsx"))
             out.kmBook = DemoWorkbook(entry.path());
         else if (name.find("_ovr_") != std::string::npos && endsWith(".html"))
-            out.overstepPages[name.substr(name.find("_ovr_"))] = DemoPageRows(entry.path());
+        {
+            std::vector<std::string>& rows = out.overstepPages[name.substr(name.find("_ovr_"))];
+            for (const std::string& row : DemoPageRows(entry.path()))
+                if (row.find(DEMO_WHEEL_DIAMETER_TEXT) == std::string::npos)
+                    rows.push_back(row);
+        }
     }
     if (fs::is_directory(folder / "Уведомления"))
         for (const auto& entry : fs::directory_iterator(folder / "Уведомления"))
@@ -301,7 +314,8 @@ TEST(DemoReplayDb, EveryOverstepReachesItsKmAndEveryOutputAgreesWithOrWithoutCor
     {
         SCOPED_TRACE(correction ? "correction on" : "correction off");
         DemoOutputs& out = runs[correction];
-        out = ReplayDemo(home, correction, dir.File(correction ? "spool-on" : "spool-off"));
+        out =
+            ReplayDemo(home, home.inm, correction, dir.File(correction ? "spool-on" : "spool-off"));
         ASSERT_TRUE(out.finished);
 
         // Every overstep found reached its km record, and so the ratings,
@@ -342,7 +356,8 @@ TEST(DemoReplayDb, EveryOverstepReachesItsKmAndEveryOutputAgreesWithOrWithoutCor
     // The same oversteps and results with the correction on and off. The
     // lists and pages take the oversteps in the order the detectors give
     // them up, which the correction's holding of frames changes: they are
-    // compared as sets.
+    // compared as sets. The wheel diameter that only the correction measures
+    // was left out above.
     const DemoOutputs& on = runs[true];
     const DemoOutputs& off = runs[false];
     auto same = [](const std::vector<std::string>& a, const std::vector<std::string>& b,
@@ -365,4 +380,29 @@ TEST(DemoReplayDb, EveryOverstepReachesItsKmAndEveryOutputAgreesWithOrWithoutCor
     same(on.overstepBook, off.overstepBook, "overstep workbook", true);
     same(on.notifications, off.notifications, "notifications", true);
     same(on.incidents, off.incidents, "incident XML", false);
+}
+
+TEST(DemoReplayDb, ARunOfTwistsThatNeverEndsKeepsItsKmsUntilItEnds)
+{
+    // The demo ride with the test rides' level noise, a sawtooth that
+    // breaks the twist norm every 8 m: the twist detector's cluster stays
+    // open for the whole ride. The km records once left 2000 m after their
+    // km, and 372 twists of kms 2 to 4 were logged as unprocessed.
+    trackdb::TempDir dir;
+    const VRtDemoHome home = MakeDemoHome(dir.File("config"), dir.File("demo"));
+    VRtInmSpec spec = DemoRideSpec();
+    spec.levelRipple = 8;
+    const fs::path inm = dir.File("noisy.INM");
+    WriteRideInm(inm, spec);
+    const DemoOutputs out = ReplayDemo(home, inm, false, dir.File("spool"));
+    ASSERT_TRUE(out.finished);
+    EXPECT_EQ(out.unprocessed, 0u);
+    EXPECT_GT(out.listed.size(), 500u);
+    EXPECT_TRUE(out.missingFromKms.empty())
+        << out.missingFromKms.size() << " listed oversteps in no km, the first "
+        << out.missingFromKms.front();
+    // Every km rated, the twists counted in its score.
+    ASSERT_EQ(out.kms.size(), 5u);
+    for (const std::string& km : out.kms)
+        EXPECT_NE(km.find(" П 2 15 1"), std::string::npos) << km.substr(0, 200);
 }

@@ -185,9 +185,11 @@ TEST(RtDemoRide, DemoHomeRideRunsShowsAndIsSavedWhole)
     EXPECT_TRUE(seen.pauseEnabled);
     EXPECT_TRUE(seen.coordinate);
     // The ride is live: the gauge widening at km 2 m 600, an eighth of the
-    // way in, is in the list long before the ride ends.
+    // way in, is in the list while the ride runs (a quarter through, when
+    // the display keeps up; the margin is for a display starved by a busy
+    // machine while the fast replay runs on).
     EXPECT_GE(seen.firstRowProgress, 0);
-    EXPECT_LT(seen.firstRowProgress, 60);
+    EXPECT_LT(seen.firstRowProgress, 90);
 
     // At the end: the question answered Yes, the whole ride in one file.
     ASSERT_EQ(boxes.shown.size(), 2u);

@@ -203,8 +203,13 @@ TEST(PprDataClient, SilentServerCostsTheTimeLimitOnce)
     EXPECT_LT(seconds, 5.0);
     EXPECT_FALSE(client.IsConnected());
     EXPECT_TRUE(mark.Holds(L"Не удалось получить данные от сервера ППР", 1));
-    // Unconnected now: the next request returns at once.
-    const auto again = std::chrono::steady_clock::now();
+    // Unconnected now: the next request goes to no server (which would
+    // stay silent again and fail the request with its line a second time)
+    // and asks nothing of it.
+    optest::LogMark again;
     EXPECT_TRUE(client.RequestFloatSeries(1026, 9).empty());
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - again).count(), 0.5);
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_FALSE(again.Holds(L"Не удалось получить данные от сервера ППР", 1));
+    // At most the first request (the server may not have noted it yet).
+    EXPECT_LE(server.Requests().size(), 1u);
 }

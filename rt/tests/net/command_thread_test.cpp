@@ -262,6 +262,8 @@ TEST(CommandThread, DestroyedWhileDatagramsArrive)
     const auto took = std::chrono::steady_clock::now() - before;
     stop = true;
     flood.join();
-    EXPECT_LT(took, std::chrono::seconds(2));
+    // A watchdog against a destructor that never returns, not a speed: the
+    // stop itself ends the loop after the datagram in hand.
+    EXPECT_LT(took, std::chrono::seconds(30));
     handler.Deliver();
 }

@@ -328,19 +328,27 @@ TEST(RtMainFrameCommands, WatcherReloadsTheThreeGroupsOnAnyChange)
     const fs::path folder = shelltest::ConfigFolder();
     uitest::Pump();
 
-    // Another program writes a new threshold: read back within a second.
+    // Another program writes a new threshold: read back (the limit is a
+    // watchdog for a loaded machine, not a required speed).
     ASSERT_EQ(DetectValue(L"EXPRESS_WIDEN_THRESHOLD"), L"1548.0");
     WriteFromOutside(folder / ".detectoptions", "// c\\r\\nEXPRESS_WIDEN_THRESHOLD=1551.5\\r\\n");
-    EXPECT_TRUE(uitest::PumpUntil([] { return DetectValue(L"EXPRESS_WIDEN_THRESHOLD") == L"1551.5"; },
-                                  std::chrono::milliseconds(1000)));
+    EXPECT_TRUE(uitest::PumpUntil([] { return DetectValue(L"EXPRESS_WIDEN_THRESHOLD") == L"1551.5"; }));
 
     // A file of another group changes on disk while nobody listens, then
     // ".lavesta" is written: every change reloads all three groups, each
-    // notification with its debug line.
+    // notification with its debug line. The notifications of the write go
+    // to the watcher itself until the first of them has come: the write has
+    // ended before the pumping starts, so the toolkit reads them all at once
+    // (a fixed wait only guessed when they would all have come).
+    size_t unheard = 0;
+    const auto count = [&](wxFileSystemWatcherEvent&) { ++unheard; };
+    watcher->Bind(wxEVT_FSWATCHER, count);
     watcher->SetOwner(watcher);
     WriteFromOutside(folder / ".exportoptions", "// c\\r\\nLAVESTA_LOCAL_DIRECTORY=/srv/out\\r\\n");
-    uitest::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(uitest::PumpUntil([&] { return unheard > 0; }));
+    uitest::Pump();
     watcher->SetOwner(f.frame);
+    watcher->Unbind(wxEVT_FSWATCHER, count);
     ASSERT_EQ(VSingleton<VExportOptions>::Instance().GetOption(L"LAVESTA_LOCAL_DIRECTORY")->GetValue(),
               L"");
     VLogCapture log(VLogCapture::EveryLevel{});

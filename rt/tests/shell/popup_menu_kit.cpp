@@ -17,14 +17,42 @@ void PopDown(wxMenu& menu)
     if (popDown && menu.m_menu)
         popDown(menu.m_menu);
 }
+
+// Whether a grab is still held on the display's pointer or keyboard, as
+// GDK knows it: a grab that was let go stays until the X server has
+// confirmed the release.
+bool DeviceGrabbed()
+{
+    using DisplayFn = void* (*)();
+    using SeatFn = void* (*)(void*);
+    using GrabbedFn = int (*)(void*, void*);
+    static auto display = reinterpret_cast<DisplayFn>(dlsym(RTLD_DEFAULT, "gdk_display_get_default"));
+    static auto seat = reinterpret_cast<SeatFn>(dlsym(RTLD_DEFAULT, "gdk_display_get_default_seat"));
+    static auto pointer = reinterpret_cast<SeatFn>(dlsym(RTLD_DEFAULT, "gdk_seat_get_pointer"));
+    static auto keyboard = reinterpret_cast<SeatFn>(dlsym(RTLD_DEFAULT, "gdk_seat_get_keyboard"));
+    static auto grabbed =
+        reinterpret_cast<GrabbedFn>(dlsym(RTLD_DEFAULT, "gdk_display_device_is_grabbed"));
+    if (!display || !seat || !pointer || !keyboard || !grabbed)
+        return false;
+    void* d = display();
+    void* s = d ? seat(d) : nullptr;
+    if (!s)
+        return false;
+    for (void* device : {pointer(s), keyboard(s)})
+        if (device && grabbed(d, device))
+            return true;
+    return false;
+}
 } // namespace
 
 VPopupScript::VPopupScript(wxWindow* window, wxMenu& menu, std::deque<int> commands)
     : window(window), menu(menu), commands(std::move(commands))
 {
-    // GTK lets its grab of a menu that has just closed go a moment later; a
-    // menu opened before that does not show.
-    uitest::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    // GTK lets the grab of a menu that has just closed go a moment later; a
+    // menu opened before that does not show. The release itself is waited
+    // for: a fixed wait guessed how long a loaded machine takes for it.
+    EXPECT_TRUE(uitest::PumpUntil([] { return !DeviceGrabbed(); }))
+        << "the grab of the last menu is still held";
     window->Bind(wxEVT_MENU_OPEN, &VPopupScript::OnOpen, this);
 }
 

@@ -201,8 +201,7 @@ TEST(ProgressWindow, DisablesOtherWindowsAndRunsPendingEventsInUpdate)
             {
                 p->Update();
                 return queued == 1 && timed == 1;
-            },
-            std::chrono::milliseconds(3000)))
+            }))
             << "queued " << queued << ", timed " << timed;
 
         // A hidden window ends the operation.

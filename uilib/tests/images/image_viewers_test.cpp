@@ -28,6 +28,36 @@ using viewertest::EncodeViewerPicture;
 using viewertest::PictureRowsDistance;
 using viewertest::ViewerTestPicture;
 
+// The panel as the X server holds it after the panel has painted itself
+// anew and the capture looks as expected at the point. A black picture
+// never looks drawn to CaptureDrawn, which then returned whatever it had
+// when its short limit ran out, a window not yet painted if the machine was
+// slow enough. The limit here is a watchdog, not a required speed.
+wxImage CaptureBlackAfterPaint(wxWindow* panel, wxPoint at)
+{
+    int painted = 0;
+    const auto count = [&](wxPaintEvent& event)
+    {
+        ++painted;
+        event.Skip();
+    };
+    panel->Bind(wxEVT_PAINT, count);
+    panel->Refresh();
+    wxImage shot;
+    uitest::PumpUntil(
+        [&]
+        {
+            panel->Update();
+            if (painted == 0)
+                return false;
+            shot = uitest::Capture(panel);
+            return shot.IsOk() &&
+                   shot.GetRed(at.x, at.y) + shot.GetGreen(at.x, at.y) + shot.GetBlue(at.x, at.y) == 0;
+        });
+    panel->Unbind(wxEVT_PAINT, count);
+    return shot;
+}
+
 // An image source over bytes that the test sets; records its steps.
 class VFakeImageSource : public VReceivedImageSource
 {
@@ -322,8 +352,7 @@ TEST(ImageViewDialog, NoSourceShowsBlackAndOnlyClose)
         EXPECT_FALSE(dialog->FindWindow(id)->IsEnabled()) << id;
     EXPECT_TRUE(dialog->FindWindow(wxID_CANCEL)->IsEnabled());
     EXPECT_EQ(dialog->GetPanel()->GetSize(), wxSize(640, 480));
-    // All black: the capture never looks drawn, so a short wait is enough.
-    const wxImage shot = uitest::CaptureDrawn(dialog->GetPanel(), std::chrono::milliseconds(1500));
+    const wxImage shot = CaptureBlackAfterPaint(dialog->GetPanel(), wxPoint(320, 240));
     ASSERT_TRUE(shot.IsOk());
     EXPECT_EQ(shot.GetRed(320, 240) + shot.GetGreen(320, 240) + shot.GetBlue(320, 240), 0);
     // Clicking the disabled or empty actions changes nothing and opens nothing.
@@ -432,7 +461,7 @@ TEST(ImageViewDialog, BadPicturesShowBlackWithoutAnErrorBox)
     dialog->Show();
     uitest::Pump();
     EXPECT_FALSE(dialog->GetPanel()->GetImage().IsOk());
-    const wxImage shot = uitest::CaptureDrawn(dialog->GetPanel(), std::chrono::milliseconds(1500));
+    const wxImage shot = CaptureBlackAfterPaint(dialog->GetPanel(), wxPoint(10, 10));
     ASSERT_TRUE(shot.IsOk());
     EXPECT_EQ(shot.GetRed(10, 10) + shot.GetGreen(10, 10) + shot.GetBlue(10, 10), 0);
 

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 class VSituation;
 
@@ -270,8 +271,10 @@ public:
     VSpeeds spdPrk;
     VSpeeds spdTemp;
     VSpeeds spdRestriction;
-    std::deque<std::wstring> comments;
-    std::deque<std::wstring> prefixes;
+    // Vectors: an empty deque still takes about 600 bytes, and a long
+    // cluster of candidates holds thousands of records.
+    std::vector<std::wstring> comments;
+    std::vector<std::wstring> prefixes;
     bool isExcluded = false;
     std::wstring exclReason;
     std::wstring carNumber;

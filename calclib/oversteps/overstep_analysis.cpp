@@ -133,9 +133,9 @@ int32_t GetOvrOldSpeed(const VOverstepBinaryRecord& r, size_t offset)
 }
 
 // The parts between tabs; runs of tabs are one separator.
-std::deque<std::wstring> SplitOverstepTabs(const std::wstring& text)
+std::vector<std::wstring> SplitOverstepTabs(const std::wstring& text)
 {
-    std::deque<std::wstring> parts;
+    std::vector<std::wstring> parts;
     size_t at = 0;
     while (at < text.size())
     {

@@ -88,7 +88,7 @@ TEST_F(ControlSectionConstruction, MeansAgainstTheSectionReferences)
                                             CONTROL_GAUGE_PARAMETER);
     EXPECT_DOUBLE_EQ(within.value, 1521.2);
     EXPECT_EQ(within.norma, static_cast<double>(1520.2f));
-    EXPECT_EQ(within.comments, std::deque<std::wstring>{L"в норме!"});
+    EXPECT_EQ(within.comments, std::vector<std::wstring>{L"в норме!"});
     EXPECT_EQ(within.GetStatusLevel(), 3);
     EXPECT_EQ(within.GetShortName(), L"МО шаблон в норме!");
     EXPECT_EQ(within.maxValue, 1521.4);

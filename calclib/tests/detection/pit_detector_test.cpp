@@ -113,7 +113,7 @@ TEST_F(PitChecker, TheMoreSevereHalfOfACutWaveLeavesWithTheMark)
     EXPECT_EQ(records[0]->value, 22);
     EXPECT_EQ(records[0]->degree, 4u);
     EXPECT_EQ(records[0]->length, 6);
-    EXPECT_EQ(records[0]->comments, std::deque<std::wstring>{L"*"});
+    EXPECT_EQ(records[0]->comments, std::vector<std::wstring>{L"*"});
 }
 
 TEST_F(PitChecker, CheckWaveAppendsAtMostOneRecordAndKeepsWhatIsThere)

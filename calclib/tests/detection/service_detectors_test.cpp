@@ -143,7 +143,7 @@ TEST_F(ServiceDetectorsTest, WidthZeroReportsAMeanOffsetAboveTwoMillimetres)
     const auto& zero = dynamic_cast<const VWidthZeroOverstep&>(*records[0]);
     EXPECT_EQ(zero.GetValue(), 2.1);
     EXPECT_EQ(zero.share, 2.1);
-    EXPECT_EQ(zero.comments, std::deque<std::wstring>{L"0.00"});
+    EXPECT_EQ(zero.comments, std::vector<std::wstring>{L"0.00"});
     EXPECT_EQ(zero.absCoord, 412);
     EXPECT_EQ(zero.GetLength(), 1);
     EXPECT_EQ(log.At(2), Descriptions(records));
@@ -170,7 +170,7 @@ TEST_F(ServiceDetectorsTest, WheelDiameterReportsTheCoordinateErrorOfTheBindings
         EXPECT_DOUBLE_EQ(record.GetValue(), c.value) << c.error;
         EXPECT_DOUBLE_EQ(record.GetRealAttr1(), c.value);
         EXPECT_DOUBLE_EQ(record.GetRealAttr2(), c.value);
-        EXPECT_EQ(record.comments, std::deque<std::wstring>{c.comment});
+        EXPECT_EQ(record.comments, std::vector<std::wstring>{c.comment});
         EXPECT_EQ(record.GetType(), 10038u);
         EXPECT_EQ(record.GetLength(), 1);
         EXPECT_EQ(record.GetWayCoord().km, Situation().GetRealCoord(1234).km);
@@ -208,5 +208,5 @@ TEST_F(ServiceDetectorsTest, WheelDiameterReportsTheCoordinateErrorOfTheBindings
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]->absCoord, 150);
     EXPECT_EQ(records[0]->GetValue(), 0);
-    EXPECT_EQ(records[0]->comments, std::deque<std::wstring>{L"в норме"});
+    EXPECT_EQ(records[0]->comments, std::vector<std::wstring>{L"в норме"});
 }

@@ -103,7 +103,7 @@ TEST_F(ZazorDetectorTest, GapsBreakingTheNormWithTheirRestriction)
     EXPECT_EQ(r.spdRestriction, r.spdPrk) << "only gaps above 30 mm restrict";
     EXPECT_TRUE(r.close_to_unsafe);
     EXPECT_FALSE(r.IsExcluded());
-    EXPECT_EQ(r.comments, (std::deque<std::wstring>{L"?", L"20°C"}));
+    EXPECT_EQ(r.comments, (std::vector<std::wstring>{L"?", L"20°C"}));
     EXPECT_EQ(r.GetListComment(), L" ?") << "the temperature is stripped in lists";
 
     EXPECT_TRUE(Gaps(200, 24).empty());
@@ -143,7 +143,7 @@ TEST_F(ZazorDetectorTest, GapsBreakingTheNormWithTheirRestriction)
     SetDetectOption(L"USE_TEMP_LEFT", L"Нет");
     const auto noTemperature = Gaps(200, 27);
     ASSERT_EQ(noTemperature.size(), 1u);
-    EXPECT_EQ(noTemperature[0]->comments, (std::deque<std::wstring>{L"?"}));
+    EXPECT_EQ(noTemperature[0]->comments, (std::vector<std::wstring>{L"?"}));
 
     // A corrupt gap is not judged.
     VZazorOverstepDetector corrupt(-1);

@@ -226,7 +226,7 @@ TEST(OverstepAnalysis, KeyTreeKeepsTheKeyedFields)
     edited.SetDouble(L"0.degree", 2);
     VOverstepAnalysis again;
     again.Load(edited, 0, L"");
-    EXPECT_EQ(again.comments, (std::deque<std::wstring>{L"a", L"b"}));
+    EXPECT_EQ(again.comments, (std::vector<std::wstring>{L"a", L"b"}));
     EXPECT_EQ(again.value, 0);
     EXPECT_EQ(again.degree, 0u);
     EXPECT_EQ(again.hash, HashOverstepDescription(again.GetDescription()));

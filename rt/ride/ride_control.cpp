@@ -342,9 +342,15 @@ void VRtRideThread::CheckDateChange()
     if (t == 0)
         return;
     const VDateTime frameDate(static_cast<int64_t>(t));
-    if (frameDate == data->rideDate)
+    // The ride's date-time follows the frames' clock to the minute: a
+    // recorded clock ticks every second, and a correction each second would
+    // flood the log and the lists with date changes.
+    const VDateTime& rideDate = data->rideDate;
+    if (frameDate.year == rideDate.year && frameDate.month == rideDate.month &&
+        frameDate.day == rideDate.day && frameDate.hour == rideDate.hour &&
+        frameDate.minute == rideDate.minute)
         return;
-    VLogMessage(1) << L"Обновлено время поездки: " << data->rideDate.RuDateTimeW() << L" --> "
+    VLogMessage(3) << L"Обновлено время поездки: " << data->rideDate.RuDateTimeW() << L" --> "
                    << frameDate.RuDateTimeW();
     {
         std::lock_guard<std::mutex> guard(control.RouteMutex);

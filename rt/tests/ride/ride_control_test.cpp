@@ -166,6 +166,36 @@ TEST_F(RideControlTest, ReplayRunsFromStartToTheFinalisedRideFolder)
     EXPECT_TRUE(aprinfoReport);
 }
 
+TEST_F(RideControlTest, ARecordedClockCorrectsTheRideDateOncePerMinute)
+{
+    // A recording whose clock ticks with the ride: 3000 frames at 20 km/h
+    // span 135 s, so the frames' time passes two minute marks and changes
+    // its seconds every 22 frames. The ride's date-time starts four minutes
+    // off, as a file's recording time (that of its last frame) sets it.
+    ridectl::InmSpec spec;
+    spec.frames = 3000;
+    spec.speed = 20;
+    spec.clockRuns = true;
+    ridectl::WriteRideInm(inm, spec);
+    auto data = ridectl::MakeRideData(SOURCE_INM_FAST, inm);
+    data->rideDate = VDateTime(static_cast<int64_t>(ridectl::FIRST_TIME + 4 * 60 + 59));
+
+    rttest::LogMark log;
+    VRtRideControl control(spool.Wide());
+    // Each correction takes the time of the oldest frame of its pass: the
+    // first of a new minute or one a few seconds into it.
+    std::vector<int64_t> minutes;
+    for (const VRtMessageData& m : ReplayWhole(control, data))
+        if (m.kind == MESSAGE_DATE)
+            minutes.push_back((m.time.GetTime() - ridectl::FIRST_TIME) / 60);
+    EXPECT_EQ(minutes, std::vector<int64_t>({0, 1, 2}));
+    EXPECT_EQ((data->rideDate.GetTime() - ridectl::FIRST_TIME) / 60, 2);
+    // A correction is news, not a failure.
+    const auto lines = log.Since();
+    EXPECT_EQ(RideLogCount(lines, 3, L"Обновлено время поездки: "), 3u);
+    EXPECT_EQ(RideLogCount(lines, 1, L"Обновлено время поездки: "), 0u);
+}
+
 namespace
 {
 // A detector that makes an overstep of the given type for every frame and

@@ -94,8 +94,9 @@ inline bool ReadRecoveryReport(int fd, RecoveryReport& said)
 }
 
 // A ride child killed (SIGKILL) once it reported killAt frames handed to its
-// store, and reaped; it records `frames` frames at most and runs on past
-// killAt while the kill is on its way.
+// store and at least `written` of them completed by its writer (or all
+// `frames` handed), and reaped; it runs on past that point while the kill is
+// on its way.
 struct KilledRide
 {
     pid_t pid = -1;
@@ -105,7 +106,7 @@ struct KilledRide
     bool opened = false;
 };
 
-inline KilledRide KillRideAt(uint32_t killAt, uint32_t frames)
+inline KilledRide KillRideAt(uint32_t killAt, uint32_t frames, uint32_t written = 0)
 {
     KilledRide ride;
     int report[2], hold[2];
@@ -115,7 +116,8 @@ inline KilledRide KillRideAt(uint32_t killAt, uint32_t frames)
     while (ReadRecoveryReport(report[0], ride.last))
     {
         ride.opened = true;
-        if (ride.last.handed >= killAt)
+        if ((ride.last.handed >= killAt && ride.last.written >= written) ||
+            ride.last.handed >= frames)
             break;
     }
     kill(ride.pid, SIGKILL);

@@ -25,8 +25,10 @@ TEST(RtProgram, RideOfAKilledProcessIsConvertedAtStart)
 {
     TempFolder home;
     // The child records in this test program's temp folder; the folder then
-    // moves into the program's home as the dead process left it.
-    const recoverykit::KilledRide child = recoverykit::KillRideAt(350, 20350);
+    // moves into the program's home as the dead process left it. The kill
+    // waits for the writer's first frames: an optimised child hands 350
+    // frames to its store before the writer has completed one.
+    const recoverykit::KilledRide child = recoverykit::KillRideAt(350, 20350, 1);
     ASSERT_TRUE(child.killed);
     const std::string name = "lavesta." + std::to_string(child.pid) + ".0";
     const fs::path made =

@@ -129,6 +129,8 @@ private:
     double sectionBegin = 0;
     time_t sectionStartTime = 0;
     int64_t lastPublishedTime = 0;
+    // The frame time whose date was compared last.
+    uint32_t lastDateChecked = 0;
     bool newFragment = true;
     bool lastSideway = false;
     std::wstring sectionFolder;
@@ -339,8 +341,12 @@ void VRtRideThread::CheckDateChange()
         return;
     // A frame without a time (0) says nothing about the date.
     const uint32_t t = oldest->rideTime;
-    if (t == 0)
+    // The conversion to local time is the costly part (a third of a
+    // replay's work when done for every frame): a time already looked at is
+    // not converted again.
+    if (t == 0 || t == lastDateChecked)
         return;
+    lastDateChecked = t;
     const VDateTime frameDate(static_cast<int64_t>(t));
     // The ride's date-time follows the frames' clock to the minute: a
     // recorded clock ticks every second, and a correction each second would

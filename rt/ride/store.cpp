@@ -912,7 +912,13 @@ VDateTime VRtRideStore::OpenSection(const VAprinfo& aprinfo, const std::wstring&
     CreateFolder(folder);
     CreateFolder(folder + L"/graph");
 
-    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    // The section's measurement file and pages are named after this second:
+    // a section opened in the same second as the one before it (a restart
+    // at once, a fast replay) would take that section's names and write over
+    // its files. Its opening time is then the next free second.
+    int64_t now = static_cast<int64_t>(std::time(nullptr));
+    if (!sections.empty() && !sections.back().openingTimes.empty())
+        now = std::max(now, sections.back().openingTimes.front().GetTime() + 1);
     const VDateTime opened(now);
     section.openingTimes.push_back(opened);
     if (!SaveRideDescription(now, rideStart.GetTime(), source, routeFile.GetFullPath(), chief,

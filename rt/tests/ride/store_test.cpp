@@ -727,3 +727,20 @@ TEST_F(RideStoreTest, UnwritableIdentifierFileIsLoggedListedAndKeepsTheOldOne)
     id.LoadFromRideFolder(0);
     EXPECT_EQ(id.fragmentId, L"old");
 }
+
+// A section's measurement file and pages are named after its opening second.
+// Before, sections opened within one second (a restart at once, a fast
+// replay) got one name, and the later wrote over the earlier's files.
+TEST_F(RideStoreTest, SectionsOpenedInOneSecondOpenAtDistinctSeconds)
+{
+    VRtRideStore store;
+    const int64_t before = static_cast<int64_t>(std::time(nullptr));
+    for (int i = 0; i < 3; ++i)
+        Open(store);
+    const int64_t first = store.GetSectionStartTime(0).GetTime();
+    EXPECT_GE(first, before);
+    for (uint64_t i = 1; i < 3; ++i)
+        EXPECT_GT(store.GetSectionStartTime(i).GetTime(), store.GetSectionStartTime(i - 1).GetTime())
+            << i;
+    EXPECT_LE(store.GetSectionStartTime(2).GetTime(), std::max(first + 2, static_cast<int64_t>(std::time(nullptr))));
+}

@@ -19,6 +19,11 @@ constexpr double OVERLAP_SPAN = 30.0;
 constexpr double RELEASE_DISTANCE = 2000.0;
 // Held coordinates are whole metres, rounded half up.
 constexpr double HELD_ROUNDING = 1.0;
+// How far behind the newest record the oldest may wait for what a detector
+// holds. A cluster of candidates that never closes (track bad for kms on
+// end) would otherwise keep every record, and the frames they refer to, to
+// the ride's end; past this a late record is logged as unprocessed.
+constexpr double HELD_WAIT_LIMIT = 10000.0;
 constexpr uint64_t EXPAND_VISIBLE_RANGE = Fnv1aHash(L"EXPAND_VISIBLE_RANGE");
 
 bool ExpandVisibleRange()
@@ -96,9 +101,10 @@ void VRTKmProcessor::Put(const VBasicOverstepPtr& overstep)
 
 bool VRTKmProcessor::Ready() const
 {
-    return kms.size() > 2 &&
-           std::fabs(kms.front()->startCoord - kms.back()->startCoord) > RELEASE_DISTANCE &&
-           !OldestMayGetHeld();
+    if (kms.size() <= 2)
+        return false;
+    const double span = std::fabs(kms.front()->startCoord - kms.back()->startCoord);
+    return span > RELEASE_DISTANCE && (span > HELD_WAIT_LIMIT || !OldestMayGetHeld());
 }
 
 bool VRTKmProcessor::OldestMayGetHeld() const

@@ -237,6 +237,36 @@ TEST_F(RtKmProcessor, ARecordThatADetectorStillHoldsKeepsTheOldestRecord)
     }
 }
 
+TEST_F(RtKmProcessor, AHeldRecordKeepsTheOldestForTenKmAtMost)
+{
+    // A cluster that never closes must not keep every record (and its
+    // frames) to the ride's end.
+    VAprinfo way = FiveKmWay();
+    way.absCoordEnd = 12000;
+    for (int k = 6; k <= 12; ++k)
+        way.kmList.Add(sitfix::Km(k, (k - 1) * 1000.0, k * 1000.0));
+    auto pch = sitfix::Range<VAprinfoDistRecord>(5000, 12000);
+    pch.pchCode = L"12";
+    way.pchList.Add(pch);
+    way.divisionList.Add(sitfix::Division(5000, 12000, L"14", L"1"));
+    way.speedList.Add(sitfix::Speed(5000, 12000, VSpeeds(100, 90, 80)));
+    VSituation& situation = VSingleton<VSituation>::Instance();
+    situation = VSituation(way);
+    situation.SetInitialized();
+
+    VHeldRange held;
+    held.Add(500);
+    held.Add(600);
+    VRTKmProcessor p;
+    Ride(p, 0, 10010);
+    p.SetHeldRange(held);
+    EXPECT_FALSE(p.Ready());
+    Ride(p, 10010, 11010);
+    EXPECT_TRUE(p.Ready());
+    p.Flush();
+    DrainAll(p);
+}
+
 TEST_F(RtKmProcessor, CurveFramesArePlacedWhenTheFirstStraightFrameArrives)
 {
     VRTKmProcessor p;

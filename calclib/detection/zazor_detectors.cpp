@@ -128,6 +128,14 @@ VZazorExpressDetector::~VZazorExpressDetector()
 void VZazorExpressDetector::Put(const VRtParameterPtr& frame)
 {
     const VPoint gap = GetFrameZazor(side)(*frame);
-    if (gap.value > CheckedDetectOptions().GetExpressZazorThreshold())
+    // The threshold is parsed again only after a change of the group.
+    const VDetectOptions& options = CheckedDetectOptions();
+    const uint64_t stamp = options.GetStamp();
+    if (stamp != thresholdStamp)
+    {
+        threshold = options.GetExpressZazorThreshold();
+        thresholdStamp = stamp;
+    }
+    if (gap.value > threshold)
         output.push_back(std::make_shared<VZazorExpress>(gap, side, CheckedSituation()));
 }

@@ -89,4 +89,9 @@ public:
     using VRailSideDetector::VRailSideDetector;
     ~VZazorExpressDetector() override;
     void Put(const VRtParameterPtr& frame) override;
+
+private:
+    // The threshold option and the stamp of the group it was read under.
+    uint64_t thresholdStamp = 0;
+    float threshold = 0;
 };

@@ -17,6 +17,23 @@ bool OptionIsYes(const wchar_t* name)
     return CheckedDetectOptions().GetOption(name)->IsYes();
 }
 
+// The wear getters ask for every frame: the answer is kept by each thread
+// under the group's stamp read before the lookup, and looked up again after
+// any change of the group.
+bool UseP50Correction()
+{
+    const VDetectOptions& options = CheckedDetectOptions();
+    thread_local uint64_t seen = 0;
+    thread_local bool yes = false;
+    const uint64_t stamp = options.GetStamp();
+    if (stamp != seen)
+    {
+        yes = options.GetOption(L"USE_P50_CORRECTION")->IsYes();
+        seen = stamp;
+    }
+    return yes;
+}
+
 // Radius of a passport curvature (20 m chord versine on the car's chord).
 double PassportRadius(double c)
 {
@@ -360,7 +377,7 @@ double VSituation::GetAnpBaseMainSpeed(double x) const
 
 std::pair<double, double> VSituation::GetP50Correction(double x) const
 {
-    if (OptionIsYes(L"USE_P50_CORRECTION"))
+    if (UseP50Correction())
         return aprinfo.GetP50Correction(x);
     return {0.0, 0.0};
 }

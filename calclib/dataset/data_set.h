@@ -57,6 +57,7 @@
 #include <ctime>
 #include <initializer_list>
 #include <map>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -188,6 +189,12 @@ public:
     // reaches the caller after the file was reopened read-only.
     bool Save(const std::wstring& path);
     void ClearChanged(int32_t type);
+    // When set, a save calls it with each row's type just before that row
+    // is written (it may make the row and mark it changed), and a per-frame
+    // row, once written, leaves memory (a later load reads it from the
+    // file): a ride's rows are then written one at a time instead of all
+    // being held at once.
+    std::function<void(int32_t type)> provideRow;
 
     // --- Curve marking (data_set_curves.cpp). listType and code: 22 the
     // curve marks, 23 the model curves.
@@ -352,6 +359,8 @@ private:
     bool IsFreeForSidewayIn(uint64_t b, uint64_t c, VCurveList& curves, int32_t kind) const;
     // Save steps (data_set_save.cpp).
     bool WriteChanged();
+    // Drops the values of a written per-frame row (see provideRow).
+    void ReleaseFrameRow(int32_t type);
     void WriteHeader();
     std::wstring UnwrittenMessage() const;
     VFileName NameOfOpenFile() const;

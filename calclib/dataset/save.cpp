@@ -188,6 +188,59 @@ void VDataSet::WriteHeader()
         std::memcpy(record, header.data(), header.size());
 }
 
+void VDataSet::ReleaseFrameRow(int32_t type)
+{
+    auto release = [&](auto& p)
+    {
+        p.Unload();
+        // Fault bits of their own: the ones it had may be shared.
+        p.SetCorrupt(std::make_shared<VParameterCorrupt>());
+        loadedTypes.erase(type);
+    };
+    switch (type)
+    {
+    case 155:
+        return release(corruptBlock);
+    case 156:
+        return release(handCorruptBlock);
+    case 157:
+        return release(corruptExtBlock);
+    case 158:
+        return release(handCorruptExtBlock);
+    case 177:
+        return release(gpsStatus);
+    case 10:
+    case 167:
+    case 168:
+    case 169:
+    case 219:
+    case 220:
+    case 221:
+    case 222:
+    case 240:
+    case 244:
+    case 245:
+        return release(GetUlongParameter(type));
+    case 57:
+    case 58:
+    case 59:
+    case 60:
+        return release(GetDoubleParameter(type));
+    case 7:
+        release(speed);
+        speed.ResetCache();
+        return;
+    default:
+        break;
+    }
+    if (std::find(GenericFloatTypes.begin(), GenericFloatTypes.end(), type) !=
+        GenericFloatTypes.end())
+    {
+        release(GetParameter(type));
+        GetParameter(type).ResetCache();
+    }
+}
+
 bool VDataSet::WriteChanged()
 {
     // 2. The coordinate, read directly: the registry of loaded types stays.
@@ -227,10 +280,16 @@ bool VDataSet::WriteChanged()
     };
     auto row = [&](int32_t code, auto&& write)
     {
+        if (provideRow)
+            provideRow(code);
         if (!changedTypes.contains(code))
             return;
         if (write())
+        {
             ClearChanged(code);
+            if (provideRow)
+                ReleaseFrameRow(code);
+        }
         else
             fail(GetDataTypeName(code));
     };

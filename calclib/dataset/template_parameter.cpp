@@ -56,7 +56,9 @@ template <class T> const T& VTemplateParameter<T>::GetItem(uint64_t index) const
 
 template <class T> void VTemplateParameter<T>::Unload()
 {
-    values.clear();
+    // The storage goes too: an unloaded parameter of a long ride would
+    // otherwise keep its whole size.
+    std::vector<T>().swap(values);
     channel = 0;
     this->SetStatus(STATUS_NOT_LOADED);
     this->loaded = false;

@@ -21,11 +21,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <set>
+#include <span>
 #include <filesystem>
+#include <malloc.h>
 #include <sstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
+
 
 namespace
 {
@@ -181,40 +185,105 @@ public:
     {
     }
 
-    // Returns the paths of files whose records could not be taken over.
+    // Reads what is not a row of values per frame; returns the paths of
+    // files whose records could not be taken over. The per-frame rows come
+    // from Provide, one at a time as the save writes them: a whole ride of
+    // them at once would take memory in proportion to its length.
     std::vector<std::wstring> Read()
     {
-        ReadFaultWords();
         ReadButtons();
         ReadOversteps();
-        for (const VFloatFile& f : MAIN_FLOAT_FILES)
-            LoadFloatFile(shared, folder, n, direction, f.name, f.code, true);
-        Gaps(L"zazorLeft", 42, hand.h20);
-        Gaps(L"zazorRight", 43, hand.h21);
-        Gaps(L"magZazorLeft", 44, hand.h30);
-        Gaps(L"magZazorRight", 45, hand.h31);
-        Gaps(L"railLenLeft", 171, hand.e30);
-        Gaps(L"railLenRight", 172, hand.e31);
-        ReadGpsStatus();
-        for (const auto& [name, code] :
-             {std::pair{L"gpsLat", 58}, {L"gpsLong", 59}, {L"gpsAlt", 60}, {L"gpsTime", 57}})
-            LoadDoubleFile(shared, folder, n, direction, name, code, true);
-        for (const VFloatFile& f : PPR_FLOAT_FILES)
-            LoadFloatFile(shared, folder, n, direction, f.name, f.code, true);
-        Gaps(L"pprZazorLeft", 241, hand.h19);
-        Gaps(L"pprZazorRight", 242, hand.h23);
-        for (const VFloatFile& f : OTHER_FLOAT_FILES)
-            LoadFloatFile(shared, folder, n, direction, f.name, f.code, true);
         ReadLabels();
-        Counter(L"dpp", dataSet.dpp, 10, false);
-        Counter(L"zvSysCoord", dataSet.zvSystemCoord, 240, true);
-        Counter(L"localTime", dataSet.localTime, 244, true);
-        Counter(L"ortex5Time", dataSet.rideTime, 245, true);
         ReadSideways();
         ZeroLine(L"zeroLinePlan", dataSet.zerolinePlan, 223);
         ZeroLine(L"zeroLineLevel", dataSet.zerolineLevel, 224);
         ReadTapePages();
         return unconverted;
+    }
+
+    // Reads the per-frame row of that type, once; nothing for another type.
+    // The hand-rejection bits of the gap channels come with "handCorrupt"
+    // and "handCorruptExt", whose rows the save writes before the gaps.
+    void Provide(int32_t code)
+    {
+        if (!provided.insert(code).second)
+            return;
+        switch (code)
+        {
+        case 155:
+            return FaultWord(L"corrupt", dataSet.corruptBlock, 155, 1, nullptr);
+        case 156:
+            return FaultWord(L"handCorrupt", dataSet.handCorruptBlock, 156, 1,
+                             &VRideReader::MainHandBits);
+        case 157:
+            return FaultWord(L"corruptExt", dataSet.corruptExtBlock, 157, 1, nullptr);
+        case 158:
+            return FaultWord(L"handCorruptExt", dataSet.handCorruptExtBlock, 158, 1,
+                             &VRideReader::ExtHandBits);
+        case 167:
+            return FaultWord(L"pprFileCode", dataSet.pprFileCode, 167, 1, nullptr);
+        case 168:
+            return FaultWord(L"pprKadrCode", dataSet.pprKadrCode, 168, 1, nullptr);
+        case 169:
+            return FaultWord(L"pprDPP", dataSet.pprDpp, 169, 1, nullptr);
+        case 10:
+            return Counter(L"dpp", dataSet.dpp, 10, false);
+        case 240:
+            return Counter(L"zvSysCoord", dataSet.zvSystemCoord, 240, true);
+        case 244:
+            return Counter(L"localTime", dataSet.localTime, 244, true);
+        case 245:
+            return Counter(L"ortex5Time", dataSet.rideTime, 245, true);
+        case 177:
+            return ReadGpsStatus();
+        case 58:
+            return LoadDoubleFile(shared, folder, n, direction, L"gpsLat", code, true);
+        case 59:
+            return LoadDoubleFile(shared, folder, n, direction, L"gpsLong", code, true);
+        case 60:
+            return LoadDoubleFile(shared, folder, n, direction, L"gpsAlt", code, true);
+        case 57:
+            return LoadDoubleFile(shared, folder, n, direction, L"gpsTime", code, true);
+        case 42:
+            return Gaps(L"zazorLeft", 42, hand.h20);
+        case 43:
+            return Gaps(L"zazorRight", 43, hand.h21);
+        case 44:
+            return Gaps(L"magZazorLeft", 44, hand.h30);
+        case 45:
+            return Gaps(L"magZazorRight", 45, hand.h31);
+        case 171:
+            return Gaps(L"railLenLeft", 171, hand.e30);
+        case 172:
+            return Gaps(L"railLenRight", 172, hand.e31);
+        case 241:
+            return Gaps(L"pprZazorLeft", 241, hand.h19);
+        case 242:
+            return Gaps(L"pprZazorRight", 242, hand.h23);
+        default:
+            break;
+        }
+        for (const auto& files : {std::span<const VFloatFile>(MAIN_FLOAT_FILES),
+                                  std::span<const VFloatFile>(PPR_FLOAT_FILES),
+                                  std::span<const VFloatFile>(OTHER_FLOAT_FILES)})
+            for (const VFloatFile& f : files)
+                if (f.code == code)
+                    return LoadFloatFile(shared, folder, n, direction, f.name, f.code, true);
+    }
+
+    // Reads the rows of the types for a look before the save and drops them
+    // again: the save reads each once more when it writes it.
+    template <class Look> void LookAt(std::initializer_list<int32_t> codes, Look look)
+    {
+        for (int32_t code : codes)
+            Provide(code);
+        look();
+        for (int32_t code : codes)
+        {
+            dataSet.Unload(code);
+            dataSet.ClearChanged(code);
+            provided.erase(code);
+        }
     }
 
 private:
@@ -257,18 +326,6 @@ private:
     {
         SetBit(hand.e30, i, w, 30);
         SetBit(hand.e31, i, w, 31);
-    }
-
-    void ReadFaultWords()
-    {
-        FaultWord(L"corrupt", dataSet.corruptBlock, 155, 1, nullptr);
-        FaultWord(L"corruptExt", dataSet.corruptExtBlock, 157, 1, nullptr);
-        FaultWord(L"handCorrupt", dataSet.handCorruptBlock, 156, 1, &VRideReader::MainHandBits);
-        FaultWord(L"handCorruptExt", dataSet.handCorruptExtBlock, 158, 1,
-                  &VRideReader::ExtHandBits);
-        FaultWord(L"pprFileCode", dataSet.pprFileCode, 167, 1, nullptr);
-        FaultWord(L"pprKadrCode", dataSet.pprKadrCode, 168, 1, nullptr);
-        FaultWord(L"pprDPP", dataSet.pprDpp, 169, 1, nullptr);
     }
 
     void ReadButtons()
@@ -443,6 +500,7 @@ private:
     VOrder order;
     VHandBits hand;
     std::vector<std::wstring> unconverted;
+    std::set<int32_t> provided;
 };
 
 // Creates the file under its temporary name; false with the data set's
@@ -631,6 +689,10 @@ bool WriteFile(const std::wstring& rideFolder, VFileName& file, const std::wstri
                VNoticeInterface* notices)
 {
     message.clear();
+    // The ride has just ended: what it freed goes back to the system before
+    // the conversion takes memory of its own, which would otherwise come on
+    // top of everything the ride ever held.
+    malloc_trim(0);
     const VDetectOptions& options = VSingleton<VDetectOptions>::Instance();
 
     // The track data, the description and the identifiers.
@@ -704,8 +766,9 @@ bool WriteFile(const std::wstring& rideFolder, VFileName& file, const std::wstri
     abs.Close();
     dataSet->MarkChanged(4);
 
-    const std::vector<std::wstring> unconverted =
-        VRideReader(rideFolder, *dataSet, dataSet, n, direction).Read();
+    VRideReader reader(rideFolder, *dataSet, dataSet, n, direction);
+    const std::vector<std::wstring> unconverted = reader.Read();
+    dataSet->provideRow = [&reader](int32_t type) { reader.Provide(type); };
 
     dataSet->aprinfo = aprinfo;
     dataSet->MarkChanged(1);
@@ -771,7 +834,7 @@ bool WriteFile(const std::wstring& rideFolder, VFileName& file, const std::wstri
     dataSet->SetIds(rideId.machineId, rideId.fragmentId, rideId.guid);
 
     std::wstring startText;
-    dataSet->CheckStartGeoPosition(startText);
+    reader.LookAt({58, 59, 52, 53}, [&] { dataSet->CheckStartGeoPosition(startText); });
     VLogMessage(3) << startText;
     dataSet->AddHistory(startText);
 

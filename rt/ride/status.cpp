@@ -86,7 +86,19 @@ void VRtGpsTrack::Merge(const Batch& batch)
 {
     std::lock_guard<std::mutex> guard(lock);
     for (const auto& [key, point] : batch)
-        track[key] = point;
+    {
+        // Floor division and its remainder, negative metres included.
+        std::unique_ptr<Run>& run = runs[key >> RUN_SHIFT];
+        if (!run)
+            run = std::make_unique<Run>();
+        const size_t slot = static_cast<size_t>(key & (RUN_METRES - 1));
+        if (!run->present.test(slot))
+        {
+            run->present.set(slot);
+            ++count;
+        }
+        run->points[slot] = point;
+    }
 }
 
 VRtGpsPoint VRtGpsTrack::GetGpsPoint(double coord) const
@@ -96,20 +108,24 @@ VRtGpsPoint VRtGpsTrack::GetGpsPoint(double coord) const
         return VRtGpsPoint();
     const auto key = static_cast<int32_t>(coord);
     std::lock_guard<std::mutex> guard(lock);
-    const auto it = track.find(key);
-    return it == track.end() ? VRtGpsPoint() : it->second;
+    const auto it = runs.find(key >> RUN_SHIFT);
+    const size_t slot = static_cast<size_t>(key & (RUN_METRES - 1));
+    if (it == runs.end() || !it->second->present.test(slot))
+        return VRtGpsPoint();
+    return it->second->points[slot];
 }
 
 size_t VRtGpsTrack::Size() const
 {
     std::lock_guard<std::mutex> guard(lock);
-    return track.size();
+    return count;
 }
 
 void VRtGpsTrack::Clear()
 {
     std::lock_guard<std::mutex> guard(lock);
-    track.clear();
+    runs.clear();
+    count = 0;
 }
 
 VRtStopwatch::VRtStopwatch(Clock clock)

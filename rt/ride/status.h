@@ -9,10 +9,13 @@
 
 #include "baselib/way_coord.h"
 
+#include <array>
+#include <bitset>
 #include <cstdint>
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 
 class VRtParameter;
@@ -91,9 +94,23 @@ public:
     void Clear();
 
 private:
-    // Guards track; the ride thread merges, the user-interface thread reads.
+    // A ride has a position for nearly every metre: they are kept in runs of
+    // consecutive metres, each slot with a flag of its own, since a map node
+    // per metre took 80 bytes, 8 MB every 100 km of the ride.
+    static constexpr int RUN_SHIFT = 6;
+    static constexpr int32_t RUN_METRES = 1 << RUN_SHIFT;
+    struct Run
+    {
+        std::array<VRtGpsPoint, RUN_METRES> points;
+        std::bitset<RUN_METRES> present;
+    };
+
+    // Guards runs and count; the ride thread merges, the user-interface
+    // thread reads.
     mutable std::mutex lock;
-    Batch track;
+    // By the run's first metre divided by RUN_METRES (rounded down).
+    std::map<int32_t, std::unique_ptr<Run>> runs;
+    size_t count = 0;
 };
 
 // The ride time: seconds counted while running, pauses left out.

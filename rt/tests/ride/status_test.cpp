@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 TEST(CurrentValues, BeforeTheFirstPoint)
 {
@@ -124,6 +125,35 @@ TEST(GpsTrack, LookupByTruncatedMetre)
         const VRtGpsPoint none = track.GetGpsPoint(x);
         EXPECT_FALSE(none.hasLatitude || none.hasLongitude || none.hasAltitude) << x;
     }
+}
+
+TEST(GpsTrack, MetresEitherSideOfZeroAndOfRunEdgesStayApart)
+{
+    // Positions are kept in runs of metres: the ones at a run's edges and
+    // below zero must each find their own, and a metre between them none.
+    VRtGpsTrack track;
+    const std::vector<int32_t> metres{-129, -65, -64, -1, 0, 63, 64, 127, 128, 100000};
+    VRtGpsTrack::Batch batch;
+    for (int32_t m : metres)
+    {
+        VRtGpsPoint p;
+        p.latitude = m;
+        p.hasLatitude = true;
+        batch[m] = p;
+    }
+    track.Merge(batch);
+    EXPECT_EQ(track.Size(), metres.size());
+    for (int32_t m : metres)
+    {
+        const VRtGpsPoint p = track.GetGpsPoint(m);
+        EXPECT_TRUE(p.hasLatitude) << m;
+        EXPECT_EQ(p.latitude, m);
+    }
+    for (int32_t m : {-128, -66, -63, -2, 1, 62, 65, 126, 129, 99999})
+        EXPECT_FALSE(track.GetGpsPoint(m).hasLatitude) << m;
+    track.Clear();
+    EXPECT_EQ(track.Size(), 0u);
+    EXPECT_FALSE(track.GetGpsPoint(64).hasLatitude);
 }
 
 TEST(Stopwatch, PausesAreNotCounted)

@@ -19,6 +19,7 @@
 #include "rt/ride/inm_writer.h"
 #include "rt/ride/start_ride_data.h"
 
+#include "long_ride_spec.h"
 #include "temp_home.h"
 
 #include <fcntl.h>
@@ -43,9 +44,6 @@ namespace
 {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-constexpr size_t LONG_RIDE_FRAMES_PER_KM = 4000;
-constexpr double LONG_RIDE_BUMP_PERIOD = 5000.0;
 
 // What one child process did.
 struct LongRideChild
@@ -139,24 +137,6 @@ LongRideChild RunReceiverChild(const fs::path& inm, int64_t frames)
     if (pid < 0 || !WaitLongRideChild(pid, start, child))
         return child;
     return child;
-}
-
-// The demo ride's bumps every 5 km over the whole length.
-VRtInmSpec LongRideSpec(int km)
-{
-    VRtInmSpec spec = DemoRideSpec();
-    spec.frames = static_cast<size_t>(km) * LONG_RIDE_FRAMES_PER_KM;
-    const std::vector<VRtInmBump> demo = spec.bumps;
-    spec.bumps.clear();
-    const double end = spec.start + static_cast<double>(spec.frames) * spec.step;
-    for (double shift = 0; spec.start + shift < end; shift += LONG_RIDE_BUMP_PERIOD)
-        for (VRtInmBump bump : demo)
-        {
-            bump.at += shift;
-            if (bump.at < end)
-                spec.bumps.push_back(bump);
-        }
-    return spec;
 }
 
 struct LongRideResult

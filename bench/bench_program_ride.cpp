@@ -1,0 +1,255 @@
+// Long rides through the program's own file ride: the demo home (track
+// database of a way long enough, settings of a fast file replay), its
+// recorded ride replaced by a ride of 10 and 100 km (the rides of
+// bench_long_ride), started in the main window as the operator starts it
+// (F2, the way, the file, "OK"), shown while it runs and saved at its end
+// ("Сохранить результаты измерений?" answered Yes), each in a child process
+// of its own. Prints for each ride the frames per second from the start to
+// the saved file and the child's peak resident size (ru_maxrss), then their
+// ratios. Target: the longest ride's peak within 1.2 times the shortest
+// one's.
+//
+//   bench_program_ride [--km A,B,...]
+//
+// The windows are real: without a display the program runs itself again
+// under xvfb-run.
+#include "rt/ride/folders.h"
+#include "rt/shell/main_frame.h"
+#include "rt/shell/start_ride_dialog.h"
+#include "uilib/common/choosers.h"
+
+#include "calclib/trackdb/track_database.h"
+
+#include "baselib/folders.h"
+
+#include "broadcast_sink.h"
+#include "gui_display.h"
+#include "long_ride_spec.h"
+#include "temp_home.h"
+
+#include <wx/button.h>
+#include <wx/modalhook.h>
+#include <wx/notebook.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Answers the start-of-ride dialog as the operator does (the station ways'
+// page, "Поиск", the file, "OK") and every other box, the question whether
+// to save, Yes.
+class VProgramRideDialogs : public wxModalDialogHook
+{
+public:
+    VProgramRideDialogs() { Register(); }
+    ~VProgramRideDialogs() override { Unregister(); }
+    VProgramRideDialogs(const VProgramRideDialogs&) = delete;
+    VProgramRideDialogs& operator=(const VProgramRideDialogs&) = delete;
+
+    bool started = false;
+
+protected:
+    int Enter(wxDialog* d) override
+    {
+        auto* dialog = dynamic_cast<VRtStartRideDialog*>(d);
+        if (!dialog)
+            return wxID_YES;
+        dialog->wayBook->SetSelection(1);
+        Click(dialog, VRtStartRideDialog::ID_FIND);
+        Click(dialog, VRtStartRideDialog::ID_INM_SELECT);
+        started = dialog->okButton->IsEnabled();
+        return started ? wxID_OK : wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    static void Click(wxWindow* top, int id)
+    {
+        wxWindow* control = top->FindWindow(id);
+        if (!control)
+            return;
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(control);
+        control->ProcessWindowEvent(click);
+    }
+};
+
+void PumpEvents()
+{
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    wxTheApp->ProcessPendingEvents();
+    while (loop && loop->Pending())
+        loop->Dispatch();
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
+}
+
+bool HasMeasurementFile(const fs::path& folder)
+{
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".o5f")
+            return true;
+    return false;
+}
+
+// The child: the home, the ride and the program's window; the exit status
+// says how far it got.
+int RunProgramRide(char* program, const fs::path& data, int km)
+{
+    VRtDemoHome home;
+    try
+    {
+        home = MakeDemoHome(fs::path(VFolders::Instance().GetConfigFolder().GetFullPath()), data);
+        fs::remove(home.database);
+        VTrackDbOptions options;
+        options.wayKm = std::max(30, km + 5);
+        CreateTrackDatabase(home.database.string(), options);
+        WriteRideInm(home.inm, LongRideSpec(km));
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf(stderr, "%d km: no home: %s\n", km, e.what());
+        return 3;
+    }
+    // The toolkit would take the benchmark's own arguments for its options.
+    int argc = 1;
+    char* argv[] = {program, nullptr};
+    VBenchGui gui(argc, argv);
+    if (!gui.ok)
+        return 4;
+    const wxString inm = home.inm.wstring();
+    SetPathChooser([inm](const VPathRequest&) { return inm.ToStdWstring(); });
+    VRtFrameSetup setup = LoopbackFrameSetup();
+    setup.controlPort = 0;
+    auto* frame = new VRtMainFrame(nullptr, wxID_ANY, L"Лавеста", wxDefaultPosition,
+                                   wxDefaultSize, wxDEFAULT_FRAME_STYLE, setup);
+    frame->Show();
+    VProgramRideDialogs dialogs;
+    wxCommandEvent start(wxEVT_MENU, VRtMainFrame::ID_START_RIDE);
+    start.SetEventObject(frame);
+    frame->ProcessWindowEvent(start);
+    if (!dialogs.started || !frame->RideThreadExists())
+        return 5;
+    const auto end = Clock::now() + std::chrono::minutes(30);
+    while (frame->RideThreadExists() || !FindRideFolders(false).empty() ||
+           !HasMeasurementFile(home.rides))
+    {
+        if (Clock::now() > end)
+            return 6;
+        PumpEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    DestroyAndWait(frame);
+    return 0;
+}
+
+struct VProgramRide
+{
+    int km = 0;
+    int status = -1;
+    double seconds = 0;
+    double peakMb = 0;
+};
+
+std::vector<int> ParseProgramRideKms(const std::string& text)
+{
+    std::vector<int> kms;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ','))
+    {
+        const int km = std::atoi(item.c_str());
+        if (km < 1 || km > 2000)
+            return {};
+        kms.push_back(km);
+    }
+    std::sort(kms.begin(), kms.end());
+    return kms;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<int> kms{10, 100};
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg == "--km" && i + 1 < argc)
+            kms = ParseProgramRideKms(argv[++i]);
+        else if (arg.rfind("--benchmark", 0) == 0)
+            continue; // scripts/bench hands every program the same arguments
+        else
+            kms.clear();
+    }
+    if (kms.empty())
+    {
+        std::fprintf(stderr, "usage: bench_program_ride [--km A,B,...]\n");
+        return 2;
+    }
+    NeedDisplay(argv);
+    const VTempHome temp("program-ride");
+    if (!temp.ok)
+        return 2;
+    const fs::path folder = getenv("HOME");
+
+    std::vector<VProgramRide> rides;
+    for (int km : kms)
+    {
+        VProgramRide ride;
+        ride.km = km;
+        const auto start = Clock::now();
+        const pid_t pid = fork();
+        if (pid == 0)
+            _exit(RunProgramRide(argv[0], folder / ("data" + std::to_string(km)), km));
+        int status = 0;
+        rusage usage{};
+        if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
+            return 2;
+        ride.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        ride.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        ride.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        if (ride.status != 0)
+        {
+            std::fprintf(stderr, "%d km: the program's ride failed (status %d)\n", km,
+                         ride.status);
+            return 2;
+        }
+        const double frames = static_cast<double>(km) * LONG_RIDE_FRAMES_PER_KM;
+        std::printf("%4d km, %7.0f frames: program %8.2f s (home, ride, save), %9.0f frames/s, "
+                    "peak %7.1f MB\n",
+                    km, frames, ride.seconds, frames / ride.seconds, ride.peakMb);
+        std::fflush(stdout);
+        rides.push_back(ride);
+    }
+
+    bool met = true;
+    if (rides.size() >= 2)
+    {
+        const VProgramRide& a = rides.front();
+        const VProgramRide& b = rides.back();
+        const double peak = b.peakMb / a.peakMb;
+        std::printf("%d km against %d km: peak %.2f times (target at most 1.2), %.2f MB a km "
+                    "more; 1,000 km by that: %.0f MB\n",
+                    b.km, a.km, peak, (b.peakMb - a.peakMb) / (b.km - a.km),
+                    b.peakMb + (b.peakMb - a.peakMb) / (b.km - a.km) * (1000 - b.km));
+        met = peak <= 1.2;
+    }
+    std::printf("program rides: %s\n", met ? "met" : "NOT met");
+    return met ? 0 : 1;
+}

@@ -176,13 +176,18 @@ void AddFallbackDetectors(VFrameDetectorGroup& group, const VDetectOptions& opti
 
 namespace
 {
-// What the members of a group that hold records back keep.
-template <class In> void AddHeldByGroup(VHeldRange& held,
-                                        const VDataParallel<In, VBasicOverstepPtr>& group)
+// What the members of a group that hold records back keep; the cache
+// belongs to that group alone.
+template <class In, class Cache>
+void AddHeldByGroup(VHeldRange& held, const VDataParallel<In, VBasicOverstepPtr>& group,
+                    Cache& cache)
 {
-    for (size_t i = 0; i < group.GetChildCount(); ++i)
-        if (const auto* holder = dynamic_cast<const VOverstepHolder*>(group.GetChild(i).get()))
-            held.Add(holder->GetHeldRange());
+    for (; cache.seen < group.GetChildCount(); ++cache.seen)
+        if (const auto* holder =
+                dynamic_cast<const VOverstepHolder*>(group.GetChild(cache.seen).get()))
+            cache.holders.push_back(holder);
+    for (const VOverstepHolder* holder : cache.holders)
+        held.Add(holder->GetHeldRange());
 }
 } // namespace
 
@@ -375,9 +380,9 @@ void VGeometryOverstepDetector::PassMainRecords(bool all)
 
 void VGeometryOverstepDetector::AddHeldByMembers(VHeldRange& held) const
 {
-    AddHeldByGroup(held, corruptDetectors);
-    AddHeldByGroup(held, detectors);
-    AddHeldByGroup(held, groupDetectors);
+    AddHeldByGroup(held, corruptDetectors, holderCaches[0]);
+    AddHeldByGroup(held, detectors, holderCaches[1]);
+    AddHeldByGroup(held, groupDetectors, holderCaches[2]);
 }
 
 void VGeometryOverstepDetector::Flush()
@@ -453,8 +458,8 @@ void VExtraOverstepDetector::Put(const VRtParameterPtr& frame)
 
 void VExtraOverstepDetector::AddHeldByMembers(VHeldRange& held) const
 {
-    AddHeldByGroup(held, fallbackDetectors);
-    AddHeldByGroup(held, detectors);
+    AddHeldByGroup(held, fallbackDetectors, holderCaches[0]);
+    AddHeldByGroup(held, detectors, holderCaches[1]);
 }
 
 void VExtraOverstepDetector::Flush()
@@ -500,7 +505,7 @@ void VServiceOverstepDetector::Put(const VRtParameterPtr& frame)
 
 void VServiceOverstepDetector::AddHeldByMembers(VHeldRange& held) const
 {
-    AddHeldByGroup(held, detectors);
+    AddHeldByGroup(held, detectors, holderCaches[0]);
 }
 
 void VServiceOverstepDetector::Flush()

@@ -45,8 +45,10 @@
 #include "calclib/oversteps/held_range.h"
 #include "calclib/oversteps/overstep_lists.h"
 
+#include <array>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 using VFrameDetectorGroup = VDataParallel<VRtParameterPtr, VBasicOverstepPtr>;
 using VOverstepDetectorGroup = VDataParallel<VBasicOverstepPtr, VBasicOverstepPtr>;
@@ -94,6 +96,17 @@ protected:
     void MoveReadyToArranger(VDataOut<VBasicOverstepPtr>& group);
     // What the members of the set's groups hold back.
     virtual void AddHeldByMembers(VHeldRange& held) const = 0;
+
+    // The members of one group that hold records back. The held range is
+    // asked for at every frame, and children are never removed from a
+    // group: only the children added since the last look are cast.
+    struct VHolderCache
+    {
+        size_t seen = 0;
+        std::vector<const VOverstepHolder*> holders;
+    };
+    // One a group, in the order AddHeldByMembers visits them.
+    mutable std::array<VHolderCache, 3> holderCaches;
 
     VCoordinateWindow coordWindow;
     VChangeTracker kmWindow;

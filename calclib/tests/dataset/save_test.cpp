@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -188,6 +189,102 @@ TEST(DataSetSave, NewFileHoldsEveryChangedTypeInTableOrderAndReadsBack)
     EXPECT_EQ(fresh.repairEstimation, ds.repairEstimation);
     EXPECT_EQ(fresh.fileInfo.Get(L"CHIEF"), L"Иванов");
     EXPECT_EQ(fresh.GetVps(), L"ЦНИИ-4");
+}
+
+TEST(DataSetSave, RowsHandedOverOneAtATimeAreWrittenInTableOrderAndLeaveMemory)
+{
+    // A ride's per-frame rows made on demand: each is asked for just before
+    // it is written, and none is still in memory when the next one is asked
+    // for; the file holds what a save of everything at once holds.
+    ProgramOptions();
+    optest::TempDir dir;
+    auto make = [](VDataSet& ds, int32_t code)
+    {
+        switch (code)
+        {
+        case 7:
+            Fill(ds.speed, Series<float>(N, 40.0f, 0.5f));
+            break;
+        case 10:
+            Fill(ds.dpp, Series<uint32_t>(N, 1000, 4));
+            break;
+        case 155:
+            Fill(ds.corruptBlock, std::vector<uint32_t>(N, 0));
+            break;
+        case 29:
+        case 40:
+            Fill(ds.GetParameter(code), Series<float>(N, static_cast<float>(code), 0.5f));
+            break;
+        case 58:
+            Fill(ds.gpsLatitude, Series<double>(N, 0.95, 1e-6));
+            break;
+        default:
+            return false;
+        }
+        ds.MarkChanged(code);
+        return true;
+    };
+    const std::vector<int32_t> rows{155, 7, 10, 29, 40, 58};
+    auto start = [](VDataSet& ds)
+    {
+        ds.header[MAIN_FILE_SECOND_ID_TEXT - 68] = 'x';
+        Fill(ds.absCoord, Series<double>(N, 2500.0, 0.25));
+        ds.MarkChanged(4);
+    };
+    auto held = [&](VDataSet& ds)
+    {
+        std::vector<int32_t> codes;
+        if (!ds.speed.GetValues().empty())
+            codes.push_back(7);
+        if (!ds.dpp.GetValues().empty())
+            codes.push_back(10);
+        if (!ds.corruptBlock.GetValues().empty())
+            codes.push_back(155);
+        for (int32_t code : {29, 40})
+            if (!ds.GetParameter(code).GetValues().empty())
+                codes.push_back(code);
+        if (!ds.gpsLatitude.GetValues().empty())
+            codes.push_back(58);
+        return codes;
+    };
+
+    VDataSet whole;
+    start(whole);
+    for (int32_t code : rows)
+        make(whole, code);
+    ASSERT_TRUE(whole.Save(dir.WFile("whole.o5f"))) << ToUtf8(whole.message);
+
+    VDataSet ds;
+    start(ds);
+    std::vector<int32_t> made;
+    ds.provideRow = [&](int32_t code)
+    {
+        if (std::find(made.begin(), made.end(), code) != made.end())
+            return;
+        EXPECT_EQ(held(ds), std::vector<int32_t>{}) << "before " << code;
+        if (make(ds, code))
+            made.push_back(code);
+    };
+    ASSERT_TRUE(ds.Save(dir.WFile("rows.o5f"))) << ToUtf8(ds.message);
+    EXPECT_EQ(made, (std::vector<int32_t>{155, 7, 10, 29, 40, 58}));
+    EXPECT_EQ(held(ds), std::vector<int32_t>{});
+    EXPECT_EQ(ds.speed.GetValues().capacity(), 0u) << "an unloaded row keeps no storage";
+    EXPECT_EQ(BlockTypes(ds.file), BlockTypes(whole.file));
+    EXPECT_EQ(ds.absCoord.GetCount(), N);
+
+    // A released row reads back from the file, the same as it was made.
+    for (int32_t code : rows)
+    {
+        EXPECT_FALSE(ds.IsLoaded(code)) << code;
+        ASSERT_TRUE(ds.Load(code)) << code << " " << ToUtf8(ds.message);
+        ASSERT_TRUE(whole.IsLoaded(code)) << code;
+    }
+    EXPECT_EQ(ds.speed.GetValues(), whole.speed.GetValues());
+    EXPECT_EQ(ds.dpp.GetValues(), whole.dpp.GetValues());
+    EXPECT_EQ(ds.corruptBlock.GetValues(), whole.corruptBlock.GetValues());
+    EXPECT_EQ(ds.GetParameter(29).GetValues(), whole.GetParameter(29).GetValues());
+    EXPECT_EQ(ds.GetParameter(40).GetValues(), whole.GetParameter(40).GetValues());
+    EXPECT_EQ(ds.gpsLatitude.GetValues(), whole.gpsLatitude.GetValues());
 }
 
 TEST(DataSetSave, NothingChangedRewritesHeaderAndKeepsSpeedsInMemory)

@@ -895,7 +895,11 @@ bool WriteFile(const std::wstring& rideFolder, VFileName& file, const std::wstri
     message = MakeRideFragmentJson(info);
 
     // Curve marks and the second save, into the file under its final name.
-    // Its failure leaves the file as the first save wrote it.
+    // Its failure leaves the file as the first save wrote it. The marking
+    // reads rows of its own: what the first save freed (the overstep list's
+    // tree, the rows) goes back to the system first, so that the two add up
+    // no more than the larger of them.
+    malloc_trim(0);
     try
     {
         dataSet->file.Close();

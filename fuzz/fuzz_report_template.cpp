@@ -29,6 +29,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     if (!wxInitialize())
         std::abort();
+    // The library's modules are freed by the matching uninitialise, before
+    // the library's own statics go at exit (else the leak check at exit
+    // finds them unreachable).
+    std::atexit([] { wxUninitialize(); });
     std::string pattern = (std::filesystem::temp_directory_path() / "fuzz_report_XXXXXX").string();
     const int fd = mkstemp(pattern.data());
     if (fd < 0)

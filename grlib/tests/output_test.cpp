@@ -401,8 +401,10 @@ TEST(Output, FailedWritesRaise)
         setrlimit(RLIMIT_FSIZE, &limit);
     };
     const std::string expected = kWriteError + " output\\.cpp:[0-9]+";
-    for (const auto& [name, save] : outputs)
+    for (const auto& output : outputs)
     {
+        const char* name = output.first;
+        const Save& save = output.second;
         SCOPED_TRACE(name);
         EXPECT_THAT([&] { save(folder.File("missing/x")); },
                     testing::ThrowsMessage<std::runtime_error>(MatchesRegex(expected)));

@@ -241,8 +241,10 @@ TEST(ReportTemplate, RefusedFilesFailAtOnce)
         {"bytes invalid in UTF-8", folder.Write("bytes.xml", "<report name=\"\xff\xfe\"/>")},
         {"nested 100000 deep", folder.Write("deep.xml", deep)},
     };
-    for (const auto& [what, path] : cases)
+    for (const auto& c : cases)
     {
+        const char* what = c.first;
+        const fs::path& path = c.second;
         VXMLReportBuilder b(false);
         const std::string error = Thrown([&] { b.LoadTemplate(path.wstring()); });
         EXPECT_EQ(error.rfind("Ошибка загрузки XML: " + path.string(), 0), 0u) << what << ": " << error;
@@ -401,8 +403,10 @@ TEST(ReportNodes, ParameterCases)
         {"<PARAMETER name=\"s\" value=\"x\" subst_list=\"a=b\"/>",
          "Значение параметра s не найдено в списке подстановки."},
     };
-    for (const auto& [body, error] : failing)
+    for (const auto& f : failing)
     {
+        const char* body = f.first;
+        const char* error = f.second;
         VXMLReportBuilder fb(false);
         EXPECT_NE(Thrown([&] { Processed(fb, body); }).find(error), std::string::npos) << body;
     }

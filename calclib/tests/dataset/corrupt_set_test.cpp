@@ -189,8 +189,10 @@ TEST(CorruptSet, WordsOfManyFramesReachTheirChannels)
             const uint32_t second = i < HandFrames ? hand[i] : 0;
             EXPECT_EQ(MainWordOf(set, i), (recorded[i] & 0x0001'7DFFu) | (second & 0xC3BE'0000u))
                 << i;
-            for (auto [bit, code] : extBitCodes)
+            for (const auto& bitCode : extBitCodes)
             {
+                const int bit = bitCode.first;
+                const int code = bitCode.second;
                 auto in = [code](const std::vector<int>& codes)
                 { return std::find(codes.begin(), codes.end(), code) != codes.end(); };
                 bool expected = false;

@@ -212,8 +212,10 @@ TEST(RtMainFrameCommands, OverstepDialogsShowMaximisedAgainAfterClosing)
         dialog->Close();
         EXPECT_TRUE(uitest::PumpUntil([&] { return !dialog->IsShown(); }));
     }
-    for (const auto& [id, dialog] : dialogs)
+    for (const auto& entry : dialogs)
     {
+        const int id = entry.first;
+        VRtOvrsDialog* dialog = entry.second;
         SCOPED_TRACE(id);
         wxWeakRef<wxWindow> ref(dialog);
         for (int round = 0; round < 2; ++round)

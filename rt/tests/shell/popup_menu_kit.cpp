@@ -2,6 +2,8 @@
 // its own until the menu is closed, so the answer comes from inside it.
 #include "shell_test_kit.h"
 
+#include <gtest/gtest.h>
+
 #include <dlfcn.h>
 
 namespace shelltest

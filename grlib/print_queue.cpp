@@ -30,7 +30,16 @@ void LogPrintError(const std::wstring& reason)
 // Not under ThreadSanitizer: the clones' resolver runs while the program is
 // being relocated, before the sanitizer's runtime exists, and its
 // instrumented entry crashes the start.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
+// GCC says so with __SANITIZE_THREAD__, clang through __has_feature.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define LAVESTA_GREY_ROW_TSAN
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define LAVESTA_GREY_ROW_TSAN
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(LAVESTA_GREY_ROW_TSAN)
 #define LAVESTA_GREY_ROW_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define LAVESTA_GREY_ROW_CLONES

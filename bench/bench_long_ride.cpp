@@ -159,22 +159,6 @@ bool ParseLongRideSteps(const std::string& errors, double (&steps)[4])
                        &steps[0], &steps[1], &steps[2], &steps[3]) == 4;
 }
 
-std::vector<int> ParseLongRideKms(const std::string& text)
-{
-    std::vector<int> kms;
-    std::stringstream in(text);
-    std::string item;
-    while (std::getline(in, item, ','))
-    {
-        const int km = std::atoi(item.c_str());
-        if (km < 1 || km > 2000)
-            return {};
-        kms.push_back(km);
-    }
-    std::sort(kms.begin(), kms.end());
-    return kms;
-}
-
 int LongRideUsage()
 {
     std::fprintf(stderr,

@@ -166,22 +166,6 @@ struct VProgramRide
     double seconds = 0;
     double peakMb = 0;
 };
-
-std::vector<int> ParseProgramRideKms(const std::string& text)
-{
-    std::vector<int> kms;
-    std::stringstream in(text);
-    std::string item;
-    while (std::getline(in, item, ','))
-    {
-        const int km = std::atoi(item.c_str());
-        if (km < 1 || km > 2000)
-            return {};
-        kms.push_back(km);
-    }
-    std::sort(kms.begin(), kms.end());
-    return kms;
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -191,7 +175,7 @@ int main(int argc, char** argv)
     {
         const std::string arg = argv[i];
         if (arg == "--km" && i + 1 < argc)
-            kms = ParseProgramRideKms(argv[++i]);
+            kms = ParseLongRideKms(argv[++i]);
         else if (arg.rfind("--benchmark", 0) == 0)
             continue; // scripts/bench hands every program the same arguments
         else

@@ -5,7 +5,11 @@
 #include "rt/demo_home.h"
 #include "rt/ride/inm_writer.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <sstream>
+#include <string>
 #include <vector>
 
 constexpr size_t LONG_RIDE_FRAMES_PER_KM = 4000;
@@ -26,4 +30,22 @@ inline VRtInmSpec LongRideSpec(int km)
                 spec.bumps.push_back(bump);
         }
     return spec;
+}
+
+// The ride lengths of --km: whole km, comma-separated, each 1 to 2,000;
+// empty when any is not.
+inline std::vector<int> ParseLongRideKms(const std::string& text)
+{
+    std::vector<int> kms;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ','))
+    {
+        const int km = std::atoi(item.c_str());
+        if (km < 1 || km > 2000)
+            return {};
+        kms.push_back(km);
+    }
+    std::sort(kms.begin(), kms.end());
+    return kms;
 }

@@ -95,11 +95,14 @@ TEST_F(RideRecoveryTest, KilledRideBecomesAFileOfEveryWrittenFrame)
         ASSERT_TRUE(child.killed);
         const RecoveryReport said = child.last;
 
-        // What the store had written: whole flushes, at least those the
-        // child saw completed, at most those of the frames it had handed.
+        // What the store had written: at least the flushes the child saw
+        // completed, at most the frames it had handed. Not always whole
+        // flushes: the kernel ends a write that a SIGKILL meets at a page
+        // boundary of the file, so the last flush of "absCoord" can be cut
+        // short (the other files, written before it, hold every frame it
+        // holds: the values of each frame are compared below).
         const fs::path folder = ChildFolder(child.pid);
         const uint64_t stored = fs::file_size(folder / "absCoord.tmp") / sizeof(double);
-        EXPECT_EQ(stored % RIDE_FLUSH_FRAMES, 0u);
         EXPECT_GE(stored, said.written);
         EXPECT_LE(stored, said.handed + 1u);
         EXPECT_FALSE(fs::exists(folder / "flag_finalized.tmp"));

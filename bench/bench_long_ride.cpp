@@ -19,7 +19,7 @@
 #include "rt/ride/inm_writer.h"
 #include "rt/ride/start_ride_data.h"
 
-#include "long_ride_spec.h"
+#include "long_ride_kit.h"
 #include "temp_home.h"
 
 #include <fcntl.h>

@@ -24,7 +24,7 @@
 
 #include "broadcast_sink.h"
 #include "gui_display.h"
-#include "long_ride_spec.h"
+#include "long_ride_kit.h"
 #include "temp_home.h"
 
 #include <wx/button.h>

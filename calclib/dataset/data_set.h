@@ -55,9 +55,9 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <initializer_list>
 #include <map>
-#include <functional>
 #include <memory>
 #include <set>
 #include <string>

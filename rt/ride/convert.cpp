@@ -18,18 +18,18 @@
 #include "calclib/options/options.h"
 #include "calclib/dataset/parameter_corrupt.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <set>
 #include <span>
-#include <filesystem>
-#include <malloc.h>
 #include <sstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
-
 
 namespace
 {

@@ -26,7 +26,9 @@ function(vtest_build target)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
     # A test fixture in an anonymous namespace is file-local by design; in
     # the unit that includes every test file GCC takes it for a header's.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
   if(LAVESTA_TESTS_O0)
     target_compile_options(${target} PRIVATE -O0)

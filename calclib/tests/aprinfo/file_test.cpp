@@ -122,16 +122,13 @@ TEST(AprinfoFile, MissingEmptyAndCutFiles)
     EXPECT_FALSE(a.SaveFile(VFileName(dir.WFile("no/such/folder/aprInfo.tmp"))));
 
     // Cut anywhere: read up to the last whole record, never past the end.
-    // Every cut in the header and the last record, every 37th between (the
-    // fuzz target of this reader cuts at random).
     VAprinfo small;
     small.dirCode = L"10801";
     small.kmList.Add(rich.kmList.GetItem(0));
     ASSERT_TRUE(small.SaveFile(VFileName(dir.WFile("small.tmp"))));
     const std::string smallBytes = ReadBytes(dir.File("small.tmp"));
     const uint64_t smallKeys = Keys(small).GetCount();
-    ASSERT_GT(smallBytes.size(), 256u);
-    for (size_t n = 1; n < smallBytes.size(); n += (n < 128 || n + 128 > smallBytes.size()) ? 1 : 37)
+    for (size_t n = 1; n < smallBytes.size(); ++n)
     {
         WriteFile(dir.path / "cut.tmp", smallBytes.substr(0, n));
         VAprinfo c;

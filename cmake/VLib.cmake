@@ -14,8 +14,9 @@
 # test folder is a program of its own (see below).
 
 # vtest_build(<target> [<from>]): the build options of a test program. With
-# LAVESTA_TESTS_O0 it is compiled without optimisation; without
-# LAVESTA_TESTS_UBSAN its own code has no UBSan checks. With LAVESTA_PCH, it compiles
+# LAVESTA_TESTS_O0 it is compiled without optimisation. Under the sanitizers
+# it has every check the libraries have, UBSan's too: the libraries' inline
+# and template code is compiled into it. With LAVESTA_PCH, it compiles
 # GoogleTest, GoogleMock and the standard headers that most tests include
 # once, as a precompiled header, instead of once per test file; with <from>,
 # it takes that program's header (same flags) instead of making its own.
@@ -32,9 +33,6 @@ function(vtest_build target)
   endif()
   if(LAVESTA_TESTS_O0)
     target_compile_options(${target} PRIVATE -O0)
-  endif()
-  if(LAVESTA_SANITIZE AND NOT LAVESTA_TESTS_UBSAN)
-    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
   endif()
   if(LAVESTA_PCH AND ARGC GREATER 1)
     target_precompile_headers(${target} REUSE_FROM ${ARGV1})

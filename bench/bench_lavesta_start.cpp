@@ -10,11 +10,7 @@
 // their floor (the quickest of the runs): the machine is shared, and a
 // loaded moment slows the program's own work more than the bare toolkit's,
 // while the floor is what the code costs. Nearly all of the program's own
-// time is the toolkit building and sizing those windows. Without the
-// fields the bare floor was about 30 ms against the program's 136 ms past
-// the broadcast, and the limit missed on a quiet machine; with them, on a
-// loaded machine (load 4 to 12 on 8 cores), bare 83 to 100 ms, program 522
-// to 582 ms: 1.2 to 2.2 times the bare floor past the broadcast.
+// time is the toolkit building and sizing those windows.
 // The windows are real: without a display the program runs itself again
 // under xvfb-run.
 #include "rt/shell/main_frame.h"

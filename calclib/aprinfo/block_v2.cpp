@@ -46,9 +46,10 @@ bool Truncated(uint64_t offset)
     return false;
 }
 
-// A tagged field of a header: its own result is not looked at (the Part's
-// format keeps going after a wrong tag), but a field that does not fit in
-// the data leaves the offset where it was and ends the block.
+// A tagged field of a header: its own result is not looked at (a field with
+// a wrong tag is passed over and the header goes on with the next one), but
+// a field that does not fit in the data leaves the offset where it was and
+// ends the block.
 template <class F> bool TaggedField(uint64_t& offset, F&& read)
 {
     const uint64_t start = offset;

@@ -309,8 +309,8 @@ TEST_F(StartRideDialogTest, OkHandsBackTheSectionAndStoresTheSettings)
                 d.crewField->SetValue(L"Петров, Сидоров");
                 EXPECT_EQ(Status(d), L"Ok");
                 // An untouched network source: the clock runs from the
-                // opening, one second a tick (the Part started it only on a
-                // change of source).
+                // opening, one second a tick (before, it started only on a
+                // change of source and stood still here).
                 EXPECT_TRUE(d.timer.IsRunning());
                 const int64_t shown = d.GetDialogTime().GetTime();
                 wxTimerEvent tick(d.timer);

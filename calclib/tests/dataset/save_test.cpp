@@ -1,7 +1,9 @@
 #include "baselib/tests/log_capture.h"
 #include "baselib/text.h"
+#include "calclib/dataset/header_fields.h"
 #include "calclib/options/multi_data.h"
 #include "calclib/tests/dataset/file_fixture.h"
+#include "calclib/tests/situation/fixture.h"
 #include "o5flib/header_addon.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +85,28 @@ private:
 };
 
 constexpr size_t N = 40;
+
+// The keyed form of an a-priori container: what its block holds.
+VMultiData KeysOfAprinfo(const VAprinfo& a)
+{
+    VMultiData keys;
+    EXPECT_TRUE(a.WriteKeys(keys));
+    return keys;
+}
+
+// A ride file whose block 10 holds the a-priori information a.
+void WriteAprinfoBlockOf(VBaseDataFile& f, const VAprinfo& a)
+{
+    VDataBlock block;
+    EXPECT_TRUE(KeysOfAprinfo(a).Save(block, 10, 0));
+    EXPECT_TRUE(block.Save(f));
+}
+
+size_t CountBlocks(const VBaseDataFile& f, int32_t type)
+{
+    const std::vector<int32_t> types = BlockTypes(f);
+    return static_cast<size_t>(std::count(types.begin(), types.end(), type));
+}
 } // namespace
 
 TEST(DataSetSave, NewFileHoldsEveryChangedTypeInTableOrderAndReadsBack)
@@ -529,4 +553,69 @@ TEST(DataSetSave, WriterThatRaisesReachesTheCallerAfterTheReopen)
     EXPECT_EQ(fresh.ugonLeft.GetCount(), 1u);
     ASSERT_TRUE(fresh.Load(41));
     EXPECT_EQ(fresh.GetParameter(41).GetCount(), 5000u);
+}
+
+TEST(DataSetSave, ChangedAprinfoIsOneBlockTheHeaderDirectionTypeAndTheStoredCopy)
+{
+    // Every ride file gets its track data through this row: the old a-priori
+    // information is replaced, both of its codes leave the changed ones, the
+    // header takes the direction type, and the stored copy is the saved one.
+    ProgramOptions();
+    const VAprinfo old = sitfix::MakeAprinfo();
+    VAprinfo fresh = sitfix::MakeAprinfo();
+    fresh.dirCode = L"10802";
+    fresh.dirName = L"Москва - Тула";
+    fresh.wayName = L"1";
+    ASSERT_NE(KeysOfAprinfo(fresh), KeysOfAprinfo(old));
+    struct Case
+    {
+        int32_t dirType;
+        int8_t earlier; // set on the ride before the save, -1: none
+        std::string header; // bytes 1057 and 1058 after it
+    };
+    for (const Case& c : {Case{2, -1, "1 2"}, Case{0, -1, "1 0"}, Case{-1, 3, "1 3"},
+                          Case{-1, -1, "0 0"}})
+    {
+        SCOPED_TRACE(c.dirType);
+        RideFile ride(N, 60.0f, [&](VBaseDataFile& f) { WriteAprinfoBlockOf(f, old); });
+        VDataSet ds;
+        ASSERT_TRUE(ds.OpenFile(ride.Name(), 1)) << ToUtf8(ds.message);
+        ASSERT_EQ(KeysOfAprinfo(ds.storedAprinfo), KeysOfAprinfo(old));
+        if (c.earlier >= 0)
+            ds.SetDirType(c.earlier);
+        fresh.dirType = c.dirType;
+        ds.aprinfo = fresh;
+        ds.MarkChanged(1);
+        ds.MarkChanged(2);
+
+        ASSERT_TRUE(ds.Save(L"")) << ToUtf8(ds.message);
+        EXPECT_EQ(ds.message, L"");
+        EXPECT_TRUE(ds.changedTypes.empty()) << "one block saves both codes";
+        EXPECT_EQ(CountBlocks(ds.file, 10), 1u);
+        EXPECT_EQ(CountBlocks(ds.file, 229), 0u);
+        EXPECT_EQ(header_field::Get<uint8_t>(ds.header, header_field::DIR_TYPE_SET),
+                  c.header[0] - '0');
+        EXPECT_EQ(ReadHeaderWithPython(ride.Path()).at("dir_type"), c.header);
+        EXPECT_TRUE(ds.storedAprinfo.isLoaded);
+        EXPECT_EQ(KeysOfAprinfo(ds.storedAprinfo), KeysOfAprinfo(fresh))
+            << "the stored copy is the saved information, not the one read at the open";
+
+        VDataSet reread;
+        ASSERT_TRUE(reread.OpenFile(ride.Name(), 1)) << ToUtf8(reread.message);
+        EXPECT_EQ(KeysOfAprinfo(reread.storedAprinfo), KeysOfAprinfo(fresh));
+    }
+
+    // Changed in memory but not marked: neither the block, nor the header,
+    // nor the stored copy take it.
+    RideFile ride(N, 60.0f, [&](VBaseDataFile& f) { WriteAprinfoBlockOf(f, old); });
+    VDataSet ds;
+    ASSERT_TRUE(ds.OpenFile(ride.Name(), 1));
+    fresh.dirType = 2;
+    ds.aprinfo = fresh;
+    ASSERT_TRUE(ds.Save(L"")) << ToUtf8(ds.message);
+    EXPECT_EQ(ReadHeaderWithPython(ride.Path()).at("dir_type"), "0 0");
+    EXPECT_EQ(KeysOfAprinfo(ds.storedAprinfo), KeysOfAprinfo(old));
+    VDataSet reread;
+    ASSERT_TRUE(reread.OpenFile(ride.Name(), 1));
+    EXPECT_EQ(KeysOfAprinfo(reread.storedAprinfo), KeysOfAprinfo(old));
 }

@@ -3,6 +3,7 @@
 
 #include "baselib/singleton.h"
 #include "baselib/tests/temp_folder.h"
+#include "baselib/text.h"
 #include "calclib/options/config_importer.h"
 #include "calclib/options/detect_options.h"
 #include "uilib/tests/gui_kit.h"
@@ -55,14 +56,26 @@ long AddListRow(VRtListCtrl& list, long datum)
     return row;
 }
 
-// The initial widths of the columns, each widened where its heading would
-// not fit (the headings "баллы", "# огр", "оценка" ended in an ellipsis).
-std::vector<int> WidthsWithHeadings(const VRtListCtrl& list, std::vector<int> widths)
+// Checks the widths of the columns against the widths they were given: a
+// column keeps its width where its heading fits, and is widened where the
+// heading would otherwise end in an ellipsis ("баллы", "# огр", "оценка"
+// did), to no more than the heading takes. The header draws its label 5
+// pixels inside either edge of the column and cuts a longer one short.
+// Columns before `from` are left to the caller.
+void ExpectColumnWidths(const VRtListCtrl& list, const std::vector<int>& given, size_t from = 0)
 {
     const std::vector<std::wstring> headings = Headings(list);
-    for (size_t i = 0; i < widths.size() && i < headings.size(); ++i)
-        widths[i] = std::max(widths[i], list.HeadingWidth(headings[i]));
-    return widths;
+    const std::vector<int> widths = Widths(list);
+    ASSERT_EQ(widths.size(), given.size());
+    for (size_t i = from; i < given.size(); ++i)
+    {
+        SCOPED_TRACE(ToUtf8(headings[i]));
+        const int text = list.GetTextExtent(headings[i]).GetWidth();
+        EXPECT_GE(widths[i], given[i]);
+        EXPECT_GE(widths[i], text + 2 * 5) << "the heading would be cut short";
+        // Room for the label's margins and the column's frame, no more.
+        EXPECT_LE(widths[i], std::max(given[i], text + 24));
+    }
 }
 
 void ListLayoutFile(const TempFolder& dir, const std::string& text)
@@ -78,7 +91,7 @@ TEST(RtLists, ColumnsAndMinimumSizes)
     EXPECT_EQ(Headings(ovr), (std::vector<std::wstring>{L"км", L"м", L"тип", L"разм", L"длина",
                                                          L"ст", L"баллы", L"приказ", L"огр",
                                                          L"примечания"}));
-    EXPECT_EQ(Widths(ovr), WidthsWithHeadings(ovr, {50, 50, 80, 50, 65, 35, 50, 105, 105, 150}));
+    ExpectColumnWidths(ovr, {50, 50, 80, 50, 65, 35, 50, 105, 105, 150});
     EXPECT_EQ(ovr.GetMinSize().GetWidth(), 790);
     EXPECT_EQ(ovr.GetSelectedIndex(), -1);
     EXPECT_TRUE(ovr.HasFlag(wxLC_REPORT));
@@ -86,21 +99,20 @@ TEST(RtLists, ColumnsAndMinimumSizes)
     VRtCtrlAreaList areas(f.frame, 133);
     EXPECT_EQ(Headings(areas), (std::vector<std::wstring>{L"км", L"м", L"тип", L"разм", L"норма",
                                                            L"дельта", L"статус"}));
-    EXPECT_EQ(Widths(areas), WidthsWithHeadings(areas, {50, 50, 200, 90, 90, 90, 200}));
+    ExpectColumnWidths(areas, {50, 50, 200, 90, 90, 90, 200});
     EXPECT_EQ(areas.GetMinSize().GetWidth(), 800);
 
     VRtZazorList gaps(f.frame, 132);
     EXPECT_EQ(Headings(gaps), (std::vector<std::wstring>{L"км", L"м", L"левый (мм)",
                                                           L"правый (мм)", L"шаг (м)", L"ДПП"}));
-    EXPECT_EQ(Widths(gaps), WidthsWithHeadings(gaps, {50, 50, 100, 120, 100, 100}));
+    ExpectColumnWidths(gaps, {50, 50, 100, 120, 100, 100});
     EXPECT_EQ(gaps.GetMinSize(), wxDefaultSize);
 
     // The score column follows the instruction in force when the list is made.
     VDetectOptions& options = VSingleton<VDetectOptions>::Instance();
     VRtKmList km436(f.frame, 131);
     EXPECT_EQ(Headings(km436)[5], L"баллы (грк/крв/доп)");
-    EXPECT_EQ(Widths(km436),
-              WidthsWithHeadings(km436, {100, 50, 50, 50, 50, 250, 200, 50, 100, 200}));
+    ExpectColumnWidths(km436, {100, 50, 50, 50, 50, 250, 200, 50, 100, 200});
     EXPECT_EQ(km436.GetMinSize().GetWidth(), 1000);
     options.SetValue(L"INSTRUCTION", L"ЦП-617");
     VRtKmList km617(f.frame, wxID_ANY);
@@ -149,13 +161,13 @@ TEST(RtLists, ColumnWidthsFromTheLayout)
                         "KmList_2=33\r\nKmList_3=10\r\nKmList_4=x\r\n");
     VConfigImporter layout(dir.WFile(".rtgeometry"));
     ovr.LoadColumnWidths(layout.GetTree(), L"OvrMain");
-    EXPECT_EQ(Widths(ovr), WidthsWithHeadings(ovr, {70, 50, 80, 50, 65, 35, 50, 105, 105, 150}));
+    ExpectColumnWidths(ovr, {70, 50, 80, 50, 65, 35, 50, 105, 105, 150});
     km.LoadColumnWidths(layout.GetTree(), L"KmList");
     // Stored widths are the operator's, even below the heading.
-    std::vector<int> kmWidths = WidthsWithHeadings(km, {25, 60, 33, 25, 25, 250, 200, 50, 100, 200});
-    for (size_t i = 0; i < 5; ++i)
-        kmWidths[i] = std::vector<int>{25, 60, 33, 25, 25}[i];
-    EXPECT_EQ(Widths(km), kmWidths);
+    const std::vector<int> kmWidths = Widths(km);
+    EXPECT_EQ(std::vector<int>(kmWidths.begin(), kmWidths.begin() + 5),
+              (std::vector<int>{25, 60, 33, 25, 25}));
+    ExpectColumnWidths(km, {25, 60, 33, 25, 25, 250, 200, 50, 100, 200}, 5);
 
     // Saving writes every column and keeps the keys of columns that are gone.
     ListLayoutFile(dir, "OvrMain_12=44\r\nOther=1\r\n");

@@ -24,6 +24,12 @@ constexpr double HELD_ROUNDING = 1.0;
 // end) would otherwise keep every record, and the frames they refer to, to
 // the ride's end; past this a late record is logged as unprocessed.
 constexpr double HELD_WAIT_LIMIT = 10000.0;
+// How long a curve may be held whole. A curve side that never returns to
+// straight track (a stuck curvature channel, a curve detector misled by
+// rough data) would otherwise hold every frame of the ride to its end;
+// real curves are far shorter, and a longer one reaches the km records in
+// runs of this length.
+constexpr double CURVE_HOLD_LIMIT = 10000.0;
 constexpr uint64_t EXPAND_VISIBLE_RANGE = Fnv1aHash(L"EXPAND_VISIBLE_RANGE");
 
 bool ExpandVisibleRange()
@@ -44,8 +50,16 @@ double Span(const std::deque<VRtParameterPtr>& frames)
 void VRtParameterCurveDelay::Put(const VRtParameterPtr& frame)
 {
     pending.push_back(frame);
-    if (GetFrameCurveSide()(*pending.back()) != 0)
+    if (GetFrameCurveSide()(*pending.back()) == 0)
+        cutCurve = false;
+    else if (!(Span(pending) > CURVE_HOLD_LIMIT))
         return;
+    else if (!cutCurve)
+    {
+        cutCurve = true;
+        VLogMessage(1) << L"Кривая длиннее " << CURVE_HOLD_LIMIT / 1000
+                       << L" км: её кадры переданы в километры, не дожидаясь её конца";
+    }
     while (!pending.empty())
     {
         output.push_back(pending.front());

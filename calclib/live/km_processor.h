@@ -37,7 +37,9 @@
 
 // Holds the frames of a curve (GetFrameCurveSide not 0) until a straight
 // frame arrives, then releases them all, oldest first; Flush releases
-// everything held.
+// everything held. A curve spanning more than 10 km is released as it
+// stands (logged once per curve), so that a curve side that never ends
+// cannot hold the frames of a whole ride.
 class VRtParameterCurveDelay : public VQueuedProcessor<VRtParameterPtr, VRtParameterPtr>
 {
 public:
@@ -46,6 +48,8 @@ public:
 
 private:
     std::deque<VRtParameterPtr> pending;
+    // The curve being held was cut at the limit already.
+    bool cutCurve = false;
 };
 
 class VRTKmProcessor : public VDataIn<VRtParameterPtr>,

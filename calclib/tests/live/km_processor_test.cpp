@@ -90,6 +90,23 @@ void Ride(VRTKmProcessor& p, double from, double to)
     for (double x = from; x < to; x += 1)
         p.Put(CurveFrameAt(x));
 }
+
+// The five-km way made twelve kms long, the kms past 5 of one division.
+void TwelveKmSituation()
+{
+    VAprinfo way = FiveKmWay();
+    way.absCoordEnd = 12000;
+    for (int k = 6; k <= 12; ++k)
+        way.kmList.Add(sitfix::Km(k, (k - 1) * 1000.0, k * 1000.0));
+    auto pch = sitfix::Range<VAprinfoDistRecord>(5000, 12000);
+    pch.pchCode = L"12";
+    way.pchList.Add(pch);
+    way.divisionList.Add(sitfix::Division(5000, 12000, L"14", L"1"));
+    way.speedList.Add(sitfix::Speed(5000, 12000, VSpeeds(100, 90, 80)));
+    VSituation& situation = VSingleton<VSituation>::Instance();
+    situation = VSituation(way);
+    situation.SetInitialized();
+}
 } // namespace
 
 class RtKmProcessor : public ::testing::Test
@@ -241,19 +258,7 @@ TEST_F(RtKmProcessor, AHeldRecordKeepsTheOldestForTenKmAtMost)
 {
     // A cluster that never closes must not keep every record (and its
     // frames) to the ride's end.
-    VAprinfo way = FiveKmWay();
-    way.absCoordEnd = 12000;
-    for (int k = 6; k <= 12; ++k)
-        way.kmList.Add(sitfix::Km(k, (k - 1) * 1000.0, k * 1000.0));
-    auto pch = sitfix::Range<VAprinfoDistRecord>(5000, 12000);
-    pch.pchCode = L"12";
-    way.pchList.Add(pch);
-    way.divisionList.Add(sitfix::Division(5000, 12000, L"14", L"1"));
-    way.speedList.Add(sitfix::Speed(5000, 12000, VSpeeds(100, 90, 80)));
-    VSituation& situation = VSingleton<VSituation>::Instance();
-    situation = VSituation(way);
-    situation.SetInitialized();
-
+    TwelveKmSituation();
     VHeldRange held;
     held.Add(500);
     held.Add(600);
@@ -292,6 +297,40 @@ TEST_F(RtKmProcessor, CurveFramesArePlacedWhenTheFirstStraightFrameArrives)
     EXPECT_EQ(record->frames.back()->absCoord, 3649);
     EXPECT_EQ(DrainAll(p).size(), 1u);
     EXPECT_TRUE(p.Empty());
+}
+
+TEST_F(RtKmProcessor, ACurveThatNeverEndsIsPlacedInRunsOfTenKm)
+{
+    // Before, a curve side that never returned to straight track held every
+    // frame of the ride until its end.
+    Detect({{L"EXPAND_VISIBLE_RANGE", L"Нет"}});
+    TwelveKmSituation();
+    VRTKmProcessor p;
+    auto put = [&p](double from, double to)
+    {
+        for (double x = from; x < to; x += 1)
+        {
+            VRtParameterPtr f = Frame(x);
+            f->curveSide = 1;
+            p.Put(f);
+        }
+    };
+    auto placed = [&p]
+    {
+        size_t n = 0;
+        for (const VRTKmDataPtr& km : DrainAll(p))
+            n += km->frames.size();
+        return n;
+    };
+    put(0, 10001);
+    EXPECT_TRUE(p.Empty());
+    put(10001, 10002);
+    EXPECT_EQ(placed(), 10002u);
+    // Held again from there on, to the next limit or a straight frame.
+    put(10002, 11000);
+    EXPECT_EQ(placed(), 0u);
+    p.Put(Frame(11000));
+    EXPECT_EQ(placed(), 999u);
 }
 
 TEST_F(RtKmProcessor, CurveSideComesFromThePassportWithoutTheCurvatureChannel)

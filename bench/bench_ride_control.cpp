@@ -107,10 +107,17 @@ void BM_ControllerReplay(benchmark::State& state)
             state.SkipWithError("the ride did not start");
             break;
         }
+        // The ride's messages taken and dropped as the main window's display
+        // takes them: left waiting, each km record's message would keep the
+        // record and its frames to the ride's end.
         while (!control.DecodingFinished.is_set())
+        {
+            control.TakeMessages();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         state.PauseTiming();
         control.Stop();
+        control.TakeMessages();
         fs::remove_all(platform::ToNativePath(GetRideFolderPath(0)));
         state.ResumeTiming();
     }

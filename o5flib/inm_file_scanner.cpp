@@ -1,9 +1,12 @@
 #include "o5flib/inm_file_scanner.h"
 
 #include "baselib/platform/file_system.h"
+#include "o5flib/inm_frame_check.h"
 
+#include <algorithm>
 #include <array>
-#include <bit>
+#include <chrono>
+#include <cstring>
 #include <fstream>
 
 namespace
@@ -29,9 +32,11 @@ std::uint64_t ReadLittle(const Frame& frame, size_t offset, size_t width)
     return value;
 }
 
-double Coordinate(const Frame& frame)
+double Coordinate(const unsigned char* block)
 {
-    return std::bit_cast<double>(ReadLittle(frame, coordinate_offset, 8));
+    double value;
+    std::memcpy(&value, block + coordinate_offset, sizeof(value));
+    return value;
 }
 
 bool IsValidCoordinate(double coordinate)
@@ -44,19 +49,88 @@ VInmFrameInfo Info(const Frame& frame, std::uint64_t index)
 {
     VInmFrameInfo info;
     info.index = index;
-    info.coordinate = Coordinate(frame);
+    info.coordinate = Coordinate(frame.data());
     info.counter = static_cast<std::int32_t>(ReadLittle(frame, counter_offset, 4));
     return info;
 }
 
-// Reads frame index into frame; false when the stream is no longer good.
-bool ReadFrame(std::ifstream& stream, std::uint64_t index, Frame& frame)
+// Reads up to size bytes at offset into bytes; the count read, 0 at the
+// end or on a failed stream.
+size_t ReadAt(std::ifstream& stream, std::uint64_t offset, unsigned char* bytes, size_t size)
 {
-    if (!stream.good() || stream.eof())
-        return false;
-    stream.seekg(static_cast<std::streamoff>(index * VInmFileScanner::frame_size));
-    stream.read(reinterpret_cast<char*>(frame.data()), frame.size());
-    return static_cast<size_t>(stream.gcount()) == frame.size();
+    stream.clear();
+    stream.seekg(static_cast<std::streamoff>(offset));
+    if (!stream.good())
+        return 0;
+    stream.read(reinterpret_cast<char*>(bytes), static_cast<std::streamsize>(size));
+    return static_cast<size_t>(stream.gcount());
+}
+
+// A time in the form of a frame's: none (0, and versions up to 3 carry
+// none) or not after tomorrow.
+bool HasTimeForm(const unsigned char* block)
+{
+    if (inmframe::Version(block) < 4)
+        return true;
+    std::uint64_t time = 0;
+    for (size_t i = 2; i-- > 0;)
+        time = (time << 8) | block[time_high_offset + i];
+    std::uint64_t low = 0;
+    for (size_t i = 2; i-- > 0;)
+        low = (low << 8) | block[time_low_offset + i];
+    time = time * 65536 + low;
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    return static_cast<std::int64_t>(time) <= now + 86400;
+}
+
+bool IsFrameAt(const unsigned char* block)
+{
+    return inmframe::HasFrameForm(block) && HasTimeForm(block);
+}
+
+// Whether a frame begins within the first frame's length of bytes: two in a
+// row, or one where no second can follow.
+bool HoldsFrame(const unsigned char* bytes, size_t size)
+{
+    const size_t frame = VInmFileScanner::frame_size;
+    for (size_t k = 0; k < frame && k + frame <= size; ++k)
+    {
+        if (!IsFrameAt(bytes + k))
+            continue;
+        if (k + 2 * frame > size || inmframe::IsFramePair(bytes + k, bytes + k + frame))
+            return true;
+    }
+    return false;
+}
+
+// The frame with a valid coordinate nearest to grid position index: the
+// first that begins within one frame's length after it (forward), or the
+// last that begins within one frame's length either side of it (backward;
+// so that a recording moved off the grid keeps its last frame). False when
+// there is none.
+bool FrameNear(std::ifstream& stream, std::uint64_t index, bool forward, Frame& frame)
+{
+    const size_t size = VInmFileScanner::frame_size;
+    std::array<unsigned char, 3 * VInmFileScanner::frame_size> bytes;
+    const std::uint64_t grid = index * size;
+    const std::uint64_t from = forward || grid < size - 1 ? (forward ? grid : 0) : grid - (size - 1);
+    const size_t got = ReadAt(stream, from, bytes.data(), bytes.size());
+    const size_t span = static_cast<size_t>(grid - from) + size;
+    for (size_t n = 0; n < (forward ? size : span); ++n)
+    {
+        const size_t k = forward ? n : span - 1 - n;
+        if (k + size > got)
+            continue;
+        if (IsFrameAt(bytes.data() + k) && IsValidCoordinate(Coordinate(bytes.data() + k)))
+        {
+            std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(k),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(k + size), frame.begin());
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -90,9 +164,9 @@ bool VInmFileScanner::Open(const std::wstring& path)
     Frame frame;
     for (std::uint64_t i = 0; i < frame_count; ++i)
     {
-        if (!ReadFrame(stream, i, frame))
+        if (!stream.good() && !stream.eof())
             return false;
-        if (IsValidCoordinate(Coordinate(frame)))
+        if (FrameNear(stream, i, true, frame))
         {
             first = Info(frame, i);
             break;
@@ -100,9 +174,9 @@ bool VInmFileScanner::Open(const std::wstring& path)
     }
     for (std::uint64_t j = frame_count; j-- > 0;)
     {
-        if (!ReadFrame(stream, j, frame))
+        if (!stream.good() && !stream.eof())
             return false;
-        if (IsValidCoordinate(Coordinate(frame)))
+        if (FrameNear(stream, j, false, frame))
         {
             last = Info(frame, j);
             version = static_cast<std::uint32_t>(ReadLittle(frame, version_offset, 2));
@@ -112,7 +186,23 @@ bool VInmFileScanner::Open(const std::wstring& path)
             break;
         }
     }
+    // Places spread over the file, the first and the last among them.
+    sampled = std::min(frame_count, sample_count);
+    std::array<unsigned char, 3 * frame_size> window;
+    for (std::uint64_t i = 0; i < sampled; ++i)
+    {
+        const std::uint64_t index = sampled > 1 ? i * (frame_count - 1) / (sampled - 1) : 0;
+        const size_t got = ReadAt(stream, index * frame_size, window.data(), window.size());
+        if (HoldsFrame(window.data(), got))
+            ++sampled_frames;
+    }
     if (record_time < earliest_record_time)
         record_time = file_times.last_write_time;
     return true;
+}
+
+bool VInmFileScanner::IsFrameFile() const
+{
+    return sampled > 0 && sampled_frames * 2 >= sampled &&
+           first.index != static_cast<std::uint64_t>(-1);
 }

@@ -2,7 +2,10 @@
 // frames, as they were received, that a ride can replay instead of the
 // network. Before such a ride the start-ride dialog shows how many frames
 // the file holds, the first and last frame with a valid path coordinate, the
-// format version and the recording time.
+// format version and the recording time, and refuses a file that holds no
+// frames. Bytes that are no frames may have moved the frames after them off
+// the 512-byte grid: a frame is looked for within one frame's length of
+// every grid position.
 #pragma once
 
 #include "baselib/file_name.h"
@@ -25,6 +28,7 @@ public:
     // A path coordinate is valid strictly between these bounds (metres).
     static constexpr double min_coordinate = 0;
     static constexpr double max_coordinate = 20000000;
+    static constexpr std::uint64_t sample_count = 64;
 
     VInmFileScanner();
 
@@ -43,6 +47,16 @@ public:
     std::int64_t GetRecordTime() const { return record_time; }
     // Format version of the last valid frame.
     std::uint32_t GetVersion() const { return version; }
+    // The places of the file looked at for frames (up to sample_count,
+    // spread over the file) and those where frames were found.
+    std::uint64_t GetSampled() const { return sampled; }
+    std::uint64_t GetSampledFrames() const { return sampled_frames; }
+    // Whether the file holds frames: at least half of the places looked at
+    // hold frames (with their version, step, path, coordinate, speed and
+    // time in the form of a frame) and a frame with a valid coordinate
+    // exists. A file with bytes that are no frames here and there is still
+    // one: the replay skips them.
+    bool IsFrameFile() const;
     const VInmFrameInfo& GetFirstFrame() const { return first; }
     const VInmFrameInfo& GetLastFrame() const { return last; }
 
@@ -54,4 +68,6 @@ private:
     std::uint32_t version = 0;
     VInmFrameInfo first;
     VInmFrameInfo last;
+    std::uint64_t sampled = 0;
+    std::uint64_t sampled_frames = 0;
 };

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <random>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -44,11 +46,13 @@ void Put(std::vector<unsigned char>& bytes, size_t offset, std::uint64_t value, 
         bytes[offset + i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-// Frames as the measuring computer writes them, then extra trailing bytes.
+// Frames as the measuring computer writes them (fields not given are 0),
+// then extra trailing bytes.
 std::wstring WriteInm(const fs::path& path, const std::vector<FrameFields>& frames,
                       size_t trailing = 0)
 {
-    std::vector<unsigned char> bytes(frames.size() * 512 + trailing, 0xEE);
+    std::vector<unsigned char> bytes(frames.size() * 512 + trailing, 0);
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(frames.size() * 512), bytes.end(), 0xEE);
     for (size_t i = 0; i < frames.size(); ++i)
     {
         size_t base = i * 512;
@@ -166,4 +170,80 @@ TEST(VInmFileScanner, MissingFileAndRescan)
     EXPECT_EQ(scanner.GetFirstFrame().index, none);
     EXPECT_EQ(scanner.GetFrameCount(), 0u);
     EXPECT_EQ(scanner.GetVersion(), 0u);
+}
+
+namespace
+{
+// A recording of count version-9 frames every 0.25 m from 1000 m, one
+// second apart.
+std::string Recording(size_t count)
+{
+    std::vector<FrameFields> frames;
+    for (size_t i = 0; i < count; ++i)
+        frames.push_back({1000 + 0.25 * static_cast<double>(i), static_cast<std::int32_t>(i), 9,
+                          1770000000 + static_cast<std::uint32_t>(i)});
+    TempFolder tmp;
+    WriteInm(tmp.path / "r.inm", frames);
+    std::ifstream in(tmp.path / "r.inm", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Noise(size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    return bytes;
+}
+} // namespace
+
+// Random bytes were taken for a recording ("версия 20655, дата 28.11.2013"):
+// the first valid coordinate was all that was looked at.
+TEST(VInmFileScanner, TellsFrameFilesFromOtherBytesOnASample)
+{
+    TempFolder tmp;
+    const std::string ride = Recording(2000);
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        bool frames;
+        std::uint64_t first, last;
+    } cases[] = {
+        {"clean", ride, true, 0, 1999},
+        {"300 bytes slipped in at frame 700",
+         ride.substr(0, 700 * 512) + Noise(300, 1) + ride.substr(700 * 512), true, 0, 1999},
+        {"400 random frames in the middle",
+         ride.substr(0, 800 * 512) + Noise(400 * 512, 2) + ride.substr(800 * 512), true, 0, 2399},
+        {"random head and tail", Noise(5000, 3) + ride + Noise(7000, 4), true, 9, 2009},
+        {"all random", Noise(2000 * 512, 5), false, none, none},
+        {"zeros", std::string(2000 * 512, '\0'), false, none, none},
+        {"frames of an unknown version", [&]
+         {
+             std::string b = ride;
+             for (size_t i = 0; i < 2000; ++i)
+                 b[i * 512 + 504] = 12;
+             return b;
+         }(), false, none, none},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const fs::path file = tmp.path / "f.inm";
+        std::ofstream(file, std::ios::binary).write(c.bytes.data(), c.bytes.size());
+        VInmFileScanner scanner;
+        ASSERT_TRUE(scanner.Open(file.wstring()));
+        EXPECT_EQ(scanner.IsFrameFile(), c.frames);
+        EXPECT_EQ(scanner.GetSampled(), 64u);
+        if (c.frames)
+        {
+            EXPECT_EQ(scanner.GetFirstFrame().index, c.first);
+            EXPECT_EQ(scanner.GetLastFrame().index, c.last);
+            EXPECT_EQ(scanner.GetLastFrame().coordinate, 1000 + 0.25 * 1999);
+            EXPECT_EQ(scanner.GetVersion(), 9u);
+        }
+        else
+            EXPECT_LT(scanner.GetSampledFrames(), 32u);
+    }
 }

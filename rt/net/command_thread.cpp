@@ -1,6 +1,7 @@
 #include "rt/net/command_thread.h"
 
 #include "baselib/log.h"
+#include "baselib/log_repeat.h"
 #include "baselib/text.h"
 #include "rt/net/control_message.h"
 
@@ -31,7 +32,17 @@ std::wstring ShortForm(const std::wstring& text)
 
 command_thread::command_thread(wxEvtHandler* frame, unsigned short requestedPort,
                                const std::vector<std::wstring>& allowedSenders)
-    : wxThread(wxTHREAD_JOINABLE), frame(frame), socket(io), buffer(MAX_MESSAGE + 1)
+    : wxThread(wxTHREAD_JOINABLE), frame(frame), socket(io), buffer(MAX_MESSAGE + 1),
+      arrivalLog(4, L"Приёмник управляющей информации: входящие посылки", LOG_BURST),
+      refusedLog(2, L"Приёмник управляющей информации: посылки чужих отправителей", LOG_BURST),
+      receivedLog(4, L"Приёмник управляющей информации: посылки", LOG_BURST),
+      problemLog(1, L"Приёмник управляющей информации: ошибки посылок", LOG_BURST),
+      invalidLog(1, L"Приёмник управляющей информации: неверные посылки", LOG_BURST,
+                 VLogRepeat::DEFAULT_INTERVAL, {},
+                 [this](int level, const std::wstring& text) { PostError(level, text); }),
+      errorLog(1, L"Приёмник управляющей информации: ошибки приёма", LOG_BURST,
+               VLogRepeat::DEFAULT_INTERVAL, {},
+               [this](int level, const std::wstring& text) { PostError(level, text); })
 {
     for (const auto& text : allowedSenders)
     {
@@ -60,6 +71,10 @@ command_thread::~command_thread()
         Wait();
     boost::system::error_code ignored;
     socket.close(ignored);
+    // The frame may be going away: the last count goes to the log itself.
+    postToFrame = false;
+    invalidLog.Flush();
+    errorLog.Flush();
 }
 
 wxThread::ExitCode command_thread::Entry()
@@ -89,13 +104,14 @@ void command_thread::OnReceive(const boost::system::error_code& error, size_t by
 {
     if (error == boost::asio::error::operation_aborted)
         return;
-    Log(4, SOURCE + std::wstring(L"Входящее соединение"));
+    arrivalLog.Write(SOURCE + std::wstring(L"Входящее соединение"));
     if (error)
         OnReceiveError(error);
     else if (bytes > MAX_MESSAGE)
         OnReceiveError(boost::asio::error::message_size);
     else if (!IsAllowed(sender.address()))
-        Log(2, SOURCE + std::wstring(L"посылка от ") + ToWide(sender.address().to_string()) +
+        refusedLog.Write(SOURCE + std::wstring(L"посылка от ") +
+                         ToWide(sender.address().to_string()) +
                    L" отклонена: отправитель не указан в настройке ControlMessageSenders");
     else
     {
@@ -106,20 +122,29 @@ void command_thread::OnReceive(const boost::system::error_code& error, size_t by
             previous = lastText;
         }
         const std::wstring length = L" (" + std::to_wstring(text.size()) + L" symbols)";
+        // Outside bytes reach the log escaped and cut, and a flood of
+        // datagrams reaches it as a count.
         if (text == previous)
-            Log(4, L"Skipped: " + ShortForm(text) + length);
+            receivedLog.Write(L"Skipped: " + LogSafeText(ShortForm(text)) + length);
         else
         {
-            Log(4, L"Received: " + text + length);
+            receivedLog.Write(L"Received: " + LogSafeText(text) + length);
             {
                 std::lock_guard<std::mutex> guard(lastTextLock);
                 lastText = text;
             }
             int32_t flag = 0;
-            if (ParseControlMessage(text, flag))
+            std::vector<std::wstring> problems;
+            if (ParseControlMessage(text, flag,
+                                    [&problems](const std::wstring& line)
+                                    { problems.push_back(line); }))
                 Post(EVT_CONTROL_MESSAGE, text);
             else if (flag == 0)
-                Post(EVT_THREAD_LOG_ERROR, L"data is not valid: " + text);
+            {
+                for (const std::wstring& line : problems)
+                    problemLog.Write(LogSafeText(line, 300));
+                invalidLog.Write(L"data is not valid: " + LogSafeText(text));
+            }
         }
     }
     StartReceive();
@@ -127,7 +152,15 @@ void command_thread::OnReceive(const boost::system::error_code& error, size_t by
 
 void command_thread::OnReceiveError(const boost::system::error_code& error)
 {
-    Post(EVT_THREAD_LOG_ERROR, ToWide(error.message()));
+    errorLog.Write(ToWide(error.message()));
+}
+
+void command_thread::PostError(int level, const std::wstring& text)
+{
+    if (postToFrame)
+        Post(EVT_THREAD_LOG_ERROR, text);
+    else
+        Log(level, text);
 }
 
 void command_thread::Post(wxEventType type, const std::wstring& text)

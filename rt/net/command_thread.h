@@ -11,6 +11,9 @@
 // from any other address is dropped with one level-2 log line.
 // A datagram over 4096 bytes is never cut to size: it takes the path of a
 // failed receive (an error event), and receiving goes on.
+// A datagram's text reaches the log escaped and cut (LogSafeText), and
+// every kind of line about datagrams is bounded per interval (VLogRepeat):
+// a flood of datagrams leaves counts, not copies, in the log.
 #pragma once
 
 #include <boost/asio/io_context.hpp>
@@ -18,6 +21,9 @@
 #include <wx/event.h>
 #include <wx/thread.h>
 
+#include "baselib/log_repeat.h"
+
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -31,6 +37,8 @@ class command_thread : public wxThread
 public:
     static constexpr unsigned short DEFAULT_PORT = 2424;
     static constexpr size_t MAX_MESSAGE = 4096;
+    // Lines of one kind written per interval before a flood is only counted.
+    static constexpr size_t LOG_BURST = 20;
 
     // Binds the socket to the port on all IPv4 interfaces (0 takes a free
     // one) and starts the thread. The socket layer's error (the port is
@@ -53,6 +61,8 @@ private:
     void OnReceive(const boost::system::error_code& error, size_t bytes);
     void OnReceiveError(const boost::system::error_code& error);
     void Post(wxEventType type, const std::wstring& text);
+    // An error line for the frame, or for the log once the thread has ended.
+    void PostError(int level, const std::wstring& text);
     bool IsAllowed(const boost::asio::ip::address& sender) const;
 
     wxEvtHandler* frame;
@@ -69,4 +79,13 @@ private:
     std::vector<boost::asio::ip::address_v4> allowed;
     unsigned short port = 0;
     bool started = false;
+    // The receiver thread's lines about datagrams, each kind bounded.
+    VLogRepeat arrivalLog;
+    VLogRepeat refusedLog;
+    VLogRepeat receivedLog;
+    VLogRepeat problemLog;
+    VLogRepeat invalidLog;
+    VLogRepeat errorLog;
+    // Cleared when the thread has ended: no more events to the frame.
+    std::atomic<bool> postToFrame{true};
 };

@@ -9,10 +9,30 @@ namespace
 {
 const wchar_t* const MISSING = L"В управляющей посылке отсутствует необходимый параметр: ";
 
+// Where the problems of the message being checked go; the program log when
+// empty. One receiver thread checks one message at a time.
+thread_local const std::function<void(const std::wstring&)>* problemSink = nullptr;
+
 void LogError(const std::wstring& text)
 {
-    VLog::Instance().Write(VLogRecord(text, 1));
+    if (problemSink && *problemSink)
+        (*problemSink)(text);
+    else
+        VLog::Instance().Write(VLogRecord(text, 1));
 }
+
+// Sets the sink for one check.
+class ProblemSinkScope
+{
+public:
+    explicit ProblemSinkScope(const std::function<void(const std::wstring&)>& sink)
+    {
+        problemSink = &sink;
+    }
+    ~ProblemSinkScope() { problemSink = nullptr; }
+    ProblemSinkScope(const ProblemSinkScope&) = delete;
+    ProblemSinkScope& operator=(const ProblemSinkScope&) = delete;
+};
 
 bool Parsed(VMultiData& tree, bool ok)
 {
@@ -62,8 +82,10 @@ bool CheckJson(const VMultiData& tree)
 }
 } // namespace
 
-bool ParseControlMessage(const std::wstring& text, int32_t& flag)
+bool ParseControlMessage(const std::wstring& text, int32_t& flag,
+                         const std::function<void(const std::wstring&)>& log)
 {
+    const ProblemSinkScope scope(log);
     flag = 0;
     if (text.empty())
     {

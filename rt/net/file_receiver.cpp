@@ -1,9 +1,11 @@
 // The replay of a recorded frame file: the worker body of a receiver whose
 // data source is a file.
 #include "baselib/log.h"
+#include "baselib/log_repeat.h"
 #include "baselib/text.h"
 #include "calclib/options/rt_debug_values.h"
 #include "rt/net/frame_receiver.h"
+#include "rt/net/frame_sync.h"
 #include "rt/net/inm_dump.h"
 #include "rt/ride/side_way_flag.h"
 
@@ -30,20 +32,6 @@ struct FileCloser
     void operator()(FILE* f) const { std::fclose(f); }
 };
 
-// A recording cut off inside a frame: when the replay has taken every whole
-// frame of the file, the bytes left after them are said, not dropped
-// silently. nextFrame is the index of the frame after the last one read.
-void LogPartialLastFrame(FILE* file, uint64_t nextFrame)
-{
-    struct stat status;
-    if (fstat(fileno(file), &status) != 0 || status.st_size <= 0)
-        return;
-    const uint64_t size = static_cast<uint64_t>(status.st_size);
-    const uint64_t rest = size % VRtRawFrame::SIZE;
-    if (rest != 0 && nextFrame == size / VRtRawFrame::SIZE)
-        VLogMessage(2) << L"FileReceiver: неполный кадр в конце файла пропущен (" << rest
-                       << L" байт)";
-}
 } // namespace
 
 uint64_t GetReplayWaitTime(double step, double avgSpeed)
@@ -116,23 +104,46 @@ void VRtReceiverASIO::ReplayFile()
     // A range that ends before it starts replays nothing.
     uint64_t left =
         inmFile.lastIndex >= first ? static_cast<uint64_t>(inmFile.lastIndex - first + 1) : 0;
-    uint64_t nextFrame = static_cast<uint64_t>(first);
+    // A range to the last whole frame takes the bytes after it too: bytes
+    // slipped in earlier have moved the last frame past the 512-byte grid.
+    struct stat status;
+    if (left > 0 && fstat(fileno(file.get()), &status) == 0 &&
+        static_cast<uint64_t>(inmFile.lastIndex + 2) * VRtRawFrame::SIZE >
+            static_cast<uint64_t>(status.st_size))
+        ++left;
     started.set();
 
     try
     {
         const size_t chunk = dataSource == SOURCE_INM_SIMULATE ? PACED_CHUNK : FAST_CHUNK;
-        std::vector<VRtRawFrame> buffer(FAST_CHUNK);
+        std::vector<uint8_t> bytes(FAST_CHUNK * VRtRawFrame::SIZE);
+        std::vector<VRtRawFrame> buffer;
+        buffer.reserve(FAST_CHUNK + 2);
+        const auto collect = [&buffer](const VRtRawFrame& f) { buffer.push_back(f); };
+        // The range is read as bytes; frames are found in them wherever
+        // bytes that are no frames have moved them.
+        VRtFrameSync sync;
+        VLogRepeat skipLog(2, L"FileReceiver: пропуск байт, не составляющих кадров");
         VRtFrameDump dump(DUMP_INM::Instance().value);
         const uint32_t fileTime = static_cast<uint32_t>(inmFile.fileStatus.last_write_time);
         for (;;)
         {
             const size_t asked = static_cast<size_t>(std::min<uint64_t>(chunk, left));
-            const size_t bytes =
-                std::fread(buffer.data(), 1, asked * VRtRawFrame::SIZE, file.get());
-            // Only whole frames that the file really holds are replayed.
-            const size_t n = bytes / VRtRawFrame::SIZE;
-            const bool fileEnded = n < asked;
+            const size_t got =
+                std::fread(bytes.data(), 1, asked * VRtRawFrame::SIZE, file.get());
+            const bool fileEnded = got < asked * VRtRawFrame::SIZE;
+            buffer.clear();
+            sync.Put(bytes.data(), got, collect);
+            size_t cut = 0;
+            if (fileEnded || left == asked)
+                cut = sync.Finish(collect);
+            if (const uint64_t run = sync.TakeEndedRun(); run > 0)
+            {
+                skippedBytes.fetch_add(run);
+                skipLog.Write(L"FileReceiver: пропущено " + std::to_wstring(run) +
+                              L" байт, не составляющих кадров; чтение продолжено со следующего кадра");
+            }
+            const size_t n = buffer.size();
 
             if (!CheckPauseAndStop())
                 break;
@@ -165,11 +176,18 @@ void VRtReceiverASIO::ReplayFile()
                 dump.WriteText(dump.IsTextOpen() ? std::wstring() : GetDumpFolder(), version);
             }
 
-            left -= n;
-            nextFrame += n;
+            left -= asked;
             if (left == 0 || fileEnded)
             {
-                LogPartialLastFrame(file.get(), nextFrame);
+                if (fileEnded && cut > 0)
+                    VLogMessage(2) << L"FileReceiver: неполный кадр в конце файла пропущен ("
+                                   << uint64_t(cut) << L" байт)";
+                skippedBytes.fetch_add(sync.GetOpenRun());
+                if (sync.GetSkippedBytes() > 0)
+                    VLogMessage(2) << L"FileReceiver: всего пропущено "
+                                   << sync.GetSkippedBytes()
+                                   << L" байт, не составляющих кадров; прочитано кадров: "
+                                   << sync.GetFrames();
                 VLogMessage(4) << L"FileReceiver: конец файла";
                 endOfFile.set();
                 break;

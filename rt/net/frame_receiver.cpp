@@ -1,8 +1,10 @@
 #include "rt/net/frame_receiver.h"
 
 #include "baselib/log.h"
+#include "baselib/log_repeat.h"
 #include "baselib/text.h"
 #include "calclib/options/rt_debug_values.h"
+#include "rt/net/frame_sync.h"
 #include "rt/net/inm_dump.h"
 #include "rt/ride/side_way_flag.h"
 
@@ -13,6 +15,7 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <array>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -28,11 +31,13 @@ int32_t DumpLevel()
 } // namespace
 
 // One TCP connection to the measuring computer: its socket and the buffer
-// that gathers one frame. A new object for every attempt, so that every
-// connection starts a fresh 512-byte cut with the status "no frame yet".
+// of one read. A new object for every attempt, so that every connection
+// starts with the status "no frame yet".
 class VRtReceiverConnection
 {
 public:
+    static constexpr size_t READ_SIZE = 64 * 1024;
+
     VRtReceiverConnection(boost::asio::io_context& io, VRtReceiverASIO& owner) : socket(io)
     {
         owner.SetStatus(0);
@@ -44,7 +49,7 @@ public:
     }
 
     tcp::socket socket;
-    VRtRawFrame buffer;
+    std::array<uint8_t, READ_SIZE> buffer;
 };
 
 // What the network thread owns: its I/O loop, the resolver and retry timer,
@@ -54,7 +59,9 @@ class VRtNetworkSession
 {
 public:
     explicit VRtNetworkSession(VRtReceiverASIO& owner)
-        : owner(owner), resolver(io), timer(io), work(io.get_executor()), dump(DumpLevel())
+        : owner(owner), resolver(io), timer(io), holdTimer(io), work(io.get_executor()),
+          dump(DumpLevel()), lostLog(2, L"NetworkReceiver: поток кадров нарушен"),
+          foundLog(2, L"NetworkReceiver: приём кадров продолжен")
     {
     }
 
@@ -84,6 +91,8 @@ private:
     void Connect()
     {
         connection = std::make_unique<VRtReceiverConnection>(io, owner);
+        sync.Restart();
+        lostSaid = false;
         resolver.async_resolve(ToNarrow(owner.host), std::to_string(owner.port),
                                [this](const boost::system::error_code& error,
                                       const tcp::resolver::results_type& endpoints)
@@ -126,13 +135,25 @@ private:
 
     void StartRead()
     {
-        boost::asio::async_read(
-            connection->socket,
-            boost::asio::buffer(connection->buffer.bytes.data(), VRtRawFrame::SIZE),
-            [this](const boost::system::error_code& e, size_t) { OnReceive(e); });
+        // A ride that falls behind holds the reading: the measuring computer
+        // waits on the full connection and no frame is lost.
+        if (owner.HoldForQueue())
+        {
+            holdTimer.expires_after(std::chrono::milliseconds(VRtReceiverASIO::HOLD_CHECK_MS));
+            holdTimer.async_wait(
+                [this](const boost::system::error_code& e)
+                {
+                    if (!e)
+                        StartRead();
+                });
+            return;
+        }
+        connection->socket.async_read_some(
+            boost::asio::buffer(connection->buffer.data(), connection->buffer.size()),
+            [this](const boost::system::error_code& e, size_t bytes) { OnReceive(e, bytes); });
     }
 
-    void OnReceive(const boost::system::error_code& error)
+    void OnReceive(const boost::system::error_code& error, size_t bytes)
     {
         // Only this thread aborts operations, and then it has already
         // started the next connection.
@@ -145,13 +166,25 @@ private:
             else
                 VLogMessage(1) << L"NetworkReceiver: " << ToWide(error.message());
             // The bytes of an unfinished frame go with the connection.
+            const size_t cut = sync.Finish([this](const VRtRawFrame& raw) { OnFrame(raw); });
+            if (cut > 0)
+                VLogMessage(2) << L"NetworkReceiver: неполный кадр в конце соединения пропущен ("
+                               << uint64_t(cut) << L" байт)";
+            ReportSync();
             boost::system::error_code ignored;
             connection->socket.cancel(ignored);
             connection->socket.close(ignored);
             Connect();
             return;
         }
-        const VRtRawFrame& raw = connection->buffer;
+        sync.Put(connection->buffer.data(), bytes,
+                 [this](const VRtRawFrame& raw) { OnFrame(raw); });
+        ReportSync();
+        StartRead();
+    }
+
+    void OnFrame(const VRtRawFrame& raw)
+    {
         // Decoded without a lock, copied into the queue under it.
         const bool decoded = owner.Decode(raw, decodedFrame);
         if (decoded)
@@ -165,16 +198,31 @@ private:
         }
         if (decoded)
         {
-            size_t size;
             {
                 std::lock_guard<std::mutex> lock(owner.queueMutex);
                 owner.queue.push_back(decodedFrame.back());
-                size = owner.queue.size();
             }
             decodedFrame.clear();
-            owner.NoteQueueSize(size);
         }
-        StartRead();
+    }
+
+    // Bytes that are no frames are said once per run, and runs that follow
+    // each other fast are summed up.
+    void ReportSync()
+    {
+        if (!sync.IsAligned() && !lostSaid)
+        {
+            lostSaid = true;
+            lostLog.Write(L"NetworkReceiver: поток кадров нарушен, поиск следующего кадра");
+        }
+        const uint64_t run = sync.TakeEndedRun();
+        if (run > 0)
+        {
+            lostSaid = !sync.IsAligned();
+            owner.skippedBytes.fetch_add(run);
+            foundLog.Write(L"NetworkReceiver: приём кадров продолжен, пропущено " +
+                           std::to_wstring(run) + L" байт, не составляющих кадров");
+        }
     }
 
     // A pause before the next attempt that Stop cuts short.
@@ -196,9 +244,17 @@ private:
     boost::asio::io_context io;
     tcp::resolver resolver;
     boost::asio::steady_timer timer;
+    // Paces the looks at a queue that holds the reading.
+    boost::asio::steady_timer holdTimer;
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work;
     std::unique_ptr<VRtReceiverConnection> connection;
     VRtFrameDump dump;
+    // Cuts the connection's bytes into frames; restarted with every connection.
+    VRtFrameSync sync;
+    VLogRepeat lostLog;
+    VLogRepeat foundLog;
+    // The loss of the current run has been said.
+    bool lostSaid = false;
     // The frame just decoded, before it is copied into the queue.
     std::deque<VRtImportedParameter> decodedFrame;
     bool resolveReported = false;
@@ -221,6 +277,7 @@ bool VRtReceiverASIO::Start(const VRtStartRideData& data, const std::wstring& so
     if (started.is_set())
         throw std::logic_error("VRtReceiverASIO::Start: the receiver is running");
     dataSource = data.dataSource;
+    skippedBytes.store(0);
     if (dataSource == SOURCE_NETWORK)
     {
         host = sourceHost;
@@ -302,19 +359,46 @@ bool VRtReceiverASIO::Decode(const VRtRawFrame& raw, std::deque<VRtImportedParam
     return true;
 }
 
-void VRtReceiverASIO::NoteQueueSize(size_t size)
+void VRtReceiverASIO::SetQueueLimit(size_t limit)
 {
-    if (size > QUEUE_WARNING_SIZE && !queueWarned)
+    queueLimit.store(std::max<size_t>(limit, 2));
+}
+
+bool VRtReceiverASIO::HoldForQueue()
+{
+    size_t size;
     {
-        queueWarned = true;
-        VLogMessage(2) << L"NetworkReceiver: в очереди более " << uint64_t(QUEUE_WARNING_SIZE)
-                       << L" кадров";
+        std::lock_guard<std::mutex> lock(queueMutex);
+        size = queue.size();
     }
+    const size_t limit = queueLimit.load();
+    const auto now = std::chrono::steady_clock::now();
+    if (!holding.load())
+    {
+        if (size < limit)
+            return false;
+        holding.store(true);
+        holdStart = now;
+        VLogMessage(2) << L"NetworkReceiver: обработка отстаёт от приёма: в очереди "
+                       << uint64_t(size)
+                       << L" кадров, приём приостановлен до её разбора (кадры не теряются)";
+        return true;
+    }
+    // Taken up again at half the bound, so that a ride running just at the
+    // bound does not hold and resume at every frame.
+    if (size > limit / 2)
+        return true;
+    holding.store(false);
+    const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(now - holdStart);
+    VLogMessage(3) << L"NetworkReceiver: приём кадров возобновлён после ожидания "
+                   << static_cast<double>(held.count()) / 1000.0 << L" с";
+    return false;
 }
 
 void VRtReceiverASIO::RunNetwork()
 {
     decodeFailing = false;
+    holding.store(false);
     try
     {
         VRtNetworkSession session(*this);

@@ -3,10 +3,14 @@
 // One receiver serves one ride. Start runs a worker thread that either
 // reads the measuring computer's TCP stream, cut into 512-byte frames from
 // the first byte of every connection, or replays a recorded frame file
-// (".INM") over a frame range. Every frame is decoded, stamped with the
-// operator's side-track switch, optionally dumped (DUMP_INM: 1 "inm.csv",
-// 2 also "inmdump.inm", network only) and appended to the frame queue, which
-// the ride thread drains from the front under queueMutex.
+// (".INM") over a frame range. Either input goes through VRtFrameSync, so
+// that bytes that are no frames are skipped, counted and said in the log,
+// and the frames after them are taken. Every frame is decoded, stamped with
+// the operator's side-track switch, optionally dumped (DUMP_INM: 1
+// "inm.csv", 2 also "inmdump.inm", network only) and appended to the frame
+// queue, which the ride thread drains from the front under queueMutex. The
+// queue is bounded: the network reading holds while it is full (the
+// measuring computer waits on the connection), a replay waits likewise.
 //
 // The network thread never gives up: a lost connection is logged and
 // reconnected, a failed attempt is tried again after RECONNECT_DELAY_MS. A
@@ -21,6 +25,7 @@
 #include "rt/ride/start_ride_data.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -35,8 +40,11 @@ class VRtReceiverASIO : public threads::basic_thread
 public:
     static constexpr uint16_t DEFAULT_PORT = 12345;
     static constexpr int RECONNECT_DELAY_MS = 500;
-    // Network frames are never dropped; a queue this deep is logged once.
-    static constexpr size_t QUEUE_WARNING_SIZE = 100000;
+    // The network reading holds while the queue holds this many frames
+    // (some minutes of a ride) and goes on when half of them are taken.
+    static constexpr size_t NETWORK_QUEUE_LIMIT = 16384;
+    // How often a held reading looks at the queue again.
+    static constexpr int HOLD_CHECK_MS = 5;
     // A replay waits while the queue holds more frames than this.
     static constexpr size_t REPLAY_QUEUE_LIMIT = 1024;
 
@@ -62,6 +70,13 @@ public:
     int32_t GetStatus() const;
     int32_t GetDataSource() const { return dataSource; }
     uint16_t GetPort() const { return port; }
+
+    // Replaces the queue bound of the network reading (tests use a small one).
+    void SetQueueLimit(size_t limit);
+    // True while the network reading is held for a full queue.
+    bool IsHeld() const { return holding.load(); }
+    // Bytes of the input skipped since Start because they formed no frame.
+    uint64_t GetSkippedBytes() const { return skippedBytes.load(); }
 
     // Replaces the frame decoding (tests use it to make a decoding fail);
     // empty: the record's own decoding.
@@ -98,7 +113,9 @@ private:
     bool Decode(const VRtRawFrame& raw, std::deque<VRtImportedParameter>& into);
     void SetStatus(int32_t value);
     std::wstring GetDumpFolder() const;
-    void NoteQueueSize(size_t size);
+    // True while the network reading must wait for the ride thread; logs
+    // the start and the end of every wait.
+    bool HoldForQueue();
     // One look at pause and stop between replay chunks; false on stop.
     bool CheckPauseAndStop();
 
@@ -119,7 +136,10 @@ private:
     Decoder decoder;
     // Worker-thread state.
     bool decodeFailing = false;
-    bool queueWarned = false;
+    std::chrono::steady_clock::time_point holdStart;
+    std::atomic<size_t> queueLimit{NETWORK_QUEUE_LIMIT};
+    std::atomic<bool> holding{false};
+    std::atomic<uint64_t> skippedBytes{0};
 };
 
 // The sleep after a paced replay chunk, in milliseconds, for the distance

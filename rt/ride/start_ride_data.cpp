@@ -30,6 +30,15 @@ bool VRtInmFileInfo::ReadHeader()
     beginCoord = firstCoord;
     endCoord = lastCoord;
     meanSpeed = 0;
+    refusal.clear();
+    // A file too short for one frame is refused below as unknown.
+    if (scanner.GetSampled() > 0 && !scanner.IsFrameFile())
+    {
+        refusal = L"Файл не является файлом кадров INM: кадры найдены в " +
+                  std::to_wstring(scanner.GetSampledFrames()) + L" из " +
+                  std::to_wstring(scanner.GetSampled()) + L" проверенных мест файла";
+        VLogMessage(2) << fileName.GetName() << L": " << refusal;
+    }
 
     VLogMessage(3) << fileName.GetName() << L": " << (inmx ? L"INMX; " : L"INM; ") << L"вер. "
                    << version << L", " << scanner.GetFrameCount() << L" кадров, "
@@ -49,6 +58,7 @@ void VRtInmFileInfo::Clear()
     metresPerFrame = 0;
     beginCoord = endCoord = 0;
     meanSpeed = 0;
+    refusal.clear();
 }
 
 VRtRouteSection::VRtRouteSection()

@@ -48,9 +48,13 @@ public:
     double endCoord = 0;
     // Metres per second over the recording; 0 when no frame times are known.
     double meanSpeed = 0;
+    // Why the file is refused for a ride (in the operator's words), empty
+    // when it holds frames.
+    std::wstring refusal;
 
     // Reads the summary of fileName and logs one line about it; false, with
-    // nothing changed, when the file cannot be read.
+    // nothing changed, when the file cannot be read. A file that reads but
+    // holds no frames gives true with the refusal set.
     bool ReadHeader();
     // Forgets the summary (the file name stays): indices -1, coordinates,
     // step and speed 0, version -1, date 0, INMX off.

@@ -719,6 +719,8 @@ bool VRtStartRideDialog::Validate()
             return fail(L"Не указан файл INM");
         if (!std::filesystem::exists(std::filesystem::path(path), ignored))
             return fail(L"Файл не существует");
+        if (!startData->inmFile.refusal.empty())
+            return fail(startData->inmFile.refusal.c_str());
         if (startData->inmFile.metresPerFrame == 0)
             return fail(L"Файл не опознан как INM");
     }
@@ -1087,8 +1089,9 @@ void VRtStartRideDialog::OnSelectInmFile(wxCommandEvent&)
     inmFileField->ChangeValue(inm.fileName.GetName());
     config.INMFilePath = inm.fileName.GetFolder();
     const bool sensor = sensorCoordCheck->GetValue();
-    // A file without one valid frame is no frame file, even when it opens.
-    if (inm.ReadHeader() && inm.firstIndex >= 0 && inm.lastIndex >= 0)
+    // A file without one valid frame is no frame file, even when it opens;
+    // one that holds bytes other than frames in most places neither.
+    if (inm.ReadHeader() && inm.refusal.empty() && inm.firstIndex >= 0 && inm.lastIndex >= 0)
     {
         inmInfoBox->SetText(0, FixedDecimals(inm.firstCoord, 0));
         inmInfoBox->SetText(1, FixedDecimals(inm.lastCoord, 0));
@@ -1110,7 +1113,10 @@ void VRtStartRideDialog::OnSelectInmFile(wxCommandEvent&)
     }
     else
     {
+        // The refusal stays for the status line.
+        const std::wstring refusal = inm.refusal;
         inm.Clear();
+        inm.refusal = refusal;
         inmInfoBox->ClearValues();
         if (sensor)
         {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <future>
 #include <optional>
+#include <random>
 
 using namespace rttest;
 
@@ -267,4 +268,83 @@ TEST(FileReceiver, WaitTimeOfAChunk)
     const auto frames = Ride(9, 64, 0.4, 90);
     EXPECT_EQ(GetChunkWaitTime(frames.data(), frames.size()), 1008u);
     EXPECT_EQ(GetChunkWaitTime(frames.data(), 0), 0u);
+}
+
+namespace
+{
+std::string FileNoise(size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    return bytes;
+}
+
+std::vector<double> DrainPaths(VRtReceiverASIO& receiver)
+{
+    std::vector<double> paths;
+    WaitFor(
+        [&]
+        {
+            for (const auto& f : Drain(receiver))
+                paths.push_back(f.wayPassed);
+            return receiver.endOfFile.is_set();
+        });
+    for (const auto& f : Drain(receiver))
+        paths.push_back(f.wayPassed);
+    return paths;
+}
+} // namespace
+
+// Damaged recordings never finished: 300 bytes slipped in misaligned every
+// later frame, random frames in the middle and an all-random file were
+// replayed as frames.
+TEST(FileReceiver, DamagedFilesReplayTheirGoodFramesOnly)
+{
+    TempDir dir;
+    WriteInmFile(dir.path / "clean.inm", Ride(9, 3000));
+    const std::string ride = ReadFile(dir.path / "clean.inm");
+    std::vector<double> all;
+    for (size_t i = 0; i < 3000; ++i)
+        all.push_back(1000.0 + 0.25 * static_cast<double>(i));
+    std::vector<double> withoutMiddle(all.begin(), all.begin() + 1000);
+    withoutMiddle.insert(withoutMiddle.end(), all.begin() + 2000, all.end());
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        std::vector<double> paths;
+        uint64_t skipped;
+    };
+    const Case cases[] = {
+        {"300 bytes slipped in at frame 1500",
+         ride.substr(0, 1500 * 512) + FileNoise(300, 1) + ride.substr(1500 * 512), all, 300},
+        {"1000 random frames in place of frames 1000 to 1999",
+         ride.substr(0, 1000 * 512) + FileNoise(1000 * 512, 2) + ride.substr(2000 * 512),
+         withoutMiddle, 1000 * 512},
+        {"bursts of 1 byte and of 1 MB",
+         ride.substr(0, 10 * 512) + FileNoise(1, 3) + ride.substr(10 * 512, 1990 * 512) +
+             FileNoise(1 << 20, 4) + ride.substr(2000 * 512),
+         all, 1 + (1 << 20)},
+        {"all random", FileNoise(3000 * 512, 5), {}, 3000 * 512},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteAll((dir.path / "damaged.inm").string(), c.bytes);
+        LogMark mark;
+        VRtReceiverASIO receiver;
+        // The whole file, as the start dialog gives it.
+        const int64_t frames = static_cast<int64_t>(c.bytes.size() / 512);
+        ASSERT_TRUE(receiver.Start(
+            ReplayData(dir.path / "damaged.inm", SOURCE_INM_FAST, 0, frames - 1), L""));
+        EXPECT_EQ(DrainPaths(receiver), c.paths);
+        receiver.Stop();
+        EXPECT_EQ(receiver.GetSkippedBytes(), c.skipped);
+        EXPECT_EQ(Count(mark.Since(), 2, L"FileReceiver: всего пропущено " +
+                                               std::to_wstring(c.skipped) + L" байт"),
+                  1u);
+        EXPECT_LE(mark.Since().size(), 12u);
+    }
 }

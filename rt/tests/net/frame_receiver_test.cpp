@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <future>
+#include <random>
 
 using namespace rttest;
 
@@ -174,4 +175,118 @@ TEST(FrameReceiver, DestroyingARunningReceiverStopsIt)
                                peer.Accept();
                            });
     ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+namespace
+{
+// count version-9 frames every 0.25 m from `from`, as one byte string.
+std::string RideBytes(size_t count, double from)
+{
+    std::string bytes;
+    VRtRawFrame f = LoadFrame(9);
+    for (size_t i = 0; i < count; ++i)
+    {
+        Put<double>(f, rtframe::WAY_PASSED, from + 0.25 * static_cast<double>(i));
+        bytes += Bytes(f);
+    }
+    return bytes;
+}
+
+std::string NoiseBytes(size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    return bytes;
+}
+
+std::vector<double> PathsOf(const std::vector<VRtImportedParameter>& frames)
+{
+    std::vector<double> paths;
+    for (const auto& f : frames)
+        paths.push_back(f.wayPassed);
+    return paths;
+}
+} // namespace
+
+// 700 bytes of garbage lost every later frame of the connection and queued
+// garbage frames as measurements; only a reconnect recovered.
+TEST(FrameReceiver, GarbageBetweenFramesIsSkippedAndTheNextFramesAreTaken)
+{
+    FramePeer peer;
+    VRtReceiverASIO receiver(peer.Port());
+    LogMark mark;
+    ASSERT_TRUE(receiver.Start(NetworkData(), L"127.0.0.1"));
+    ASSERT_TRUE(peer.Accept());
+    std::vector<double> expected;
+    uint64_t garbage = 0;
+    double from = 1000;
+    const size_t bursts[] = {1, 300, 512, 700, 4097, 65536, 1 << 20};
+    for (size_t i = 0; i < std::size(bursts); ++i)
+    {
+        const std::string good = RideBytes(10, from);
+        for (size_t k = 0; k < 10; ++k)
+            expected.push_back(from + 0.25 * static_cast<double>(k));
+        from += 100;
+        const std::string bad = NoiseBytes(bursts[i], static_cast<unsigned>(i));
+        garbage += bad.size();
+        peer.Send(good + bad);
+    }
+    peer.Send(RideBytes(10, from));
+    for (size_t k = 0; k < 10; ++k)
+        expected.push_back(from + 0.25 * static_cast<double>(k));
+    std::vector<VRtImportedParameter> frames;
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            for (auto& f : Drain(receiver))
+                frames.push_back(f);
+            return frames.size() >= expected.size();
+        }));
+    EXPECT_EQ(receiver.GetStatus(), 1);
+    StopWithWatchdog(receiver);
+    EXPECT_EQ(PathsOf(frames), expected);
+    EXPECT_EQ(receiver.GetSkippedBytes(), garbage);
+    // One line when the stream breaks and one when it is taken up again,
+    // however the bursts follow each other.
+    const auto lines = mark.Since();
+    EXPECT_EQ(Count(lines, 2, L"NetworkReceiver: поток кадров нарушен, поиск следующего кадра"), 1u);
+    EXPECT_EQ(Count(lines, 2, L"NetworkReceiver: приём кадров продолжен, пропущено 1 байт"), 1u);
+    EXPECT_LE(lines.size(), 10u);
+}
+
+// An undrained flood of frames grew the queue without bound (1,464 MB for
+// 401,421 frames) with one warning.
+TEST(FrameReceiver, AFullQueueHoldsTheReadingAndLosesNoFrame)
+{
+    FramePeer peer;
+    VRtReceiverASIO receiver(peer.Port());
+    receiver.SetQueueLimit(200);
+    LogMark mark;
+    ASSERT_TRUE(receiver.Start(NetworkData(), L"127.0.0.1"));
+    ASSERT_TRUE(peer.Accept());
+    constexpr size_t total = 3000;
+    // The sender blocks on the full connection, as the measuring computer would.
+    auto sent = std::async(std::launch::async, [&] { peer.Send(RideBytes(total, 0)); });
+    ASSERT_TRUE(WaitFor([&] { return receiver.IsHeld(); }));
+    // One read's frames at most go past the bound.
+    EXPECT_LE(QueueSize(receiver), 200u + 128u);
+    EXPECT_EQ(Count(mark.Since(), 2, L"NetworkReceiver: обработка отстаёт от приёма"), 1u);
+    std::vector<VRtImportedParameter> frames;
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            EXPECT_LE(QueueSize(receiver), 200u + 128u);
+            for (auto& f : Drain(receiver))
+                frames.push_back(f);
+            return frames.size() >= total;
+        }));
+    sent.get();
+    StopWithWatchdog(receiver);
+    std::vector<double> expected;
+    for (size_t i = 0; i < total; ++i)
+        expected.push_back(0.25 * static_cast<double>(i));
+    EXPECT_EQ(PathsOf(frames), expected);
+    EXPECT_GE(Count(mark.Since(), 3, L"NetworkReceiver: приём кадров возобновлён"), 1u);
 }

@@ -158,6 +158,15 @@ TEST_F(StartRideDialogTest, ChecksEveryInputAfterEveryChange)
     const std::string folder = track.dir.File("");
     const std::wstring inm = WriteInm(folder, {2000, 2000.25, 2000.5, 2000.75}, 1700000000);
     shelltest::WriteBytes(track.dir.File("text.INM"), "no frames here");
+    // Random bytes: the first frame alone used to pass as "версия 20655".
+    std::string noise(64 * 512, '\0');
+    uint32_t state = 12345;
+    for (char& c : noise)
+    {
+        state = state * 1664525u + 1013904223u;
+        c = static_cast<char>(state >> 24);
+    }
+    shelltest::WriteBytes(track.dir.File("noise.INM"), noise);
     Dialog dialog(nullptr, track.db, &ways, false);
     Run(dialog,
         [&](Dialog& d)
@@ -177,6 +186,9 @@ TEST_F(StartRideDialogTest, ChecksEveryInputAfterEveryChange)
                 {[] {}, L"Не указан файл INM"},
                 {[&] { choose(track.dir.File("none.INM")); }, L"Файл не существует"},
                 {[&] { choose(track.dir.File("text.INM")); }, L"Файл не опознан как INM"},
+                {[&] { choose(track.dir.File("noise.INM")); },
+                 L"Файл не является файлом кадров INM: кадры найдены в 0 из 64 проверенных мест "
+                 L"файла"},
                 {[&] { choose(std::string(inm.begin(), inm.end())); },
                  L"Не указано направление/путь"},
                 {[&] { d.wayBook->SetSelection(1); }, L"Не указана станция/путь"},

@@ -1,0 +1,169 @@
+#include "rt/net/frame_sync.h"
+
+#include "rt/tests/net/frame_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace rttest;
+
+namespace
+{
+// count version-9 frames every 0.25 m from 1000 m, as one byte string.
+std::string Frames(size_t count, double from = 1000)
+{
+    std::string bytes;
+    VRtRawFrame f = LoadFrame(9);
+    for (size_t i = 0; i < count; ++i)
+    {
+        Put<double>(f, rtframe::WAY_PASSED, from + 0.25 * static_cast<double>(i));
+        bytes += Bytes(f);
+    }
+    return bytes;
+}
+
+std::string Noise(size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    return bytes;
+}
+
+struct Taken
+{
+    std::vector<double> paths;
+    size_t cut = 0;
+};
+
+// Feeds the stream in pieces of the given size and takes every frame.
+Taken Feed(VRtFrameSync& sync, const std::string& stream, size_t piece)
+{
+    Taken taken;
+    const auto out = [&](const VRtRawFrame& f)
+    { taken.paths.push_back(f.Get<double, rtframe::WAY_PASSED>()); };
+    for (size_t at = 0; at < stream.size(); at += piece)
+    {
+        const size_t n = std::min(piece, stream.size() - at);
+        sync.Put(reinterpret_cast<const uint8_t*>(stream.data() + at), n, out);
+    }
+    taken.cut = sync.Finish(out);
+    return taken;
+}
+
+std::vector<double> Paths(size_t count, double from = 1000)
+{
+    std::vector<double> paths;
+    for (size_t i = 0; i < count; ++i)
+        paths.push_back(from + 0.25 * static_cast<double>(i));
+    return paths;
+}
+} // namespace
+
+// Garbage of any length between good frames: the frames after it were lost
+// (a reconnect was the only way back) and garbage was taken as frames.
+TEST(FrameSync, TakesEveryGoodFrameAfterBytesOfAnyKind)
+{
+    VRtRawFrame otherVersion = LoadFrame(9);
+    Put<uint16_t>(otherVersion, rtframe::VERSION, 12);
+    struct Case
+    {
+        std::string what;
+        std::string bad;
+    };
+    std::vector<Case> cases = {
+        {"1 byte", Noise(1, 1)},
+        {"300 bytes", Noise(300, 2)},
+        {"one random frame", Noise(512, 3)},
+        {"513 bytes", Noise(513, 4)},
+        {"a cut frame", Frames(1, 5000).substr(0, 200)},
+        {"a frame of another version", Bytes(otherVersion)},
+        {"zeros", std::string(3000, '\0')},
+        {"64 KB and 3 bytes", Noise(65539, 5)},
+        {"1 MB", Noise(1 << 20, 6)},
+    };
+    const std::string before = Frames(20);
+    const std::string after = Frames(30, 1005);
+    std::vector<double> expected = Paths(20);
+    for (double p : Paths(30, 1005))
+        expected.push_back(p);
+    for (const Case& c : cases)
+        for (size_t piece : {size_t(1) << 20, size_t(512), size_t(1000), size_t(7)})
+        {
+            if (piece == 7 && c.bad.size() > 70000)
+                continue; // byte-sized pieces of a megabyte add nothing but time
+            SCOPED_TRACE(c.what + ", pieces of " + std::to_string(piece));
+            VRtFrameSync sync;
+            const Taken taken = Feed(sync, before + c.bad + after, piece);
+            EXPECT_EQ(taken.paths, expected);
+            EXPECT_EQ(sync.GetSkippedBytes(), c.bad.size());
+            EXPECT_EQ(taken.cut, 0u);
+            EXPECT_TRUE(sync.IsAligned());
+        }
+}
+
+TEST(FrameSync, DamagedStreamsKeepTheirGoodFrames)
+{
+    const std::string ride = Frames(1000);
+    struct Case
+    {
+        const char* what;
+        std::string stream;
+        std::vector<double> paths;
+        uint64_t skipped;
+        size_t cut;
+    };
+    std::vector<double> slipped = Paths(1000);
+    std::vector<double> random200 = Paths(400);
+    for (double p : Paths(400, 1000 + 0.25 * 600))
+        random200.push_back(p);
+    const Case cases[] = {
+        {"300 bytes slipped in at frame 400",
+         ride.substr(0, 400 * 512) + Noise(300, 7) + ride.substr(400 * 512), slipped, 300, 0},
+        {"200 random frames in place of frames 400 to 599",
+         ride.substr(0, 400 * 512) + Noise(200 * 512, 8) + ride.substr(600 * 512), random200,
+         200 * 512, 0},
+        {"all random", Noise(1000 * 512, 9), {}, 1000 * 512, 0},
+        {"a cut last frame", ride + ride.substr(0, 100), Paths(1000), 0, 100},
+        // A last frame after garbage has no second one to confirm it.
+        {"garbage before the last frame", Noise(700, 10) + ride.substr(999 * 512),
+         {1000 + 0.25 * 999}, 700, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        VRtFrameSync sync;
+        const Taken taken = Feed(sync, c.stream, 4096);
+        EXPECT_EQ(taken.paths, c.paths);
+        EXPECT_EQ(sync.GetSkippedBytes(), c.skipped);
+        EXPECT_EQ(taken.cut, c.cut);
+    }
+}
+
+TEST(FrameSync, RunsOfSkippedBytesAreToldOnceEach)
+{
+    VRtFrameSync sync;
+    std::vector<double> paths;
+    const auto out = [&](const VRtRawFrame& f)
+    { paths.push_back(f.Get<double, rtframe::WAY_PASSED>()); };
+    const auto put = [&](const std::string& b)
+    { sync.Put(reinterpret_cast<const uint8_t*>(b.data()), b.size(), out); };
+    put(Frames(3));
+    EXPECT_EQ(sync.TakeEndedRun(), 0u);
+    put(Noise(5000, 11));
+    EXPECT_FALSE(sync.IsAligned());
+    EXPECT_GT(sync.GetOpenRun(), 0u);
+    put(Frames(3, 2000));
+    EXPECT_TRUE(sync.IsAligned());
+    EXPECT_EQ(sync.TakeEndedRun(), 5000u);
+    EXPECT_EQ(sync.TakeEndedRun(), 0u);
+    EXPECT_EQ(paths.size(), 6u);
+    // A new connection starts aligned and ends what was open.
+    put(Noise(100, 12));
+    sync.Restart();
+    EXPECT_TRUE(sync.IsAligned());
+    put(Frames(1, 3000));
+    EXPECT_EQ(paths.size(), 7u);
+}

@@ -2,6 +2,7 @@
 
 #include "baselib/text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -79,8 +80,11 @@ void VLogRecords::Write(const VLogRecord& record, const std::wstring& path)
             end = text.size();
         if (end > start)
         {
-            VLogRecord line(text.substr(start, end - start), record.GetLevel(), record.GetTime(),
-                            !first);
+            std::wstring part = text.substr(start, std::min(end - start, LOG_LINE_LIMIT));
+            if (end - start > LOG_LINE_LIMIT)
+                part += L"… (строка обрезана, всего символов: " + std::to_wstring(end - start) +
+                        L")";
+            VLogRecord line(std::move(part), record.GetLevel(), record.GetTime(), !first);
             first = false;
             if (line.GetLevel() <= shownLevel)
                 shown.push_back(line);
@@ -90,19 +94,24 @@ void VLogRecords::Write(const VLogRecord& record, const std::wstring& path)
                 file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
                 file.flush();
             }
+            bytes += line.GetText().size() * sizeof(wchar_t);
             all.push_back(std::move(line));
-            if (all.size() > kept)
-            {
-                // The oldest kept record is the oldest shown one when shown.
-                if (all.front().GetLevel() <= shownLevel)
-                    shown.pop_front();
-                all.pop_front();
-            }
+            while (all.size() > kept || (bytes > keptBytes && all.size() > 1))
+                DropOldest();
         }
         start = end + 1;
     }
     // A failed write or close loses the lines for the file only; the records
     // are kept above, and logging must never stop the program.
+}
+
+void VLogRecords::DropOldest()
+{
+    // The oldest kept record is the oldest shown one when shown.
+    if (all.front().GetLevel() <= shownLevel)
+        shown.pop_front();
+    bytes -= all.front().GetText().size() * sizeof(wchar_t);
+    all.pop_front();
 }
 
 void VLogRecords::SetLevel(int level)
@@ -130,7 +139,7 @@ VLog& VLog::Instance()
     return log;
 }
 
-VLog::VLog(size_t kept) : records(3, kept), maxLevel(3) {}
+VLog::VLog(size_t kept, size_t keptBytes) : records(3, kept, keptBytes), maxLevel(3) {}
 
 void VLog::Open(const std::wstring& newPath, int shownLevel)
 {
@@ -157,6 +166,12 @@ size_t VLog::GetRecordCount() const
 {
     std::lock_guard<std::mutex> guard(lock);
     return records.GetShownCount();
+}
+
+size_t VLog::GetKeptBytes() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return records.GetKeptBytes();
 }
 
 VLogRecord VLog::GetRecord(uint64_t index) const

@@ -30,6 +30,11 @@
 // per frame must not grow the process without bound, and the viewer needs
 // only the recent past (the file holds the rest).
 constexpr size_t LOG_KEPT_RECORDS = 100000;
+// The same for the text of the kept records, in bytes of their wide
+// characters: long lines must not make the records' bound a gigabyte.
+constexpr size_t LOG_KEPT_BYTES = 16 * 1024 * 1024;
+// A longer line is cut here and ends in a note of its full length.
+constexpr size_t LOG_LINE_LIMIT = 2000;
 
 // One line of the log.
 class VLogRecord
@@ -65,14 +70,16 @@ std::string FormatLogLine(const VLogRecord& record);
 class VLogRecords
 {
 public:
-    explicit VLogRecords(int shownLevel, size_t kept = LOG_KEPT_RECORDS)
-        : shownLevel(shownLevel), kept(kept)
+    explicit VLogRecords(int shownLevel, size_t kept = LOG_KEPT_RECORDS,
+                         size_t keptBytes = LOG_KEPT_BYTES)
+        : shownLevel(shownLevel), kept(kept), keptBytes(keptBytes)
     {
     }
 
-    // Splits the record's text at line feeds, skips empty lines, keeps the
-    // rest and appends them to the file at 'path' (nothing when it is empty
-    // or cannot be opened). Past the bound the oldest records are dropped.
+    // Splits the record's text at line feeds, skips empty lines, cuts lines
+    // longer than LOG_LINE_LIMIT, keeps the rest and appends them to the
+    // file at 'path' (nothing when it is empty or cannot be opened). Past
+    // either bound (records or bytes) the oldest records are dropped.
     void Write(const VLogRecord& record, const std::wstring& path);
     // Refills the shown records, in order, from the kept records up to 'level'.
     void SetLevel(int level);
@@ -81,13 +88,19 @@ public:
     // Throws std::out_of_range past the end.
     const VLogRecord& GetShown(uint64_t index) const;
     size_t GetAllCount() const { return all.size(); }
+    // The bytes of the kept records' texts.
+    size_t GetKeptBytes() const { return bytes; }
 
 private:
+    void DropOldest();
+
     // shown is always the records of all at or below shownLevel, in order.
     std::deque<VLogRecord> shown;
     std::deque<VLogRecord> all;
     int shownLevel;
     size_t kept;
+    size_t keptBytes;
+    size_t bytes = 0;
 };
 
 // The process-wide program log. Any thread may write to it.
@@ -97,7 +110,7 @@ public:
     static VLog& Instance();
 
     // Separate logs serve tests and tools; the program uses Instance().
-    explicit VLog(size_t kept = LOG_KEPT_RECORDS);
+    explicit VLog(size_t kept = LOG_KEPT_RECORDS, size_t keptBytes = LOG_KEPT_BYTES);
     VLog(const VLog&) = delete;
     VLog& operator=(const VLog&) = delete;
 
@@ -108,6 +121,8 @@ public:
     void Open(const std::wstring& path, int shownLevel);
     void Write(const VLogRecord& record);
     size_t GetRecordCount() const;
+    // The bytes of the texts of every record kept in memory.
+    size_t GetKeptBytes() const;
     // A copy of a shown record (0 = oldest); std::out_of_range past the end.
     VLogRecord GetRecord(uint64_t index) const;
     int GetMaxLevel() const { return maxLevel.load(); }

@@ -272,3 +272,27 @@ TEST_F(LogTest, MemoryKeepsTheNewestRecordsAndTheFileEveryLine)
     }
     EXPECT_NE(bytes.find(">  r11\r\n"), std::string::npos);
 }
+
+// The memory bound counted lines only: 100,000 lines of 300-digit numbers
+// held hundreds of megabytes.
+TEST_F(LogTest, MemoryIsBoundedInBytesAndLongLinesAreCut)
+{
+    const fs::path file = dir / "bytes.log";
+    VLog log(LOG_KEPT_RECORDS, 16 * 1024);
+    log.Open(file.wstring(), 3);
+    const std::wstring line(1000, L'7');
+    for (int i = 0; i < 100; ++i)
+        log.Write(VLogRecord(line + L" " + std::to_wstring(i), 3));
+    EXPECT_LE(log.GetKeptBytes(), 16u * 1024u);
+    EXPECT_GE(log.GetKeptBytes(), 12u * 1024u);
+    // The newest are kept.
+    EXPECT_EQ(log.GetRecordCount(), 4u);
+    const std::wstring last = log.GetRecord(log.GetRecordCount() - 1).GetText();
+    EXPECT_EQ(last.substr(last.size() - 3), L" 99");
+
+    log.Write(VLogRecord(std::wstring(LOG_LINE_LIMIT + 500, L'x'), 3));
+    const std::wstring cut = log.GetRecord(log.GetRecordCount() - 1).GetText();
+    EXPECT_EQ(cut, std::wstring(LOG_LINE_LIMIT, L'x') + L"… (строка обрезана, всего символов: " +
+                       std::to_wstring(LOG_LINE_LIMIT + 500) + L")");
+    EXPECT_NE(ReadFileBytes(file).find("всего символов: 2500)\r\n"), std::string::npos);
+}

@@ -143,7 +143,7 @@ private:
             holdTimer.async_wait(
                 [this](const boost::system::error_code& e)
                 {
-                    if (!e)
+                    if (!e && connection)
                         StartRead();
                 });
             return;
@@ -171,6 +171,13 @@ private:
                 VLogMessage(2) << L"NetworkReceiver: неполный кадр в конце соединения пропущен ("
                                << uint64_t(cut) << L" байт)";
             ReportSync();
+            if (const uint64_t open = sync.GetOpenRun(); open > 0)
+            {
+                owner.skippedBytes.fetch_add(open);
+                lostLog.Write(L"NetworkReceiver: соединение прекращено во время поиска кадра, "
+                              L"пропущено " +
+                              std::to_wstring(open) + L" байт, не составляющих кадров");
+            }
             boost::system::error_code ignored;
             connection->socket.cancel(ignored);
             connection->socket.close(ignored);
@@ -229,6 +236,7 @@ private:
     void RetryLater()
     {
         resolver.cancel();
+        holdTimer.cancel();
         connection.reset();
         timer.expires_after(std::chrono::milliseconds(VRtReceiverASIO::RECONNECT_DELAY_MS));
         timer.async_wait(

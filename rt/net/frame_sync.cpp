@@ -50,11 +50,7 @@ void VRtFrameSync::Restart()
     at = 0;
     aligned = true;
     tryNextBlock = false;
-    if (openRun > 0)
-    {
-        endedRun += openRun;
-        openRun = 0;
-    }
+    openRun = 0;
 }
 
 uint64_t VRtFrameSync::TakeEndedRun()

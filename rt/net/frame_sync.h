@@ -33,8 +33,8 @@ public:
     // Returns the bytes left over after the last frame of an aligned stream
     // (a cut last frame); bytes left while searching count as skipped.
     size_t Finish(const Output& out);
-    // A new stream (a new connection): aligned again, nothing held; the
-    // counters stay.
+    // A new stream (a new connection): aligned again, nothing held, the open
+    // run dropped (the caller has taken it after Finish); the totals stay.
     void Restart();
 
     bool IsAligned() const { return aligned; }

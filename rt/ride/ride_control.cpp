@@ -431,6 +431,7 @@ void VRtRideThread::Loop()
             SaveNotifications();
         }
         control.ReceiverOrigin.Set(receiver->GetStatus());
+        control.ReceiverHeld.Set(receiver->IsHeld());
         control.QueueSize.Set(static_cast<int32_t>(collector->GetQueueSize()));
 
         // 7. Finished.

@@ -156,6 +156,8 @@ public:
     VRtGuardedValue<int32_t> MovementDirection;
     VRtGuardedValue<int32_t> KmDirection;
     VRtGuardedValue<int32_t> ReceiverOrigin;
+    // True while the network reading waits for the ride to take its frames.
+    VRtGuardedValue<bool> ReceiverHeld{false};
     VRtGuardedValue<int32_t> QueueSize;
     VRtGuardedValue<VRtRouteSection> PendingChroute;
     VRtGuardedValue<bool> RideChanged;

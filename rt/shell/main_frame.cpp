@@ -1248,6 +1248,9 @@ void VRtMainFrame::ShowRideStatus()
         source = developer ? std::wstring(L"Сеть / ") + (original ? L"оригинал" : L"дубликат") +
                                  L" [Q=" + std::to_wstring(rideControl.QueueSize.Get()) + L"]"
                            : std::wstring(L"Сеть ") + (original ? L"[оригинал]" : L"[дубликат]");
+        // The frames wait at the measuring computer, none is lost.
+        if (rideControl.ReceiverHeld.Get())
+            source += L" [обработка отстаёт, приём приостановлен]";
     }
     SetStatusText(source, 2);
     SetStatusText(DistanceStatusText(rideControl.Distance.Get(), rideControl.RideTime.GetSeconds(),

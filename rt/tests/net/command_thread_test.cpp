@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <thread>
 
 using namespace rttest;
@@ -266,4 +268,60 @@ TEST(CommandThread, DestroyedWhileDatagramsArrive)
     // stop itself ends the loop after the datagram in hand.
     EXPECT_LT(took, std::chrono::seconds(30));
     handler.Deliver();
+}
+
+// Every datagram was logged in full, twice (8.6 KB of log per 4-KB
+// datagram), with its raw bytes: a flood of random datagrams filled the log.
+TEST(CommandThread, AFloodOfRandomDatagramsLeavesBoundedEscapedLines)
+{
+    LogMark log;
+    TestHandler handler;
+    size_t flood = 0;
+    {
+        command_thread receiver(&handler, 0);
+        ASSERT_TRUE(handler.WaitForEvents(1));
+        Sender sender;
+        std::mt19937 random(7);
+        for (int i = 0; i < 3000; ++i)
+        {
+            std::string bytes(1 + random() % 4096, '\0');
+            for (char& c : bytes)
+                c = static_cast<char>(random());
+            // Some look like the start of a message, so the parsers see them.
+            if (i % 3 == 1)
+                bytes[0] = '{';
+            if (i % 3 == 2)
+                bytes[0] = '<';
+            flood += bytes.size();
+            sender.Send(receiver.GetPort(), bytes);
+        }
+        // The receiver has taken the flood when a valid message comes through.
+        ASSERT_TRUE(handler.WaitFor(
+            [&]
+            {
+                sender.Send(receiver.GetPort(), STOP);
+                sender.Send(receiver.GetPort(), "");
+                return std::count_if(handler.events.begin(), handler.events.end(),
+                                     [](const Event& e)
+                                     { return e.type == EVT_CONTROL_MESSAGE; }) > 0;
+            }));
+    }
+    TestHandler::Deliver();
+    size_t bytes = 0;
+    for (const VLogRecord& r : log.Records())
+    {
+        bytes += r.GetText().size();
+        EXPECT_LE(r.GetText().size(), 1000u);
+        for (wchar_t c : r.GetText())
+            ASSERT_FALSE(c < 0x20 || (c >= 0x7F && c < 0xA0)) << ToNarrow(r.GetText());
+    }
+    for (const Event& e : handler.events)
+        bytes += e.text.size();
+    EXPECT_GT(flood, 5000000u);
+    EXPECT_LT(bytes, 100000u);
+    // The lines held back are counted at the end.
+    bool counted = false;
+    for (const VLogRecord& r : log.Records())
+        counted = counted || r.GetText().find(L"таких же сообщений") != std::wstring::npos;
+    EXPECT_TRUE(counted);
 }

@@ -2,6 +2,7 @@
 
 #include "o5flib/inm_frame_check.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace

@@ -4,7 +4,7 @@
 #include "baselib/text.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cwchar>
 
 namespace
 {

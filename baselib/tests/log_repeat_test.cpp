@@ -8,19 +8,19 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using RepeatClock = std::chrono::steady_clock;
 
 // A clock that the test moves.
-struct FakeTime
+struct RepeatTime
 {
-    Clock::time_point now{};
+    RepeatClock::time_point now{};
     VLogRepeat::Clock Get()
     {
         return [this] { return now; };
     }
 };
 
-struct Lines
+struct RepeatLines
 {
     std::vector<std::wstring> texts;
     VLogRepeat::Sink Get()
@@ -32,8 +32,8 @@ struct Lines
 
 TEST(LogRepeat, WritesABurstPerIntervalAndCountsTheRest)
 {
-    FakeTime time;
-    Lines lines;
+    RepeatTime time;
+    RepeatLines lines;
     VLogRepeat repeat(1, L"Вход: сбой", 2, std::chrono::seconds(10), time.Get(), lines.Get());
     for (int i = 0; i < 5; ++i)
         repeat.Write(L"сбой " + std::to_wstring(i));
@@ -55,8 +55,8 @@ TEST(LogRepeat, WritesABurstPerIntervalAndCountsTheRest)
 // A minute of faults at 10,000 a second, in driven time, writes a few lines.
 TEST(LogRepeat, AMinuteOfFaultsAtFullRateWritesAFewLines)
 {
-    FakeTime time;
-    Lines lines;
+    RepeatTime time;
+    RepeatLines lines;
     {
         VLogRepeat repeat(2, L"NetworkReceiver: поток кадров нарушен", 1,
                           VLogRepeat::DEFAULT_INTERVAL, time.Get(), lines.Get());

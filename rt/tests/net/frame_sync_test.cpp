@@ -11,7 +11,7 @@ using namespace rttest;
 namespace
 {
 // count version-9 frames every 0.25 m from 1000 m, as one byte string.
-std::string Frames(size_t count, double from = 1000)
+std::string SyncFrames(size_t count, double from = 1000)
 {
     std::string bytes;
     VRtRawFrame f = LoadFrame(9);
@@ -23,7 +23,7 @@ std::string Frames(size_t count, double from = 1000)
     return bytes;
 }
 
-std::string Noise(size_t size, unsigned seed)
+std::string SyncNoise(size_t size, unsigned seed)
 {
     std::mt19937 random(seed);
     std::string bytes(size, '\0');
@@ -32,16 +32,16 @@ std::string Noise(size_t size, unsigned seed)
     return bytes;
 }
 
-struct Taken
+struct SyncTaken
 {
     std::vector<double> paths;
     size_t cut = 0;
 };
 
 // Feeds the stream in pieces of the given size and takes every frame.
-Taken Feed(VRtFrameSync& sync, const std::string& stream, size_t piece)
+SyncTaken FeedSync(VRtFrameSync& sync, const std::string& stream, size_t piece)
 {
-    Taken taken;
+    SyncTaken taken;
     const auto out = [&](const VRtRawFrame& f)
     { taken.paths.push_back(f.Get<double, rtframe::WAY_PASSED>()); };
     for (size_t at = 0; at < stream.size(); at += piece)
@@ -53,7 +53,7 @@ Taken Feed(VRtFrameSync& sync, const std::string& stream, size_t piece)
     return taken;
 }
 
-std::vector<double> Paths(size_t count, double from = 1000)
+std::vector<double> SyncPaths(size_t count, double from = 1000)
 {
     std::vector<double> paths;
     for (size_t i = 0; i < count; ++i)
@@ -74,20 +74,20 @@ TEST(FrameSync, TakesEveryGoodFrameAfterBytesOfAnyKind)
         std::string bad;
     };
     std::vector<Case> cases = {
-        {"1 byte", Noise(1, 1)},
-        {"300 bytes", Noise(300, 2)},
-        {"one random frame", Noise(512, 3)},
-        {"513 bytes", Noise(513, 4)},
-        {"a cut frame", Frames(1, 5000).substr(0, 200)},
+        {"1 byte", SyncNoise(1, 1)},
+        {"300 bytes", SyncNoise(300, 2)},
+        {"one random frame", SyncNoise(512, 3)},
+        {"513 bytes", SyncNoise(513, 4)},
+        {"a cut frame", SyncFrames(1, 5000).substr(0, 200)},
         {"a frame of another version", Bytes(otherVersion)},
         {"zeros", std::string(3000, '\0')},
-        {"64 KB and 3 bytes", Noise(65539, 5)},
-        {"1 MB", Noise(1 << 20, 6)},
+        {"64 KB and 3 bytes", SyncNoise(65539, 5)},
+        {"1 MB", SyncNoise(1 << 20, 6)},
     };
-    const std::string before = Frames(20);
-    const std::string after = Frames(30, 1005);
-    std::vector<double> expected = Paths(20);
-    for (double p : Paths(30, 1005))
+    const std::string before = SyncFrames(20);
+    const std::string after = SyncFrames(30, 1005);
+    std::vector<double> expected = SyncPaths(20);
+    for (double p : SyncPaths(30, 1005))
         expected.push_back(p);
     for (const Case& c : cases)
         for (size_t piece : {size_t(1) << 20, size_t(512), size_t(1000), size_t(7)})
@@ -96,7 +96,7 @@ TEST(FrameSync, TakesEveryGoodFrameAfterBytesOfAnyKind)
                 continue; // byte-sized pieces of a megabyte add nothing but time
             SCOPED_TRACE(c.what + ", pieces of " + std::to_string(piece));
             VRtFrameSync sync;
-            const Taken taken = Feed(sync, before + c.bad + after, piece);
+            const SyncTaken taken = FeedSync(sync, before + c.bad + after, piece);
             EXPECT_EQ(taken.paths, expected);
             EXPECT_EQ(sync.GetSkippedBytes(), c.bad.size());
             EXPECT_EQ(taken.cut, 0u);
@@ -106,7 +106,7 @@ TEST(FrameSync, TakesEveryGoodFrameAfterBytesOfAnyKind)
 
 TEST(FrameSync, DamagedStreamsKeepTheirGoodFrames)
 {
-    const std::string ride = Frames(1000);
+    const std::string ride = SyncFrames(1000);
     struct Case
     {
         const char* what;
@@ -115,27 +115,27 @@ TEST(FrameSync, DamagedStreamsKeepTheirGoodFrames)
         uint64_t skipped;
         size_t cut;
     };
-    std::vector<double> slipped = Paths(1000);
-    std::vector<double> random200 = Paths(400);
-    for (double p : Paths(400, 1000 + 0.25 * 600))
+    std::vector<double> slipped = SyncPaths(1000);
+    std::vector<double> random200 = SyncPaths(400);
+    for (double p : SyncPaths(400, 1000 + 0.25 * 600))
         random200.push_back(p);
     const Case cases[] = {
         {"300 bytes slipped in at frame 400",
-         ride.substr(0, 400 * 512) + Noise(300, 7) + ride.substr(400 * 512), slipped, 300, 0},
+         ride.substr(0, 400 * 512) + SyncNoise(300, 7) + ride.substr(400 * 512), slipped, 300, 0},
         {"200 random frames in place of frames 400 to 599",
-         ride.substr(0, 400 * 512) + Noise(200 * 512, 8) + ride.substr(600 * 512), random200,
+         ride.substr(0, 400 * 512) + SyncNoise(200 * 512, 8) + ride.substr(600 * 512), random200,
          200 * 512, 0},
-        {"all random", Noise(1000 * 512, 9), {}, 1000 * 512, 0},
-        {"a cut last frame", ride + ride.substr(0, 100), Paths(1000), 0, 100},
+        {"all random", SyncNoise(1000 * 512, 9), {}, 1000 * 512, 0},
+        {"a cut last frame", ride + ride.substr(0, 100), SyncPaths(1000), 0, 100},
         // A last frame after garbage has no second one to confirm it.
-        {"garbage before the last frame", Noise(700, 10) + ride.substr(999 * 512),
+        {"garbage before the last frame", SyncNoise(700, 10) + ride.substr(999 * 512),
          {1000 + 0.25 * 999}, 700, 0},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         VRtFrameSync sync;
-        const Taken taken = Feed(sync, c.stream, 4096);
+        const SyncTaken taken = FeedSync(sync, c.stream, 4096);
         EXPECT_EQ(taken.paths, c.paths);
         EXPECT_EQ(sync.GetSkippedBytes(), c.skipped);
         EXPECT_EQ(taken.cut, c.cut);
@@ -150,20 +150,20 @@ TEST(FrameSync, RunsOfSkippedBytesAreToldOnceEach)
     { paths.push_back(f.Get<double, rtframe::WAY_PASSED>()); };
     const auto put = [&](const std::string& b)
     { sync.Put(reinterpret_cast<const uint8_t*>(b.data()), b.size(), out); };
-    put(Frames(3));
+    put(SyncFrames(3));
     EXPECT_EQ(sync.TakeEndedRun(), 0u);
-    put(Noise(5000, 11));
+    put(SyncNoise(5000, 11));
     EXPECT_FALSE(sync.IsAligned());
     EXPECT_GT(sync.GetOpenRun(), 0u);
-    put(Frames(3, 2000));
+    put(SyncFrames(3, 2000));
     EXPECT_TRUE(sync.IsAligned());
     EXPECT_EQ(sync.TakeEndedRun(), 5000u);
     EXPECT_EQ(sync.TakeEndedRun(), 0u);
     EXPECT_EQ(paths.size(), 6u);
     // A new connection starts aligned and ends what was open.
-    put(Noise(100, 12));
+    put(SyncNoise(100, 12));
     sync.Restart();
     EXPECT_TRUE(sync.IsAligned());
-    put(Frames(1, 3000));
+    put(SyncFrames(1, 3000));
     EXPECT_EQ(paths.size(), 7u);
 }

@@ -115,7 +115,9 @@ bool FrameNear(std::ifstream& stream, std::uint64_t index, bool forward, Frame& 
     const size_t size = VInmFileScanner::frame_size;
     std::array<unsigned char, 3 * VInmFileScanner::frame_size> bytes;
     const std::uint64_t grid = index * size;
-    const std::uint64_t from = forward || grid < size - 1 ? (forward ? grid : 0) : grid - (size - 1);
+    std::uint64_t from = grid;
+    if (!forward)
+        from = grid >= size - 1 ? grid - (size - 1) : 0;
     const size_t got = ReadAt(stream, from, bytes.data(), bytes.size());
     const size_t span = static_cast<size_t>(grid - from) + size;
     for (size_t n = 0; n < (forward ? size : span); ++n)

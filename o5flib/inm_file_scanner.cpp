@@ -90,12 +90,15 @@ bool IsFrameAt(const unsigned char* block)
     return inmframe::HasFrameForm(block) && HasTimeForm(block);
 }
 
-// Whether a frame begins within the first frame's length of bytes: two in a
+// Whether bytes read at a grid position hold a frame: one of the form of a
+// frame right there, or, off the grid (bytes slipped in before), two in a
 // row, or one where no second can follow.
 bool HoldsFrame(const unsigned char* bytes, size_t size)
 {
     const size_t frame = VInmFileScanner::frame_size;
-    for (size_t k = 0; k < frame && k + frame <= size; ++k)
+    if (size >= frame && IsFrameAt(bytes))
+        return true;
+    for (size_t k = 1; k < frame && k + frame <= size; ++k)
     {
         if (!IsFrameAt(bytes + k))
             continue;

@@ -1,25 +1,21 @@
 #include "o5flib/inm_frame_check.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace
 {
-constexpr std::size_t coordinate_at = 0;
-constexpr std::size_t speed_at = 61;
 constexpr std::size_t path_at = 128;
 constexpr std::size_t step_at = 136;
 constexpr std::size_t time_low_at = 502;
 constexpr std::size_t version_at = 504;
 constexpr std::size_t time_high_at = 510;
 
-// Far beyond any path or coordinate in metres; random bytes read as a
-// double exceed it about half of the time.
-constexpr double double_bound = 1e12;
-constexpr float speed_bound = 1000; // km/h
 constexpr float least_step = 0.001f;
 constexpr float largest_step = 10;
-constexpr double pair_path_gap = 1000;
+// The most steps two frames that follow each other may lie apart.
+constexpr double pair_steps = 100;
 constexpr std::int64_t pair_time_gap = 3600;
 
 template <class T> T Read(const unsigned char* block, std::size_t at)
@@ -27,11 +23,6 @@ template <class T> T Read(const unsigned char* block, std::size_t at)
     T value;
     std::memcpy(&value, block + at, sizeof(T));
     return value;
-}
-
-bool WithinBound(double x, double bound)
-{
-    return std::isfinite(x) && std::fabs(x) <= bound;
 }
 
 std::int64_t Time(const unsigned char* block)
@@ -55,21 +46,24 @@ bool HasFrameForm(const unsigned char* block)
     if (version < MIN_VERSION || version > MAX_VERSION)
         return false;
     const float step = Read<float>(block, step_at);
-    if (!(step == 0 || (step >= least_step && step <= largest_step)))
-        return false;
-    const float speed = Read<float>(block, speed_at);
-    if (!std::isfinite(speed) || std::fabs(speed) > speed_bound)
-        return false;
-    return WithinBound(Read<double>(block, path_at), double_bound) &&
-           WithinBound(Read<double>(block, coordinate_at), double_bound);
+    return step == 0 || (step >= least_step && step <= largest_step);
 }
 
 bool IsFramePair(const unsigned char* first, const unsigned char* second)
 {
     if (!HasFrameForm(first) || !HasFrameForm(second) || Version(first) != Version(second))
         return false;
-    const double gap = Read<double>(second, path_at) - Read<double>(first, path_at);
-    if (!(std::fabs(gap) <= pair_path_gap))
+    // A frame per measuring step: the path moves by about one step. Bytes
+    // that only look like frames (zeros, or fields of frames read off their
+    // boundaries) keep a "path" that stands still or jumps.
+    const float firstStep = Read<float>(first, step_at);
+    const float secondStep = Read<float>(second, step_at);
+    if (!(firstStep > 0) || !(secondStep > 0))
+        return false;
+    const double gap =
+        std::fabs(Read<double>(second, path_at) - Read<double>(first, path_at));
+    if (!(gap >= 0.5 * std::min(firstStep, secondStep) &&
+          gap <= pair_steps * std::max(firstStep, secondStep)))
         return false;
     if (Version(first) >= 4)
     {

@@ -38,6 +38,8 @@ struct FrameFields
     std::int32_t counter = 0;
     std::uint16_t version = 0;
     std::uint32_t time = 0; // high half at 510, low half at 502
+    double path = 0;
+    float step = 0;
 };
 
 void Put(std::vector<unsigned char>& bytes, size_t offset, std::uint64_t value, size_t width)
@@ -61,6 +63,8 @@ std::wstring WriteInm(const fs::path& path, const std::vector<FrameFields>& fram
         Put(bytes, base + 502, frames[i].time & 0xFFFF, 2);
         Put(bytes, base + 504, frames[i].version, 2);
         Put(bytes, base + 510, frames[i].time >> 16, 2);
+        Put(bytes, base + 128, std::bit_cast<std::uint64_t>(frames[i].path), 8);
+        Put(bytes, base + 136, std::bit_cast<std::uint32_t>(frames[i].step), 4);
     }
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -181,7 +185,8 @@ std::string Recording(size_t count)
     std::vector<FrameFields> frames;
     for (size_t i = 0; i < count; ++i)
         frames.push_back({1000 + 0.25 * static_cast<double>(i), static_cast<std::int32_t>(i), 9,
-                          1770000000 + static_cast<std::uint32_t>(i)});
+                          1770000000 + static_cast<std::uint32_t>(i),
+                          10 + 0.25 * static_cast<double>(i), 0.25f});
     TempFolder tmp;
     WriteInm(tmp.path / "r.inm", frames);
     std::ifstream in(tmp.path / "r.inm", std::ios::binary);

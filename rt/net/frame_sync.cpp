@@ -70,11 +70,10 @@ void VRtFrameSync::Skip(size_t n)
 
 void VRtFrameSync::Emit(const Output& out)
 {
-    VRtRawFrame frame;
-    std::memcpy(frame.bytes.data(), held.data() + at, FRAME);
+    std::memcpy(last.bytes.data(), held.data() + at, FRAME);
     at += FRAME;
     ++frames;
-    out(frame);
+    out(last);
 }
 
 void VRtFrameSync::Scan(const Output& out, bool atEnd)
@@ -122,10 +121,11 @@ void VRtFrameSync::Scan(const Output& out, bool atEnd)
                 found = offset;
                 break;
             }
-        // At the end one frame alone is enough: nothing follows to confirm it.
-        if (found == SIZE_MAX && atEnd)
+        // At the end nothing follows to confirm a frame: one that continues
+        // the last frame handed out is taken.
+        if (found == SIZE_MAX && atEnd && frames > 0)
             for (; offset + FRAME <= left; ++offset)
-                if (inmframe::HasFrameForm(block + offset))
+                if (inmframe::IsFramePair(last.bytes.data(), block + offset))
                 {
                     found = offset;
                     break;

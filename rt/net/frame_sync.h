@@ -29,7 +29,8 @@ public:
     // Appends bytes and hands out every frame they complete, in order.
     void Put(const uint8_t* data, size_t size, const Output& out);
     // The end of the stream: a last frame after skipped bytes, which no
-    // second frame can confirm, is taken when it has the form of a frame.
+    // second frame can confirm, is taken when it pairs with the last frame
+    // handed out.
     // Returns the bytes left over after the last frame of an aligned stream
     // (a cut last frame); bytes left while searching count as skipped.
     size_t Finish(const Output& out);
@@ -54,6 +55,8 @@ private:
     void Emit(const Output& out);
 
     std::vector<uint8_t> held;
+    // The last frame handed out.
+    VRtRawFrame last;
     size_t at = 0;
     bool aligned = true;
     // After a bad block the one right after it is tried first.

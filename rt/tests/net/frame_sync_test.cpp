@@ -119,6 +119,8 @@ TEST(FrameSync, DamagedStreamsKeepTheirGoodFrames)
     std::vector<double> random200 = SyncPaths(400);
     for (double p : SyncPaths(400, 1000 + 0.25 * 600))
         random200.push_back(p);
+    std::vector<double> lastAfterGarbage = SyncPaths(998);
+    lastAfterGarbage.push_back(1000 + 0.25 * 999);
     const Case cases[] = {
         {"300 bytes slipped in at frame 400",
          ride.substr(0, 400 * 512) + SyncNoise(300, 7) + ride.substr(400 * 512), slipped, 300, 0},
@@ -127,9 +129,13 @@ TEST(FrameSync, DamagedStreamsKeepTheirGoodFrames)
          200 * 512, 0},
         {"all random", SyncNoise(1000 * 512, 9), {}, 1000 * 512, 0},
         {"a cut last frame", ride + ride.substr(0, 100), SyncPaths(1000), 0, 100},
-        // A last frame after garbage has no second one to confirm it.
-        {"garbage before the last frame", SyncNoise(700, 10) + ride.substr(999 * 512),
-         {1000 + 0.25 * 999}, 700, 0},
+        // A last frame after garbage has no second one to confirm it: it
+        // continues the frames before.
+        {"garbage before the last frame",
+         ride.substr(0, 998 * 512) + SyncNoise(700, 10) + ride.substr(999 * 512), lastAfterGarbage,
+         700, 0},
+        {"garbage before a lone frame", SyncNoise(700, 10) + ride.substr(999 * 512), {}, 700 + 512,
+         0},
     };
     for (const Case& c : cases)
     {

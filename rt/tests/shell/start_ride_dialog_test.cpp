@@ -215,11 +215,11 @@ TEST_F(StartRideDialogTest, ChecksEveryInputAfterEveryChange)
                 const bool ok = std::wstring(steps[i].status) == L"Ok";
                 EXPECT_EQ(d.okButton->IsEnabled(), ok);
                 EXPECT_EQ(d.checkButton->IsEnabled(), ok);
-                if (i == 2)
+                if (i == 2 || i == 3)
                 {
                     EXPECT_EQ(d.inmInfoBox->GetText(0), L"") << "the form emptied";
                 }
-                if (i == 11)
+                if (i == 12)
                 {
                     EXPECT_FALSE(d.startPointBox->IsEnabled());
                     EXPECT_FALSE(d.bindingRadio->IsEnabled());

@@ -1,19 +1,24 @@
 // Long rides through the replay driver: rides of 10 and 100 km (the demo
 // ride's bumps repeated every 5 km, 4,000 frames a km) made with the INM
-// writer, each replayed by lavesta-replay on a synthetic way of
-// lavesta-trackdb in a child process, against the frame receiver's replay of
-// the same file (read, decode, queue, drained) in a child process of its own.
-// Prints for each ride the frames per second, the seconds of each step and
-// the peak resident size (the child's ru_maxrss), then the ratios. Targets:
-// the longest ride within 1.1 times the shortest one's time per frame, step
-// by step (the stop within a few seconds), its peak within 1.2 times the
-// shortest one's, and every replay within 60 times the receiver's.
+// writer, the demo-like ride and the rough one (level noise that breaks the
+// twist norm every 8 m, no km-post presses), each replayed by lavesta-replay
+// on a synthetic way of lavesta-trackdb in a child process, against the
+// frame receiver's replay of the same file (read, decode, queue, drained) in
+// a child process of its own. Prints for each ride the frames per second,
+// the seconds of each step, the peak resident size (the child's ru_maxrss)
+// and the oversteps logged as unprocessed, then the ratios. Targets: the
+// longest ride within 1.1 times the shortest one's time per frame (for the
+// demo-like ride step by step, the stop within a few seconds), its peak
+// within 1.2 times the shortest one's, every replay within 60 times the
+// receiver's, and no overstep unprocessed.
 //
 //   bench_long_ride [--km A,B,...] [--replay FILE] [--trackdb FILE]
+//                   [--detect KEY=VALUE]...
 //
 // --km takes the ride lengths in whole km (10,100 by default; 200 and more
 // take minutes); --replay and --trackdb name other builds of the two
-// programs (a comparison with an older build).
+// programs (a comparison with an older build); --detect goes to every
+// replay.
 #include "rt/demo_home.h"
 #include "rt/net/frame_receiver.h"
 #include "rt/ride/inm_writer.h"
@@ -142,6 +147,7 @@ LongRideChild RunReceiverChild(const fs::path& inm, int64_t frames)
 struct LongRideResult
 {
     int km = 0;
+    int unprocessed = 0;
     double frames = 0;
     LongRideChild replay;
     LongRideChild receiver;
@@ -159,10 +165,21 @@ bool ParseLongRideSteps(const std::string& errors, double (&steps)[4])
                        &steps[0], &steps[1], &steps[2], &steps[3]) == 4;
 }
 
+// The lines of the replay's log that name an overstep no km took.
+int CountUnprocessed(const fs::path& log)
+{
+    std::ifstream in(log);
+    int count = 0;
+    for (std::string line; std::getline(in, line);)
+        count += line.find("Не обработано отступление") != std::string::npos ? 1 : 0;
+    return count;
+}
+
 int LongRideUsage()
 {
     std::fprintf(stderr,
-                 "usage: bench_long_ride [--km A,B,...] [--replay FILE] [--trackdb FILE]\n");
+                 "usage: bench_long_ride [--km A,B,...] [--replay FILE] [--trackdb FILE] "
+                 "[--detect KEY=VALUE]...\n");
     return 2;
 }
 } // namespace
@@ -172,6 +189,7 @@ int main(int argc, char** argv)
     std::vector<int> kms{10, 100};
     std::string replay = LAVESTA_REPLAY;
     std::string trackdb = LAVESTA_TRACKDB;
+    std::vector<std::string> detect;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -181,6 +199,11 @@ int main(int argc, char** argv)
             replay = argv[++i];
         else if (arg == "--trackdb" && i + 1 < argc)
             trackdb = argv[++i];
+        else if (arg == "--detect" && i + 1 < argc)
+        {
+            detect.push_back(arg);
+            detect.push_back(argv[++i]);
+        }
         else if (arg.rfind("--benchmark", 0) == 0)
             continue; // scripts/bench hands every program the same arguments
         else
@@ -204,67 +227,83 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    std::vector<LongRideResult> results;
-    for (int km : kms)
-    {
-        LongRideResult r;
-        r.km = km;
-        const VRtInmSpec spec = LongRideSpec(km);
-        r.frames = static_cast<double>(spec.frames);
-        const fs::path inm = folder / ("ride" + std::to_string(km) + ".INM");
-        WriteRideInm(inm, spec);
-        r.receiver = RunReceiverChild(inm, static_cast<int64_t>(spec.frames));
-        const fs::path target = folder / ("target" + std::to_string(km));
-        r.replay = RunLongRideChild({replay, "--trackdb", database.string(), "--direction", "12001",
-                                     "--way", "1", "--date", "2024-03-05", "--inm", inm.string(),
-                                     "--target", target.string(), "--times"},
-                                    errors);
-        std::error_code ignored;
-        fs::remove(inm, ignored);
-        fs::remove_all(target, ignored);
-        if (r.replay.status != 0 || r.receiver.status != 0 ||
-            !ParseLongRideSteps(r.replay.errors, r.steps))
-        {
-            std::fprintf(stderr, "%d km: replay status %d, receiver status %d: %s\n", km,
-                         r.replay.status, r.receiver.status, r.replay.errors.c_str());
-            return 2;
-        }
-        std::printf("%4d km, %7.0f frames: replay %8.2f s, %9.0f frames/s (load %.2f s, decode "
-                    "%.2f s, stop %.2f s, convert %.2f s), peak %7.1f MB; receiver %6.2f s, %9.0f "
-                    "frames/s, peak %5.1f MB; replay %.1f times the receiver\n",
-                    km, r.frames, r.replay.seconds, r.frames / r.replay.seconds, r.steps[0],
-                    r.steps[1], r.steps[2], r.steps[3], r.replay.peakMb, r.receiver.seconds,
-                    r.frames / r.receiver.seconds, r.receiver.peakMb,
-                    r.replay.seconds / r.receiver.seconds);
-        std::fflush(stdout);
-        results.push_back(r);
-    }
-
     bool met = true;
-    for (const LongRideResult& r : results)
-        met = met && r.replay.seconds <= 60 * r.receiver.seconds;
-    if (results.size() >= 2)
+    for (const bool rough : {false, true})
     {
-        const LongRideResult& a = results.front();
-        const LongRideResult& b = results.back();
-        const double length = b.frames / a.frames;
-        // Time per frame of the longest ride against the shortest one's.
-        auto perFrame = [&](double shortest, double longest)
-        { return shortest > 0 ? longest / shortest / length : 0; };
-        const double whole = perFrame(a.replay.seconds, b.replay.seconds);
-        const double decode = perFrame(a.steps[1], b.steps[1]);
-        const double convert = perFrame(a.steps[3], b.steps[3]);
-        const double peak = b.replay.peakMb / a.replay.peakMb;
-        std::printf("%d km against %d km (%.0f times the frames): time %.2f times (decode %.2f, "
-                    "stop %.2f, convert %.2f), time per frame %.2f times (target at most 1.1), "
-                    "peak %.2f times (target at most 1.2); stop %.2f s (target a few seconds)\n",
-                    b.km, a.km, length, b.replay.seconds / a.replay.seconds,
-                    b.steps[1] / a.steps[1], b.steps[2] / std::max(a.steps[2], 1e-3),
-                    b.steps[3] / a.steps[3], whole, peak, b.steps[2]);
-        std::printf("1,000 km by the longest ride: %.0f s, by its time per km\n",
-                    b.replay.seconds / b.km * 1000);
-        met = met && whole <= 1.1 && decode <= 1.1 && convert <= 1.1 && peak <= 1.2 &&
-              b.steps[2] <= 5;
+        const char* const ride = rough ? "rough" : "demo-like";
+        std::vector<LongRideResult> results;
+        for (int km : kms)
+        {
+            LongRideResult r;
+            r.km = km;
+            const VRtInmSpec spec = rough ? RoughLongRideSpec(km) : LongRideSpec(km);
+            r.frames = static_cast<double>(spec.frames);
+            const fs::path inm = folder / ("ride" + std::to_string(km) + ".INM");
+            WriteRideInm(inm, spec);
+            r.receiver = RunReceiverChild(inm, static_cast<int64_t>(spec.frames));
+            const fs::path target = folder / ("target" + std::to_string(km));
+            const fs::path log = folder / "replay.log";
+            std::vector<std::string> args{replay,         "--trackdb", database.string(),
+                                          "--direction",  "12001",     "--way",
+                                          "1",            "--date",    "2024-03-05",
+                                          "--inm",        inm.string(), "--target",
+                                          target.string(), "--times",  "--log",
+                                          log.string()};
+            args.insert(args.end(), detect.begin(), detect.end());
+            r.replay = RunLongRideChild(args, errors);
+            r.unprocessed = CountUnprocessed(log);
+            std::error_code ignored;
+            fs::remove(inm, ignored);
+            fs::remove(log, ignored);
+            fs::remove_all(target, ignored);
+            if (r.replay.status != 0 || r.receiver.status != 0 ||
+                !ParseLongRideSteps(r.replay.errors, r.steps))
+            {
+                std::fprintf(stderr, "%s %d km: replay status %d, receiver status %d: %s\n",
+                             ride, km, r.replay.status, r.receiver.status,
+                             r.replay.errors.c_str());
+                return 2;
+            }
+            std::printf("%s %4d km, %7.0f frames: replay %8.2f s, %9.0f frames/s (load %.2f s, "
+                        "decode %.2f s, stop %.2f s, convert %.2f s), peak %7.1f MB, %d "
+                        "unprocessed; receiver %6.2f s, %9.0f frames/s, peak %5.1f MB; replay "
+                        "%.1f times the receiver\n",
+                        ride, km, r.frames, r.replay.seconds, r.frames / r.replay.seconds,
+                        r.steps[0], r.steps[1], r.steps[2], r.steps[3], r.replay.peakMb,
+                        r.unprocessed, r.receiver.seconds, r.frames / r.receiver.seconds,
+                        r.receiver.peakMb, r.replay.seconds / r.receiver.seconds);
+            std::fflush(stdout);
+            results.push_back(r);
+        }
+
+        for (const LongRideResult& r : results)
+            met = met && r.replay.seconds <= 60 * r.receiver.seconds && r.unprocessed == 0;
+        if (results.size() >= 2)
+        {
+            const LongRideResult& a = results.front();
+            const LongRideResult& b = results.back();
+            const double length = b.frames / a.frames;
+            // Time per frame of the longest ride against the shortest one's.
+            auto perFrame = [&](double shortest, double longest)
+            { return shortest > 0 ? longest / shortest / length : 0; };
+            const double whole = perFrame(a.replay.seconds, b.replay.seconds);
+            const double decode = perFrame(a.steps[1], b.steps[1]);
+            const double convert = perFrame(a.steps[3], b.steps[3]);
+            const double peak = b.replay.peakMb / a.replay.peakMb;
+            std::printf("%s: %d km against %d km (%.0f times the frames): time %.2f times "
+                        "(decode %.2f, stop %.2f, convert %.2f), time per frame %.2f times "
+                        "(target at most 1.1), peak %.2f times (target at most 1.2); stop %.2f s "
+                        "(target a few seconds)\n",
+                        ride, b.km, a.km, length, b.replay.seconds / a.replay.seconds,
+                        b.steps[1] / a.steps[1], b.steps[2] / std::max(a.steps[2], 1e-3),
+                        b.steps[3] / a.steps[3], whole, peak, b.steps[2]);
+            std::printf("%s: 1,000 km by the longest ride: %.0f s, by its time per km\n", ride,
+                        b.replay.seconds / b.km * 1000);
+            met = met && whole <= 1.1 && peak <= 1.2;
+            // The steps of the rough ride follow its twists, not its length.
+            if (!rough)
+                met = met && decode <= 1.1 && convert <= 1.1 && b.steps[2] <= 5;
+        }
     }
     std::printf("long rides: %s\n", met ? "met" : "NOT met");
     return met ? 0 : 1;

@@ -1,5 +1,6 @@
 // The long rides of the benchmarks: the demo ride's bumps repeated every
-// 5 km over the whole length, 4,000 frames a km.
+// 5 km over the whole length, 4,000 frames a km; the rough ride is the same
+// on a badly kept line.
 #pragma once
 
 #include "rt/demo_home.h"
@@ -29,6 +30,17 @@ inline VRtInmSpec LongRideSpec(int km)
             if (bump.at < end)
                 spec.bumps.push_back(bump);
         }
+    return spec;
+}
+
+// The long ride with the test rides' level noise (a sawtooth that breaks
+// the twist norm every 8 m, so that the twists run on for the whole ride)
+// and without km-post presses.
+inline VRtInmSpec RoughLongRideSpec(int km)
+{
+    VRtInmSpec spec = LongRideSpec(km);
+    spec.levelRipple = 8;
+    spec.kmPosts.clear();
     return spec;
 }
 

@@ -28,7 +28,7 @@ void VWorstOverstepSelector::Put(const VBasicOverstepPtr& candidate)
         output.push_back(candidate);
         return;
     }
-    if (!JoinsPendingCluster(*candidate))
+    if (!JoinsPendingCluster(*candidate) || WouldOutgrowBound(*candidate))
         SelectRemaining();
     pending.push_back(candidate);
     pendingRange.Add(candidate->GetAbsCoord());
@@ -40,6 +40,13 @@ bool VWorstOverstepSelector::JoinsPendingCluster(const VBasicOverstep& candidate
     // candidate mostly joins through the one before it.
     return std::any_of(pending.rbegin(), pending.rend(), [&](const VBasicOverstepPtr& p)
                        { return p->GetGap(candidate) < joinDistance; });
+}
+
+bool VWorstOverstepSelector::WouldOutgrowBound(const VBasicOverstep& candidate) const
+{
+    VHeldRange grown = pendingRange;
+    grown.Add(candidate.GetAbsCoord());
+    return grown.any && grown.max - grown.min > CLUSTER_BOUND;
 }
 
 void VWorstOverstepSelector::Pop()

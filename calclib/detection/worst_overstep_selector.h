@@ -1,7 +1,10 @@
 // VWorstOverstepSelector: the last stage of a detector whose candidates
 // crowd around one spot (pits, alignment, twist). Candidates that lie closer
 // than the join distance to one of the cluster in progress join it; a
-// candidate farther from all of them closes the cluster. A closed cluster
+// candidate farther from all of them closes the cluster, and so does one
+// that would make the cluster span more than CLUSTER_BOUND metres (from the
+// smallest to the largest rounded coordinate of its candidates): that one
+// opens the next cluster. A closed cluster
 // gives its most severe candidate (CompareOverstepSeverity; of equally
 // severe ones the first), drops every candidate within the tuning value
 // WAVE_SELECTOR_DISTANCE of it, and repeats with what is left.
@@ -32,6 +35,20 @@
 class VWorstOverstepSelector : public VDataProcessor<VBasicOverstepPtr, VBasicOverstepPtr>
 {
 public:
+    // The longest cluster, in metres. On a badly kept line the candidates
+    // never stop joining, and a cluster that is never closed keeps its
+    // records (and the frames they refer to) to the ride's end, while the
+    // km processor cannot let their kms go. A km leaves the km processor
+    // once the newest km opened more than 2000 m after it; with no record
+    // held more than a km behind the newest candidate (the arrangers'
+    // 150 m and the search's few metres come on top), a km of 1000 m has
+    // all its records by then, so the bound makes no km wait longer than
+    // on a sound line. The selection drops only what lies within
+    // WAVE_SELECTOR_DISTANCE of a kept record, so closing a long cluster
+    // changes what is kept only within a few metres of where it closes;
+    // clusters of a sound line are a few tens of metres, far below it.
+    static constexpr double CLUSTER_BOUND = 1000.0;
+
     VWorstOverstepSelector(double joinDistance, bool enabled);
     ~VWorstOverstepSelector() override;
     VWorstOverstepSelector(const VWorstOverstepSelector&) = delete;
@@ -65,10 +82,10 @@ public:
 
 private:
     bool JoinsPendingCluster(const VBasicOverstep& candidate) const;
+    bool WouldOutgrowBound(const VBasicOverstep& candidate) const;
 
     std::deque<VBasicOverstepPtr> pending;
-    // The coordinates of the cluster in progress, kept as it grows: a
-    // cluster may hold a whole ride's records.
+    // The coordinates of the cluster in progress, kept as it grows.
     VHeldRange pendingRange;
     std::deque<VBasicOverstepPtr> output;
     double joinDistance;

@@ -19,11 +19,6 @@ constexpr double OVERLAP_SPAN = 30.0;
 constexpr double RELEASE_DISTANCE = 2000.0;
 // Held coordinates are whole metres, rounded half up.
 constexpr double HELD_ROUNDING = 1.0;
-// How far behind the newest record the oldest may wait for what a detector
-// holds. A cluster of candidates that never closes (track bad for kms on
-// end) would otherwise keep every record, and the frames they refer to, to
-// the ride's end; past this a late record is logged as unprocessed.
-constexpr double HELD_WAIT_LIMIT = 10000.0;
 // How long a curve may be held whole. A curve side that never returns to
 // straight track (a stuck curvature channel, a curve detector misled by
 // rough data) would otherwise hold every frame of the ride to its end;
@@ -118,7 +113,9 @@ bool VRTKmProcessor::Ready() const
     if (kms.size() <= 2)
         return false;
     const double span = std::fabs(kms.front()->startCoord - kms.back()->startCoord);
-    return span > RELEASE_DISTANCE && (span > HELD_WAIT_LIMIT || !OldestMayGetHeld());
+    // However long a detector holds a record, its km waits for it: a km let
+    // go early would lose it. The detectors bound what they hold.
+    return span > RELEASE_DISTANCE && !OldestMayGetHeld();
 }
 
 bool VRTKmProcessor::OldestMayGetHeld() const

@@ -64,8 +64,7 @@ public:
     void Put(const VBasicOverstepPtr& overstep) override;
 
     // More than 2 records queued, the oldest and newest opened more than
-    // 2000 m apart, and nothing held that may belong to the oldest (or the
-    // two opened more than 10 km apart).
+    // 2000 m apart, and nothing held that may belong to the oldest.
     bool Ready() const override;
     bool Empty() const override { return kms.empty(); }
     const VRTKmDataPtr& Front() override { return kms.front(); }

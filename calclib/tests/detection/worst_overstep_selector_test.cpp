@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -177,9 +178,9 @@ TEST_F(SelectorTest, HeldRangeCoversTheClusterInProgressAndTheRecordKeptBack)
     UseOptions("ЦП-617");
     selector.SetDirection(-1);
     EXPECT_FALSE(selector.GetHeldRange().any);
-    // A cluster that keeps growing stays pending however long it gets; the
-    // whole of it is held, not just its first and last records.
-    for (double x = 1000; x <= 3000; x += 8)
+    // The whole of the cluster in progress is held, not just its first and
+    // last records.
+    for (double x = 1000; x <= 1900; x += 8)
         selector.Put(Candidate(x, x + 1, 2, 15, 1));
     selector.Put(Candidate(500, 501, 2, 15, 2)); // joins nothing: closes it
     VHeldRange held = selector.GetHeldRange();
@@ -187,7 +188,7 @@ TEST_F(SelectorTest, HeldRangeCoversTheClusterInProgressAndTheRecordKeptBack)
     // The new cluster, and the last record selected, which stays back in
     // the output (coordinates rounded half up).
     EXPECT_EQ(held.min, 501);
-    EXPECT_EQ(held.max, 3001);
+    EXPECT_EQ(held.max, 1897);
     framekit::DrainAll(selector);
     held = selector.GetHeldRange();
     EXPECT_EQ(held.min, 501);
@@ -195,4 +196,48 @@ TEST_F(SelectorTest, HeldRangeCoversTheClusterInProgressAndTheRecordKeptBack)
     selector.Finish();
     framekit::DrainAll(selector);
     EXPECT_FALSE(selector.GetHeldRange().any);
+}
+
+TEST_F(SelectorTest, AClusterClosesAtItsBound)
+{
+    UseOptions("ЦП-617");
+    selector.SetDirection(-1);
+    // A chain 3 m apart, each near the next only, each more severe than the
+    // one before: one cluster keeps every second record counted back from
+    // its worst, so where a cluster closes shows in which ones are kept.
+    // 0 to 999 and then 1000: the cluster spans the bound exactly and
+    // stays one; 1000 drops 999 and 996 and the rest follow from there.
+    for (uint32_t k = 0; k <= 333; ++k)
+        selector.Put(Candidate(3.0 * k - 0.5, 3.0 * k + 0.5, 2, 10 + k, k));
+    selector.Put(Candidate(999.5, 1000.5, 2, 400, 1000));
+    // 1003 would stretch it past the bound: it opens the next cluster
+    // rather than drop 1000 and turn the choice of every record before it.
+    selector.Put(Candidate(1002.5, 1003.5, 2, 401, 1003));
+    selector.Finish();
+    std::vector<uint32_t> kept;
+    for (uint32_t k = 1; k <= 331; k += 2)
+        kept.push_back(k);
+    kept.push_back(1000);
+    kept.push_back(1003);
+    EXPECT_EQ(TakeAll(), kept);
+
+    // A run of twists every 8 m for 10 km: what the selector holds never
+    // spans much more than the bound, and the selected records flow out.
+    size_t given = 0;
+    for (double x = 0; x <= 10000; x += 8)
+    {
+        selector.Put(Candidate(x, x + 2, 2, 10 + std::fmod(x, 24), 1));
+        const VHeldRange held = selector.GetHeldRange();
+        ASSERT_LE(held.max - held.min,
+                  VWorstOverstepSelector::CLUSTER_BOUND + selector.GetJoinDistance())
+            << "at " << x;
+        while (selector.Ready())
+        {
+            selector.Pop();
+            ++given;
+        }
+    }
+    EXPECT_GT(given, 500u);
+    selector.Finish();
+    framekit::DrainAll(selector);
 }

@@ -254,20 +254,26 @@ TEST_F(RtKmProcessor, ARecordThatADetectorStillHoldsKeepsTheOldestRecord)
     }
 }
 
-TEST_F(RtKmProcessor, AHeldRecordKeepsTheOldestForTenKmAtMost)
+TEST_F(RtKmProcessor, AHeldRecordKeepsTheOldestHoweverFarTheRideHasGone)
 {
-    // A cluster that never closes must not keep every record (and its
-    // frames) to the ride's end.
+    // The oldest record once left 10 km on however long a detector held one
+    // of its records, which then found no km and was only logged.
     TwelveKmSituation();
     VHeldRange held;
     held.Add(500);
     held.Add(600);
     VRTKmProcessor p;
-    Ride(p, 0, 10010);
+    Ride(p, 0, 11010);
     p.SetHeldRange(held);
     EXPECT_FALSE(p.Ready());
-    Ride(p, 10010, 11010);
-    EXPECT_TRUE(p.Ready());
+    // The held record comes at last: it finds its km, which may go now.
+    const VBasicOverstepPtr late = Overstep(5, 550);
+    p.Put(late);
+    p.SetHeldRange(VHeldRange());
+    EXPECT_EQ(p.GetPendingOverstepCount(), 0u);
+    ASSERT_TRUE(p.Ready());
+    ASSERT_EQ(p.Front()->GetOverstepCount(), 1u);
+    EXPECT_EQ(p.Front()->GetOverstep(0), late);
     p.Flush();
     DrainAll(p);
 }

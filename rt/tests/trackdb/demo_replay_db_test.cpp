@@ -302,6 +302,58 @@ DemoOutputs ReplayDemo(const VRtDemoHome& home, const fs::path& inm, bool correc
     std::sort(out.notifications.begin(), out.notifications.end());
     return out;
 }
+
+void ExpectKmPageAgreesWithKmBook(const DemoOutputs& out)
+{
+    // One length for each km: the km page's checked share and length
+    // are the km workbook's inspected km and length.
+    ASSERT_EQ(out.kmPage.size(), out.kms.size());
+    ASSERT_FALSE(out.kmPage.empty());
+    for (size_t i = 0; i < out.kmPage.size(); ++i)
+    {
+        SCOPED_TRACE(out.kmPage[i]);
+        const std::vector<std::string> cells = DemoSplit(out.kmPage[i], '|');
+        ASSERT_GE(cells.size(), 18u);
+        const int row = static_cast<int>(i) + 1;
+        EXPECT_EQ(cells[0], DemoCell(out.kmBook, row, 0));
+        char share[32];
+        std::snprintf(share, sizeof share, "%.3f",
+                      std::stod("0" + DemoCell(out.kmBook, row, 1)));
+        EXPECT_EQ(cells[1], share);
+        EXPECT_EQ(cells[17], DemoCell(out.kmBook, row, 2));
+    }
+}
+
+void ExpectSameWithAndWithoutCorrection(std::map<bool, DemoOutputs>& runs)
+{
+    // The same oversteps and results with the correction on and off. The
+    // lists and pages take the oversteps in the order the detectors give
+    // them up, which the correction's holding of frames changes: they are
+    // compared as sets. The wheel diameter that only the correction measures
+    // is left out of the replay's outputs.
+    const DemoOutputs& on = runs[true];
+    const DemoOutputs& off = runs[false];
+    auto same = [](const std::vector<std::string>& a, const std::vector<std::string>& b,
+                   const char* what, bool ordered)
+    {
+        const auto x = ordered ? a : DemoSorted(a);
+        const auto y = ordered ? b : DemoSorted(b);
+        EXPECT_TRUE(x == y) << what << ": " << DemoFirstDifference(x, y);
+    };
+    same(on.listed, off.listed, "listed oversteps", false);
+    same(on.kms, off.kms, "km records", true);
+    same(on.kmPage, off.kmPage, "km page", true);
+    for (const auto& [page, rows] : on.overstepPages)
+        same(rows,
+             off.overstepPages.count(page) ? off.overstepPages.at(page)
+                                           : std::vector<std::string>(),
+             page.c_str(), false);
+    EXPECT_EQ(on.overstepPages.size(), off.overstepPages.size());
+    same(on.kmBook, off.kmBook, "km workbook", true);
+    same(on.overstepBook, off.overstepBook, "overstep workbook", true);
+    same(on.notifications, off.notifications, "notifications", true);
+    same(on.incidents, off.incidents, "incident XML", false);
+}
 } // namespace
 
 TEST(DemoReplayDb, EveryOverstepReachesItsKmAndEveryOutputAgreesWithOrWithoutCorrection)
@@ -330,56 +382,14 @@ TEST(DemoReplayDb, EveryOverstepReachesItsKmAndEveryOutputAgreesWithOrWithoutCor
         EXPECT_FALSE(out.incidents.empty());
         ASSERT_TRUE(out.overstepPages.count("_ovr_geometry.html"));
 
-        // One length for each km: the km page's checked share and length
-        // are the km workbook's inspected km and length.
-        ASSERT_EQ(out.kmPage.size(), out.kms.size());
-        ASSERT_FALSE(out.kmPage.empty());
-        for (size_t i = 0; i < out.kmPage.size(); ++i)
-        {
-            SCOPED_TRACE(out.kmPage[i]);
-            const std::vector<std::string> cells = DemoSplit(out.kmPage[i], '|');
-            ASSERT_GE(cells.size(), 18u);
-            const int row = static_cast<int>(i) + 1;
-            EXPECT_EQ(cells[0], DemoCell(out.kmBook, row, 0));
-            char share[32];
-            std::snprintf(share, sizeof share, "%.3f",
-                          std::stod("0" + DemoCell(out.kmBook, row, 1)));
-            EXPECT_EQ(cells[1], share);
-            EXPECT_EQ(cells[17], DemoCell(out.kmBook, row, 2));
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectKmPageAgreesWithKmBook(out));
         // The ride ends 750 m into its last km.
         const std::vector<std::string> last = DemoSplit(out.kmPage.back(), '|');
         EXPECT_EQ(last[1], "0.750");
         EXPECT_EQ(last[17], "750");
     }
 
-    // The same oversteps and results with the correction on and off. The
-    // lists and pages take the oversteps in the order the detectors give
-    // them up, which the correction's holding of frames changes: they are
-    // compared as sets. The wheel diameter that only the correction measures
-    // was left out above.
-    const DemoOutputs& on = runs[true];
-    const DemoOutputs& off = runs[false];
-    auto same = [](const std::vector<std::string>& a, const std::vector<std::string>& b,
-                   const char* what, bool ordered)
-    {
-        const auto x = ordered ? a : DemoSorted(a);
-        const auto y = ordered ? b : DemoSorted(b);
-        EXPECT_TRUE(x == y) << what << ": " << DemoFirstDifference(x, y);
-    };
-    same(on.listed, off.listed, "listed oversteps", false);
-    same(on.kms, off.kms, "km records", true);
-    same(on.kmPage, off.kmPage, "km page", true);
-    for (const auto& [page, rows] : on.overstepPages)
-        same(rows,
-             off.overstepPages.count(page) ? off.overstepPages.at(page)
-                                           : std::vector<std::string>(),
-             page.c_str(), false);
-    EXPECT_EQ(on.overstepPages.size(), off.overstepPages.size());
-    same(on.kmBook, off.kmBook, "km workbook", true);
-    same(on.overstepBook, off.overstepBook, "overstep workbook", true);
-    same(on.notifications, off.notifications, "notifications", true);
-    same(on.incidents, off.incidents, "incident XML", false);
+    ExpectSameWithAndWithoutCorrection(runs);
 }
 
 TEST(DemoReplayDb, ARunOfTwistsThatNeverEndsKeepsItsKmsUntilItEnds)
@@ -405,4 +415,40 @@ TEST(DemoReplayDb, ARunOfTwistsThatNeverEndsKeepsItsKmsUntilItEnds)
     ASSERT_EQ(out.kms.size(), 5u);
     for (const std::string& km : out.kms)
         EXPECT_NE(km.find(" П 2 15 1"), std::string::npos) << km.substr(0, 200);
+}
+
+TEST(DemoReplayDb, ARoughRideOfTwelveKmGivesEveryOverstepToItsKmWithOrWithoutCorrection)
+{
+    // 12 km of the test rides' level noise and no km-post presses: the run
+    // of twists never ends. Past 10 km its twists were once logged as
+    // unprocessed (about 120 a km) and their kms rated without them.
+    trackdb::TempDir dir;
+    const VRtDemoHome home = MakeDemoHome(dir.File("config"), dir.File("demo"));
+    VRtInmSpec spec = DemoRideSpec();
+    spec.frames = 48000;
+    spec.levelRipple = 8;
+    spec.kmPosts.clear();
+    const fs::path inm = dir.File("rough.INM");
+    WriteRideInm(inm, spec);
+
+    std::map<bool, DemoOutputs> runs;
+    for (const bool correction : {true, false})
+    {
+        SCOPED_TRACE(correction ? "correction on" : "correction off");
+        DemoOutputs& out = runs[correction];
+        out = ReplayDemo(home, inm, correction, dir.File(correction ? "spool-on" : "spool-off"));
+        ASSERT_TRUE(out.finished);
+        EXPECT_EQ(out.unprocessed, 0u);
+        EXPECT_GT(out.listed.size(), 1000u);
+        EXPECT_TRUE(out.missingFromKms.empty())
+            << out.missingFromKms.size() << " listed oversteps in no km, the first "
+            << out.missingFromKms.front();
+        // Kms 3 to 14, each rated with its twists.
+        ASSERT_EQ(out.kms.size(), 12u);
+        for (const std::string& km : out.kms)
+            EXPECT_NE(km.find(" П 2 15 1"), std::string::npos) << km.substr(0, 200);
+        ASSERT_NO_FATAL_FAILURE(ExpectKmPageAgreesWithKmBook(out));
+    }
+
+    ExpectSameWithAndWithoutCorrection(runs);
 }

@@ -1,13 +1,14 @@
 // Long rides through the program's own file ride: the demo home (track
 // database of a way long enough, settings of a fast file replay), its
-// recorded ride replaced by a ride of 10 and 100 km (the rides of
-// bench_long_ride), started in the main window as the operator starts it
-// (F2, the way, the file, "OK"), shown while it runs and saved at its end
-// ("Сохранить результаты измерений?" answered Yes), each in a child process
-// of its own. Prints for each ride the frames per second from the start to
-// the saved file and the child's peak resident size (ru_maxrss), then their
-// ratios. Target: the longest ride's peak within 1.2 times the shortest
-// one's.
+// recorded ride replaced by a ride of 10 and 100 km (the demo-like and the
+// rough rides of bench_long_ride), started in the main window as the
+// operator starts it (F2, the way, the file, "OK"), shown while it runs and
+// saved at its end ("Сохранить результаты измерений?" answered Yes), each in
+// a child process of its own. Prints for each ride the frames per second
+// from the start to the saved file and the child's peak resident size
+// (ru_maxrss), then their ratios. Targets: the longest ride's peak within
+// 1.2 times the shortest one's, and on the rough ride its time within 1.1
+// times the shortest one's time per frame.
 //
 //   bench_program_ride [--km A,B,...]
 //
@@ -110,7 +111,7 @@ bool HasMeasurementFile(const fs::path& folder)
 
 // The child: the home, the ride and the program's window; the exit status
 // says how far it got.
-int RunProgramRide(char* program, const fs::path& data, int km)
+int RunProgramRide(char* program, const fs::path& data, int km, bool rough)
 {
     VRtDemoHome home;
     try
@@ -120,7 +121,7 @@ int RunProgramRide(char* program, const fs::path& data, int km)
         VTrackDbOptions options;
         options.wayKm = std::max(30, km + 5);
         CreateTrackDatabase(home.database.string(), options);
-        WriteRideInm(home.inm, LongRideSpec(km));
+        WriteRideInm(home.inm, rough ? RoughLongRideSpec(km) : LongRideSpec(km));
     }
     catch (const std::exception& e)
     {
@@ -192,47 +193,56 @@ int main(int argc, char** argv)
         return 2;
     const fs::path folder = getenv("HOME");
 
-    std::vector<VProgramRide> rides;
-    for (int km : kms)
-    {
-        VProgramRide ride;
-        ride.km = km;
-        const auto start = Clock::now();
-        const pid_t pid = fork();
-        if (pid == 0)
-            _exit(RunProgramRide(argv[0], folder / ("data" + std::to_string(km)), km));
-        int status = 0;
-        rusage usage{};
-        if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
-            return 2;
-        ride.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        ride.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-        ride.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-        if (ride.status != 0)
-        {
-            std::fprintf(stderr, "%d km: the program's ride failed (status %d)\n", km,
-                         ride.status);
-            return 2;
-        }
-        const double frames = static_cast<double>(km) * LONG_RIDE_FRAMES_PER_KM;
-        std::printf("%4d km, %7.0f frames: program %8.2f s (home, ride, save), %9.0f frames/s, "
-                    "peak %7.1f MB\n",
-                    km, frames, ride.seconds, frames / ride.seconds, ride.peakMb);
-        std::fflush(stdout);
-        rides.push_back(ride);
-    }
-
     bool met = true;
-    if (rides.size() >= 2)
+    for (const bool rough : {false, true})
     {
-        const VProgramRide& a = rides.front();
-        const VProgramRide& b = rides.back();
-        const double peak = b.peakMb / a.peakMb;
-        std::printf("%d km against %d km: peak %.2f times (target at most 1.2), %.2f MB a km "
-                    "more; 1,000 km by that: %.0f MB\n",
-                    b.km, a.km, peak, (b.peakMb - a.peakMb) / (b.km - a.km),
-                    b.peakMb + (b.peakMb - a.peakMb) / (b.km - a.km) * (1000 - b.km));
-        met = peak <= 1.2;
+        const char* const kind = rough ? "rough" : "demo-like";
+        std::vector<VProgramRide> rides;
+        for (int km : kms)
+        {
+            VProgramRide ride;
+            ride.km = km;
+            const auto start = Clock::now();
+            const pid_t pid = fork();
+            if (pid == 0)
+                _exit(RunProgramRide(argv[0],
+                                     folder / (kind + std::string("-") + std::to_string(km)), km,
+                                     rough));
+            int status = 0;
+            rusage usage{};
+            if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
+                return 2;
+            ride.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            ride.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+            ride.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+            if (ride.status != 0)
+            {
+                std::fprintf(stderr, "%s %d km: the program's ride failed (status %d)\n", kind,
+                             km, ride.status);
+                return 2;
+            }
+            const double frames = static_cast<double>(km) * LONG_RIDE_FRAMES_PER_KM;
+            std::printf("%s %4d km, %7.0f frames: program %8.2f s (home, ride, save), %9.0f "
+                        "frames/s, peak %7.1f MB\n",
+                        kind, km, frames, ride.seconds, frames / ride.seconds, ride.peakMb);
+            std::fflush(stdout);
+            rides.push_back(ride);
+        }
+
+        if (rides.size() >= 2)
+        {
+            const VProgramRide& a = rides.front();
+            const VProgramRide& b = rides.back();
+            const double peak = b.peakMb / a.peakMb;
+            const double perFrame = b.seconds / a.seconds * a.km / b.km;
+            std::printf("%s: %d km against %d km: peak %.2f times (target at most 1.2), %.2f MB "
+                        "a km more; 1,000 km by that: %.0f MB; time %.2f times, per frame %.2f "
+                        "times%s\n",
+                        kind, b.km, a.km, peak, (b.peakMb - a.peakMb) / (b.km - a.km),
+                        b.peakMb + (b.peakMb - a.peakMb) / (b.km - a.km) * (1000 - b.km),
+                        b.seconds / a.seconds, perFrame, rough ? " (target at most 1.1)" : "");
+            met = met && peak <= 1.2 && (!rough || perFrame <= 1.1);
+        }
     }
     std::printf("program rides: %s\n", met ? "met" : "NOT met");
     return met ? 0 : 1;

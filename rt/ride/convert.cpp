@@ -72,6 +72,63 @@ bool ReadFrameFile(const std::wstring& folder, const std::wstring& name, uint64_
     return true;
 }
 
+// How far the per-frame files of a ride folder go: after a power cut, or a
+// disk that filled, they may end at different lengths.
+struct VRideFileLengths
+{
+    // Frames that every file holding any frame holds whole; "absCoord" is
+    // always one of them.
+    uint64_t common = 0;
+    // Frames of the longest file.
+    uint64_t longest = 0;
+    // The files that end before the longest: name and whole records.
+    std::vector<std::pair<std::wstring, uint64_t>> shorter;
+};
+
+// The conversion takes the frames that every file holds whole, not each
+// file as far as it goes with the rest marked missing: most rows of the
+// measurement file (fault words, counters, times, GPS, the rail-gap lists)
+// carry no mark of a missing value, so a filled-in tail would be read as
+// measured. The frames past the common length stay in the raw folder,
+// which the caller keeps. An empty file does not cut the others: it loses
+// its own channel only.
+VRideFileLengths MeasureRideFiles(const std::wstring& folder, uint64_t absFrames)
+{
+    VRideFileLengths lengths;
+    lengths.common = absFrames;
+    std::vector<std::pair<std::wstring, uint64_t>> counts;
+    for (const auto& [name, width] : GetRideFrameOutputs())
+    {
+        std::error_code ec;
+        const uintmax_t size =
+            fs::file_size(platform::ToNativePath(GetRideFileIn(folder, name).GetFullPath()), ec);
+        if (ec)
+            continue; // no file: not a channel of this folder
+        const uint64_t records = static_cast<uint64_t>(size) / width;
+        counts.emplace_back(name, records);
+        lengths.longest = std::max(lengths.longest, records);
+        if (records != 0)
+            lengths.common = std::min(lengths.common, records);
+    }
+    for (const auto& [name, records] : counts)
+        if (records < lengths.longest)
+            lengths.shorter.emplace_back(name, records);
+    return lengths;
+}
+
+// The operator's text of the files that end early.
+std::wstring ShortFilesText(const std::wstring& file, const VRideFileLengths& lengths)
+{
+    std::wstring text = L"Не все данные поездки перенесены в файл " + file +
+                        L": каналы записаны не до конца (записано кадров из " +
+                        std::to_wstring(lengths.longest) + L"):";
+    for (size_t k = 0; k < lengths.shorter.size(); ++k)
+        text += (k == 0 ? L" " : L", ") + lengths.shorter[k].first + L" " +
+                std::to_wstring(lengths.shorter[k].second);
+    return text + L". В файл перенесены первые " + std::to_wstring(lengths.common) +
+           L" кадров, записанные во всех каналах";
+}
+
 // The section index at the end of a ride folder's name "lavesta.<pid>.<n>".
 bool ParseFolderIndex(const std::wstring& folder, uint64_t& index)
 {
@@ -678,17 +735,19 @@ std::wstring MakeRideFragmentJson(const VRideFragmentInfo& info)
 
 bool WriteFile(uint64_t index, VFileName& file, const std::wstring& targetFolder,
                const std::wstring& fallbackFolder, uint32_t& frameCount, std::wstring& message,
-               VNoticeInterface* notices)
+               VNoticeInterface* notices, bool* fileWritten)
 {
     return WriteFile(GetRideFolderPath(index), file, targetFolder, fallbackFolder, frameCount,
-                     message, notices);
+                     message, notices, fileWritten);
 }
 
 bool WriteFile(const std::wstring& rideFolder, VFileName& file, const std::wstring& targetFolder,
                const std::wstring& fallbackFolder, uint32_t& frameCount, std::wstring& message,
-               VNoticeInterface* notices)
+               VNoticeInterface* notices, bool* fileWritten)
 {
     message.clear();
+    if (fileWritten != nullptr)
+        *fileWritten = false;
     // The ride has just ended: what it freed goes back to the system before
     // the conversion takes memory of its own, which would otherwise come on
     // top of everything the ride ever held.
@@ -754,7 +813,11 @@ bool WriteFile(const std::wstring& rideFolder, VFileName& file, const std::wstri
         VLogMessage(1) << message;
         return false;
     }
-    const uint64_t n = abs.GetCount();
+    const VRideFileLengths lengths = MeasureRideFiles(rideFolder, abs.GetCount());
+    const uint64_t n = lengths.common;
+    if (!lengths.shorter.empty())
+        VLogMessage(1) << L"Файлы поездки " << rideFolder << L" разной длины: в файл перенесены "
+                       << n << L" кадров из " << lengths.longest;
     frameCount = static_cast<uint32_t>(n);
     const double x0 = abs[0];
     const double x1 = abs[n - 1];
@@ -877,6 +940,8 @@ bool WriteFile(const std::wstring& rideFolder, VFileName& file, const std::wstri
         VLogMessage(1) << message;
         return false;
     }
+    if (fileWritten != nullptr)
+        *fileWritten = true;
     message = dataSet->message;
     if (!message.empty())
         VLogMessage(1) << message;
@@ -936,6 +1001,12 @@ bool WriteFile(const std::wstring& rideFolder, VFileName& file, const std::wstri
                        << L" не удалась: " << dataSet->message << L" " << ToWide(e.what());
     }
 
+    if (!lengths.shorter.empty())
+    {
+        message = ShortFilesText(file.GetFullPath(), lengths);
+        VLogMessage(1) << message;
+        return false;
+    }
     if (!unconverted.empty())
     {
         std::wstring text = L"Не все данные поездки перенесены в файл " + file.GetFullPath() + L":";

@@ -27,13 +27,19 @@
 // created in either folder: a notice has told it). A file that goes to the
 // fallback folder gives a warning notice, one created in neither an error
 // notice; notices may be null.
+// When the ride's per-frame files end at different lengths (a power cut, a
+// disk that filled) the file holds the frames that every one of them holds
+// whole, frameCount says how many, and the answer is false with the
+// message "Не все данные поездки перенесены в файл …" naming the files that
+// end early and their counts. fileWritten, when given, tells whether the
+// file was written under its name (also on that false answer).
 bool WriteFile(const std::wstring& rideFolder, VFileName& file, const std::wstring& targetFolder,
                const std::wstring& fallbackFolder, uint32_t& frameCount, std::wstring& message,
-               VNoticeInterface* notices);
+               VNoticeInterface* notices, bool* fileWritten = nullptr);
 // The same for the ride folder of this process with that section index.
 bool WriteFile(uint64_t index, VFileName& file, const std::wstring& targetFolder,
                const std::wstring& fallbackFolder, uint32_t& frameCount, std::wstring& message,
-               VNoticeInterface* notices);
+               VNoticeInterface* notices, bool* fileWritten = nullptr);
 
 // The side-track runs of n frames whose flag value(i) is given in data-set
 // order: every maximal run of frames with value 1 becomes {first frame,

@@ -5,6 +5,7 @@
 #include "baselib/folders.h"
 #include "baselib/log.h"
 #include "baselib/platform/file_system.h"
+#include "baselib/text.h"
 #include "calclib/dataset/data_set.h"
 #include "calclib/dataset/parameter.h"
 #include "calclib/dataset/parameter_corrupt.h"
@@ -12,8 +13,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -114,6 +119,48 @@ void RemoveRideFolderAt(const std::wstring& folder)
     const std::wstring text = systemText.str();
     if (!text.empty())
         VLogMessage(1) << text.substr(0, text.size() - 1);
+}
+
+std::wstring KeepRideFolderAside(const std::wstring& folder)
+{
+    fs::path native = platform::ToNativePath(folder);
+    while (native.has_relative_path() && !native.has_filename())
+        native = native.parent_path();
+    for (uint64_t n = 1;; ++n)
+    {
+        fs::path target = native;
+        target += n == 1 ? std::string(".kept") : ".kept." + std::to_string(n);
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(target, ec)))
+            continue;
+        fs::rename(native, target, ec);
+        if (ec)
+        {
+            VLogMessage(1) << L"Не удалось переименовать папку поездки " << folder << L": "
+                           << ToWide(ec.message());
+            return {};
+        }
+        return platform::FromNativePath(target);
+    }
+}
+
+bool SaveRideTargetFolder(const std::wstring& folder, const std::wstring& ridesFolder)
+{
+    const VFileName path = GetRideFileIn(folder, L"ridesFolder");
+    const std::string text = ToUtf8(ridesFolder);
+    if (platform::ReplaceFile(platform::ToNativePath(path.GetFullPath()), {text}))
+        return true;
+    VLogMessage(1) << L"Ошибка записи файла " << path.GetFullPath() << L": "
+                   << ToWide(std::error_code(errno, std::generic_category()).message());
+    return false;
+}
+
+std::wstring LoadRideTargetFolder(const std::wstring& folder)
+{
+    std::ifstream in(platform::ToNativePath(GetRideFileIn(folder, L"ridesFolder").GetFullPath()),
+                     std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return Utf8ToWide(text);
 }
 
 std::deque<std::pair<double, double>> ReadRecordPairs(const VFileName& path)

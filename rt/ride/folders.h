@@ -62,6 +62,19 @@ void RemoveRideFolder(uint64_t index);
 // The same for the ride folder at that path (also one of another process).
 void RemoveRideFolderAt(const std::wstring& folder);
 
+// Renames the ride folder at that path to "<name>.kept", or "<name>.kept.<n>"
+// with the smallest free n from 2: a name that neither a running ride nor
+// the conversion of orphaned rides takes, so that the raw ride stays for
+// the operator. Returns the new path; empty (logged) when the rename failed
+// and the folder stays where it was.
+std::wstring KeepRideFolderAside(const std::wstring& folder);
+
+// The rides folder of the database the ride of that folder is recorded on,
+// kept in its file "ridesFolder" for a conversion after a crash; false
+// (logged) when it could not be written. Empty when the file is missing.
+bool SaveRideTargetFolder(const std::wstring& folder, const std::wstring& ridesFolder);
+std::wstring LoadRideTargetFolder(const std::wstring& folder);
+
 // A read-only mapped file seen as an array of records of T; a trailing
 // partial record is ignored. T is a type for which every byte pattern is a
 // value (read "hadrware" as uint8_t, not bool).

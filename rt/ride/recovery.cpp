@@ -11,6 +11,7 @@
 #include "baselib/platform/file_system.h"
 #include "baselib/platform/process.h"
 #include "baselib/text.h"
+#include "calclib/dataset/data_set.h"
 
 #include <algorithm>
 #include <climits>
@@ -19,6 +20,10 @@
 #include <string_view>
 #include <tuple>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace
 {
@@ -52,6 +57,96 @@ bool ParseOrphanFolderName(std::string_view name, VOrphanedRideFolder& folder)
         return false;
     return true;
 }
+
+// Reads the measurement file back: it opens, holds `frames` frames, and
+// its coordinates are those of the folder's "absCoord", in either order.
+bool ReadBackRideFile(const std::wstring& file, uint64_t frames, const std::wstring& folder,
+                      std::wstring& why)
+{
+    why = L"Записанный файл " + file + L" не прочитан";
+    try
+    {
+        auto dataSet = std::make_shared<VDataSet>();
+        if (!dataSet->OpenFile(VFileName(file), 1) || dataSet->GetFrameCount() != frames ||
+            !dataSet->Load(4))
+            return false;
+        const std::vector<double>& read = dataSet->absCoord.GetValues();
+        VMemoryMappedContainer<double> raw;
+        if (read.size() != frames || !raw.Open(GetRideFileIn(folder, L"absCoord")) ||
+            raw.GetCount() < frames || frames == 0)
+            return false;
+        const bool forward = raw[0] <= raw[frames - 1];
+        for (uint64_t i = 0; i < frames; ++i)
+            if (!(read[i] == raw[forward ? i : frames - 1 - i]))
+                return false;
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+    why.clear();
+    return true;
+}
+
+// Renames a folder of this process's id that stays for the next start to
+// "lavesta.<pid>.<index>.<n>", a name the next start converts and this
+// process's rides never take; the path it is at afterwards.
+std::wstring MoveOwnFolderAside(const VOrphanedRideFolder& orphan)
+{
+    namespace fs = std::filesystem;
+    const fs::path native = platform::ToNativePath(orphan.path);
+    for (uint64_t n = 1;; ++n)
+    {
+        fs::path target = native;
+        target += "." + std::to_string(n);
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(target, ec)))
+            continue;
+        fs::rename(native, target, ec);
+        if (ec)
+        {
+            VLogMessage(1) << L"Не удалось переименовать папку поездки " << orphan.path << L": "
+                           << ToWide(ec.message());
+            return orphan.path;
+        }
+        return platform::FromNativePath(target);
+    }
+}
+
+// The exclusive lock of the conversion of orphans, held while it lives.
+class VRecoveryLock
+{
+public:
+    VRecoveryLock()
+    {
+        const std::wstring path =
+            VFileName(VFolders::Instance().GetTempFolder(), L"lavesta.recovery.lock").GetFullPath();
+        fd = ::open(platform::ToNativePath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+        {
+            VLogMessage(1) << L"Не удалось открыть файл блокировки " << path << L": "
+                           << ToWide(std::error_code(errno, std::generic_category()).message());
+            return;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return;
+        VLogMessage(2) << L"Временные папки поездок обрабатывает другой экземпляр программы; "
+                          L"ожидание";
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR)
+        {
+        }
+    }
+    ~VRecoveryLock()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    VRecoveryLock(const VRecoveryLock&) = delete;
+    VRecoveryLock& operator=(const VRecoveryLock&) = delete;
+
+private:
+    int fd = -1;
+};
 
 bool IsRideFolderOwnerRunning(uint64_t processId)
 {
@@ -92,24 +187,61 @@ std::vector<VOrphanedRideFolder> FindOrphanedRideFolders()
 }
 
 std::vector<VRecoveredRide> RecoverOrphanedRides(const std::wstring& targetFolder,
-                                                 const std::wstring& fallbackFolder)
+                                                 const std::wstring& fallbackFolder,
+                                                 const VRecoveryStep& step)
 {
     std::vector<VRecoveredRide> out;
-    for (const VOrphanedRideFolder& orphan : FindOrphanedRideFolders())
+    // The temp folder may not exist yet: the lock file lives in it.
     {
+        std::error_code ec;
+        std::filesystem::create_directories(
+            platform::ToNativePath(VFolders::Instance().GetTempFolder().GetFullPath()), ec);
+    }
+    const VRecoveryLock lock;
+    const std::vector<VOrphanedRideFolder> orphans = FindOrphanedRideFolders();
+    for (size_t number = 0; number < orphans.size(); ++number)
+    {
+        const VOrphanedRideFolder& orphan = orphans[number];
+        if (step && !step(number, orphans.size(), orphan.path))
+        {
+            VLogMessage(2) << L"Восстановление поездок прервано; необработанные папки сохранены "
+                              L"до следующего запуска";
+            // Those of this process's id go where its rides never look.
+            for (size_t rest = number; rest < orphans.size(); ++rest)
+                if (orphans[rest].aside == 0 &&
+                    orphans[rest].processId == static_cast<uint64_t>(platform::GetProcessId()))
+                    MoveOwnFolderAside(orphans[rest]);
+            break;
+        }
         const bool finished = GetRideFileIn(orphan.path, L"flag_finalized").Exists();
         VLogMessage(2) << (finished ? L"Найдена временная папка несохранённой поездки: "
                                     : L"Найдена временная папка прерванной поездки: ")
                        << orphan.path;
         VRecoveredRide ride;
         ride.folder = orphan.path;
+        // The rides folder of the database the ride was recorded on, when
+        // it is still there; else that of the current database.
+        std::wstring target = LoadRideTargetFolder(orphan.path);
+        {
+            std::error_code ec;
+            if (target.empty() || !std::filesystem::is_directory(platform::ToNativePath(target), ec))
+            {
+                VLogMessage(2) << L"Папка поездок базы данных, на которой записана поездка "
+                               << orphan.path << L", "
+                               << (target.empty() ? std::wstring(L"не указана")
+                                                  : L"недоступна (" + target + L")")
+                               << L"; файл записывается в " << targetFolder;
+                target = targetFolder;
+            }
+        }
         VFileName file;
         std::wstring text;
+        bool fileWritten = false;
         // A fault in one folder keeps that folder and never stops the start.
         try
         {
-            ride.written = WriteFile(orphan.path, file, targetFolder, fallbackFolder, ride.frames,
-                                     text, nullptr);
+            ride.written = WriteFile(orphan.path, file, target, fallbackFolder, ride.frames,
+                                     text, nullptr, &fileWritten);
         }
         catch (const VException& e)
         {
@@ -120,6 +252,11 @@ std::vector<VRecoveredRide> RecoverOrphanedRides(const std::wstring& targetFolde
             text = ToWide(e.what());
         }
         ride.file = file.GetFullPath();
+        if (ride.written && !ReadBackRideFile(ride.file, ride.frames, orphan.path, text))
+        {
+            ride.written = false;
+            fileWritten = true;
+        }
         if (ride.written)
         {
             VLogMessage(3) << L"Записан файл: " << ride.file << L" [" << ride.frames << L" кадров]";
@@ -127,11 +264,50 @@ std::vector<VRecoveredRide> RecoverOrphanedRides(const std::wstring& targetFolde
         }
         else
         {
-            VLogMessage(1) << L"Сбой при записи файла: " << ride.file
-                           << (text.empty() ? L"" : L" (" + text + L")");
-            VLogMessage(1) << L"Временная папка поездки сохранена: " << orphan.path;
+            ride.partial = fileWritten;
+            ride.message = text;
+            if (fileWritten)
+                VLogMessage(1) << L"Записан не полностью файл: " << ride.file << L" ["
+                               << ride.frames << L" кадров]"
+                               << (text.empty() ? L"" : L" (" + text + L")");
+            else
+                VLogMessage(1) << L"Сбой при записи файла: " << ride.file
+                               << (text.empty() ? L"" : L" (" + text + L")");
+            // A folder whose file was written is not converted again; one
+            // of this process's id never stays under a name its rides take.
+            if (fileWritten)
+                ride.kept = KeepRideFolderAside(orphan.path);
+            else if (orphan.aside == 0 &&
+                     orphan.processId == static_cast<uint64_t>(platform::GetProcessId()))
+                ride.kept = MoveOwnFolderAside(orphan);
+            if (ride.kept.empty())
+                ride.kept = orphan.path;
+            VLogMessage(1) << L"Временная папка поездки сохранена: " << ride.kept;
         }
         out.push_back(ride);
     }
     return out;
+}
+
+std::wstring DescribeRecoveredRides(const std::vector<VRecoveredRide>& rides)
+{
+    std::wstring text;
+    for (const VRecoveredRide& ride : rides)
+    {
+        if (!text.empty())
+            text += L"\n\n";
+        text += L"Поездка из папки " + ride.folder + L":\n";
+        if (ride.written)
+            text += L"записан файл " + ride.file + L" (" + std::to_wstring(ride.frames) +
+                    L" кадров); временная папка удалена.";
+        else if (ride.partial)
+            text += L"записан не полностью файл " + ride.file + L" (" +
+                    std::to_wstring(ride.frames) + L" кадров). " + ride.message +
+                    L".\nИсходные данные поездки сохранены в папке " + ride.kept + L".";
+        else
+            text += L"файл не записан" + (ride.message.empty() ? L"" : L" (" + ride.message + L")") +
+                    L".\nИсходные данные поездки сохранены в папке " + ride.kept +
+                    L"; преобразование будет повторено при следующем запуске.";
+    }
+    return text;
 }

@@ -25,6 +25,7 @@
 #include "calclib/options/detect_options.h"
 #include "calclib/situation/situation.h"
 #include "reports/overstep_report_xlsx.h"
+#include "rt/ride/folders.h"
 #include "rt/ride/start_ride_data.h"
 
 #include <boost/make_shared.hpp>
@@ -107,6 +108,9 @@ VDateTime VRtRideProcessor::Build(const VAprinfo& sectionAprinfo, const VRtStart
                                                ride.routeFile, ride.rideDate, ride.rideType,
                                                route.rideId);
     VLogMessage(4) << L"Для временных файлов используется папка " << store.GetLastFolder();
+    // A conversion after a crash writes the ride where this section's
+    // database keeps its rides.
+    SaveRideTargetFolder(store.GetLastFolder(), route.database.ridesFolder);
 
     const std::wstring dataFileName = GetDataFileName(static_cast<uint64_t>(sectionNumber));
     VSituation& situation = VSingleton<VSituation>::Instance();

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <bit>
 #include <cerrno>
 #include <climits>
@@ -314,6 +315,20 @@ std::string SystemText(int error)
     return std::error_code(error, std::generic_category()).message();
 }
 
+// Makes the folder's entries (files created, renamed or removed in it)
+// durable; false with errno set on a failure.
+bool SyncRideFolder(const std::filesystem::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return ok;
+}
+
 // Creates the folder with its parents; an existing folder is fine.
 void CreateFolder(const std::wstring& path)
 {
@@ -376,6 +391,19 @@ const std::vector<std::wstring>& GetRideOutputNames()
         return out;
     }();
     return names;
+}
+
+const std::vector<std::pair<std::wstring, size_t>>& GetRideFrameOutputs()
+{
+    static const std::vector<std::pair<std::wstring, size_t>> outputs = []
+    {
+        std::vector<std::pair<std::wstring, size_t>> out;
+        for (const OutputSpec& spec : OUTPUTS)
+            if (spec.width != 0)
+                out.emplace_back(spec.name, spec.width);
+        return out;
+    }();
+    return outputs;
 }
 
 // ---------------------------------------------------------------- section
@@ -461,7 +489,14 @@ struct VRtRideSection::State
     bool queuedAny = false;
     bool busy = false;
     bool stop = false;
+    // A sync of every file asked for (the section is being finalised); the
+    // writer clears it once the files are synced.
+    bool syncRequested = false;
     std::vector<std::wstring> failed;
+    // Writer thread only: when the files were last synced, and the folder
+    // that the sync rounds sync too (set while the writer is stopped).
+    std::chrono::steady_clock::time_point lastSync = std::chrono::steady_clock::now();
+    std::wstring folder;
     // Frames every file has been given: changed under the lock, read
     // without it by GetWrittenFrames.
     std::atomic<uint64_t> doneFrames{0};
@@ -507,6 +542,17 @@ struct VRtRideSection::State
                       { return frames + RIDE_FLUSH_FRAMES - doneFrames <= RING_FRAMES; });
     }
 
+    // Has the writer sync every file and waits until it has.
+    void Sync()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        if (!writer.joinable())
+            return;
+        syncRequested = true;
+        wake.notify_one();
+        caughtUp.wait(guard, [this] { return !syncRequested; });
+    }
+
     // Waits until the writer has written everything handed over.
     void Drain()
     {
@@ -545,8 +591,9 @@ struct VRtRideSection::State
         std::unique_lock<std::mutex> guard(lock);
         for (;;)
         {
-            wake.wait(guard, [this] { return stop || handedFrames != doneFrames || queuedAny; });
-            if (handedFrames == doneFrames && !queuedAny)
+            wake.wait(guard, [this]
+                      { return stop || handedFrames != doneFrames || queuedAny || syncRequested; });
+            if (handedFrames == doneFrames && !queuedAny && !syncRequested)
                 return;
             // At most half the ring a round: the ride thread fills the other
             // half meanwhile instead of waiting for the whole round.
@@ -556,9 +603,22 @@ struct VRtRideSection::State
             taking.swap(queued);
             queuedAny = false;
             busy = true;
+            // The round syncs once the interval has passed since the last
+            // sync, and when asked to: after a power cut every file holds
+            // at least the frames of the last sync.
+            const auto now = std::chrono::steady_clock::now();
+            const bool requested = syncRequested && to == handedFrames;
+            const bool sync = requested || now - lastSync >= RIDE_SYNC_INTERVAL;
             guard.unlock();
 
-            WriteRound(from, to, taking, newlyFailed);
+            WriteRound(from, to, taking, sync, newlyFailed);
+            if (sync)
+            {
+                lastSync = now;
+                if (!folder.empty() && !SyncRideFolder(platform::ToNativePath(folder)))
+                    VLogMessage(1) << L"Ошибка записи папки " << folder << L": "
+                                   << ToWide(SystemText(errno));
+            }
             for (std::vector<uint8_t>& bytes : taking)
                 bytes.clear();
 
@@ -568,6 +628,8 @@ struct VRtRideSection::State
                     failed.push_back(path);
             newlyFailed.clear();
             doneFrames.store(to, std::memory_order_release);
+            if (requested)
+                syncRequested = false;
             busy = false;
             caughtUp.notify_all();
         }
@@ -579,6 +641,7 @@ struct VRtRideSection::State
     struct Round
     {
         uint64_t from = 0, to = 0;
+        bool sync = false; // each file is synced after its write
         std::vector<std::vector<uint8_t>>* other = nullptr;
         std::atomic<size_t> nextSlot{0};
     };
@@ -643,11 +706,13 @@ struct VRtRideSection::State
     // Each file gets its bytes of the round in one call, "absCoord" last:
     // the conversion counts frames by it, so after a crash it never holds a
     // frame that another file lacks.
+    // A syncing round syncs every other file before "absCoord" is written.
     void WriteRound(uint64_t from, uint64_t to, std::vector<std::vector<uint8_t>>& other,
-                    std::vector<std::wstring>& newlyFailed)
+                    bool sync, std::vector<std::wstring>& newlyFailed)
     {
         round.from = from;
         round.to = to;
+        round.sync = sync;
         round.other = &other;
         round.nextSlot.store(0);
         {
@@ -688,6 +753,9 @@ struct VRtRideSection::State
                 pieces[n++] = {base, (count - head) * output.width};
         }
         if (n != 0 && !WriteAll(output.fd, pieces, n) && MarkFailed(output, errno))
+            newlyFailed.push_back(output.path);
+        else if (round.sync && !output.failed && ::fdatasync(output.fd) != 0 &&
+                 MarkFailed(output, errno))
             newlyFailed.push_back(output.path);
     }
 };
@@ -761,6 +829,8 @@ void VRtRideSection::OpenOutput(const std::wstring& name)
         s.NoteFailed(output.path);
     if (!s.ring) // given back when the section was finalised
         s.ring.reset(new uint8_t[RING_BYTES]);
+    if (!s.writer.joinable())
+        s.folder = GetRideFolderPath(index);
     s.StartWriter();
 }
 
@@ -869,9 +939,11 @@ void VRtRideSection::Finalize()
     if (!IsOpen())
         return;
     State& s = *state;
-    // The data first, then the marker: a folder marked finished is whole.
+    // The data first, durable, then the marker: a folder marked finished is
+    // whole, after a power cut too.
     s.Flush();
     s.Drain();
+    s.Sync();
     OpenOutput(FINALIZED_MARKER);
     s.StopWriter();
     for (Output& output : s.outputs)
@@ -885,6 +957,9 @@ void VRtRideSection::Finalize()
     s.openOutputs = 0;
     s.openFrameOutputs = 0;
     s.ring.reset();
+    if (!s.folder.empty() && !SyncRideFolder(platform::ToNativePath(s.folder)))
+        VLogMessage(1) << L"Ошибка записи папки " << s.folder << L": "
+                       << ToWide(SystemText(errno));
 }
 
 // ---------------------------------------------------------------- store
@@ -938,6 +1013,13 @@ VDateTime VRtRideStore::OpenSection(const VAprinfo& aprinfo, const std::wstring&
 
     for (const OutputSpec& spec : OUTPUTS)
         section.OpenOutput(spec.name);
+    // The folder's entries and the folder's own entry in the temp folder,
+    // durable before the first frame: the syncs of the frames keep them.
+    for (const std::wstring& path : {folder, folder + L"/graph",
+                                     VFolders::Instance().GetTempFolder().GetFullPath()})
+        if (!SyncRideFolder(platform::ToNativePath(path)))
+            VLogMessage(1) << L"Ошибка записи папки " << path << L": "
+                           << ToWide(SystemText(errno));
     sections.push_back(std::move(section));
     return opened;
 }

@@ -13,7 +13,12 @@
 // the only copy of a ride, so they survive a crash at any frame:
 // - outputs are flushed every 100 frames of a section, and the writer
 //   writes "absCoord" last: the conversion counts frames by "absCoord", so
-//   after a crash it never holds more frames than any other file;
+//   after a crash of the program it never holds more frames than any other
+//   file;
+// - at most every RIDE_SYNC_INTERVAL, and when a section is finalised, the
+//   writer syncs every file to the disk, and the folder's entries are
+//   synced once created: after a power cut, when the files may end at
+//   different lengths, each still holds every frame of the last sync;
 // - "aprInfo", "descr" and "ids" are written under a temporary name in the
 //   folder and renamed, so they are whole or absent;
 // - an existing folder of the same name is moved aside, never truncated;
@@ -30,9 +35,11 @@
 #include "calclib/oversteps/overstep_analysis.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class VAprinfo;
@@ -46,6 +53,12 @@ using VRideOverstepRecord = VOverstepBinaryRecord;
 // Frames written into a section between two flushes of its outputs.
 constexpr int32_t RIDE_FLUSH_FRAMES = 100;
 
+// The longest time between two syncs of a section's files to the disk:
+// after a power cut every file holds at least the frames written before the
+// last sync. Syncing at every flush cost the store several times its write
+// time on a disk that commits a journal per sync.
+constexpr std::chrono::milliseconds RIDE_SYNC_INTERVAL{2000};
+
 // The ride folder of that section index in this process.
 std::wstring GetRideFolderPath(uint64_t index);
 // The folder's file of that name, with the extension ".tmp".
@@ -55,6 +68,9 @@ VFileName GetRideFileIn(const std::wstring& folder, const std::wstring& name);
 
 // The names of the section's outputs in the order they are opened (97).
 const std::vector<std::wstring>& GetRideOutputNames();
+// The outputs of one record per frame, in the same order, with the bytes of
+// a record.
+const std::vector<std::pair<std::wstring, size_t>>& GetRideFrameOutputs();
 
 // A section puts every frame's records into memory; every 100 frames it
 // hands them to its writer thread, which shares the files out with three

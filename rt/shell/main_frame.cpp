@@ -61,6 +61,7 @@
 
 #include <optional>
 
+#include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/fileconf.h>
 #include <wx/fswatcher.h>
@@ -69,6 +70,8 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/utils.h>
 
 #include <sys/utsname.h>
@@ -178,7 +181,11 @@ VRtMainFrame::VRtMainFrame(wxWindow* parent, wxWindowID id, const wxString& titl
     database = std::make_shared<VIBDatabase>();
     ConnectDatabase();
     LogStartUp();
-    RecoverRides();
+    // Until the conversion of orphaned rides has run, no ride starts: a
+    // folder an earlier run of this process id left must not be taken for
+    // one of this run's.
+    recovering = true;
+    CallAfter(&VRtMainFrame::RecoverRides);
 
     const VDetectOptions& detect = VSingleton<VDetectOptions>::Instance();
     rideControl.CoordServer.SetStation(
@@ -407,14 +414,73 @@ void VRtMainFrame::LogStartUp()
     VLogMessage(3) << L"Клиент: " << GetClientVersion();
 }
 
+namespace
+{
+// What the start-up conversion did, in a window that does not wait for the
+// operator: the program goes on meanwhile.
+void ShowRecoveryReport(wxWindow* parent, const std::wstring& text)
+{
+    auto* dialog = new wxDialog(parent, wxID_ANY, L"Восстановление поездок", wxDefaultPosition,
+                                wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxStaticText(dialog, wxID_ANY,
+                                L"Найдены поездки, не сохранённые при прошлой работе программы:"),
+               0, wxALL, 8);
+    sizer->Add(new wxTextCtrl(dialog, wxID_ANY, text, wxDefaultPosition,
+                              wxSize(dialog->FromDIP(720), dialog->FromDIP(240)),
+                              wxTE_MULTILINE | wxTE_READONLY),
+               1, wxEXPAND | wxLEFT | wxRIGHT, 8);
+    sizer->Add(dialog->CreateButtonSizer(wxOK), 0, wxEXPAND | wxALL, 8);
+    dialog->SetSizerAndFit(sizer);
+    dialog->Bind(wxEVT_BUTTON, [dialog](wxCommandEvent&) { dialog->Destroy(); }, wxID_OK);
+    dialog->Bind(wxEVT_CLOSE_WINDOW, [dialog](wxCloseEvent&) { dialog->Destroy(); });
+    dialog->CentreOnParent();
+    dialog->Show();
+}
+} // namespace
+
 void VRtMainFrame::RecoverRides()
 {
     // Rides that an earlier run left in its ride folders (killed or crashed)
-    // go where the rides of the current database go.
+    // go to the rides folder of the database they were recorded on, else
+    // where the rides of the current database go.
     const std::shared_ptr<VDatabaseEntry>& entry =
         VSingleton<VRtConfig>::Instance().GetDatabaseEntry();
     const std::wstring spool = VFolders::Instance().GetSpoolerFolder().GetFullPath();
-    RecoverOrphanedRides(entry && !entry->ridesFolder.empty() ? entry->ridesFolder : spool, spool);
+    std::unique_ptr<VProgressInterface> progress;
+    const VRecoveryStep step =
+        [this, &progress](size_t number, size_t count, const std::wstring& folder)
+    {
+        if (!progress)
+        {
+            SetStatusText(L"Восстановление поездок", 0);
+            progress.reset(CreateProgressWindow(1, L"Восстановление поездок", 1));
+            if (progress)
+                progress->SetRange(0, static_cast<int32_t>(count));
+        }
+        if (progress)
+        {
+            const std::wstring text = L"Поездка " + std::to_wstring(number + 1) + L" из " +
+                                      std::to_wstring(count) + L": " + folder;
+            progress->SetMessage(0, text.c_str());
+            progress->SetPosition(0, static_cast<int32_t>(number));
+            if (!progress->Update() || progress->IsAborted())
+                return false;
+        }
+        return !closeAfterRecovery;
+    };
+    const std::vector<VRecoveredRide> rides = RecoverOrphanedRides(
+        entry && !entry->ridesFolder.empty() ? entry->ridesFolder : spool, spool, step);
+    progress.reset();
+    recovering = false;
+    if (closeAfterRecovery)
+    {
+        Close();
+        return;
+    }
+    SetStatusText(L"Останов", 0);
+    if (!rides.empty())
+        ShowRecoveryReport(this, DescribeRecoveredRides(rides));
 }
 
 void VRtMainFrame::SizeWindow()
@@ -523,6 +589,13 @@ bool VRtMainFrame::RideThreadExists() const
 
 void VRtMainFrame::OnClose(wxCloseEvent&)
 {
+    // The conversion of orphaned rides ends after the ride it converts; the
+    // window closes then.
+    if (recovering)
+    {
+        closeAfterRecovery = true;
+        return;
+    }
     if (RideThreadExists())
     {
         wxMessageBox(L"Перед выходом из программы необходимо остановить поездку",
@@ -739,6 +812,11 @@ bool VRtMainFrame::StartRide(std::shared_ptr<VRtStartRideData> data)
 {
     if (RideThreadExists() || !data)
         return false;
+    if (recovering)
+    {
+        VLogMessage(1) << L"Поездка не начата: идёт восстановление поездок прошлой работы программы";
+        return false;
+    }
     if (!database || !database->IsConnected())
         V_THROW_SIMPLE(L"Отсутствует соединение с базой данных", L"");
     SetStatusText(L"Подготовка поездки", 0);
@@ -1061,6 +1139,7 @@ bool VRtMainFrame::FinishRide(bool askSave)
         uint32_t frames = 0;
         std::wstring text;
         bool written = false;
+        bool fileWritten = false;
         // An index outside the route fails this folder alone; the others are
         // still converted and the stop completes.
         // A save during the ride reads the route the ride thread may extend.
@@ -1073,12 +1152,28 @@ bool VRtMainFrame::FinishRide(bool askSave)
         if (!ridesFolder)
             text = L"нет участка маршрута с индексом " + std::to_wstring(index);
         else
-            written = WriteFile(index, file, *ridesFolder, saveFolder, frames, text, nullptr);
+            written = WriteFile(index, file, *ridesFolder, saveFolder, frames, text, nullptr,
+                                &fileWritten);
         const std::wstring path = file.GetFullPath();
         if (written)
         {
             VLogMessage(3) << L"Записан файл: " << path << L" [" << frames << L" кадров]";
             RemoveRideFolder(index);
+        }
+        else if (fileWritten)
+        {
+            // Files of the folder ended early (the disk filled during the
+            // ride): the raw ride goes aside, where neither the next ride
+            // nor the next start takes it, and the operator is told.
+            VLogMessage(1) << L"Записан не полностью файл: " << path << L" [" << frames
+                           << L" кадров] (" << text << L")";
+            const std::wstring kept = KeepRideFolderAside(GetRideFolderPath(index));
+            const std::wstring where = kept.empty() ? GetRideFolderPath(index) : kept;
+            VLogMessage(1) << L"Временная папка поездки сохранена: " << where;
+            const std::wstring box = text + L"\nИсходные данные поездки сохранены в папке " + where;
+            CallAfter([this, box]
+                      { wxMessageBox(box, L"Предупреждение", wxOK | wxICON_WARNING | wxCENTRE, this); });
+            result = false;
         }
         else
         {

@@ -167,7 +167,10 @@ private:
     void PrepareLog();
     void ConnectDatabase();
     void LogStartUp();
-    // Converts the ride folders that no running process owns.
+    // Converts the ride folders that no running process owns, in the
+    // progress window, once the window shows; tells the operator what it
+    // did. No ride starts meanwhile; Cancel, Ctrl+C or SIGTERM end it after
+    // the ride being converted.
     void RecoverRides();
     void SizeWindow();
     void StartControlThread();
@@ -244,6 +247,10 @@ private:
     std::function<void()> bell;
     // The operator declined to save: the stop discards every ride folder.
     bool askSaveDeclined = false;
+    // The start-up conversion of orphaned rides runs; an end of the program
+    // was asked for meanwhile (it closes once the conversion stopped).
+    bool recovering = false;
+    bool closeAfterRecovery = false;
 
     wxDECLARE_EVENT_TABLE();
 };

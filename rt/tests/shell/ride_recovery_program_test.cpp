@@ -1,5 +1,5 @@
 // The program's start after a ride was killed: the dead process's ride
-// folder becomes a measurement file, and the journal says so.
+// folder becomes a measurement file, and the journal and a window say so.
 #include "rt/tests/ride/recovery_kit.h"
 #include "rt/tests/shell/shell_test_kit.h"
 
@@ -51,6 +51,15 @@ TEST(RtProgram, RideOfAKilledProcessIsConvertedAtStart)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_TRUE(shown);
+    // The conversion runs once the window shows, then says what it did.
+    bool told = false;
+    for (int i = 0; i < 600 && !told; ++i)
+    {
+        told = shelltest::WindowShown("^Восстановление поездок$");
+        if (!told)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(told);
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(shelltest::WaitProgram(pid), 0);
 
@@ -61,17 +70,20 @@ TEST(RtProgram, RideOfAKilledProcessIsConvertedAtStart)
                        (temp / name).string() + "\r\n"),
               std::string::npos)
         << log;
+    // Every file of the folder holds the frames of "absCoord" (written
+    // last), or some hold more: then the raw folder is kept aside.
     std::smatch written;
     ASSERT_TRUE(std::regex_search(
         log, written,
-        std::regex("\\| info\\]  Записан файл: ([^\r\n]+\\.o5f) \\[([0-9]+) кадров\\]")))
+        std::regex("\\] +Записан (не полностью )?файл: ([^\r\n]+\\.o5f) \\[([0-9]+) кадров\\]")))
         << log;
-    EXPECT_EQ(written[2].str(), std::to_string(stored));
+    EXPECT_EQ(written[3].str(), std::to_string(stored));
     EXPECT_FALSE(fs::exists(temp / name));
+    EXPECT_EQ(fs::exists(temp / (name + ".kept")), written[1].matched);
 
     // Every frame the store had written, with its values.
     auto ds = std::make_shared<VDataSet>();
-    ASSERT_TRUE(ds->OpenFile(VFileName(ToWide(written[1].str())), 1));
+    ASSERT_TRUE(ds->OpenFile(VFileName(ToWide(written[2].str())), 1));
     ASSERT_TRUE(ds->Load(4));
     ASSERT_TRUE(ds->Load(29));
     const auto& abs = ds->absCoord.GetValues();

@@ -2,7 +2,10 @@
 
 #include "rt/ride/store.h"
 
+#include "baselib/text.h"
+
 #include <algorithm>
+#include <system_error>
 
 std::wstring MakeStoreFailureText(const std::vector<std::wstring>& paths)
 {
@@ -12,8 +15,48 @@ std::wstring MakeStoreFailureText(const std::vector<std::wstring>& paths)
     return text;
 }
 
+std::wstring MakeNoRoomText(const std::wstring& folder, const std::wstring& error,
+                            uint64_t frame)
+{
+    return L"Нет места на диске (" + error + L"): поездка не записывается с кадра " +
+           std::to_wstring(frame) + L".\nЗаписанные ранее данные поездки сохранены в папке " +
+           folder + L".\nЗапись возобновится сама, когда на диске появится место.";
+}
+
+std::wstring MakeResumedText(const std::wstring& folder, uint64_t frame, uint64_t dropped)
+{
+    return L"Запись поездки в папку " + folder + L" возобновлена с кадра " +
+           std::to_wstring(frame) + L"; не записано кадров: " + std::to_wstring(dropped) + L".";
+}
+
 void VRideStoreFailureNotices::Check(const VRtRideStore& store)
 {
+    for (uint64_t i = 0; i < store.GetSectionCount(); ++i)
+    {
+        const VRtRideSection& section = store.GetSection(i);
+        const VRideSectionRoom room = section.GetRoom();
+        auto& [told, open] = roomTold[i];
+        const std::wstring folder = GetRideFolderPath(static_cast<uint64_t>(section.GetIndex()));
+        if (room.stalls > told)
+        {
+            told = room.stalls;
+            open = true;
+            if (notices != nullptr)
+                notices->Notify(VNoticeKind::Error, L"Ошибка",
+                                MakeNoRoomText(folder,
+                                               ToWide(std::error_code(room.error, std::generic_category())
+                                                          .message()),
+                                               room.stallFrame));
+        }
+        if (open && !room.stalled)
+        {
+            open = false;
+            if (notices != nullptr)
+                notices->Notify(VNoticeKind::Warning, L"Предупреждение",
+                                MakeResumedText(folder, room.resumeFrame,
+                                                room.resumeFrame - room.stallFrame));
+        }
+    }
     // The keyed files of every section are listed by the store as a whole;
     // they belong to the section whose folder holds them.
     const std::vector<std::wstring> all = store.GetFailedOutputs();

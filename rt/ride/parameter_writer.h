@@ -12,7 +12,11 @@
 // Outputs of the store that fail to be written reach the operator: every
 // 100 frames (when the store hands a section's records to its writer) and
 // at finalising, each section whose outputs failed is reported once, by one
-// error notice naming them. The writes run on the section's writer thread:
+// error notice naming them. A section whose writer finds no room on the
+// disk is reported at each stall by an error notice saying that its frames
+// are not recorded and where the ride recorded so far is kept, and by a
+// warning notice when recording resumed. The writes run on the
+// section's writer thread:
 // a failure is seen by the first such look after that thread met it.
 // Ride thread only.
 #pragma once
@@ -24,8 +28,10 @@
 #include "calclib/oversteps/overstep_lists.h"
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class VRtRideStore;
@@ -43,10 +49,17 @@ public:
 private:
     VNoticeInterface* notices;
     std::set<uint64_t> reported;
+    // Per section: the stalls told, and whether the last one is not over.
+    std::map<uint64_t, std::pair<uint64_t, bool>> roomTold;
 };
 
 // The notice text for the failed outputs of one section.
 std::wstring MakeStoreFailureText(const std::vector<std::wstring>& paths);
+// The notice texts of a section's writer that found no room on the disk
+// (the system's text of the error) and of its resumption.
+std::wstring MakeNoRoomText(const std::wstring& folder, const std::wstring& error,
+                            uint64_t frame);
+std::wstring MakeResumedText(const std::wstring& folder, uint64_t frame, uint64_t dropped);
 
 class VParameterWriter : public VQueuedProcessor<VRtParameterPtr, VRtParameterPtr>,
                          public VDataIn<VBasicOverstepPtr>,

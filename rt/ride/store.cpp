@@ -421,7 +421,28 @@ struct Output
     bool open = false;
     int fd = -1;
     bool failed = false;
+    // Bytes of the file that belong to whole rounds, and those the round
+    // being written added (writer threads while they write).
+    uint64_t size = 0;
+    uint64_t roundBytes = 0;
 };
+
+// Failures that end once there is room again: the disk or the quota full,
+// the file-size limit reached.
+bool IsNoRoom(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+// Cuts the file back to its whole rounds: a write that found no room may
+// have put in part of its bytes.
+void CutBack(Output& output)
+{
+    if (output.fd >= 0 && ::ftruncate(output.fd, static_cast<off_t>(output.size)) != 0)
+        VLogMessage(1) << L"Ошибка записи файла " << output.path << L": "
+                       << ToWide(SystemText(errno));
+    output.roundBytes = 0;
+}
 
 // Logs the first failure of an output; true when it is the first.
 bool MarkFailed(Output& output, int error)
@@ -493,6 +514,9 @@ struct VRtRideSection::State
     // writer clears it once the files are synced.
     bool syncRequested = false;
     std::vector<std::wstring> failed;
+    // No room on the disk: the rounds are dropped whole, every file keeps
+    // the same frames, and the next round tries again.
+    VRideSectionRoom room;
     // Writer thread only: when the files were last synced, and the folder
     // that the sync rounds sync too (set while the writer is stopped).
     std::chrono::steady_clock::time_point lastSync = std::chrono::steady_clock::now();
@@ -611,7 +635,7 @@ struct VRtRideSection::State
             const bool sync = requested || now - lastSync >= RIDE_SYNC_INTERVAL;
             guard.unlock();
 
-            WriteRound(from, to, taking, sync, newlyFailed);
+            const int noRoom = WriteRound(from, to, taking, sync, newlyFailed);
             if (sync)
             {
                 lastSync = now;
@@ -627,11 +651,39 @@ struct VRtRideSection::State
                 if (std::find(failed.begin(), failed.end(), path) == failed.end())
                     failed.push_back(path);
             newlyFailed.clear();
+            NoteRoom(noRoom, from, to);
             doneFrames.store(to, std::memory_order_release);
             if (requested)
                 syncRequested = false;
             busy = false;
             caughtUp.notify_all();
+        }
+    }
+
+    // Under the lock: the round [from, to) was dropped for want of room
+    // (noRoom the system's error) or written (noRoom 0).
+    void NoteRoom(int noRoom, uint64_t from, uint64_t to)
+    {
+        if (noRoom != 0)
+        {
+            room.droppedFrames += to - from;
+            if (!room.stalled)
+            {
+                room.stalled = true;
+                room.error = noRoom;
+                room.stallFrame = from;
+                ++room.stalls;
+                VLogMessage(1) << L"Нет места для записи поездки в папку " << folder << L" ("
+                               << ToWide(SystemText(noRoom)) << L"): кадры с " << from
+                               << L" не записываются";
+            }
+        }
+        else if (room.stalled && to > from)
+        {
+            room.stalled = false;
+            room.resumeFrame = from;
+            VLogMessage(2) << L"Запись поездки в папку " << folder << L" возобновлена с кадра "
+                           << from << L"; не записано кадров: " << from - room.stallFrame;
         }
     }
 
@@ -644,6 +696,8 @@ struct VRtRideSection::State
         bool sync = false; // each file is synced after its write
         std::vector<std::vector<uint8_t>>* other = nullptr;
         std::atomic<size_t> nextSlot{0};
+        // The first want of room that a file of the round met; 0 for none.
+        std::atomic<int> noRoom{0};
     };
     Round round;
     std::vector<std::thread> helpers;
@@ -707,14 +761,18 @@ struct VRtRideSection::State
     // the conversion counts frames by it, so after a crash it never holds a
     // frame that another file lacks.
     // A syncing round syncs every other file before "absCoord" is written.
-    void WriteRound(uint64_t from, uint64_t to, std::vector<std::vector<uint8_t>>& other,
-                    bool sync, std::vector<std::wstring>& newlyFailed)
+    // A file that finds no room drops the round from every file: the files
+    // are cut back to their whole rounds, "absCoord" is not written, and
+    // the system's error is returned (0 for a written round).
+    int WriteRound(uint64_t from, uint64_t to, std::vector<std::vector<uint8_t>>& other,
+                   bool sync, std::vector<std::wstring>& newlyFailed)
     {
         round.from = from;
         round.to = to;
         round.sync = sync;
         round.other = &other;
         round.nextSlot.store(0);
+        round.noRoom.store(0);
         {
             std::lock_guard<std::mutex> guard(roundLock);
             ++roundNumber;
@@ -728,14 +786,27 @@ struct VRtRideSection::State
             newlyFailed.insert(newlyFailed.end(), roundFailed.begin(), roundFailed.end());
             roundFailed.clear();
         }
-        WriteFile(SLOT_absCoord, newlyFailed);
+        if (round.noRoom.load() == 0)
+            WriteFile(SLOT_absCoord, newlyFailed);
+        const int noRoom = round.noRoom.load();
+        for (Output& output : outputs)
+        {
+            if (noRoom != 0 && output.roundBytes != 0)
+                CutBack(output);
+            output.size += output.roundBytes;
+            output.roundBytes = 0;
+        }
+        return noRoom;
     }
 
     void WriteFile(size_t slot, std::vector<std::wstring>& newlyFailed)
     {
         Output& output = outputs[slot];
+        output.roundBytes = 0;
         if (!output.open || output.fd < 0 || output.failed)
             return; // what cannot be written is dropped: keeping it would only grow
+        if (round.noRoom.load() != 0)
+            return; // the round is dropped from every file
         // The frames' places in the ring: one run, or two when it wraps.
         const size_t first = static_cast<size_t>(round.from % RING_FRAMES);
         const size_t count = static_cast<size_t>(round.to - round.from);
@@ -752,9 +823,22 @@ struct VRtRideSection::State
             if (head < count)
                 pieces[n++] = {base, (count - head) * output.width};
         }
-        if (n != 0 && !WriteAll(output.fd, pieces, n) && MarkFailed(output, errno))
-            newlyFailed.push_back(output.path);
-        else if (round.sync && !output.failed && ::fdatasync(output.fd) != 0 &&
+        size_t bytes = 0;
+        for (size_t k = 0; k < n; ++k)
+            bytes += pieces[k].iov_len;
+        if (n != 0 && !WriteAll(output.fd, pieces, n))
+        {
+            const int error = errno;
+            CutBack(output);
+            int none = 0;
+            if (IsNoRoom(error))
+                round.noRoom.compare_exchange_strong(none, error);
+            else if (MarkFailed(output, error))
+                newlyFailed.push_back(output.path);
+            return;
+        }
+        output.roundBytes = bytes;
+        if (round.sync && !output.failed && ::fdatasync(output.fd) != 0 &&
                  MarkFailed(output, errno))
             newlyFailed.push_back(output.path);
     }
@@ -781,6 +865,14 @@ bool VRtRideSection::IsOpen() const
 uint64_t VRtRideSection::GetWrittenFrames() const
 {
     return state ? state->doneFrames.load(std::memory_order_acquire) : 0;
+}
+
+VRideSectionRoom VRtRideSection::GetRoom() const
+{
+    if (!state)
+        return {};
+    std::lock_guard<std::mutex> guard(state->lock);
+    return state->room;
 }
 
 std::vector<std::wstring> VRtRideSection::GetFailedOutputs() const
@@ -823,8 +915,11 @@ void VRtRideSection::OpenOutput(const std::wstring& name)
     output.open = true;
     output.failed = false;
     output.path = GetRideFilePath(index, name).GetFullPath();
+    output.size = 0;
+    output.roundBytes = 0;
+    // Appending: a file cut back to its whole rounds goes on at its end.
     output.fd = ::open(platform::ToNativePath(output.path).c_str(),
-                       O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                       O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
     if (output.fd < 0 && MarkFailed(output, errno))
         s.NoteFailed(output.path);
     if (!s.ring) // given back when the section was finalised
@@ -868,8 +963,15 @@ void VRtRideSection::Append(size_t slot, const void* bytes, size_t count)
     if (output.fd < 0 || output.failed)
         return;
     iovec piece{const_cast<void*>(bytes), count};
-    if (!WriteAll(output.fd, &piece, 1) && MarkFailed(output, errno))
-        s.NoteFailed(output.path);
+    if (WriteAll(output.fd, &piece, 1))
+        output.size += count;
+    else
+    {
+        const int error = errno;
+        CutBack(output);
+        if (!IsNoRoom(error) && MarkFailed(output, error))
+            s.NoteFailed(output.path);
+    }
 }
 
 void VRtRideSection::WriteFrame(const VRtParameter& frame)

@@ -15,6 +15,10 @@
 //   writes "absCoord" last: the conversion counts frames by "absCoord", so
 //   after a crash of the program it never holds more frames than any other
 //   file;
+// - a write that finds no room (disk or quota full, file-size limit) drops
+//   the frames of its hand-over from every file, cut back to what they
+//   held, and recording goes on by itself at the next hand-over that finds
+//   room: what was written stays, and the files keep the same frames;
 // - at most every RIDE_SYNC_INTERVAL, and when a section is finalised, the
 //   writer syncs every file to the disk, and the folder's entries are
 //   synced once created: after a power cut, when the files may end at
@@ -72,6 +76,21 @@ const std::vector<std::wstring>& GetRideOutputNames();
 // a record.
 const std::vector<std::pair<std::wstring, size_t>>& GetRideFrameOutputs();
 
+// Whether a section's writer finds room on the disk.
+struct VRideSectionRoom
+{
+    // Rounds are being dropped for want of room, since frame stallFrame,
+    // with the system's error.
+    bool stalled = false;
+    int error = 0;
+    uint64_t stallFrame = 0;
+    // The frame the last stall ended at (recording resumed).
+    uint64_t resumeFrame = 0;
+    // Stalls met so far, and the frames they dropped.
+    uint64_t stalls = 0;
+    uint64_t droppedFrames = 0;
+};
+
 // A section puts every frame's records into memory; every 100 frames it
 // hands them to its writer thread, which shares the files out with three
 // helper threads and gives each file its bytes in one write, "absCoord"
@@ -110,8 +129,14 @@ public:
     // Frames of this section that every file holds: those of the flushes
     // the writer has completed.
     uint64_t GetWrittenFrames() const;
-    // Paths of the outputs whose write, flush or close failed.
+    // Paths of the outputs whose write, flush or close failed (other than
+    // for want of room).
     std::vector<std::wstring> GetFailedOutputs() const;
+    // Whether the writer finds room: a write that finds the disk full (or
+    // the file-size limit reached) drops the frames handed over with it
+    // from every file, so that the files keep the same frames, and the
+    // next hand-over tries again.
+    VRideSectionRoom GetRoom() const;
 
 private:
     friend class VRtRideStore;

@@ -137,11 +137,18 @@ wxBEGIN_EVENT_TABLE(VRtMainFrame, wxFrame)
 wxEND_EVENT_TABLE()
 // clang-format on
 
+namespace
+{
+std::unique_ptr<VNoticeInterface> MakeRideErrorNotices(wxWindow* owner);
+} // namespace
+
 VRtMainFrame::VRtMainFrame(wxWindow* parent, wxWindowID id, const wxString& title,
                            const wxPoint& pos, const wxSize& size, long style,
                            const VRtFrameSetup& frameSetup)
     : wxFrame(parent, id, title, pos, size, style),
-      rideControl(VFolders::Instance().GetSpoolerFolder().GetFullPath(), nullptr, frameSetup.ports),
+      rideNotices(MakeRideErrorNotices(this)),
+      rideControl(VFolders::Instance().GetSpoolerFolder().GetFullPath(), rideNotices.get(),
+                  frameSetup.ports),
       startData(std::make_shared<VRtStartRideData>()), setup(frameSetup)
 {
     theMainFrame = this;
@@ -640,6 +647,30 @@ public:
 private:
     wxWindow* owner;
 };
+
+// The ride's errors and warnings as boxes (the ride store or the conversion
+// finding no room, a failed point); its information notices (a side track
+// entered) stay in the log only.
+class VRtRideErrorNotices : public VNoticeInterface
+{
+public:
+    explicit VRtRideErrorNotices(wxWindow* owner) : boxes(owner) {}
+    void Notify(VNoticeKind kind, const std::wstring& caption, const std::wstring& text) override
+    {
+        if (kind != VNoticeKind::Information)
+            boxes.Notify(kind, caption, text);
+        else
+            VLogMessage(3) << text;
+    }
+
+private:
+    VRtFrameNotices boxes;
+};
+
+std::unique_ptr<VNoticeInterface> MakeRideErrorNotices(wxWindow* owner)
+{
+    return std::make_unique<VRtRideErrorNotices>(owner);
+}
 
 // The frame's side of the control-message handling.
 class VRtFrameControlHost : public VRtControlMessageHost
@@ -1152,8 +1183,8 @@ bool VRtMainFrame::FinishRide(bool askSave)
         if (!ridesFolder)
             text = L"нет участка маршрута с индексом " + std::to_wstring(index);
         else
-            written = WriteFile(index, file, *ridesFolder, saveFolder, frames, text, nullptr,
-                                &fileWritten);
+            written = WriteFile(index, file, *ridesFolder, saveFolder, frames, text,
+                                rideNotices.get(), &fileWritten);
         const std::wstring path = file.GetFullPath();
         if (written)
         {

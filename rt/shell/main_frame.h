@@ -227,6 +227,9 @@ private:
     // The ride thread's section folder (list event 7): the export's and the
     // conversion's fallback folder.
     std::wstring saveFolder;
+    // The ride's error notices (the ride store finding no room, a failed
+    // point) shown in the window; made before the ride controller.
+    std::unique_ptr<VNoticeInterface> rideNotices;
     VRtRideControl rideControl;
     std::shared_ptr<VRtStartRideData> startData;
     // The command of the last JSON control message (-1 after one without).

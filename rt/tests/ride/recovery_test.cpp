@@ -3,12 +3,14 @@
 #include "rt/ride/convert.h"
 #include "rt/ride/folders.h"
 #include "rt/ride/id.h"
+#include "rt/ride/parameter_writer.h"
 #include "rt/ride/store.h"
 
 #include "rt/tests/ride/folder_test_util.h"
 #include "rt/tests/ride/recovery_kit.h"
 #include "rt/tests/rt_test_util.h"
 
+#include "baselib/notice_interface.h"
 #include "baselib/platform/file_system.h"
 #include "baselib/singleton.h"
 #include "baselib/tests/temp_folder.h"
@@ -32,6 +34,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -650,4 +653,117 @@ TEST_F(RideRecoveryTest, TwoProcessesStartingAtOnceConvertEachOrphanOnce)
     }
     EXPECT_EQ(files, 3u);
     EXPECT_TRUE(FindOrphanedRideFolders().empty());
+}
+
+// A disk that filled during a ride: the store's writes failed, every later
+// write to those files was dropped for the rest of the ride, and the
+// operator was told nothing in the window. Now the frames handed over while
+// there is no room are dropped from every file alike, the operator is told
+// what is not recorded and where the ride is kept, and recording goes on by
+// itself once there is room: the recovered file holds every frame before
+// the fault and every frame after it. The disk is a file-size limit here.
+TEST_F(RideRecoveryTest, RideOnAFullDiskKeepsEveryFrameBeforeAndAfterTheFault)
+{
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        close(report[0]);
+        signal(SIGXFSZ, SIG_IGN);
+        struct PipeNotices : VNoticeInterface
+        {
+            int fd = -1;
+            void Notify(VNoticeKind, const std::wstring&, const std::wstring& text) override
+            {
+                const std::string bytes = ToUtf8(text) + '\0';
+                if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+                    _exit(3);
+            }
+        } notices;
+        notices.fd = report[1];
+        VRideStoreFailureNotices told(&notices);
+        VAprinfo apr;
+        apr.dirCode = L"11001";
+        apr.wayName = L"1";
+        VRtRideStore store;
+        store.OpenSection(apr, L"", L"", L"", VFileName(L"/routes/a.dfx"),
+                          VDateTime(int64_t(1700000000)), 2, VRtRideId(L"m", L"g", L"f"));
+        // Frames [from, to) with the ride's look at the store every flush,
+        // until the writer has had them all.
+        auto ride = [&](uint32_t from, uint32_t to)
+        {
+            for (uint32_t i = from; i < to; ++i)
+            {
+                store.WriteFrame(RecoveryFrame(i));
+                if ((i + 1) % RIDE_FLUSH_FRAMES == 0)
+                    told.Check(store);
+            }
+            while (store.GetSection(0).GetWrittenFrames() < to)
+                usleep(1000);
+            told.Check(store);
+        };
+        ride(0, 1000);
+        // No room for the 8-byte files past 1050 frames.
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlim_t unlimited = limit.rlim_cur;
+        limit.rlim_cur = 8 * 1050;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(4);
+        ride(1000, 1500);
+        limit.rlim_cur = unlimited;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(4);
+        ride(1500, 2500);
+        store.FinalizeAll();
+        _exit(0);
+    }
+    close(report[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<size_t>(n));
+    close(report[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    std::vector<std::string> texts;
+    for (size_t at = 0, end; (end = said.find('\0', at)) != std::string::npos; at = end + 1)
+        texts.push_back(said.substr(at, end - at));
+    const std::string folder = ChildFolder(child).string();
+    ASSERT_EQ(texts.size(), 2u) << said;
+    EXPECT_EQ(texts[0], "Нет места на диске (File too large): поездка не записывается с кадра "
+                        "1000.\nЗаписанные ранее данные поездки сохранены в папке " +
+                            folder + ".\nЗапись возобновится сама, когда на диске появится место.");
+    EXPECT_EQ(texts[1], "Запись поездки в папку " + folder +
+                            " возобновлена с кадра 1500; не записано кадров: 500.");
+
+    // Every file holds the same frames: the ride converts whole.
+    const std::vector<VRecoveredRide> rides = Recover();
+    ASSERT_EQ(rides.size(), 1u);
+    ASSERT_TRUE(rides[0].written) << ToUtf8(rides[0].message);
+    EXPECT_EQ(rides[0].frames, 2000u);
+    auto ds = std::make_shared<VDataSet>();
+    ASSERT_TRUE(ds->OpenFile(VFileName(rides[0].file), 1));
+    ASSERT_TRUE(ds->Load(4));
+    ASSERT_TRUE(ds->Load(29));
+    ASSERT_TRUE(ds->Load(10));
+    const auto& abs = ds->absCoord.GetValues();
+    const auto& level = ds->GetParameter(29).GetValues();
+    const auto& dpp = ds->dpp.GetValues();
+    ASSERT_EQ(abs.size(), 2000u);
+    ASSERT_EQ(level.size(), 2000u);
+    ASSERT_EQ(dpp.size(), 2000u);
+    uint64_t firstWrong = 2000;
+    for (uint32_t i = 0; i < 2000 && firstWrong == 2000; ++i)
+    {
+        const VRtParameter f = RecoveryFrame(i < 1000 ? i : i + 500);
+        if (abs[i] != f.absCoord || level[i] != f.level.value ||
+            dpp[i] != static_cast<uint32_t>(f.dpp))
+            firstWrong = i;
+    }
+    EXPECT_EQ(firstWrong, 2000u) << "the first frame that differs";
 }

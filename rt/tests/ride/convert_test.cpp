@@ -534,8 +534,12 @@ TEST_F(RideConvertTest, TapePagesBecomeTheTrackMeasurePictures)
               std::string::npos);
 }
 
-// Each damaged file loses only its own data type, with its own message.
-TEST_F(RideConvertTest, DamagedFilesLoseOnlyTheirOwnData)
+// Files ending at different lengths: the file holds the frames that every
+// file holds whole, a missing file loses only its own data type, and the
+// answer is "not all converted", naming the files that end before the
+// longest. Before, a file shorter than "absCoord" lost its whole channel
+// and the answer was true, so the raw folder was removed with the rest.
+TEST_F(RideConvertTest, FilesOfDifferentLengthsGiveTheFramesEveryFileHolds)
 {
     RecordRide(1);
     fs::remove(RideFile(0, "level"));
@@ -544,34 +548,57 @@ TEST_F(RideConvertTest, DamagedFilesLoseOnlyTheirOwnData)
         std::ofstream more(RideFile(0, "width"), std::ios::binary | std::ios::app);
         more.write("\0\0\0\0\0\0\0\0", 8);
     }
-    fs::resize_file(RideFile(0, "buttons"), 2 * 10);
+    // Mid-record: 990 whole records and half of one.
+    fs::resize_file(RideFile(0, "buttons"), 2 * 990 + 1);
     ridetest::WriteRecords<int32_t>(RideFile(0, "dpp"), std::vector<int32_t>(FRAMES, 0));
     ridetest::WriteRecords<uint32_t>(RideFile(0, "corrupt"), std::vector<uint32_t>(FRAMES + 3, 1));
+    const auto before = Listing(Folder(0));
     rttest::LogMark log;
-    ASSERT_TRUE(Convert()) << ToUtf8(message);
+    bool written = false;
+    {
+        VConvertNotices recorder(notices);
+        EXPECT_FALSE(WriteFile(0, file, ToWide(target.string()), ToWide(fallback.string()), count,
+                               message, &recorder, &written));
+    }
+    EXPECT_TRUE(written);
+    EXPECT_EQ(count, 990u);
+    const std::string text = ToUtf8(message);
+    EXPECT_TRUE(text.starts_with("Не все данные поездки перенесены в файл " +
+                                 ToUtf8(file.GetFullPath()) +
+                                 ": каналы записаны не до конца (записано кадров из 1003): "))
+        << text;
+    EXPECT_TRUE(text.ends_with(". В файл перенесены первые 990 кадров, записанные во всех каналах"))
+        << text;
+    for (const char* named : {" absCoord 1000,", " pitLeft 999,", " buttons 990,", " width 1002,"})
+        EXPECT_NE(text.find(named), std::string::npos) << named << ": " << text;
+    for (const char* unnamed : {" corrupt ", " level "})
+        EXPECT_EQ(text.find(unnamed), std::string::npos) << unnamed << ": " << text;
     const auto lines = log.Since();
+    EXPECT_EQ(CountLines(lines, 1, message), 1);
     const std::wstring folder = GetRideFolderPath(0) + L"/";
-    EXPECT_EQ(CountLines(lines, 1, L"Файл " + folder + L"level.tmp недоступен или поврежден - число записей 0 при ожидаемых 1000"), 1);
-    EXPECT_EQ(CountLines(lines, 1, L"Файл " + folder + L"pitLeft.tmp недоступен или поврежден - число записей 999 при ожидаемых 1000"), 1);
-    EXPECT_EQ(CountLines(lines, 2, L"Файл " + folder + L"width.tmp содержит записей 1002 при ожидаемых 1000"), 1);
-    EXPECT_EQ(CountLines(lines, 2, L"Файл " + folder + L"corrupt.tmp содержит записей 1003 при ожидаемых 1000"), 1);
-    EXPECT_EQ(CountLines(lines, 2, L"Файл недоступен или поврежден (" + folder + L"buttons.tmp) - число записей 10"), 1);
+    EXPECT_EQ(CountLines(lines, 1, L"Файл " + folder + L"level.tmp недоступен или поврежден - число записей 0 при ожидаемых 990"), 1);
+    EXPECT_EQ(CountLines(lines, 2, L"Файл " + folder + L"pitLeft.tmp содержит записей 999 при ожидаемых 990"), 1);
+    EXPECT_EQ(CountLines(lines, 2, L"Файл " + folder + L"width.tmp содержит записей 1002 при ожидаемых 990"), 1);
+    EXPECT_EQ(CountLines(lines, 2, L"Файл " + folder + L"corrupt.tmp содержит записей 1003 при ожидаемых 990"), 1);
     // Constant files of the tested kinds go without a word.
     for (const wchar_t* name : {L"gpsStatus", L"zvSysCoord", L"localTime", L"ortex5Time", L"sideway"})
         for (int level : {1, 2, 3})
             EXPECT_EQ(CountLines(lines, level, name), 0) << ToUtf8(name);
+    // The raw folder is left as it was, for the caller to keep.
+    EXPECT_EQ(Listing(Folder(0)), before);
 
     auto ds = Reopen();
+    EXPECT_EQ(ds->GetFrameCount(), 990u);
     EXPECT_FALSE(ds->Load(29));
-    EXPECT_FALSE(ds->Load(34));
-    EXPECT_FALSE(ds->Load(14));
+    ASSERT_TRUE(ds->Load(34));
+    ASSERT_EQ(ds->GetParameter(34).GetValues().size(), 990u);
     ASSERT_TRUE(ds->Load(31));
-    EXPECT_EQ(ds->GetParameter(31).GetValues().size(), FRAMES);
+    EXPECT_EQ(ds->GetParameter(31).GetValues().size(), 990u);
     ASSERT_TRUE(ds->Load(155));
-    EXPECT_EQ(ds->corruptBlock.GetValues(), std::vector<uint32_t>(FRAMES, 1));
+    EXPECT_EQ(ds->corruptBlock.GetValues(), std::vector<uint32_t>(990, 1));
     // DPP is stored even when it never changes.
     ASSERT_TRUE(ds->Load(10));
-    EXPECT_EQ(ds->dpp.GetValues(), std::vector<uint32_t>(FRAMES, 0));
+    EXPECT_EQ(ds->dpp.GetValues(), std::vector<uint32_t>(990, 0));
 }
 
 // Without its track data the file has no way to be named by, and cannot be
@@ -776,9 +803,14 @@ TEST_F(RideConvertTest, FolderOfAKilledWriterConverts)
     }
     const uint64_t speedRecords = fs::file_size(folder / "speed.tmp") / 4;
 
+    // The frames past the coordinate are not in the file: the answer says
+    // so, and the file holds every frame of the coordinate.
     rttest::LogMark log;
-    ASSERT_TRUE(WriteFile(ToWide(folder.string()), file, ToWide(target.string()),
-                          ToWide(fallback.string()), count, message, {}))
+    bool written = false;
+    EXPECT_FALSE(WriteFile(ToWide(folder.string()), file, ToWide(target.string()),
+                           ToWide(fallback.string()), count, message, {}, &written));
+    EXPECT_TRUE(written);
+    EXPECT_NE(ToUtf8(message).find(" absCoord " + std::to_string(frames)), std::string::npos)
         << ToUtf8(message);
     EXPECT_EQ(count, frames);
     EXPECT_EQ(CountLines(log.Since(), 2,

@@ -7,6 +7,7 @@
 #include "rt/tests/rt_test_util.h"
 
 #include "baselib/singleton.h"
+#include "baselib/text.h"
 #include "calclib/options/detect_options.h"
 #include "calclib/situation/situation.h"
 #include "calclib/tests/live/test_kit.h"
@@ -873,8 +874,9 @@ TEST_F(RideProcessorTest, CodesFromMessagesNeverLeaveTheOutputFolder)
     EXPECT_EQ(processor.GetDataFileName(0).find(L'/'), std::wstring::npos);
 }
 
-// Files may not grow past 2000 bytes in the child: outputs fail once a
-// section holds 300 frames; the operator gets one notice per section, and
+// Files may not grow past 2000 bytes in the child: the store finds no room
+// once a section holds about 250 frames; the operator gets one notice per
+// section saying what is not recorded and where the ride is kept, and
 // frames keep flowing.
 TEST_F(RideProcessorTest, DISABLED_StoreFailuresReachTheOperatorOncePerSection)
 {
@@ -906,7 +908,7 @@ TEST_F(RideProcessorTest, DISABLED_StoreFailuresReachTheOperatorOncePerSection)
     // to keep up within a fixed number of frames failed in an optimised
     // build under load.)
     const VRtRideSection& section = processor->GetStore().GetSection(0);
-    ASSERT_TRUE(ridectl::WaitUntil([&] { return !section.GetFailedOutputs().empty(); }));
+    ASSERT_TRUE(ridectl::WaitUntil([&] { return section.GetRoom().stalled; }));
     feed(500, 600);
     EXPECT_EQ(notices.Count(VNoticeKind::Error), 1u);
     processor->FinishSection();
@@ -916,8 +918,9 @@ TEST_F(RideProcessorTest, DISABLED_StoreFailuresReachTheOperatorOncePerSection)
     EXPECT_EQ(notices.Count(VNoticeKind::Error), 1u);
     ASSERT_FALSE(notices.notices.empty());
     const std::wstring text = std::get<2>(notices.notices[0]);
-    EXPECT_NE(text.find(GetRideFilePath(0, L"absCoord").GetFullPath()), std::wstring::npos)
-        << text;
+    EXPECT_TRUE(text.starts_with(L"Нет места на диске (")) << ToUtf8(text);
+    EXPECT_NE(text.find(L" сохранены в папке " + GetRideFolderPath(0) + L"."), std::wstring::npos)
+        << ToUtf8(text);
     EXPECT_EQ(std::get<1>(notices.notices[0]), L"Ошибка");
 
     // A second section fails again: a notice of its own, given at latest

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -620,9 +621,11 @@ TEST_F(RideStoreTest, KilledWriterLeavesWholeFlushes)
     EXPECT_EQ(id, VRtRideId(L"mach", L"guid", L"frag"));
 }
 
-// Files may not grow past 1000 bytes in the child: the outputs of more than
-// 1000 bytes after 300 frames fail, each logged once with its path, and
-// the store lists exactly them.
+// Files may not grow past 1000 bytes in the child: the hand-overs that find
+// no room are dropped from every file alike (before, each file that met the
+// limit lost the rest of the ride while the others went on), the stall is
+// logged once, and no output counts as failed: recording would go on once
+// there is room. Only the track-data file, written whole, fails for good.
 TEST(RideStoreChild, DISABLED_WriteFailuresAreLoggedAndListed)
 {
     signal(SIGXFSZ, SIG_IGN);
@@ -637,6 +640,7 @@ TEST(RideStoreChild, DISABLED_WriteFailuresAreLoggedAndListed)
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     rttest::LogMark log;
     std::vector<std::wstring> failed;
+    VRideSectionRoom room;
     {
         VRtRideStore store;
         store.OpenSection(apr, L"", L"", L"", VFileName(L"/r.dfx"), VDateTime(), 0,
@@ -645,11 +649,28 @@ TEST(RideStoreChild, DISABLED_WriteFailuresAreLoggedAndListed)
             store.WriteFrame(StoreFrame(i));
         store.FinalizeAll();
         failed = store.GetFailedOutputs();
+        room = store.GetSection(0).GetRoom();
     }
-    std::set<std::wstring> expected;
+    // The 8-byte files hold at most 125 frames: the writer's hand-overs
+    // (100 frames, more when it lags) past them were dropped from all.
+    const uint64_t kept = fs::file_size(RideFile(0, "absCoord")) / 8;
+    EXPECT_LE(kept, 100u);
     for (const auto& [name, fmt] : Formats())
-        if (name != "rfid" && RecordWidth(name) * 300 > 1000)
-            expected.insert(GetRideFilePath(0, std::wstring(name.begin(), name.end())).GetFullPath());
+        if (name != "rfid")
+            EXPECT_EQ(fs::file_size(RideFile(0, name)), kept * RecordWidth(name)) << name;
+    EXPECT_TRUE(room.stalled);
+    EXPECT_EQ(room.error, EFBIG);
+    EXPECT_EQ(room.stalls, 1u);
+    EXPECT_EQ(room.stallFrame, kept);
+    EXPECT_EQ(room.droppedFrames, 300u - kept);
+    size_t stallLines = 0;
+    for (const auto& [level, text] : log.Since())
+        stallLines += level == 1 && text.starts_with(L"Нет места для записи поездки в папку " +
+                                                     GetRideFolderPath(0) + L" (")
+                          ? 1
+                          : 0;
+    EXPECT_EQ(stallLines, 1u);
+    std::set<std::wstring> expected;
     if (aprFails)
         expected.insert(GetRideFilePath(0, L"aprInfo").GetFullPath());
     EXPECT_EQ(std::set<std::wstring>(failed.begin(), failed.end()), expected);

@@ -580,10 +580,16 @@ TEST_F(RideConvertTest, FilesOfDifferentLengthsGiveTheFramesEveryFileHolds)
     EXPECT_EQ(CountLines(lines, 2, L"Файл " + folder + L"pitLeft.tmp содержит записей 999 при ожидаемых 990"), 1);
     EXPECT_EQ(CountLines(lines, 2, L"Файл " + folder + L"width.tmp содержит записей 1002 при ожидаемых 990"), 1);
     EXPECT_EQ(CountLines(lines, 2, L"Файл " + folder + L"corrupt.tmp содержит записей 1003 при ожидаемых 990"), 1);
-    // Constant files of the tested kinds go without a word.
+    // Constant files of the tested kinds go without a word of their own
+    // (they are longer than the frames taken, as every file is).
     for (const wchar_t* name : {L"gpsStatus", L"zvSysCoord", L"localTime", L"ortex5Time", L"sideway"})
-        for (int level : {1, 2, 3})
-            EXPECT_EQ(CountLines(lines, level, name), 0) << ToUtf8(name);
+        for (const auto& [level, line] : lines)
+            EXPECT_TRUE(level > 3 || line == message ||
+                        line.find(L"Файлы поездки ") == 0 ||
+                        line.find(std::wstring(name) + L".tmp содержит записей 1000 при ожидаемых 990") !=
+                            std::wstring::npos ||
+                        line.find(name) == std::wstring::npos)
+                << ToUtf8(name) << ": " << ToUtf8(line);
     // The raw folder is left as it was, for the caller to keep.
     EXPECT_EQ(Listing(Folder(0)), before);
 

@@ -116,6 +116,10 @@ TEST_F(RideRecoveryTest, KilledRideBecomesAFileOfEveryWrittenFrame)
         EXPECT_LE(stored, said.handed + 1u);
         EXPECT_FALSE(fs::exists(folder / "flag_finalized.tmp"));
         const std::wstring folderText = platform::FromNativePath(folder);
+        bool allEqual = true;
+        for (const auto& [name, width] : GetRideFrameOutputs())
+            allEqual = allEqual &&
+                       fs::file_size(folder / (ToUtf8(name) + ".tmp")) / width == stored;
 
         rttest::LogMark log;
         const std::vector<VRecoveredRide> rides = Recover();
@@ -142,10 +146,6 @@ TEST_F(RideRecoveryTest, KilledRideBecomesAFileOfEveryWrittenFrame)
             fs::remove_all(folder);
             continue;
         }
-        bool allEqual = true;
-        for (const auto& [name, width] : GetRideFrameOutputs())
-            allEqual = allEqual &&
-                       fs::file_size(folder / (ToUtf8(name) + ".tmp")) / width == stored;
         EXPECT_EQ(rides[0].written, allEqual) << ToUtf8(rides[0].message);
         EXPECT_EQ(rides[0].partial, !allEqual);
         EXPECT_EQ(rides[0].frames, stored);

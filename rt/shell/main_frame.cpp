@@ -61,7 +61,6 @@
 
 #include <optional>
 
-#include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/fileconf.h>
 #include <wx/fswatcher.h>
@@ -70,8 +69,6 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
-#include <wx/stattext.h>
-#include <wx/textctrl.h>
 #include <wx/utils.h>
 
 #include <sys/utsname.h>
@@ -137,18 +134,11 @@ wxBEGIN_EVENT_TABLE(VRtMainFrame, wxFrame)
 wxEND_EVENT_TABLE()
 // clang-format on
 
-namespace
-{
-std::unique_ptr<VNoticeInterface> MakeRideErrorNotices(wxWindow* owner);
-} // namespace
-
 VRtMainFrame::VRtMainFrame(wxWindow* parent, wxWindowID id, const wxString& title,
                            const wxPoint& pos, const wxSize& size, long style,
                            const VRtFrameSetup& frameSetup)
     : wxFrame(parent, id, title, pos, size, style),
-      rideNotices(MakeRideErrorNotices(this)),
-      rideControl(VFolders::Instance().GetSpoolerFolder().GetFullPath(), rideNotices.get(),
-                  frameSetup.ports),
+      rideControl(VFolders::Instance().GetSpoolerFolder().GetFullPath(), nullptr, frameSetup.ports),
       startData(std::make_shared<VRtStartRideData>()), setup(frameSetup)
 {
     theMainFrame = this;
@@ -191,8 +181,7 @@ VRtMainFrame::VRtMainFrame(wxWindow* parent, wxWindowID id, const wxString& titl
     // Until the conversion of orphaned rides has run, no ride starts: a
     // folder an earlier run of this process id left must not be taken for
     // one of this run's.
-    recovering = true;
-    CallAfter(&VRtMainFrame::RecoverRides);
+    RecoverRides();
 
     const VDetectOptions& detect = VSingleton<VDetectOptions>::Instance();
     rideControl.CoordServer.SetStation(
@@ -421,31 +410,6 @@ void VRtMainFrame::LogStartUp()
     VLogMessage(3) << L"Клиент: " << GetClientVersion();
 }
 
-namespace
-{
-// What the start-up conversion did, in a window that does not wait for the
-// operator: the program goes on meanwhile.
-void ShowRecoveryReport(wxWindow* parent, const std::wstring& text)
-{
-    auto* dialog = new wxDialog(parent, wxID_ANY, L"Восстановление поездок", wxDefaultPosition,
-                                wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(dialog, wxID_ANY,
-                                L"Найдены поездки, не сохранённые при прошлой работе программы:"),
-               0, wxALL, 8);
-    sizer->Add(new wxTextCtrl(dialog, wxID_ANY, text, wxDefaultPosition,
-                              wxSize(dialog->FromDIP(720), dialog->FromDIP(240)),
-                              wxTE_MULTILINE | wxTE_READONLY),
-               1, wxEXPAND | wxLEFT | wxRIGHT, 8);
-    sizer->Add(dialog->CreateButtonSizer(wxOK), 0, wxEXPAND | wxALL, 8);
-    dialog->SetSizerAndFit(sizer);
-    dialog->Bind(wxEVT_BUTTON, [dialog](wxCommandEvent&) { dialog->Destroy(); }, wxID_OK);
-    dialog->Bind(wxEVT_CLOSE_WINDOW, [dialog](wxCloseEvent&) { dialog->Destroy(); });
-    dialog->CentreOnParent();
-    dialog->Show();
-}
-} // namespace
-
 void VRtMainFrame::RecoverRides()
 {
     // Rides that an earlier run left in its ride folders (killed or crashed)
@@ -454,40 +418,7 @@ void VRtMainFrame::RecoverRides()
     const std::shared_ptr<VDatabaseEntry>& entry =
         VSingleton<VRtConfig>::Instance().GetDatabaseEntry();
     const std::wstring spool = VFolders::Instance().GetSpoolerFolder().GetFullPath();
-    std::unique_ptr<VProgressInterface> progress;
-    const VRecoveryStep step =
-        [this, &progress](size_t number, size_t count, const std::wstring& folder)
-    {
-        if (!progress)
-        {
-            SetStatusText(L"Восстановление поездок", 0);
-            progress.reset(CreateProgressWindow(1, L"Восстановление поездок", 1));
-            if (progress)
-                progress->SetRange(0, static_cast<int32_t>(count));
-        }
-        if (progress)
-        {
-            const std::wstring text = L"Поездка " + std::to_wstring(number + 1) + L" из " +
-                                      std::to_wstring(count) + L": " + folder;
-            progress->SetMessage(0, text.c_str());
-            progress->SetPosition(0, static_cast<int32_t>(number));
-            if (!progress->Update() || progress->IsAborted())
-                return false;
-        }
-        return !closeAfterRecovery;
-    };
-    const std::vector<VRecoveredRide> rides = RecoverOrphanedRides(
-        entry && !entry->ridesFolder.empty() ? entry->ridesFolder : spool, spool, step);
-    progress.reset();
-    recovering = false;
-    if (closeAfterRecovery)
-    {
-        Close();
-        return;
-    }
-    SetStatusText(L"Останов", 0);
-    if (!rides.empty())
-        ShowRecoveryReport(this, DescribeRecoveredRides(rides));
+    RecoverOrphanedRides(entry && !entry->ridesFolder.empty() ? entry->ridesFolder : spool, spool);
 }
 
 void VRtMainFrame::SizeWindow()
@@ -596,13 +527,6 @@ bool VRtMainFrame::RideThreadExists() const
 
 void VRtMainFrame::OnClose(wxCloseEvent&)
 {
-    // The conversion of orphaned rides ends after the ride it converts; the
-    // window closes then.
-    if (recovering)
-    {
-        closeAfterRecovery = true;
-        return;
-    }
     if (RideThreadExists())
     {
         wxMessageBox(L"Перед выходом из программы необходимо остановить поездку",
@@ -647,30 +571,6 @@ public:
 private:
     wxWindow* owner;
 };
-
-// The ride's errors and warnings as boxes (the ride store or the conversion
-// finding no room, a failed point); its information notices (a side track
-// entered) stay in the log only.
-class VRtRideErrorNotices : public VNoticeInterface
-{
-public:
-    explicit VRtRideErrorNotices(wxWindow* owner) : boxes(owner) {}
-    void Notify(VNoticeKind kind, const std::wstring& caption, const std::wstring& text) override
-    {
-        if (kind != VNoticeKind::Information)
-            boxes.Notify(kind, caption, text);
-        else
-            VLogMessage(3) << text;
-    }
-
-private:
-    VRtFrameNotices boxes;
-};
-
-std::unique_ptr<VNoticeInterface> MakeRideErrorNotices(wxWindow* owner)
-{
-    return std::make_unique<VRtRideErrorNotices>(owner);
-}
 
 // The frame's side of the control-message handling.
 class VRtFrameControlHost : public VRtControlMessageHost
@@ -843,11 +743,6 @@ bool VRtMainFrame::StartRide(std::shared_ptr<VRtStartRideData> data)
 {
     if (RideThreadExists() || !data)
         return false;
-    if (recovering)
-    {
-        VLogMessage(1) << L"Поездка не начата: идёт восстановление поездок прошлой работы программы";
-        return false;
-    }
     if (!database || !database->IsConnected())
         V_THROW_SIMPLE(L"Отсутствует соединение с базой данных", L"");
     SetStatusText(L"Подготовка поездки", 0);
@@ -1183,8 +1078,8 @@ bool VRtMainFrame::FinishRide(bool askSave)
         if (!ridesFolder)
             text = L"нет участка маршрута с индексом " + std::to_wstring(index);
         else
-            written = WriteFile(index, file, *ridesFolder, saveFolder, frames, text,
-                                rideNotices.get(), &fileWritten);
+            written = WriteFile(index, file, *ridesFolder, saveFolder, frames, text, nullptr,
+                                &fileWritten);
         const std::wstring path = file.GetFullPath();
         if (written)
         {

@@ -167,10 +167,8 @@ private:
     void PrepareLog();
     void ConnectDatabase();
     void LogStartUp();
-    // Converts the ride folders that no running process owns, in the
-    // progress window, once the window shows; tells the operator what it
-    // did. No ride starts meanwhile; Cancel, Ctrl+C or SIGTERM end it after
-    // the ride being converted.
+    // Converts the ride folders that no running process owns, before any
+    // ride of this process.
     void RecoverRides();
     void SizeWindow();
     void StartControlThread();
@@ -227,9 +225,6 @@ private:
     // The ride thread's section folder (list event 7): the export's and the
     // conversion's fallback folder.
     std::wstring saveFolder;
-    // The ride's error notices (the ride store finding no room, a failed
-    // point) shown in the window; made before the ride controller.
-    std::unique_ptr<VNoticeInterface> rideNotices;
     VRtRideControl rideControl;
     std::shared_ptr<VRtStartRideData> startData;
     // The command of the last JSON control message (-1 after one without).
@@ -250,10 +245,6 @@ private:
     std::function<void()> bell;
     // The operator declined to save: the stop discards every ride folder.
     bool askSaveDeclined = false;
-    // The start-up conversion of orphaned rides runs; an end of the program
-    // was asked for meanwhile (it closes once the conversion stopped).
-    bool recovering = false;
-    bool closeAfterRecovery = false;
 
     wxDECLARE_EVENT_TABLE();
 };

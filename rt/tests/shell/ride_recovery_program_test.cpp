@@ -1,5 +1,5 @@
 // The program's start after a ride was killed: the dead process's ride
-// folder becomes a measurement file, and the journal and a window say so.
+// folder becomes a measurement file, and the journal says so.
 #include "rt/tests/ride/recovery_kit.h"
 #include "rt/tests/shell/shell_test_kit.h"
 
@@ -51,15 +51,6 @@ TEST(RtProgram, RideOfAKilledProcessIsConvertedAtStart)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_TRUE(shown);
-    // The conversion runs once the window shows, then says what it did.
-    bool told = false;
-    for (int i = 0; i < 600 && !told; ++i)
-    {
-        told = shelltest::WindowShown("^Восстановление поездок$");
-        if (!told)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_TRUE(told);
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(shelltest::WaitProgram(pid), 0);
 

@@ -101,6 +101,14 @@ void VBaseDataFile::Open(const std::wstring& name, int mode)
             SetHeaderU32(headerView, 28, static_cast<uint32_t>(O5F_HEADER_RECORD_SIZE));
         }
     }
+    else if (file.GetFileSize() >= O5F_MAX_FILE_SIZE)
+    {
+        // No writer makes a file this long, and readers hold its offsets in
+        // 32 bits: refused before its blocks are looked for.
+        VLogMessage(1) << L"Размер файла " << file.GetFileSize() << L" больше допустимого "
+                       << O5F_MAX_FILE_SIZE - 1;
+        failure = L"Не удалось прочитать блоки данных";
+    }
     else if (!MapHeader())
         failure = L"Не удалось прочитать заголовок файла";
     else if (!InitBlockList())

@@ -4,6 +4,7 @@
 #include "baselib/log.h"
 #include "baselib/text.h"
 #include "baselib/version.h"
+#include "o5flib/block_bounds.h"
 
 #include <algorithm>
 #include <array>
@@ -310,6 +311,8 @@ bool VDataBlock::Load(VBaseDataFile& file, int32_t blockType, bool copy, uint64_
     }
     if (!ReadHeader(entry))
         return false;
+    if (packed)
+        maxUnpacked = std::min(maxUnpacked, BlockUnpackedBound(file, type, storedLength));
     if (packed && dataLength > maxUnpacked)
     {
         VLogMessage(1) << L"Длина распакованного блока [" << dataLength

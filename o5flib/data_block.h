@@ -64,9 +64,9 @@ public:
     // Reads the first block of the type. Unpacked data are read in place in
     // the file's mapping when copy is false (valid until the file changes).
     // A packed block whose data would unpack to more than maxUnpacked bytes
-    // (what the caller knows the type to hold at most) is refused before
-    // anything is reserved: status "Некорректный блок данных" and a line
-    // at level 1.
+    // (what the caller knows the type to hold at most) or than its type can
+    // hold in this file (block_bounds.h) is refused before anything is
+    // reserved: status "Некорректный блок данных" and a line at level 1.
     bool Load(VBaseDataFile& file, int32_t type, bool copy, uint64_t maxUnpacked = UINT64_MAX);
     // As Load, but a block the file cannot map (a damaged marker, data past
     // the end of the file) gives false, the status "Блок данных в файле

@@ -455,6 +455,9 @@ private:
     // container is cleared, message names the first turn, the line goes to
     // the log at level 1, and the read fails.
     bool RefuseUnorderedKms();
+    // Before that: a km no way can hold (VAprinfoKmRecord::IsPlausible) is
+    // left out with its number in the log at level 1; the rest are kept.
+    void RefuseImplausibleKms();
 };
 
 // One byte taken as a character: '0' to '9' give 0 to 9, anything else -1

@@ -44,7 +44,10 @@ bool VAprinfo::ReadBlock(VDataBlock& block, const VDateTime& rideDate)
         read = ReadBlockV1(block, offset);
     else if (version == 2)
         read = ReadBlockV2(block, offset);
-    if (!read || !RefuseUnorderedKms())
+    if (!read)
+        return false;
+    RefuseImplausibleKms();
+    if (!RefuseUnorderedKms())
         return false;
     dateRide = rideDate;
     FillDefaults();

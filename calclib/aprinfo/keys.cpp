@@ -215,5 +215,6 @@ bool VAprinfo::ReadKeys(const VMultiData& data)
     crvFact.ReadKeys(data, L"crvFact");
     crvPassport.ReadKeys(data, L"crvPassport");
     gnssList.ReadKeys(data, L"gnssList");
+    RefuseImplausibleKms();
     return RefuseUnorderedKms();
 }

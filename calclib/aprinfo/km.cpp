@@ -11,6 +11,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -101,6 +102,27 @@ VAprinfoKmRecord VAprinfo::GetKm(int32_t km) const
     }
     const int64_t steps = (int64_t(km) - before->km) * d;
     return MadeUpKm(km, before->end + double(steps - 1) * MADE_UP_KM_LENGTH, d);
+}
+
+void VAprinfo::RefuseImplausibleKms()
+{
+    if (std::all_of(kmList.begin(), kmList.end(),
+                    [](const VAprinfoKmRecord& r) { return r.IsPlausible(); }))
+        return;
+    std::vector<VAprinfoKmRecord> kept;
+    for (VAprinfoKmRecord& r : kmList)
+    {
+        if (r.IsPlausible())
+            kept.push_back(std::move(r));
+        else
+            VLogMessage(1) << L"Километр " << r.km << L" отклонен: длина " << r.len
+                           << L" м, начало " << r.start_m << L" м";
+    }
+    const bool wasDefault = kmList.isDefault;
+    kmList.Clear();
+    for (VAprinfoKmRecord& r : kept)
+        kmList.Add(std::move(r));
+    kmList.isDefault = wasDefault;
 }
 
 bool VAprinfo::RefuseUnorderedKms()

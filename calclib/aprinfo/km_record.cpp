@@ -1,5 +1,6 @@
 #include "calclib/aprinfo/km_record.h"
 
+#include "baselib/log.h"
 #include "calclib/aprinfo/record_io.h"
 #include "calclib/aprinfo/record_keys.h"
 
@@ -29,11 +30,11 @@ void VAprinfoKmRecord::FillPickets()
     const double f = a + length;
     const double sign = len > 0 ? 1.0 : -1.0;
 
-    // A start or length that is not a number or absurdly large would make
-    // the division below run for ever; such a record gets no pickets.
-    const double limit = 100.0 * MAX_PICKETS;
-    const bool sane =
-        std::isfinite(a) && std::isfinite(length) && length <= limit && std::fabs(a) <= limit;
+    // A start or length that is not a number or longer than any km would
+    // make the loop below run for ever or fill memory; such a record gets no
+    // pickets.
+    const bool sane = std::isfinite(a) && std::isfinite(length) && length <= MAX_KM_LENGTH &&
+                      std::fabs(a) <= MAX_KM_LENGTH;
     if (sane)
     {
         // Picket c spans (e, d] with e = (c-1)*100 + 1 and d = e + 100;
@@ -79,6 +80,14 @@ void VAprinfoKmRecord::FillPickets()
         running = p.end;
     }
     pk = std::move(result);
+}
+
+bool VAprinfoKmRecord::IsPlausible() const
+{
+    const double length = std::fabs(double(len));
+    const double first = start_m;
+    return std::isfinite(length) && length <= MAX_KM_LENGTH && std::isfinite(first) &&
+           std::fabs(first) <= MAX_KM_LENGTH;
 }
 
 bool VAprinfoKmRecord::IsRegular() const
@@ -221,9 +230,12 @@ bool VAprinfoKmRecord::ReadKeys(const VMultiData& data, const std::wstring& pref
     r.Int32(L"km", km);
     r.Float(L"len", len);
     r.Float(L"start_m", start_m);
-    if (!r.List(L"pk", pk))
-        return false;
-    // The pickets follow from the km itself, whatever the stored ones held.
+    // The pickets follow from the km itself, whatever the stored ones held:
+    // a stored count that no writer could have made loses none of them.
+    const bool listed = r.List(L"pk", pk);
+    if (!listed)
+        VLogMessage(2) << L"Число пикетов километра " << km
+                       << L" превышает число ключей записи; пикеты построены заново";
     FillPickets();
-    return true;
+    return listed;
 }

@@ -54,8 +54,12 @@ class VAprinfoKmRecord : public VAprinfoBasicRecord
 public:
     // The signature of records stored before start_m existed.
     static constexpr uint32_t OLD_SIGNATURE = 0xABECBD07;
-    // More pickets than this mark a broken record; it gets none.
-    static constexpr int MAX_PICKETS = 100000;
+    // The longest km a way can have: kms longer than 1000 m come from posts
+    // moved by a few hundred metres, so 5 km leaves a wide margin. A km
+    // longer than this, or starting farther in, is broken: it gets no
+    // pickets, and the a-priori readers refuse it. At 100 m a picket a
+    // plausible km has at most 51 pickets.
+    static constexpr double MAX_KM_LENGTH = 5000.0;
 
     int32_t km = 0;
     float len = 0.0f;
@@ -71,6 +75,8 @@ public:
         return signature == SIGNATURE || signature == OLD_SIGNATURE;
     }
 
+    // A km whose length and start are numbers within MAX_KM_LENGTH.
+    bool IsPlausible() const;
     // Rebuilds the pickets from km, len, start_m and base. Picket c spans the
     // metres ((c-1)*100+1, c*100+1], so metre 0 of a km belongs to none; a
     // first or last picket of 50 m or less joins its neighbour.

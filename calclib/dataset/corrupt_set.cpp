@@ -116,7 +116,7 @@ void Transpose32(std::array<uint32_t, 32>& a)
 // block stays empty, one of another record size is dropped with a warning.
 void LoadOptional(VDataBlock& block, VBaseDataFile& file, int32_t type)
 {
-    if (!block.LoadNoThrow(file, type, true, StoredFrameCount(file) * 4))
+    if (!block.LoadNoThrow(file, type, true, PerFrameBound(file, 4)))
     {
         block.Clear();
         return;
@@ -183,7 +183,7 @@ bool VCorruptSet::Load(VBaseDataFile& file)
     Clear();
     // One word of at most 4 bytes per frame: a packed block that would
     // unpack to more than the file's frames is refused before unpacking.
-    if (!mainBlock.LoadNoThrow(file, BLOCK_TYPE_CORRUPT, true, StoredFrameCount(file) * 4))
+    if (!mainBlock.LoadNoThrow(file, BLOCK_TYPE_CORRUPT, true, PerFrameBound(file, 4)))
     {
         status = mainBlock.GetStatus();
         mainBlock.Clear();

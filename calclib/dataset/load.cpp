@@ -57,7 +57,7 @@ int StoredSpeedSign(VBaseDataFile& file, VParameter& speed)
 {
     constexpr int32_t SpeedBlock = 100;
     VDataBlock block;
-    if (!block.LoadNoThrow(file, SpeedBlock, false, StoredFrameCount(file) * sizeof(float)))
+    if (!block.LoadNoThrow(file, SpeedBlock, false, PerFrameBound(file, sizeof(float))))
     {
         speed.SetStatus(block.GetStatus());
         return 0;

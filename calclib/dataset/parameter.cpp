@@ -23,7 +23,7 @@ bool VParameter::LoadWithFallback(VBaseDataFile& file, int32_t type)
     if (VTemplateParameter<float>::Load(file, type))
         return true;
     VDataBlock block;
-    if (!block.LoadNoThrow(file, type, false, StoredFrameCount(file) * 2))
+    if (!block.LoadNoThrow(file, type, false, PerFrameBound(file, 2)))
     {
         SetStatus(STATUS_BLOCK_UNAVAILABLE);
         loaded = false;

@@ -1,5 +1,6 @@
 #include "calclib/dataset/template_parameter.h"
 
+#include "o5flib/block_bounds.h"
 #include "o5flib/data_block.h"
 
 #include <cstring>
@@ -22,14 +23,12 @@ template <> int32_t ParameterValueType<uint16_t>()
     return VALUE_UINT16;
 }
 
-uint64_t StoredFrameCount(const VBaseDataFile& file)
+uint64_t PerFrameBound(const VBaseDataFile& file, uint64_t recordSize)
 {
-    const uint8_t* record = file.GetHeaderRecord();
-    if (!record)
-        return 0;
-    int32_t frames = 0;
-    std::memcpy(&frames, record, sizeof(frames));
-    return frames > 0 ? static_cast<uint64_t>(frames) : 0;
+    const uint64_t frames = BackedFrameCount(file);
+    if (frames == 0 || recordSize > UINT64_MAX / frames)
+        return UINT64_MAX;
+    return frames * recordSize;
 }
 
 namespace
@@ -100,7 +99,7 @@ bool VTemplateParameter<T>::LoadValues(VBaseDataFile& file, int32_t type, bool r
 {
     Unload();
     VDataBlock block;
-    if (!block.LoadNoThrow(file, type, false, StoredFrameCount(file) * sizeof(T)))
+    if (!block.LoadNoThrow(file, type, false, PerFrameBound(file, sizeof(T))))
     {
         this->SetStatus(block.GetStatus());
         return false;

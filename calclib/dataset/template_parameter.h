@@ -14,9 +14,9 @@
 // parameter's channel; packed when the tuning value ZIPPED_PARAMETER is set.
 // A load reads the block in place and copies it once; it does nothing to a
 // parameter that is already loaded, and never restores the channel. A
-// packed block that would unpack to more values than the file's header has
-// frames is refused before it is unpacked (a few damaged or crafted bytes
-// could otherwise ask for gigabytes).
+// packed block that would unpack to more values than the file backs frames
+// is refused before it is unpacked (a few damaged or crafted bytes could
+// otherwise ask for gigabytes).
 #pragma once
 
 #include "calclib/options/debug_value.h"
@@ -56,10 +56,11 @@ protected:
     int32_t reserved = 0;
 };
 
-// The ride's frame count that the measurement file's header gives (the first
-// field of the data-set header record); 0 when the file is not open or the
-// field is not positive.
-uint64_t StoredFrameCount(const VBaseDataFile& file);
+// The most bytes a block of records of the size, one a frame, may unpack
+// to: the frames the file backs (the header's count as far as the absolute
+// coordinates hold it) times the size. Without a backed count no bound of
+// its own: the block's type and the file's size bound it then.
+uint64_t PerFrameBound(const VBaseDataFile& file, uint64_t recordSize);
 
 // Value type code of the records of T in a block.
 template <class T> int32_t ParameterValueType();

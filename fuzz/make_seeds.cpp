@@ -2,8 +2,9 @@
 // the program's own writers make (fuzz/make-seeds runs it; not part of the
 // build): a ride's measurement file, key trees in every form, the a-priori
 // information and an overstep list as blocks (fuzz_kit.h block head), the
-// graph description. GENERATED holds what the tests'
-// generator scripts wrote (overstep records).
+// graph description and the hostile files of o5flib/tests/hostile_files.h.
+// GENERATED holds what the tests' generator scripts wrote (overstep
+// records).
 #include "baselib/file_name.h"
 #include "calclib/aprinfo/aprinfo.h"
 #include "calclib/dataset/data_type_registry.h"
@@ -16,6 +17,7 @@
 #include "grlib/graph_description.h"
 #include "o5flib/header_addon.h"
 #include "o5flib/main_file.h"
+#include "o5flib/tests/hostile_files.h"
 #include "rt/tests/net/coord_sample_way.h"
 
 #include <cstdio>
@@ -124,6 +126,22 @@ void WriteRideSeed(const fs::path& scratch)
     WriteSeed("o5f_container", "empty.o5f", ReadSeedSource(scratch));
 }
 
+// Files made from the format that claim gigabytes in a few kilobytes, for
+// the readers of whole files, and their a-priori block of kms millions of
+// metres long for the block reader.
+void WriteHostileSeeds()
+{
+    for (const hostile::NamedFile& f : hostile::All())
+    {
+        WriteSeed("data_set", "hostile_" + f.name, f.bytes);
+        WriteSeed("o5f_container", "hostile_" + f.name, f.bytes);
+    }
+    std::string head(lavesta_fuzz::BLOCK_HEAD_SIZE, '\0');
+    head[1] = static_cast<char>(VALUE_OTHER);
+    WriteSeed("aprinfo_block", "hostile_v1_long_kms.bin",
+              head + hostile::AprinfoV1Kms(10, 9999999));
+}
+
 void WriteKeyTreeSeeds(const fs::path& scratch)
 {
     VMultiData tree;
@@ -211,6 +229,7 @@ int main(int argc, char** argv)
     seedRoot = argv[2];
     const fs::path scratch = fs::temp_directory_path() / "fuzz_make_seeds.tmp";
     WriteRideSeed(scratch);
+    WriteHostileSeeds();
     WriteKeyTreeSeeds(scratch);
     WriteAprinfoSeeds(scratch);
     WriteOverstepSeeds(generated);

@@ -80,9 +80,8 @@ uint64_t BlockUnpackedBound(const VBaseDataFile& file, int32_t type, uint64_t st
     if (IsDescriptive(type))
         return O5F_DESCRIPTIVE_BLOCK_BOUND;
     const uint64_t frames = BackedFrameCount(file);
-    const uint64_t base = (type == APRINFO_BLOCK || type == APRINFO_2_BLOCK)
-                              ? O5F_APRINFO_BLOCK_BASE
-                              : 0;
+    const uint64_t base =
+        (type == APRINFO_BLOCK || type == APRINFO_2_BLOCK) ? O5F_APRINFO_BLOCK_BASE : O5F_BLOCK_BASE;
     if (frames == 0)
         return base + SaturatingProduct(file.GetFileSize(), O5F_FILE_SIZE_RATIO);
     return base + SaturatingProduct(frames, O5F_BYTES_PER_FRAME_BOUND);

@@ -7,7 +7,7 @@
 //  - the ride's frames, as far as the file backs them: the frame count of
 //    the header (the first field of the header record) believed up to the
 //    frames that the absolute coordinates' block holds; per-frame blocks and
-//    the lists of a ride grow with its frames;
+//    the lists of a ride grow with its frames beyond a fixed part;
 //  - the blocks that describe the file rather than its frames (the file
 //    information, options, comment, history, key trees of estimates) hold
 //    texts typed or chosen by people: a fixed small bound;
@@ -29,6 +29,10 @@
 constexpr uint64_t O5F_BYTES_PER_FRAME_BOUND = 64;
 // Blocks that describe the file (texts, options, key trees of estimates).
 constexpr uint64_t O5F_DESCRIPTIVE_BLOCK_BOUND = 4u << 20;
+// The part of any other block that does not grow with the frames: lists of
+// the way's objects (curves, marks) kept as key trees take some kilobytes an
+// object however short the ride.
+constexpr uint64_t O5F_BLOCK_BASE = 4u << 20;
 // The a-priori information's part that does not grow with the frames.
 constexpr uint64_t O5F_APRINFO_BLOCK_BASE = 16u << 20;
 // How much better than its stored bytes a block of the absolute coordinates

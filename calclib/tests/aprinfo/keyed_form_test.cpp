@@ -303,9 +303,9 @@ TEST(AprinfoKeyedForm, SwitchExtentFollowsTheCrossMark)
     EXPECT_EQ(sw.x, 1.0);
 }
 
-// A sub-list count that no writer could have stored is refused before
-// anything is allocated; counts up to the size of the tree give trailing
-// default elements.
+// A sub-list count that no writer could have stored (more than the keys
+// under the record that holds the list) is refused before anything is
+// allocated; counts up to those keys give trailing default elements.
 TEST(AprinfoKeyedForm, SubListCountsBeyondTheTree)
 {
     VAprinfoWobRecord wob = Wob();

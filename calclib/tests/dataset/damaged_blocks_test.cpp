@@ -298,8 +298,9 @@ void ReplaceWithZeroRun(VBaseDataFile& f, int32_t type, uint64_t frames, uint32_
 }
 } // namespace
 
-// Packed per-frame blocks that claim more frames than the file's header
-// gives are refused before they are unpacked. Before, an 84-KB file whose
+// Packed per-frame blocks that claim more frames than the file backs (the
+// header's count as far as the coordinates hold it) are refused before they
+// are unpacked. Before, an 84-KB file whose
 // header said 40 frames opened with 134 million frames and 2.1 GB.
 TEST(DamagedBlocks, PackedBlockBeyondTheHeaderFrameCountIsRefused)
 {
@@ -318,7 +319,9 @@ TEST(DamagedBlocks, PackedBlockBeyondTheHeaderFrameCountIsRefused)
         {"coordinate of 134 million frames", 40, 134217728, 40, false, true},
         {"parameter of 16 million frames", 40, 40, 1u << 24, true, false},
         {"one frame more", 40, 41, 40, false, true},
-        {"header without a frame count", 0, 40, 40, false, false},
+        // The coordinates back the frames then; refusing them refused the
+        // program's own packed blocks.
+        {"header without a frame count", 0, 40, 40, true, true},
     };
     for (const Case& c : cases)
     {

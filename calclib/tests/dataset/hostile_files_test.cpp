@@ -4,7 +4,9 @@
 // size. Each file is opened in a child process whose peak resident size is
 // compared with its size at the start.
 #include "baselib/log.h"
+#include "calclib/options/multi_data.h"
 #include "calclib/tests/dataset/file_fixture.h"
+#include "calclib/tests/situation/fixture.h"
 #include "o5flib/block_bounds.h"
 #include "o5flib/data_block.h"
 #include "o5flib/tests/hostile_files.h"
@@ -217,7 +219,7 @@ TEST_F(HostileFiles, PackedClaimsBeyondTheTypesBoundAreRefusedWithTheReadersMess
         {239, hostile::RideWithBomb(239, 1u << 30)},
         {221, hostile::RideWithBomb(221, O5F_DESCRIPTIVE_BLOCK_BOUND + 1)},
         {10, hostile::RideWithBomb(10, O5F_APRINFO_BLOCK_BASE + 50 * 64 + 1)},
-        {103, hostile::RideWithBomb(103, 50 * 64 + 1)},
+        {103, hostile::RideWithBomb(103, O5F_BLOCK_BASE + 50 * 64 + 1)},
         {103, hostile::PlainContainerBomb()},
         {11, hostile::RaisedFrameCount()},
     };
@@ -290,6 +292,35 @@ TEST_F(HostileFiles, AnImplausibleKmIsRefusedAndTheRestRead)
         named = named ||
                 log.GetRecord(i).GetText().find(L"Километр 2 отклонен") != std::wstring::npos;
     EXPECT_TRUE(named);
+}
+
+// Before: a km whose stored picket count was refused kept no pickets, so
+// the picket and km lookups found nothing there.
+TEST_F(HostileFiles, AKmWhosePicketCountIsRefusedGetsItsPicketsFromItsLength)
+{
+    const VAprinfo written = sitfix::MakeAprinfo();
+    ASSERT_GE(written.kmList.GetCount(), 1u);
+    VMultiData keys;
+    ASSERT_TRUE(written.WriteKeys(keys));
+    const std::wstring countKey = L"kmList.0.pk.recCount";
+    ASSERT_GT(keys.GetInt(countKey, -1), 0);
+    keys.SetInt(countKey, 4000000000000ll);
+    RideFile ride(50, 60.0f,
+                  [&](VBaseDataFile& f)
+                  {
+                      VDataBlock block;
+                      ASSERT_TRUE(keys.Save(block, 10, 0));
+                      ASSERT_TRUE(block.Save(f));
+                  });
+    VDataSet dataSet;
+    ASSERT_TRUE(dataSet.OpenFile(ride.Name(), 1)) << ToNarrow(dataSet.message);
+    const VAprinfoKmRecord& km = dataSet.storedAprinfo.kmList.GetItem(0);
+    VAprinfoKmRecord expected = written.kmList.GetItem(0);
+    expected.FillPickets();
+    EXPECT_EQ(km.pk, expected.pk);
+    ASSERT_FALSE(km.pk.empty());
+    const double x = (km.base + km.end) / 2;
+    EXPECT_EQ(dataSet.storedAprinfo.GetPk(x).km, expected.km);
 }
 
 // Before: "Длина распакованного блока [4000] больше допустимой для файла

@@ -249,10 +249,12 @@ TEST(FrameReceiver, GarbageBetweenFramesIsSkippedAndTheNextFramesAreTaken)
     EXPECT_EQ(PathsOf(frames), expected);
     EXPECT_EQ(receiver.GetSkippedBytes(), garbage);
     // One line when the stream breaks and one when it is taken up again,
-    // however the bursts follow each other.
+    // however the bursts follow each other. How many bytes that first line
+    // counts depends on how the bursts arrive in reads (runs that end in one
+    // read are summed); the total is checked above.
     const auto lines = mark.Since();
     EXPECT_EQ(Count(lines, 2, L"NetworkReceiver: поток кадров нарушен, поиск следующего кадра"), 1u);
-    EXPECT_EQ(Count(lines, 2, L"NetworkReceiver: приём кадров продолжен, пропущено 1 байт"), 1u);
+    EXPECT_EQ(Count(lines, 2, L"NetworkReceiver: приём кадров продолжен, пропущено "), 1u);
     EXPECT_LE(lines.size(), 10u);
 }
 

@@ -23,6 +23,9 @@ constexpr double MAX_DPP_RATE = 2000.0;
 constexpr int DIRECTION_STEPS = 50;
 // Path the held frames must span before any leaves, metres.
 constexpr double MIN_HELD_PATH = 50.0;
+// Beyond this many held frames they leave whatever their span: the ride
+// thread stops reading a file at 500.
+constexpr size_t MAX_HELD_FRAMES = 500;
 // Frames released per call, so that the ride loop stays responsive.
 constexpr size_t MAX_RELEASE = 100;
 
@@ -93,16 +96,26 @@ void VMeasureCollector::LogInvalidSkips()
 
 void VMeasureCollector::Put(const VRtImportedParameter& frame)
 {
-    speedSign = frame.speed > 0 ? 1 : -1;
-    const double c = frame.rawAbsCoord;
     // A frame without a place can be neither bound nor sorted into the
     // measurement file.
-    if (!std::isfinite(c))
+    if (!std::isfinite(frame.rawAbsCoord))
     {
+        speedSign = frame.speed > 0 ? 1 : -1;
         ++invalidSkips;
+        plausibility.Skip();
         return;
     }
     LogInvalidSkips();
+    plausibility.Offer(frame);
+    VRtImportedParameter sound;
+    while (plausibility.Take(sound))
+        Accept(sound);
+}
+
+void VMeasureCollector::Accept(const VRtImportedParameter& frame)
+{
+    speedSign = frame.speed > 0 ? 1 : -1;
+    const double c = frame.rawAbsCoord;
     const uint32_t d = static_cast<uint32_t>(frame.dpp) & DPP_MASK;
 
     double step = 0;
@@ -237,7 +250,9 @@ bool VMeasureCollector::CheckFrameOrder(bool finish)
             return false;
         if (!RemoveRollbacks())
             return false;
-        if (input.empty() || input.back().wayPassed - input.front().wayPassed < MIN_HELD_PATH)
+        if (input.empty() ||
+            (input.back().wayPassed - input.front().wayPassed < MIN_HELD_PATH &&
+             input.size() <= MAX_HELD_FRAMES))
             return false;
     }
     for (size_t moved = 0; moved < MAX_RELEASE && !input.empty(); ++moved)

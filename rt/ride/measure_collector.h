@@ -1,8 +1,11 @@
 // The measurement collector: the first stage a received frame meets on the
 // ride thread.
 //
-// Put drops a frame whose coordinate is no finite number and checks each
-// other frame against the one accepted before it: a frame whose coordinate
+// Put drops a frame whose coordinate is no finite number and hands every
+// other one to the plausibility stage (VFramePlausibility), which drops or
+// repairs frames with impossible values and may hold a few back while it
+// tells a spike from a real jump. It checks each frame that stage lets
+// through against the one accepted before it: a frame whose coordinate
 // steps back towards the start (by more than 10 m from the first
 // coordinate) or repeats the last one exactly is dropped, and the drops of
 // each kind are summed up in one log line when the next frame is accepted
@@ -12,8 +15,9 @@
 //
 // CheckFrameOrder releases the accepted frames, oldest first and at most 100
 // per call, into the output queue once the direction of travel is known and
-// the held frames span 50 m of path; in finish mode it releases without any
-// check. The owner then drains the output through Front and Pop.
+// the held frames span 50 m of path, or once more than 500 frames are held
+// whatever their span (a file ride stops reading at that many, and would
+// wait for ever); in finish mode it releases without any check. The owner then drains the output through Front and Pop.
 //
 // The counter is 24 bits wide as far as the checks go: its differences are
 // taken modulo 2^24 as signed values, so a counter that wraps is not taken
@@ -25,6 +29,7 @@
 
 #include "baselib/data_chain.h"
 #include "calclib/live/parameter.h"
+#include "rt/ride/frame_plausibility.h"
 
 #include <cstdint>
 #include <ctime>
@@ -71,10 +76,19 @@ public:
     }
     // 0 until known, +1 when the coordinate rises, -1 when it falls.
     int GetDirection() const { return direction; }
+    // Frames dropped and repaired for impossible values.
+    const VFramePlausibility& GetPlausibility() const { return plausibility; }
     // +1 when the last offered frame had a positive speed, else -1.
     int GetSpeedSign() const { return speedSign; }
 
+    // The frames held by the plausibility stage may be confirmed by no
+    // later frame: at the ride's end they are dropped and the pending
+    // summaries logged.
+    void FlushPlausibility() { plausibility.Flush(); }
+
 private:
+    // The checks of a frame that the plausibility stage let through.
+    void Accept(const VRtImportedParameter& frame);
     void LogBackwardSkips();
     void LogDuplicateSkips();
     void LogInvalidSkips();
@@ -88,6 +102,7 @@ private:
     const bool fileMode;
     const Clock clock;
 
+    VFramePlausibility plausibility;
     std::deque<VRtImportedParameter> input;
     std::deque<VRtImportedParameter> output;
 

@@ -1,5 +1,6 @@
 #include "rt/ride/ride_control.h"
 
+#include "baselib/date_time.h"
 #include "baselib/exception.h"
 #include "baselib/log.h"
 #include "baselib/singleton.h"
@@ -17,6 +18,7 @@
 
 #include <boost/format.hpp>
 
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <fstream>
@@ -138,6 +140,8 @@ private:
     bool stopUnderWay = false;
     // Frames left in the receiver's queue after the last drain.
     size_t receiverQueueLeft = 0;
+    // Frames handed from the collector to the binder.
+    uint64_t framesProcessed = 0;
     int32_t directionProduct = 0;
     VRtCurrentValues currentValues;
 };
@@ -433,6 +437,7 @@ void VRtRideThread::Loop()
         control.ReceiverOrigin.Set(receiver->GetStatus());
         control.ReceiverHeld.Set(receiver->IsHeld());
         control.QueueSize.Set(static_cast<int32_t>(collector->GetQueueSize()));
+        control.FramesWaiting.Set(static_cast<int64_t>(collector->GetQueueSize() + receiverQueueLeft));
 
         // 7. Finished.
         if (stopUnderWay && collector->GetQueueSize() == 0 && binder->GetOutputSize() == 0)
@@ -450,11 +455,14 @@ void VRtRideThread::Loop()
         collector->CheckFrameOrder(stopUnderWay);
         if (collector->Empty())
         {
-            threads::sleep(0);
+            // Frames are held (the direction is being decided, the held
+            // path is short): a pause, not a spin at full load.
+            threads::sleep(1);
             continue;
         }
         while (!collector->Empty())
         {
+            ++framesProcessed;
             const VRtImportedParameter frame = collector->Front();
             collector->Pop();
             // A start binding still pending is forced at the ride's last
@@ -464,6 +472,10 @@ void VRtRideThread::Loop()
                 binder->SetForcedBinding(true);
             binder->Process(frame);
         }
+        // Waiting before processed: a reader that takes processed first
+        // and waiting second never counts a frame twice.
+        control.FramesWaiting.Set(static_cast<int64_t>(collector->GetQueueSize() + receiverQueueLeft));
+        control.FramesProcessed.Set(framesProcessed);
         // 11.
         const double distance = binder->GetDistance();
         control.Distance.Set(distance);
@@ -878,6 +890,8 @@ void VRtRideThread::Finish()
     // The positions of the last batch would otherwise be lost.
     MergeGpsBatch();
 
+    // Frames held as a possible jump that nothing confirmed are spikes.
+    collector->FlushPlausibility();
     collector->LogStatistics();
     control.CoordServer.ResetPublished();
 }
@@ -907,6 +921,9 @@ bool VRtRideControl::Start(std::shared_ptr<VRtStartRideData> data)
     ReceiverOrigin.Set(0);
     KmDirection.Set(0);
     MovementDirection.Set(0);
+    FramesWaiting.Set(0);
+    FramesProcessed.Set(0);
+    stallWatch = StallWatch{};
     if (start([this](basic_thread&) { Run(); }))
         return true;
     // The thread has given up: join it now, keeping the failed event for
@@ -914,6 +931,65 @@ bool VRtRideControl::Start(std::shared_ptr<VRtStartRideData> data)
     basic_thread::stop();
     failed.set();
     return false;
+}
+
+int64_t VRtRideControl::WatchStall()
+{
+    using Clock = std::chrono::steady_clock;
+    const auto now = Clock::now();
+    StallWatch& w = stallWatch;
+    const uint64_t processed = FramesProcessed.Get();
+    // Frames wait when the ride thread has enough of them to work on; a
+    // paused ride, a stopped one and one whose start point is put to the
+    // operator wait by intent.
+    const int32_t state = State.Get();
+    const bool waiting = FramesWaiting.Get() >= static_cast<int64_t>(RIDE_RELEASE_THRESHOLD) &&
+                         state != RIDE_PAUSE && state != RIDE_STOPPED &&
+                         !DecodingFinished.is_set() && !StartPointQuery.is_set();
+    if (processed != w.processed || !waiting || w.since == Clock::time_point{})
+    {
+        if (w.reported)
+            VLogMessage(3) << L"RideControl: Обработка кадров возобновлена после "
+                           << std::chrono::duration_cast<std::chrono::seconds>(now - w.since).count()
+                           << L" сек";
+        w.processed = processed;
+        w.since = now;
+        w.reported = false;
+        return 0;
+    }
+    const int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(now - w.since).count();
+    if (seconds < RIDE_STALL_SECONDS)
+        return 0;
+    if (!w.reported)
+    {
+        w.reported = true;
+        VLogMessage(1) << L"RideControl: Обработка кадров остановилась: " << FramesWaiting.Get()
+                       << L" кадров ожидают, ни один не обработан за " << seconds << L" сек";
+    }
+    return seconds;
+}
+
+std::wstring VRtRideControl::GetStatusText()
+{
+    using Clock = std::chrono::steady_clock;
+    const auto now = Clock::now();
+    const int32_t state = State.Get();
+    if (state != stallWatch.state || stallWatch.stateSince == Clock::time_point{})
+    {
+        stallWatch.state = state;
+        stallWatch.stateSince = now;
+    }
+    std::wstring text = GetStateText(state);
+    if (state == RIDE_WAIT_START_POINT)
+        text += L": " +
+                DurationToString(
+                    std::chrono::duration_cast<std::chrono::seconds>(now - stallWatch.stateSince)
+                        .count());
+    const int64_t stall = WatchStall();
+    if (stall > 0)
+        text += L"; обработка кадров остановилась " + DurationToString(stall) + L" назад (" +
+                std::to_wstring(FramesWaiting.Get()) + L" кадров ожидают)";
+    return text;
 }
 
 void VRtRideControl::Stop()
@@ -961,6 +1037,8 @@ void VRtRideControl::ConfirmStartPoint(const StartPointDialog& dialog)
     }
     else
         StartPointRejected.set();
+    // The ride thread waited for the operator, which is no stall.
+    stallWatch.since = std::chrono::steady_clock::time_point{};
 }
 
 std::wstring VRtRideControl::GetStateText(int32_t state)

@@ -35,6 +35,7 @@
 #include "rt/ride/start_ride_data.h"
 #include "rt/ride/status.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -51,6 +52,9 @@ struct VRtRideControlPorts
     uint16_t broadcast = STATE_BROADCAST_PORT;
     std::string broadcastAddress = "255.255.255.255";
 };
+
+// Frames that wait this long with none processed are a stall, seconds.
+constexpr int64_t RIDE_STALL_SECONDS = 5;
 
 // Ride states.
 enum VRtRideState : int32_t
@@ -100,6 +104,15 @@ public:
     // On the user-interface timer: when the binder asks, shows the dialog
     // and answers.
     void ConfirmStartPoint(const StartPointDialog& dialog);
+
+    // On the user-interface timer (or the poll of a driver): the seconds
+    // for which frames have waited while the ride thread processed none,
+    // 0 while it keeps up. A stall of RIDE_STALL_SECONDS is logged once as
+    // an error when found and once more when it ends.
+    int64_t WatchStall();
+    // The ride-state text of the window: the state's text, how long the
+    // ride has waited for its start point, and a stall.
+    std::wstring GetStatusText();
 
     // The operator text of a state; empty for a value outside the table.
     static std::wstring GetStateText(int32_t state);
@@ -159,6 +172,11 @@ public:
     // True while the network reading waits for the ride to take its frames.
     VRtGuardedValue<bool> ReceiverHeld{false};
     VRtGuardedValue<int32_t> QueueSize;
+    // Frames waiting for the ride thread (its collector's and its
+    // receiver's queues) and frames it has taken through so far; written
+    // by the ride thread at every pass, read by WatchStall.
+    VRtGuardedValue<int64_t> FramesWaiting;
+    VRtGuardedValue<uint64_t> FramesProcessed;
     VRtGuardedValue<VRtRouteSection> PendingChroute;
     VRtGuardedValue<bool> RideChanged;
     // Set when a section's store was finalized (a switch-over or a restart):
@@ -184,6 +202,16 @@ private:
     // asks for, for ConfirmStartPoint's conversion and log line; written by
     // the ride thread when it opens a section.
     VRtGuardedValue<std::shared_ptr<const VAprinfo>> startPointAprinfo;
+    // The stall watch's state, on the thread that calls WatchStall,
+    // GetStatusText and ConfirmStartPoint (the user interface's).
+    struct StallWatch
+    {
+        uint64_t processed = 0;
+        std::chrono::steady_clock::time_point since{};
+        bool reported = false;
+        int32_t state = RIDE_STOPPED;
+        std::chrono::steady_clock::time_point stateSince{};
+    } stallWatch;
     VNoticeInterface* const notices;
     const VRtRideControlPorts ports;
     std::function<void(VRtRideProcessor&)> processorSetup;

@@ -100,9 +100,12 @@ void VRtApp::OnEventLoopEnter(wxEventLoopBase* loop)
 
 int VRtApp::OnTerminateSignal(void* data)
 {
-    // The path of "Выход": a close of the frame.
+    // The path of "Выход", a close of the frame; a running ride is stopped
+    // and saved first, since the window would refuse to close under it.
     auto* app = static_cast<VRtApp*>(data);
-    if (wxWindow* top = app->GetTopWindow())
+    if (app->frame && app->GetTopWindow() == app->frame)
+        app->frame->Terminate();
+    else if (wxWindow* top = app->GetTopWindow())
         top->Close();
     else
         app->ExitMainLoop();

@@ -525,6 +525,19 @@ bool VRtMainFrame::RideThreadExists() const
     return rideControl.started.is_set();
 }
 
+void VRtMainFrame::Terminate()
+{
+    // The end asked for by the system (SIGTERM, SIGINT) comes at any moment
+    // of a ride: the ride stops and its data is saved without a question,
+    // then the window closes as "Выход" closes it.
+    if (RideThreadExists())
+    {
+        VLogMessage(2) << L"Программа завершается по сигналу: поездка останавливается";
+        StopRide(false);
+    }
+    Close(true);
+}
+
 void VRtMainFrame::OnClose(wxCloseEvent&)
 {
     if (RideThreadExists())
@@ -1251,7 +1264,7 @@ std::wstring DistanceStatusText(double metres, int64_t seconds, bool developer)
 
 void VRtMainFrame::ShowRideStatus()
 {
-    SetStatusText(VRtRideControl::GetStateText(rideControl.State.Get()), 0);
+    SetStatusText(rideControl.GetStatusText(), 0);
     const int32_t km = rideControl.KmDirection.Get();
     const int32_t move = rideControl.MovementDirection.Get();
     std::wstring position = L"Положение: " + KmDirectionToString(km);

@@ -90,6 +90,9 @@ public:
     // commands enabled, "Останов" in status field 0. The ride branch (a ride
     // thread that exists) comes with the ride handling.
     void StopRide(bool askSave);
+    // Stops a running ride (its data saved without a question) and closes
+    // the window: the end of the program on a signal.
+    void Terminate();
     // Converts the finalized ride folders into measurement files (after the
     // question when askSave) and announces each; a converted folder goes, a
     // failed one stays for a later attempt. True when there was nothing to

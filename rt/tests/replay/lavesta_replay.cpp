@@ -15,8 +15,10 @@
 // into FOLDER, whose measurement files are printed one a line. --times
 // prints the seconds of each step to the standard error stream (loading the
 // way, Start to the end of decoding, Stop with the controller's end, the
-// conversion). Exit status
-// 0 on success, 1 when a step failed, 2 for bad arguments.
+// conversion). SIGTERM or SIGINT during the ride stops it as the operator's
+// stop does and ends the driver without converting. Exit status 0 on
+// success, 1 when a step failed, 2 for bad arguments, 3 when a signal ended
+// the ride (a second signal ends the driver at once, with status 3).
 #include "rt/tests/replay/replay_kit.h"
 
 #include "baselib/exception.h"
@@ -24,6 +26,9 @@
 #include "baselib/text.h"
 
 #include <chrono>
+#include <csignal>
+#include <signal.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -44,6 +49,27 @@ extern "C" const char* __asan_default_options()
 
 namespace
 {
+volatile std::sig_atomic_t replayInterrupted = 0;
+
+// The first signal stops the ride; a second one ends the driver at once.
+void OnReplaySignal(int)
+{
+    if (replayInterrupted)
+        _exit(3);
+    replayInterrupted = 1;
+}
+
+// The database client takes SIGTERM and SIGINT over at its first use and
+// only notes them; from the ride on they are the driver's again.
+void CatchReplaySignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = &OnReplaySignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
 int ReplayUsage()
 {
     std::cerr << "usage: lavesta-replay --trackdb FILE --direction CODE --way NAME "
@@ -123,11 +149,18 @@ int RunReplay(const std::map<std::string, std::string>& args,
     double endSeconds = 0;
     {
         std::optional<VRtRideControl> control(std::in_place, target);
-        run = replaykit::Replay(*control, std::move(data), std::chrono::hours(24), true);
+        CatchReplaySignals();
+        run = replaykit::Replay(*control, std::move(data), std::chrono::hours(24), true,
+                                &replayInterrupted);
         // The controller's end belongs to the stop.
         const auto ending = std::chrono::steady_clock::now();
         control.reset();
         endSeconds = run.stopSeconds + ReplaySecondsSince(ending);
+    }
+    if (replayInterrupted)
+    {
+        std::cerr << "lavesta-replay: interrupted by a signal, the ride was stopped\n";
+        return 3;
     }
     if (!run.started || !run.finished)
     {

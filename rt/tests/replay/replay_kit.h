@@ -21,6 +21,7 @@
 #include "dblib/ib_settings.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -118,8 +119,12 @@ struct ReplayRun
 // finished (at most timeout), stops it. With takeMessages the ride's
 // messages are taken at each poll and dropped, as the main window's display
 // takes them (which keeps no km record); otherwise they wait for the caller.
+// Each poll watches for a stall, as the main window's timer does. Once
+// 'interrupted' turns true (a signal's flag) the ride is asked to stop and
+// finishes as a stopped ride does.
 inline ReplayRun Replay(VRtRideControl& control, std::shared_ptr<VRtStartRideData> data,
-                        std::chrono::seconds timeout, bool takeMessages = false)
+                        std::chrono::seconds timeout, bool takeMessages = false,
+                        const volatile std::sig_atomic_t* interrupted = nullptr)
 {
     using Clock = std::chrono::steady_clock;
     ReplayRun run;
@@ -133,8 +138,15 @@ inline ReplayRun Replay(VRtRideControl& control, std::shared_ptr<VRtStartRideDat
     if (run.started)
     {
         const auto until = std::chrono::steady_clock::now() + timeout;
+        bool stopAsked = false;
         for (;;)
         {
+            if (interrupted && *interrupted && !stopAsked)
+            {
+                stopAsked = true;
+                control.RequestStop();
+            }
+            control.WatchStall();
             see(control.State.Get());
             if (takeMessages)
                 control.TakeMessages();

@@ -261,6 +261,40 @@ TEST(MeasureCollector, FramesHeldWhileTheySpanUnder50m)
     EXPECT_EQ(Numbers(Drain(collector)), Range(0, 100));
 }
 
+TEST(MeasureCollector, ASpikeNeverHoldsTheFramesBehindIt)
+{
+    // A path of 1e9 m on one frame once became the oldest held frame, and
+    // nothing was released after it: the ride thread spun for ever.
+    VMeasureCollector collector(true);
+    std::vector<In> frames = Stream(100, 0.25, 1000);
+    frames[300].path = 1e9;
+    PutAll(collector, frames);
+    std::vector<Out> released;
+    for (int i = 0; i < 20 && collector.GetQueueSize() > 0; ++i)
+    {
+        collector.CheckFrameOrder(false);
+        for (const Out& o : Drain(collector))
+            released.push_back(o);
+    }
+    // All but the last 50 m, numbered on without a gap.
+    EXPECT_EQ(Numbers(released), Range(0, 800));
+    EXPECT_EQ(collector.GetPlausibility().GetDropped(), 1u);
+    EXPECT_EQ(Numbers(Finish(collector)), Range(800, 999));
+}
+
+TEST(MeasureCollector, MoreThan500HeldFramesLeaveWhateverTheirSpan)
+{
+    // A file ride stops reading at 500 frames held: a car creeping 1 cm a
+    // frame would have stopped the ride.
+    VMeasureCollector collector(true);
+    PutAll(collector, Stream(100, 0.01, 600));
+    EXPECT_FALSE(collector.CheckFrameOrder(false));
+    EXPECT_TRUE(collector.CheckFrameOrder(false));
+    EXPECT_EQ(Numbers(Drain(collector)), Range(0, 100));
+    EXPECT_FALSE(collector.CheckFrameOrder(false));
+    EXPECT_EQ(collector.GetQueueSize(), 500u);
+}
+
 TEST(MeasureCollector, FallingRideAndSpeedSign)
 {
     VMeasureCollector collector(false);

@@ -8,6 +8,7 @@
 #include "rt/tests/rt_test_util.h"
 
 #include "baselib/singleton.h"
+#include "baselib/text.h"
 #include "calclib/tests/live/test_kit.h"
 #include "calclib/tests/test_profile.h"
 
@@ -358,6 +359,51 @@ TEST_F(RideControlTest, FailuresEndTheRideWithAClearStatus)
     EXPECT_EQ(VRtRideControl::GetStateText(6), L"Завершение расшифровки");
 }
 
+// The chain takes far longer for one point than a ride can wait.
+class VRideControlSlowDetector : public VQueuedProcessor<VRtParameterPtr, VBasicOverstepPtr>
+{
+public:
+    void Put(const VRtParameterPtr&) override
+    {
+        if (++puts == 150)
+            std::this_thread::sleep_for(std::chrono::milliseconds(7500));
+    }
+    int puts = 0;
+};
+
+TEST_F(RideControlTest, AStalledRideIsSaidInTheWindowAndTheLogWithinSeconds)
+{
+    // Before, a ride whose frames stopped moving spun without a word.
+    ridectl::InmSpec spec;
+    spec.frames = 1500;
+    ridectl::WriteRideInm(inm, spec);
+    VRtRideControl control(spool.Wide());
+    control.SetProcessorSetup([](VRtRideProcessor& p)
+                              { p.SetExpressDetector(std::make_unique<VRideControlSlowDetector>()); });
+    rttest::LogMark log;
+    ASSERT_TRUE(control.Start(ridectl::MakeRideData(SOURCE_INM_FAST, inm)));
+    std::set<std::wstring> texts;
+    int64_t longest = 0;
+    ASSERT_TRUE(ridectl::WaitUntil(
+        [&]
+        {
+            const std::wstring text = control.GetStatusText();
+            texts.insert(text.substr(0, text.find(L" назад")));
+            longest = std::max(longest, control.WatchStall());
+            return control.DecodingFinished.is_set();
+        }));
+    control.Stop();
+    EXPECT_GE(longest, RIDE_STALL_SECONDS);
+    EXPECT_TRUE(texts.count(L"Расшифровка; обработка кадров остановилась 5 сек"))
+        << ::testing::PrintToString(texts);
+    const auto lines = log.Since();
+    EXPECT_EQ(RideLogCount(lines, 1, L"RideControl: Обработка кадров остановилась: "), 1u);
+    EXPECT_EQ(RideLogCount(lines, 3, L"RideControl: Обработка кадров возобновлена после "), 1u);
+    // The ride was not cut short.
+    EXPECT_EQ(fs::file_size(ridetest::RideFile(0, "absCoord")), spec.frames * sizeof(double));
+    control.SetProcessorSetup(nullptr);
+}
+
 TEST_F(RideControlTest, GpsPositionsReachTheTrackInBatchesAndAtTheEnd)
 {
     // Positions only on the first 25 metres of points (100 frames): 0 adds
@@ -458,6 +504,14 @@ TEST_F(RideControlTest, StartPointIsConfirmedRejectedOrLeftByAStop)
         VRtRideControl control(spool.Wide());
         ASSERT_TRUE(control.Start(Ride()));
         ASSERT_TRUE(ridectl::WaitUntil([&] { return control.StartPointQuery.is_set(); }));
+        // The window says how long the ride has waited; a wait for the
+        // operator is no stall.
+        const std::wstring waiting = control.GetStatusText();
+        EXPECT_EQ(waiting.rfind(L"Ожидание точки старта: ", 0), 0u) << ToUtf8(waiting);
+        EXPECT_EQ(waiting.substr(waiting.size() - 4), L" сек") << ToUtf8(waiting);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        EXPECT_NE(control.GetStatusText(), waiting);
+        EXPECT_EQ(control.WatchStall(), 0);
         control.RequestStop();
         EXPECT_TRUE(ridectl::WaitUntil([&] { return control.DecodingFinished.is_set(); }));
         EXPECT_EQ(control.State.Get(), RIDE_FINISHING);

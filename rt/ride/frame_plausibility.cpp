@@ -27,6 +27,8 @@ constexpr double PLAUSIBLE_MISMATCH_SHARE = 0.1;
 // shows the time for it at the top speed, metres.
 constexpr double PLAUSIBLE_FREE_STEP = 1000.0;
 constexpr double PLAUSIBLE_MAX_SPEED_MS = PLAUSIBLE_MAX_SPEED / 3.6;
+// The path a run of frames must cover before its jump is taken as real.
+constexpr double PLAUSIBLE_RUN_PATH = 1.0;
 // The speed change from one frame to the next, km/h.
 constexpr double PLAUSIBLE_SPEED_STEP = 100.0;
 // The clock may go back this much (a correction), or on this much (a
@@ -70,8 +72,9 @@ unsigned VFramePlausibility::StepFaults(const Values& from, const Values& to)
     const double coordStep = std::fabs(to.rawAbsCoord - from.rawAbsCoord);
     const double mismatch = std::fabs(moved - coordStep);
     if (pathStep < -PLAUSIBLE_PATH_BACK)
+        // A path that fell says nothing of the coordinate.
         faults |= FAULT_PATH;
-    if (mismatch > PLAUSIBLE_MISMATCH + PLAUSIBLE_MISMATCH_SHARE * std::min(moved, coordStep))
+    else if (mismatch > PLAUSIBLE_MISMATCH + PLAUSIBLE_MISMATCH_SHARE * std::min(moved, coordStep))
         // The one that moved the farther is the one at fault.
         faults |= moved > coordStep ? FAULT_PATH : FAULT_COORD;
     if (std::max(moved, coordStep) > PLAUSIBLE_FREE_STEP && from.rideTime != 0 &&
@@ -193,18 +196,25 @@ void VFramePlausibility::Offer(const VRtImportedParameter& frame)
         Accept(f, number, own, step);
         return;
     }
-    // A jump from the reference: held, in a run of frames that follow
-    // each other soundly.
-    if (!held.empty() && (StepFaults(Values::Of(held.back()), values) & PLACE_FAULTS) != 0)
+    // A jump from the reference: held, in a run of frames that are sound
+    // in every value and follow each other soundly; anything else ends
+    // the run.
+    if (own != 0)
+    {
+        CountBad(f, number, own | (step & PLACE_FAULTS), true);
+        return;
+    }
+    if (!held.empty() && StepFaults(Values::Of(held.back()), values) != 0)
         DropHeld();
     held.push_back(f);
     heldNumbers.push_back(number);
     heldFaults |= step & PLACE_FAULTS;
     if (held.size() < CONFIRM_FRAMES)
         return;
-    // A run that goes nowhere (a frame repeated) is confirmed by nothing:
-    // its oldest frames go, so that holding costs no more than the run.
-    if (held.back().wayPassed > held.front().wayPassed)
+    // A run that goes nowhere (a frame repeated, values of nothing) is
+    // confirmed by nothing: its oldest frames go, so that holding costs no
+    // more than the run.
+    if (held.back().wayPassed - held.front().wayPassed >= PLAUSIBLE_RUN_PATH)
         TakeJump();
     else if (held.size() > CONFIRM_FRAMES)
     {
@@ -273,10 +283,10 @@ void VFramePlausibility::TakeJump()
     if ((faults & FAULT_PATH) && reference)
     {
         // The path goes on from the reference's, by the coordinate's step
-        // when the coordinate is sound.
-        const double coordStep =
-            (faults & FAULT_COORD) ? 0.0
-                                   : std::fabs(frames.front().rawAbsCoord - reference->rawAbsCoord);
+        // when that is one a frame makes.
+        double coordStep = std::fabs(frames.front().rawAbsCoord - reference->rawAbsCoord);
+        if ((faults & FAULT_COORD) || coordStep > PLAUSIBLE_MISMATCH)
+            coordStep = 0;
         const double shift = reference->wayPassed + coordStep - frames.front().wayPassed;
         pathOffset += shift;
         for (VRtImportedParameter& f : frames)

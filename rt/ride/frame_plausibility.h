@@ -14,9 +14,9 @@
 //   finite and within 500 km/h, a time (when the frame carries one) between
 //   2000 and 2100;
 // - the step: the travelled path and the coordinate measure the same
-//   movement, so the path may not fall by more than 5 m, and the path and
-//   the coordinate may not move apart by more than 10 m plus a tenth of the
-//   step (the larger of the two is the faulty one); the speed may not change
+//   movement, so the path may not fall by more than 5 m, and (unless it
+//   fell) the path and the coordinate may not move apart by more than 10 m
+//   plus a tenth of the step (the larger of the two is the faulty one); the speed may not change
 //   by more than 100 km/h and the clock may not go back by more than 2
 //   minutes or forward by more than 12 hours from one frame to the next; a
 //   step over 1 km (frames lost between) between frames that carry a time
@@ -28,9 +28,9 @@
 //
 // A real discontinuity looks like a spike at first: the measuring computer
 // corrects its coordinate, restarts its path counter or sets its clock. So a
-// frame that fails only the step test is held back, and once 50 such frames
-// in a row agree with each other (and the path moves on), the jump is taken
-// as real: the reference moves to them and they leave in order. When the
+// frame whose place fails only the step test is held back, and once 50 such
+// frames in a row, sound in every value of their own, agree with each other
+// in every step and cover a metre of path, the jump is taken as real: the reference moves to them and they leave in order. When the
 // path was what jumped, the path of every later frame is shifted so that it
 // goes on from the reference's, because the coordinate binder drops every
 // frame whose path is below the last one. Held frames that a sound frame

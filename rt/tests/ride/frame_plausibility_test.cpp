@@ -174,8 +174,8 @@ TEST(FramePlausibility, ARealJumpIsTakenAfter50FramesAndThePathGoesOn)
              f.rawAbsCoord -= 1000;
          },
          0.0,
-         L"Скачок значений кадров (путь, координата) с кадра 300 подтвержден 50 кадрами и принят; "
-         L"пройденный путь продолжен с 84.75"},
+         L"Скачок значений кадров (путь) с кадра 300 подтвержден 50 кадрами и принят; пройденный "
+         L"путь продолжен с 84.75"},
     };
     constexpr size_t N = 1000;
     for (const JumpCase& c : cases)

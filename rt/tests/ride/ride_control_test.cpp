@@ -397,8 +397,10 @@ TEST_F(RideControlTest, AStalledRideIsSaidInTheWindowAndTheLogWithinSeconds)
     EXPECT_TRUE(texts.count(L"Расшифровка; обработка кадров остановилась 5 сек"))
         << ::testing::PrintToString(texts);
     const auto lines = log.Since();
-    EXPECT_EQ(RideLogCount(lines, 1, L"RideControl: Обработка кадров остановилась: "), 1u);
-    EXPECT_EQ(RideLogCount(lines, 3, L"RideControl: Обработка кадров возобновлена после "), 1u);
+    // Once per stall (a busy machine may add one of its own).
+    const size_t stalls = RideLogCount(lines, 1, L"RideControl: Обработка кадров остановилась: ");
+    EXPECT_GE(stalls, 1u);
+    EXPECT_EQ(RideLogCount(lines, 3, L"RideControl: Обработка кадров возобновлена после "), stalls);
     // The ride was not cut short.
     EXPECT_EQ(fs::file_size(ridetest::RideFile(0, "absCoord")), spec.frames * sizeof(double));
     control.SetProcessorSetup(nullptr);

@@ -6,6 +6,7 @@
 
 #include "baselib/tests/log_capture.h"
 #include "baselib/tests/temp_folder.h"
+#include "baselib/text.h"
 #include "dblib/ib_database.h"
 #include "rt/ride/folders.h"
 #include "rt/ride/side_way_flag.h"
@@ -22,6 +23,7 @@
 #include <wx/notebook.h>
 #include <wx/statusbr.h>
 #include <wx/treectrl.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -235,6 +237,60 @@ TEST(RtDemoRide, DemoHomeRideRunsShowsAndIsSavedWhole)
     for (int id : {VRtMainFrame::ID_STOP_RIDE, VRtMainFrame::ID_PAUSE})
         EXPECT_FALSE(bar->IsEnabled(id)) << id;
     shelltest::CloseFrame(frame);
+}
+
+TEST(RtDemoRide, TheEndOfTheProgramStopsARunningRideAndSavesIt)
+{
+    // SIGTERM (or SIGINT) during a ride: the window refused to close under
+    // a running ride, so the program ran on and the signal was lost.
+    using namespace demoride;
+    for (uint64_t index : FindRideFolders(false))
+        RemoveRideFolder(index);
+    shelltest::ClearConfigFolder();
+    TempFolder data;
+    const VRtDemoHome home = MakeDemoHome(shelltest::ConfigFolder(), data.File("demo"));
+    VRtMainFrame* frame = shelltest::MakeFrame();
+    wxWeakRef<wxWindow> alive(frame);
+    VLogCapture log(VLogCapture::EveryLevel{});
+    uitest::VDialogScript boxes;
+    const VPathChooser previous =
+        SetPathChooser([&home](const VPathRequest&) { return home.inm.wstring(); });
+    boxes.Act(
+        [&](wxDialog* d)
+        {
+            auto* dialog = static_cast<VRtStartRideDialog*>(d);
+            dialog->wayBook->SetSelection(1);
+            uitest::Click(dialog, VRtStartRideDialog::ID_FIND);
+            uitest::Click(dialog, VRtStartRideDialog::ID_INM_SELECT);
+            return dialog->okButton->IsEnabled() ? wxID_OK : wxID_CANCEL;
+        });
+    MenuCommand(frame, VRtMainFrame::ID_START_RIDE);
+    SetPathChooser(previous);
+    ASSERT_TRUE(frame->RideThreadExists());
+    ASSERT_TRUE(uitest::PumpUntil(
+        [&] { return frame->GetStatusBar()->GetStatusText(0) == L"Расшифровка"; },
+        std::chrono::minutes(2)));
+
+    frame->Terminate();
+    ASSERT_TRUE(uitest::PumpUntil(
+        [&]
+        {
+            wxTheApp->ProcessIdle();
+            return !alive;
+        },
+        std::chrono::minutes(2)));
+    // No question and no refusal: only the start dialog was shown.
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    std::wstring written;
+    for (const std::wstring& line : log.At(3))
+        if (line.rfind(L"Записан файл: ", 0) == 0)
+            written = line;
+    std::wsmatch match;
+    ASSERT_TRUE(
+        std::regex_match(written, match, std::wregex(LR"(Записан файл: (.+) \[(\d+) кадров\])")))
+        << ToUtf8(written);
+    EXPECT_GT(std::stoi(match[2].str()), 0);
+    EXPECT_TRUE(FindRideFolders(false).empty());
 }
 
 TEST(RtDemoRide, DemoHomeRefusesWhatItCannotMake)

@@ -500,7 +500,11 @@ TEST(RtRideStart, EmergencySwitchOverDuringARide)
         EXPECT_EQ(data->route[1].way->directionCode, L"11000");
         EXPECT_TRUE(data->route[1].aprinfo && data->route[1].aprinfo->kmList.GetCount() > 0);
     }
-    EXPECT_TRUE(control.ExtraChroute.is_set() || control.ChroutePending.is_set());
+    // The ride thread raises the events just after it has extended the
+    // route (the route lock is no longer held): a busy machine once ran the
+    // check in between.
+    EXPECT_TRUE(uitest::PumpUntil(
+        [&] { return control.ExtraChroute.is_set() || control.ChroutePending.is_set(); }));
     EXPECT_NE(control.State.Get(), RIDE_PAUSE);
     // The display timer shows the ride's date and fragment from the
     // published values.

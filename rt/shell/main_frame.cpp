@@ -44,6 +44,7 @@
 #include "rt/ride/status.h"
 #include "uilib/database/database_list_dialog.h"
 #include "rt/shell/list_ctrl.h"
+#include "rt/shell/notice_bar.h"
 #include "rt/shell/option_reload.h"
 #include "rt/shell/ovrs_dialog.h"
 #include "rt/shell/setup_dialog.h"
@@ -70,6 +71,8 @@
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/utils.h>
+
+#include <csignal>
 
 #include <sys/utsname.h>
 
@@ -138,7 +141,11 @@ VRtMainFrame::VRtMainFrame(wxWindow* parent, wxWindowID id, const wxString& titl
                            const wxPoint& pos, const wxSize& size, long style,
                            const VRtFrameSetup& frameSetup)
     : wxFrame(parent, id, title, pos, size, style),
-      rideControl(VFolders::Instance().GetSpoolerFolder().GetFullPath(), nullptr, frameSetup.ports),
+      rideNotices(std::make_unique<VRtWindowNotices>(
+          this, [this](VNoticeKind kind, const std::wstring& caption, const std::wstring& text)
+          { ShowNotice(kind, caption, text); })),
+      rideControl(VFolders::Instance().GetSpoolerFolder().GetFullPath(), rideNotices.get(),
+                  frameSetup.ports),
       startData(std::make_shared<VRtStartRideData>()), setup(frameSetup)
 {
     theMainFrame = this;
@@ -197,6 +204,11 @@ VRtMainFrame::VRtMainFrame(wxWindow* parent, wxWindowID id, const wxString& titl
 
     layout = ChooseLayout(config.CompactMode, config.ExpandedMode, wxGetDisplaySize().GetWidth());
     wxSizer* sizer = BuildLayout(this, layout, panes);
+    noticeBar = new VRtNoticeBar(this);
+    sizer->Insert(0, noticeBar, 0, wxEXPAND);
+    // What the start-up conversion did, in the window: no box to wait on.
+    if (!recoveryReport.second.empty())
+        noticeBar->Add(recoveryReport.first, L"Восстановление поездок", recoveryReport.second);
     SetSizer(sizer);
     Fit();
     sizer->SetSizeHints(this);
@@ -410,6 +422,21 @@ void VRtMainFrame::LogStartUp()
     VLogMessage(3) << L"Клиент: " << GetClientVersion();
 }
 
+namespace
+{
+// An end of the program asked for (Ctrl+C, SIGTERM) while the frame is
+// built: the application holds both signals blocked until its main loop can
+// take them, so they wait as pending.
+bool RecoveryEndAsked()
+{
+    sigset_t pending;
+    sigemptyset(&pending);
+    if (sigpending(&pending) != 0)
+        return false;
+    return sigismember(&pending, SIGTERM) == 1 || sigismember(&pending, SIGINT) == 1;
+}
+} // namespace
+
 void VRtMainFrame::RecoverRides()
 {
     // Rides that an earlier run left in its ride folders (killed or crashed)
@@ -418,7 +445,58 @@ void VRtMainFrame::RecoverRides()
     const std::shared_ptr<VDatabaseEntry>& entry =
         VSingleton<VRtConfig>::Instance().GetDatabaseEntry();
     const std::wstring spool = VFolders::Instance().GetSpoolerFolder().GetFullPath();
-    RecoverOrphanedRides(entry && !entry->ridesFolder.empty() ? entry->ridesFolder : spool, spool);
+    // The progress window shows only when there is a ride to convert. An
+    // end asked for stops before the next ride, so the folder being
+    // converted is finished and the others stay whole for the next start;
+    // the signal stays pending and ends the program once it runs.
+    std::unique_ptr<VProgressInterface> progress;
+    bool stopped = false;
+    const VRecoveryStep step =
+        [&progress, &stopped](size_t number, size_t count, const std::wstring& folder)
+    {
+        if (!progress)
+        {
+            progress.reset(CreateProgressWindow(1, L"Восстановление поездок", 1));
+            if (progress)
+                progress->SetRange(0, static_cast<int32_t>(count));
+        }
+        if (progress)
+        {
+            const std::wstring text = L"Поездка " + std::to_wstring(number + 1) + L" из " +
+                                      std::to_wstring(count) + L": " + folder;
+            progress->SetMessage(0, text.c_str());
+            progress->SetPosition(0, static_cast<int32_t>(number));
+            if (!progress->Update() || progress->IsAborted())
+                stopped = true;
+        }
+        stopped = stopped || RecoveryEndAsked();
+        return !stopped;
+    };
+    const std::vector<VRecoveredRide> rides = RecoverOrphanedRides(
+        entry && !entry->ridesFolder.empty() ? entry->ridesFolder : spool, spool, step);
+    progress.reset();
+    if (rides.empty() && !stopped)
+        return;
+    // Shown once the window has its notice strip.
+    bool whole = true;
+    for (const VRecoveredRide& ride : rides)
+        whole = whole && ride.written;
+    recoveryReport = {whole && !stopped ? VNoticeKind::Information : VNoticeKind::Warning,
+                      DescribeRecoveredRides(rides)};
+    if (stopped)
+        recoveryReport.second +=
+            std::wstring(rides.empty() ? L"" : L"\n\n") +
+            L"Восстановление поездок прервано; необработанные временные папки поездок "
+            L"сохранены до следующего запуска программы.";
+}
+
+void VRtMainFrame::ShowNotice(VNoticeKind kind, const std::wstring& caption,
+                              const std::wstring& text)
+{
+    if (noticeBar)
+        noticeBar->Add(kind, caption, text);
+    else
+        VLogMessage(kind == VNoticeKind::Information ? 3 : 1) << text;
 }
 
 void VRtMainFrame::SizeWindow()
@@ -1091,8 +1169,8 @@ bool VRtMainFrame::FinishRide(bool askSave)
         if (!ridesFolder)
             text = L"нет участка маршрута с индексом " + std::to_wstring(index);
         else
-            written = WriteFile(index, file, *ridesFolder, saveFolder, frames, text, nullptr,
-                                &fileWritten);
+            written = WriteFile(index, file, *ridesFolder, saveFolder, frames, text,
+                                rideNotices.get(), &fileWritten);
         const std::wstring path = file.GetFullPath();
         if (written)
         {
@@ -1109,15 +1187,20 @@ bool VRtMainFrame::FinishRide(bool askSave)
             const std::wstring kept = KeepRideFolderAside(GetRideFolderPath(index));
             const std::wstring where = kept.empty() ? GetRideFolderPath(index) : kept;
             VLogMessage(1) << L"Временная папка поездки сохранена: " << where;
-            const std::wstring box = text + L"\nИсходные данные поездки сохранены в папке " + where;
-            CallAfter([this, box]
-                      { wxMessageBox(box, L"Предупреждение", wxOK | wxICON_WARNING | wxCENTRE, this); });
+            rideNotices->Notify(VNoticeKind::Warning, L"Предупреждение",
+                                text + L"\nИсходные данные поездки сохранены в папке " + where);
             result = false;
         }
         else
         {
             VLogMessage(1) << L"Сбой при записи файла: " << path
                            << (text.empty() ? L"" : L" (" + text + L")");
+            // The raw ride stays where the ride wrote it.
+            rideNotices->Notify(VNoticeKind::Error, L"Ошибка",
+                                L"Файл поездки не записан: " + path +
+                                    (text.empty() ? L"" : L" (" + text + L")") +
+                                    L".\nИсходные данные поездки сохранены в папке " +
+                                    GetRideFolderPath(index) + L".");
             result = false;
         }
         AnnounceFile(written, path, text);

@@ -7,6 +7,7 @@
 // declared after it.
 #pragma once
 
+#include "baselib/notice_interface.h"
 #include "rt/net/command_thread.h"
 #include "rt/ride/id.h"
 #include "rt/ride/ride_control.h"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class VAprinfo;
@@ -29,6 +31,7 @@ class VConfigImporter;
 class VIBDatabase;
 class VRtLimExportDialog;
 class VRtMessageData;
+class VRtNoticeBar;
 class VOptions;
 class VRtOvrList;
 class VRtOvrsDialog;
@@ -162,6 +165,14 @@ public:
     void ExportOversteps(const VRtMessageData& message, const VBasicOverstepPtr& overstep);
     // Emptied at each ride start, with its start time set.
     VRtLimExportDialog* GetLimExportDialog() const { return limExport; }
+    // A notice for the operator in the strip above the panes, kept in the
+    // window until hidden; never takes the focus nor waits. User-interface
+    // thread only; the ride's notices come through GetRideNotices.
+    void ShowNotice(VNoticeKind kind, const std::wstring& caption, const std::wstring& text);
+    VRtNoticeBar* GetNoticeBar() const { return noticeBar; }
+    // Where the ride thread and the conversion raise their notices: any
+    // thread, shown in the strip.
+    VNoticeInterface* GetRideNotices() const { return rideNotices.get(); }
     // The section folder of the ride (list event 7).
     void SetSaveFolder(const std::wstring& folder) { saveFolder = folder; }
 
@@ -171,7 +182,9 @@ private:
     void ConnectDatabase();
     void LogStartUp();
     // Converts the ride folders that no running process owns, before any
-    // ride of this process.
+    // ride of this process, in the progress window when there are any;
+    // Cancel, Ctrl+C or SIGTERM end it after the ride being converted.
+    // What it did waits in recoveryReport for the notice strip.
     void RecoverRides();
     void SizeWindow();
     void StartControlThread();
@@ -228,6 +241,10 @@ private:
     // The ride thread's section folder (list event 7): the export's and the
     // conversion's fallback folder.
     std::wstring saveFolder;
+    // Made before the ride controller, which raises its notices here.
+    std::unique_ptr<VNoticeInterface> rideNotices;
+    VRtNoticeBar* noticeBar = nullptr;
+    std::pair<VNoticeKind, std::wstring> recoveryReport{VNoticeKind::Information, L""};
     VRtRideControl rideControl;
     std::shared_ptr<VRtStartRideData> startData;
     // The command of the last JSON control message (-1 after one without).

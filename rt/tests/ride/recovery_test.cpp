@@ -586,6 +586,42 @@ TEST_F(RideRecoveryTest, FoldersOfThisProcessIdLeftByAnEarlierRunAreNeverTheCurr
     EXPECT_TRUE(fs::exists(platform::ToNativePath(left2 + L".kept")));
 }
 
+// Recovered rides all went to the rides folder of the database current at
+// the next start, whichever database they were recorded on. Now each goes
+// where its database keeps rides; a folder that is gone or was never noted
+// gives the current one, with a line in the journal.
+TEST_F(RideRecoveryTest, EachRideGoesToTheRidesFolderOfItsOwnDatabase)
+{
+    RecordOwnRide(3, 300);
+    fs::create_directories(outputs.File("recorded-on"));
+    ASSERT_TRUE(SaveRideTargetFolder(GetRideFolderPath(0), outputs.WFile("recorded-on")));
+    ASSERT_TRUE(SaveRideTargetFolder(GetRideFolderPath(1), outputs.WFile("gone")));
+    fs::remove(ridetest::RideFile(2, "ridesFolder"));
+
+    rttest::LogMark log;
+    const std::vector<VRecoveredRide> rides = Recover();
+    ASSERT_EQ(rides.size(), 3u);
+    const std::string expected[] = {outputs.File("recorded-on/"), outputs.File("target/"),
+                                    outputs.File("target/")};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE(rides[i].written) << i << ": " << ToUtf8(rides[i].message);
+        EXPECT_TRUE(ToUtf8(rides[i].file).starts_with(expected[i])) << ToUtf8(rides[i].file);
+        EXPECT_TRUE(fs::exists(platform::ToNativePath(rides[i].file))) << i;
+    }
+    EXPECT_EQ(CountRecoveryLines(log.Since(), 2,
+                                 L"Папка поездок базы данных, на которой записана поездка " +
+                                     rides[1].folder + L", недоступна (" + outputs.WFile("gone") +
+                                     L"); файл записывается в " + outputs.WFile("target")),
+              1u);
+    EXPECT_EQ(CountRecoveryLines(log.Since(), 2,
+                                 L"Папка поездок базы данных, на которой записана поездка " +
+                                     rides[2].folder + L", не указана; файл записывается в " +
+                                     outputs.WFile("target")),
+              1u);
+    EXPECT_FALSE(fs::exists(outputs.File("gone")));
+}
+
 // Two programs starting at once both converted every orphan, the second
 // writing a duplicate and reading rows the first was deleting. Now the
 // second waits for the first and each orphan is converted exactly once.

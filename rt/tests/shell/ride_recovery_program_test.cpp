@@ -145,9 +145,11 @@ TEST(RtProgram, StartUpRecoveryShowsItsProgressAndEndsOnSigterm)
     for (const auto& entry : fs::directory_iterator(home.File("Kolvet3/log")))
         log += shelltest::ReadBytes(entry.path());
     EXPECT_NE(log.find("Восстановление поездок прервано"), std::string::npos) << log;
+    // Converted whole, or in part with the raw folder kept aside.
     int converted = 0;
-    for (size_t at = 0; (at = log.find("] Записан", at)) != std::string::npos; ++at)
-        ++converted;
+    for (const std::string said : {"  Записан файл: ", "  Записан не полностью файл: "})
+        for (size_t at = 0; (at = log.find(said, at)) != std::string::npos; ++at)
+            ++converted;
     int whole = 0;
     for (int i = 0; i < rides; ++i)
     {

@@ -1,6 +1,6 @@
 #include "rt/ride/frame_plausibility.h"
 
-#include "baselib/log.h"
+#include "baselib/text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -155,13 +155,20 @@ void VFramePlausibility::CountBad(const VRtImportedParameter& f, uint64_t number
 
 void VFramePlausibility::Flush()
 {
+    EndRun();
+    runLog.Flush();
+    jumpLog.Flush();
+}
+
+void VFramePlausibility::EndRun()
+{
     DropHeld();
     if (!run)
         return;
-    VLogMessage(1) << L"Кадры с недопустимыми значениями (" << FaultNames(run->faults)
-                   << L"): с " << run->first << L" по " << run->last << L", пропущено "
-                   << run->dropped << L", исправлено " << run->repaired << L"; первый: "
-                   << run->sample;
+    runLog.Write(L"Кадры с недопустимыми значениями (" + FaultNames(run->faults) + L"): с " +
+                 std::to_wstring(run->first) + L" по " + std::to_wstring(run->last) +
+                 L", пропущено " + std::to_wstring(run->dropped) + L", исправлено " +
+                 std::to_wstring(run->repaired) + L"; первый: " + run->sample);
     run.reset();
 }
 
@@ -241,9 +248,9 @@ void VFramePlausibility::Accept(VRtImportedParameter& f, uint64_t number, unsign
         repairRunStart = values;
         if (repairedInRow >= CONFIRM_FRAMES)
         {
-            VLogMessage(2) << L"Скачок значений кадров (" << FaultNames(step & ~own)
-                           << L") с кадра " << number + 1 - repairedInRow << L" подтвержден "
-                           << repairedInRow << L" кадрами и принят";
+            jumpLog.Write(L"Скачок значений кадров (" + FaultNames(step & ~own) + L") с кадра " +
+                          std::to_wstring(number + 1 - repairedInRow) + L" подтвержден " +
+                          std::to_wstring(repairedInRow) + L" кадрами и принят");
             step &= own;
         }
     }
@@ -260,7 +267,7 @@ void VFramePlausibility::Accept(VRtImportedParameter& f, uint64_t number, unsign
     {
         repairedInRow = 0;
         repairRunStart.reset();
-        Flush();
+        EndRun();
     }
     reference = Values::Of(f);
     ready.push_back(std::move(f));
@@ -275,11 +282,11 @@ void VFramePlausibility::TakeJump()
     heldNumbers.clear();
     const unsigned faults = heldFaults;
     heldFaults = 0;
-    Flush();
+    EndRun();
 
-    VLogMessage message(2);
-    message << L"Скачок значений кадров (" << FaultNames(faults) << L") с кадра " << first
-            << L" подтвержден " << frames.size() << L" кадрами и принят";
+    std::wstring message = L"Скачок значений кадров (" + FaultNames(faults) + L") с кадра " +
+                           std::to_wstring(first) + L" подтвержден " +
+                           std::to_wstring(frames.size()) + L" кадрами и принят";
     if ((faults & FAULT_PATH) && reference)
     {
         // The path goes on from the reference's, by the coordinate's step
@@ -291,8 +298,9 @@ void VFramePlausibility::TakeJump()
         pathOffset += shift;
         for (VRtImportedParameter& f : frames)
             f.wayPassed += shift;
-        message << L"; пройденный путь продолжен с " << FormatValue(reference->wayPassed);
+        message += L"; пройденный путь продолжен с " + FormatValue(reference->wayPassed);
     }
+    jumpLog.Write(message);
     for (VRtImportedParameter& f : frames)
     {
         reference = Values::Of(f);

@@ -41,11 +41,13 @@
 // frame (counted from 0 over the frames offered), how many were dropped and
 // repaired, the fields at fault and the values of the run's first bad frame,
 // written bounded (no value prints more than a few digits). An accepted jump
-// gives one line of its own.
+// gives one line of its own. Past ten lines of either kind in ten seconds,
+// further ones are only counted and summed up in one line.
 //
 // One instance per ride, on the ride thread; nothing here locks.
 #pragma once
 
+#include "baselib/log_repeat.h"
 #include "calclib/live/parameter.h"
 
 #include <cstdint>
@@ -69,6 +71,8 @@ public:
 
     // Frames that must agree in a row before a jump is taken as real.
     static constexpr size_t CONFIRM_FRAMES = 50;
+    // Lines of each kind written in full per interval of the log's summary.
+    static constexpr size_t LINES_PER_INTERVAL = 10;
 
     VFramePlausibility() = default;
     // Logs the run still pending.
@@ -108,8 +112,9 @@ public:
     void Skip() { ++offered; }
     // Moves the oldest frame that may go on into 'out'; false when none.
     bool Take(VRtImportedParameter& out);
-    // Logs the pending run of bad frames, if any (the owner calls it at the
-    // ride's end; the destructor does too).
+    // Logs the pending run of bad frames, if any, and the count of the lines
+    // held back (the owner calls it at the ride's end; the destructor does
+    // too).
     void Flush();
 
     uint64_t GetDropped() const { return droppedTotal; }
@@ -119,6 +124,8 @@ public:
 private:
     void Accept(VRtImportedParameter& frame, uint64_t number, unsigned own, unsigned step);
     void DropHeld();
+    // Logs the pending run of bad frames, if any.
+    void EndRun();
     void CountBad(const VRtImportedParameter& frame, uint64_t number, unsigned faults,
                   bool dropped);
     void TakeJump();
@@ -148,6 +155,11 @@ private:
         std::wstring sample;
     };
     std::optional<Run> run;
+    // Bad frames and sound ones may take turns as fast as frames come (a
+    // sensor with a bad contact): past a few lines in an interval the runs
+    // and the jumps are only counted.
+    VLogRepeat runLog{1, L"Кадры с недопустимыми значениями", LINES_PER_INTERVAL};
+    VLogRepeat jumpLog{2, L"Скачок значений кадров", LINES_PER_INTERVAL};
     uint64_t droppedTotal = 0;
     uint64_t repairedTotal = 0;
 };

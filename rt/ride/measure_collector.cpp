@@ -4,6 +4,8 @@
 #include "calclib/options/rt_debug_values.h"
 
 #include <cmath>
+#include <locale>
+#include <sstream>
 #include <utility>
 
 namespace
@@ -28,6 +30,19 @@ constexpr double MIN_HELD_PATH = 50.0;
 constexpr size_t MAX_HELD_FRAMES = 500;
 // Frames released per call, so that the ride loop stays responsive.
 constexpr size_t MAX_RELEASE = 100;
+
+// A line composed as VLogMessage composes one (numbers fixed, two
+// decimals), for a summarised kind of line.
+class VCollectorLine : public std::wostringstream
+{
+public:
+    VCollectorLine()
+    {
+        imbue(std::locale::classic());
+        setf(std::ios::fixed, std::ios::floatfield);
+        precision(2);
+    }
+};
 
 // Streams the whole part of x (as an integer when it has one).
 void PutWholePart(VLogMessage& message, double x)
@@ -72,8 +87,10 @@ void VMeasureCollector::LogBackwardSkips()
 {
     if (backwardSkips == 0)
         return;
-    VLogMessage(1) << L"Откат в точке " << lastCoord << L": пропущено " << backwardSkips
-                   << L" измерений с обратным шагом координаты";
+    VCollectorLine line;
+    line << L"Откат в точке " << lastCoord << L": пропущено " << backwardSkips
+         << L" измерений с обратным шагом координаты";
+    backwardLog.Write(line.str());
     backwardSkips = 0;
 }
 
@@ -81,8 +98,10 @@ void VMeasureCollector::LogDuplicateSkips()
 {
     if (duplicateSkips == 0)
         return;
-    VLogMessage(1) << L"Дублирующаяся абс.координата в точке " << lastCoord << L": пропущено "
-                   << duplicateSkips << L" измерений";
+    VCollectorLine line;
+    line << L"Дублирующаяся абс.координата в точке " << lastCoord << L": пропущено "
+         << duplicateSkips << L" измерений";
+    duplicateLog.Write(line.str());
     duplicateSkips = 0;
 }
 
@@ -90,7 +109,8 @@ void VMeasureCollector::LogInvalidSkips()
 {
     if (invalidSkips == 0)
         return;
-    VLogMessage(1) << L"Абс.координата не число: пропущено " << invalidSkips << L" измерений";
+    invalidLog.Write(L"Абс.координата не число: пропущено " + std::to_wstring(invalidSkips) +
+                     L" измерений");
     invalidSkips = 0;
 }
 
@@ -147,7 +167,7 @@ void VMeasureCollector::Accept(const VRtImportedParameter& frame)
     if (lastDpp != 0)
     {
         if (d == lastDpp)
-            VLogMessage(2) << L"Дублирующийся кадр измерений дпп#" << lastDpp;
+            dppRepeatLog.Write(L"Дублирующийся кадр измерений дпп#" + std::to_wstring(lastDpp));
         const double length = std::fabs(step);
         if (length > MIN_RATE_STEP)
         {
@@ -155,15 +175,19 @@ void VMeasureCollector::Accept(const VRtImportedParameter& frame)
             const double rate = DppDifference(d, lastDpp) / length;
             if (std::fabs(rate) > MAX_DPP_RATE)
             {
-                VLogMessage(1) << L"Некорректный ДПП: скачок " << lastDpp << L" -> " << d
-                               << L" (abs " << length << L" / dpp " << rate << L")" << L" в точке "
-                               << c << L" (" << c - firstCoord << L")";
+                VCollectorLine jump;
+                jump << L"Некорректный ДПП: скачок " << lastDpp << L" -> " << d << L" (abs "
+                     << length << L" / dpp " << rate << L")" << L" в точке " << c << L" ("
+                     << c - firstCoord << L")";
+                dppLog.Write(jump.str());
                 // A jump needs |step| below 2^23 / 2000 m, so the
                 // conversion cannot overflow.
                 const uint32_t whole = static_cast<uint32_t>(std::floor(length));
                 substitute = (lastDpp + (whole == 0 ? 1 : whole)) & DPP_MASK;
-                VLogMessage(2) << L"Подмена ДПП " << frame.dpp << L" -> " << substitute
-                               << L" в точке " << c << L" (" << c - firstCoord << L")";
+                VCollectorLine replaced;
+                replaced << L"Подмена ДПП " << frame.dpp << L" -> " << substitute << L" в точке "
+                         << c << L" (" << c - firstCoord << L")";
+                dppSubstituteLog.Write(replaced.str());
                 ++correctedCount;
                 substituted = true;
             }
@@ -225,8 +249,10 @@ bool VMeasureCollector::RemoveRollbacks()
         const double after = input[i].rawAbsCoord;
         if ((after - before) * direction < 0)
         {
-            VLogMessage(2) << L"Нарушен порядок кадров между точками " << before << L" и " << after
-                           << L" - измерение пропущено";
+            VCollectorLine line;
+            line << L"Нарушен порядок кадров между точками " << before << L" и " << after
+                 << L" - измерение пропущено";
+            orderLog.Write(line.str());
             input.erase(input.begin() + static_cast<std::ptrdiff_t>(i - 1));
             if (input.size() < 2)
                 return false;

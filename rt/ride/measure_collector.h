@@ -11,7 +11,9 @@
 // each kind are summed up in one log line when the next frame is accepted
 // (or when the collector goes). A path-pulse counter (DPP) that jumps by more than 2000
 // pulses per metre is replaced by a plausible value. Every accepted frame
-// gets its running number, counted from 0.
+// gets its running number, counted from 0. A broken stream may bring each
+// of these faults at every frame: past ten lines of a kind in ten seconds,
+// further ones are only counted and summed up in one line.
 //
 // CheckFrameOrder releases the accepted frames, oldest first and at most 100
 // per call, into the output queue once the direction of travel is known and
@@ -28,6 +30,7 @@
 #pragma once
 
 #include "baselib/data_chain.h"
+#include "baselib/log_repeat.h"
 #include "calclib/live/parameter.h"
 #include "rt/ride/frame_plausibility.h"
 
@@ -99,6 +102,8 @@ private:
     // false when fewer than two frames remain.
     bool RemoveRollbacks();
 
+    static constexpr size_t LINES_PER_INTERVAL = VFramePlausibility::LINES_PER_INTERVAL;
+
     const bool fileMode;
     const Clock clock;
 
@@ -117,6 +122,15 @@ private:
     uint64_t duplicateSkips = 0;
     uint64_t backwardSkips = 0;
     uint64_t invalidSkips = 0;
+    // Each kind of fault may come at every frame of a broken stream: past
+    // a few lines in an interval they are only counted.
+    VLogRepeat backwardLog{1, L"Откат", LINES_PER_INTERVAL};
+    VLogRepeat duplicateLog{1, L"Дублирующаяся абс.координата", LINES_PER_INTERVAL};
+    VLogRepeat invalidLog{1, L"Абс.координата не число", LINES_PER_INTERVAL};
+    VLogRepeat dppLog{1, L"Некорректный ДПП", LINES_PER_INTERVAL};
+    VLogRepeat dppSubstituteLog{2, L"Подмена ДПП", LINES_PER_INTERVAL};
+    VLogRepeat dppRepeatLog{2, L"Дублирующийся кадр измерений", LINES_PER_INTERVAL};
+    VLogRepeat orderLog{2, L"Нарушен порядок кадров", LINES_PER_INTERVAL};
     time_t startTime = 0;
     double firstPath = 0;
     double lastPath = 0;

@@ -234,6 +234,31 @@ TEST(FramePlausibility, GarbageNeverBecomesTheReference)
         << ToUtf8(out.lines[0].second);
 }
 
+TEST(FramePlausibility, BadFramesTakingTurnsWithSoundOnesGiveAFewLinesAndACount)
+{
+    // A bad contact: every other frame spiked. Each run of one bad frame
+    // was a line of its own, as many lines as frames.
+    constexpr size_t N = 20000;
+    const PlausibleOut out = PlausibleRun(N,
+                                          [](size_t i, VRtImportedParameter& f)
+                                          {
+                                              if (i % 2)
+                                                  f.wayPassed = 1e9;
+                                          });
+    EXPECT_EQ(out.frames.size(), N / 2);
+    const size_t full = VFramePlausibility::LINES_PER_INTERVAL;
+    ASSERT_EQ(out.lines.size(), full + 1) << ::testing::PrintToString(out.lines);
+    EXPECT_EQ(out.lines[1].second, L"Кадры с недопустимыми значениями (путь): с 3 по 3, "
+                                   L"пропущено 1, исправлено 0; первый: кадр 3, путь 1.000e+09");
+    EXPECT_EQ(out.lines[full].first, 1);
+    EXPECT_EQ(out.lines[full].second.rfind(L"Кадры с недопустимыми значениями: ещё " +
+                                               std::to_wstring(N / 2 - full) +
+                                               L" таких же сообщений за ",
+                                           0),
+              0u)
+        << ToUtf8(out.lines[full].second);
+}
+
 TEST(FramePlausibility, ASoundRideAndAStandingCarPassUntouched)
 {
     const PlausibleOut out = PlausibleRun(600,

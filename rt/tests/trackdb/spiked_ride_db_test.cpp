@@ -19,15 +19,33 @@
 #include "rt/ride/store.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FLOOD_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(FLOOD_ASAN)
+#define FLOOD_ASAN 1
+#endif
+#ifdef FLOOD_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,10 +93,38 @@ void SpikedClearTemp()
         fs::remove_all(entry.path());
 }
 
+// Called on a network ride once the frames before `at` have been taken
+// through, before the rest are sent.
+struct SpikedBreak
+{
+    size_t at = 0;
+    std::function<void(rttest::FramePeer&, VRtRideControl&)> action;
+};
+using SpikedBreaks = std::vector<SpikedBreak>;
+
+// Waits until the ride has received `expected` frames (the ones dropped
+// never count).
+bool SpikedWaitReceived(VRtRideControl& control, uint64_t expected,
+                        std::chrono::steady_clock::time_point until)
+{
+    for (;;)
+    {
+        // Processed first: the ride thread publishes the waiting frames first.
+        const uint64_t processed = control.FramesProcessed.Get();
+        const auto waiting = static_cast<uint64_t>(control.FramesWaiting.Get());
+        if (processed + waiting >= expected)
+            return true;
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 // Runs the ride from the file or, with a peer, sends the file's frames over
 // the network; then the messages and the converted measurement file.
 SpikedOutputs SpikedRide(const VRtDemoHome& home, const std::vector<VRtRawFrame>& frames,
-                         const fs::path& inm, bool network, const fs::path& spool)
+                         const fs::path& inm, bool network, const fs::path& spool,
+                         const SpikedBreaks& breaks = {}, uint32_t dropped = SPIKED_DROPPED)
 {
     SpikedOutputs out;
     replaykit::UseDefaultOptions();
@@ -108,22 +154,19 @@ SpikedOutputs SpikedRide(const VRtDemoHome& home, const std::vector<VRtRawFrame>
             data->settings.Sensor = std::wstring(L"127.0.0.1");
             EXPECT_TRUE(control.Start(data));
             EXPECT_TRUE(peer.Accept());
-            for (const VRtRawFrame& f : frames)
-                peer.Send(f);
-            // Every frame received (the ones dropped never count), then the
-            // operator's stop.
-            const uint64_t expected = frames.size() - SPIKED_DROPPED;
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(600);
-            for (;;)
+            for (size_t i = 0; i < frames.size(); ++i)
             {
-                // Processed first: the ride thread publishes the waiting
-                // frames first.
-                const uint64_t processed = control.FramesProcessed.Get();
-                const auto waiting = static_cast<uint64_t>(control.FramesWaiting.Get());
-                if (processed + waiting >= expected || std::chrono::steady_clock::now() > until)
-                    break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                for (const SpikedBreak& b : breaks)
+                    if (b.at == i)
+                    {
+                        EXPECT_TRUE(SpikedWaitReceived(control, i, until));
+                        b.action(peer, control);
+                    }
+                peer.Send(frames[i]);
             }
+            // Every frame received, then the operator's stop.
+            EXPECT_TRUE(SpikedWaitReceived(control, frames.size() - dropped, until));
             control.RequestStop();
             while (!control.DecodingFinished.is_set() && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -200,4 +243,193 @@ TEST(SpikedRideDb, OneImpossibleValueOnEachFieldCostsNoMoreThanItsFrame)
         for (const std::wstring& line : spiked.errors)
             EXPECT_EQ(line.find(L"меньше предыдущего кадра"), std::wstring::npos) << ToUtf8(line);
     }
+}
+
+namespace
+{
+// What the flood costs the program, as its allocator and the system see it.
+size_t FloodHeapBytes()
+{
+#ifdef FLOOD_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+long FloodResidentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// The heap once the ride has settled: the frames sent taken through and the
+// ride thread idle for half a second.
+size_t FloodSettledHeap(VRtRideControl& control)
+{
+    uint64_t processed = control.FramesProcessed.Get();
+    for (int quiet = 0; quiet < 5;)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const uint64_t now = control.FramesProcessed.Get();
+        quiet = now == processed ? quiet + 1 : 0;
+        processed = now;
+    }
+    return FloodHeapBytes();
+}
+
+// A megabyte of what a broken cable or a confused measuring computer puts on
+// the frame input: random bytes; runs of blocks with the form of frames (the
+// version and step of `like`, paths a step apart) and random values, which
+// the frame search takes and the ride must refuse; each followed by `like`
+// repeated with a copy of impossible path after each, a stuck sensor with a
+// bad contact.
+std::string FloodChunk(const VRtRawFrame& like, unsigned seed)
+{
+    std::mt19937_64 random(seed);
+    std::string bytes(1 << 20, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    VRtRawFrame spiked = like;
+    SpikedPut(spiked, rtframe::WAY_PASSED, 1e9);
+    for (size_t at = 4096; at + 16 * VRtRawFrame::SIZE <= bytes.size(); at += 48 * 1024)
+    {
+        const double path = std::uniform_real_distribution<double>(-1e12, 1e12)(random);
+        for (size_t k = 0; k < 8; ++k)
+        {
+            char* block = bytes.data() + at + k * VRtRawFrame::SIZE;
+            std::memcpy(block + rtframe::WAY_STEP, like.bytes.data() + rtframe::WAY_STEP, 4);
+            std::memcpy(block + rtframe::VERSION, like.bytes.data() + rtframe::VERSION, 2);
+            std::memcpy(block + rtframe::TIME_LOW, like.bytes.data() + rtframe::TIME_LOW, 2);
+            std::memcpy(block + rtframe::TIME_HIGH, like.bytes.data() + rtframe::TIME_HIGH, 2);
+            const double kPath = path + 0.25 * static_cast<double>(k);
+            std::memcpy(block + rtframe::WAY_PASSED, &kPath, sizeof kPath);
+        }
+        // Taken as frames by their form alone, right after the run.
+        const size_t stuck = at + 8 * VRtRawFrame::SIZE;
+        for (size_t k = 0; k < 8; ++k)
+            std::memcpy(bytes.data() + stuck + k * VRtRawFrame::SIZE,
+                        (k % 2 ? spiked : like).bytes.data(), VRtRawFrame::SIZE);
+    }
+    return bytes;
+}
+
+struct FloodFigures
+{
+    uint64_t bytes = 0;
+    double seconds = 0;
+    uintmax_t logBytes = 0;
+    std::string logText;
+    size_t heapBefore = 0;
+    size_t heapPeak = 0;
+    size_t heapAfter = 0;
+    long rssBefore = 0;
+    long rssPeak = 0;
+    long rssAfter = 0;
+};
+} // namespace
+
+TEST(SpikedRideDb, AMinuteOfGarbageOnTheFrameInputCostsAFewLinesAndNoLastingMemory)
+{
+    // Before, 100 KB of random bytes on the frame input refused every later
+    // frame, grew the log by 2.8 MB/s and left 280 MB of memory taken; and a
+    // stuck sensor's frame taking turns with a spiked copy wrote a line per
+    // turn (50 MB of log in this minute). The garbage is sent as fast as
+    // the program takes it.
+    trackdb::TempDir dir;
+    const VRtDemoHome home = MakeDemoHome(dir.File("config"), dir.File("demo"));
+    std::vector<VRtRawFrame> frames;
+    const VRtInmSpec spec = DemoRideSpec();
+    for (size_t i = 0; i < spec.frames; ++i)
+        frames.push_back(MakeRideFrame(spec, i));
+    const SpikedOutputs clean =
+        SpikedRide(home, frames, dir.File("clean.INM"), false, dir.File("spool-clean"));
+    ASSERT_TRUE(clean.finished);
+
+    // Away from the km posts and the bumps; the garbage ends 100 frames on,
+    // where its cost is measured.
+    constexpr size_t at = 9000;
+    constexpr size_t measured = at + 100;
+    FloodFigures figures;
+    const fs::path logFile = dir.File("flood.log");
+    const std::wstring previousLog = VLog::Instance().GetPath();
+    const int previousLevel = VLog::Instance().GetMaxLevel();
+    SpikedBreaks breaks = {
+        {at,
+         [&](rttest::FramePeer& peer, VRtRideControl& control)
+         {
+             std::vector<std::string> chunks;
+             for (unsigned seed = 0; seed < 8; ++seed)
+                 chunks.push_back(FloodChunk(frames[at - 1], seed));
+             figures.heapBefore = FloodSettledHeap(control);
+             figures.rssBefore = FloodResidentKb();
+             figures.heapPeak = figures.heapBefore;
+             figures.rssPeak = figures.rssBefore;
+             // Every line the program writes goes to the file, as in the
+             // program.
+             VLog::Instance().Open(logFile.wstring(), previousLevel);
+             const uintmax_t logStart = fs::file_size(logFile);
+             std::atomic<bool> flooding{true};
+             std::thread sampler(
+                 [&]
+                 {
+                     while (flooding)
+                     {
+                         figures.heapPeak = std::max(figures.heapPeak, FloodHeapBytes());
+                         figures.rssPeak = std::max(figures.rssPeak, FloodResidentKb());
+                         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                     }
+                 });
+             const auto start = std::chrono::steady_clock::now();
+             const auto end = start + std::chrono::seconds(60);
+             for (size_t n = 0; std::chrono::steady_clock::now() < end; ++n)
+             {
+                 peer.Send(chunks[n % chunks.size()]);
+                 figures.bytes += chunks[n % chunks.size()].size();
+             }
+             figures.seconds =
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+             flooding = false;
+             sampler.join();
+             figures.logBytes = fs::file_size(logFile) - logStart;
+             figures.logText = rttest::ReadFile(logFile).substr(logStart);
+         }},
+        {measured,
+         [&](rttest::FramePeer&, VRtRideControl& control)
+         {
+             figures.heapAfter = FloodSettledHeap(control);
+             figures.rssAfter = FloodResidentKb();
+         }}};
+    const SpikedOutputs flooded = SpikedRide(home, frames, dir.File("flooded.INM"), true,
+                                             dir.File("spool-flooded"), breaks, 0);
+    VLog::Instance().Open(previousLog, previousLevel);
+    ASSERT_TRUE(flooded.finished);
+
+    std::printf("flood: %.1f MB in %.1f s (%.1f MB/s); log +%.1f KB; heap %.1f MB before, "
+                "%.1f MB at most, %.1f MB after; resident %.1f MB before, %.1f MB at most, "
+                "%.1f MB after\n",
+                static_cast<double>(figures.bytes) / 1e6, figures.seconds,
+                static_cast<double>(figures.bytes) / 1e6 / figures.seconds,
+                static_cast<double>(figures.logBytes) / 1e3,
+                static_cast<double>(figures.heapBefore) / 1e6,
+                static_cast<double>(figures.heapPeak) / 1e6,
+                static_cast<double>(figures.heapAfter) / 1e6,
+                static_cast<double>(figures.rssBefore) / 1e3,
+                static_cast<double>(figures.rssPeak) / 1e3,
+                static_cast<double>(figures.rssAfter) / 1e3);
+    // The garbage cost nothing of the ride.
+    EXPECT_EQ(flooded.frames, spec.frames);
+    EXPECT_EQ(flooded.oversteps, clean.oversteps);
+    EXPECT_EQ(flooded.kms, clean.kms);
+    EXPECT_LT(figures.logBytes, 1000000u) << figures.logText;
+    for (const char c : figures.logText)
+        ASSERT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\r' || c == '\n')
+            << figures.logText;
+    // What the garbage took while it came, and what stayed once it ended.
+    EXPECT_LT(figures.heapPeak - figures.heapBefore, 32u << 20);
+    EXPECT_LT(figures.heapAfter, figures.heapBefore + (4u << 20));
 }

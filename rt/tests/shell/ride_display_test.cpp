@@ -3,6 +3,7 @@
 #include "shell_test_kit.h"
 
 #include "baselib/singleton.h"
+#include "baselib/text.h"
 #include "baselib/tests/log_capture.h"
 #include "calclib/options/debug_values.h"
 #include "rt/ride/folders.h"
@@ -12,11 +13,14 @@
 #include "rt/shell/apr_info_panel.h"
 #include "rt/shell/list_ctrl.h"
 #include "rt/shell/ovrs_dialog.h"
+#include "uilib/log/log_viewer.h"
 
 #include <gtest/gtest.h>
 #include <wx/statusbr.h>
 
 #include <algorithm>
+#include <chrono>
+#include <string>
 
 namespace
 {
@@ -278,6 +282,65 @@ TEST(RtRideDisplay, StatusFieldsFromPublishedValues)
     frame->SetStatusText(L"", 5);
     frame->ShowRideStatus();
     EXPECT_EQ(bar->GetStatusText(5), L"");
+    control.State.Set(RIDE_STOPPED);
+    shelltest::CloseFrame(frame);
+}
+
+TEST(RtRideDisplay, TheWindowSaysWhenTheRideFallsBehindOrStalls)
+{
+    shelltest::ClearConfigFolder();
+    VRtMainFrame* frame = shelltest::MakeFrame();
+    VRtRideControl& control = frame->GetRideControl();
+    auto network = std::make_shared<VRtStartRideData>();
+    network->dataSource = SOURCE_NETWORK;
+    frame->SetStartRideData(network);
+    const wxStatusBar* bar = frame->GetStatusBar();
+    VLogCapture log(VLogCapture::EveryLevel{});
+
+    // The reading waits for the ride: the frames wait at the measuring
+    // computer, and the window says so.
+    control.ReceiverOrigin.Set(1);
+    control.ReceiverHeld.Set(true);
+    frame->ShowRideStatus();
+    EXPECT_EQ(bar->GetStatusText(2), L"Сеть [оригинал] [обработка отстаёт, приём приостановлен]");
+    control.ReceiverHeld.Set(false);
+    frame->ShowRideStatus();
+    EXPECT_EQ(bar->GetStatusText(2), L"Сеть [оригинал]");
+
+    // Frames wait and none is processed: within seconds the state field
+    // says so, and the log pane holds the line.
+    control.State.Set(RIDE_DECODING);
+    control.FramesProcessed.Set(1000);
+    control.FramesWaiting.Set(500);
+    frame->ShowRideStatus();
+    EXPECT_EQ(bar->GetStatusText(0), L"Расшифровка");
+    const std::wstring stalled = L"Расшифровка; обработка кадров остановилась ";
+    ASSERT_TRUE(uitest::PumpUntil(
+        [&]
+        {
+            frame->ShowRideStatus();
+            return bar->GetStatusText(0).ToStdWstring().rfind(stalled, 0) == 0;
+        },
+        std::chrono::seconds(30)));
+    // Said at the fifth second, or as soon after as the display ran.
+    const std::wstring since = bar->GetStatusText(0).ToStdWstring().substr(stalled.size());
+    const std::wstring tail = L" сек назад (500 кадров ожидают)";
+    ASSERT_GT(since.size(), tail.size()) << ToUtf8(since);
+    EXPECT_EQ(since.substr(since.size() - tail.size()), tail) << ToUtf8(since);
+    EXPECT_GE(std::stoi(since), RIDE_STALL_SECONDS) << ToUtf8(since);
+    VLogViewer* pane = frame->GetPanes().logView;
+    ASSERT_NE(pane, nullptr);
+    pane->Update();
+    bool shown = false;
+    for (long row = 0; row < pane->GetItemCount(); ++row)
+        shown |= pane->GetItemText(row, 2).StartsWith(
+            L"RideControl: Обработка кадров остановилась: 500 кадров ожидают");
+    EXPECT_TRUE(shown);
+    // Frames move again: the state alone, and one line that says so.
+    control.FramesProcessed.Set(1100);
+    frame->ShowRideStatus();
+    EXPECT_EQ(bar->GetStatusText(0), L"Расшифровка");
+    EXPECT_TRUE(log.Holds(L"RideControl: Обработка кадров возобновлена после ", 3));
     control.State.Set(RIDE_STOPPED);
     shelltest::CloseFrame(frame);
 }

@@ -14,6 +14,7 @@
 
 #include "baselib/text.h"
 #include "rt/demo_home.h"
+#include "rt/net/frame_receiver.h"
 #include "rt/ride/convert.h"
 #include "rt/ride/folders.h"
 #include "rt/ride/store.h"
@@ -429,7 +430,9 @@ TEST(SpikedRideDb, AMinuteOfGarbageOnTheFrameInputCostsAFewLinesAndNoLastingMemo
     for (const char c : figures.logText)
         ASSERT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\r' || c == '\n')
             << figures.logText;
-    // What the garbage took while it came, and what stayed once it ended.
-    EXPECT_LT(figures.heapPeak - figures.heapBefore, 32u << 20);
+    // What the garbage took while it came (at most a full receive queue of
+    // the frames it holds, and a little), and what stayed once it ended.
+    EXPECT_LT(figures.heapPeak - figures.heapBefore,
+              VRtReceiverASIO::NETWORK_QUEUE_LIMIT * sizeof(VRtImportedParameter) + (16u << 20));
     EXPECT_LT(figures.heapAfter, figures.heapBefore + (4u << 20));
 }

@@ -202,6 +202,10 @@ int main(int argc, char** argv)
         {
             VProgramRide ride;
             ride.km = km;
+            // The child shares what stdio still holds: unflushed, the
+            // summary above would be printed by it too.
+            std::fflush(stdout);
+            std::fflush(stderr);
             const auto start = Clock::now();
             const pid_t pid = fork();
             if (pid == 0)

@@ -128,6 +128,7 @@ void VBaseDataFile::Open(const std::wstring& name, int mode)
 
 void VBaseDataFile::Close()
 {
+    AbandonBlock();
     UnmapHeader();
     directory.clear();
     file.Close();
@@ -361,6 +362,72 @@ bool VBaseDataFile::ReplaceBlock(const uint8_t* header, const uint8_t* data,
             DeleteBlock(i);
     }
     return true;
+}
+
+void VBaseDataFile::BeginBlock()
+{
+    AbandonBlock();
+    if (!isOpen || file.GetMode() == 1)
+        V_THROW_SIMPLE(ADD_FAILED, L"");
+    appending = true;
+    appended = 0;
+}
+
+void VBaseDataFile::AddBlockData(const uint8_t* data, uint64_t length)
+{
+    if (!appending || (!data && length != 0))
+        V_THROW_SIMPLE(ADD_FAILED, L"");
+    if (file.GetFileSize() + BLOCK_HEADER_SIZE + appended + length >= O5F_MAX_FILE_SIZE ||
+        !file.WriteBeyondEnd(BLOCK_HEADER_SIZE + appended, data, length))
+    {
+        const std::wstring error = file.GetLastErrorText();
+        AbandonBlock();
+        V_THROW_SIMPLE(ADD_FAILED, error);
+    }
+    appended += length;
+}
+
+void VBaseDataFile::FinishBlock(const uint8_t* header)
+{
+    if (!header)
+        ThrowNullPointer(__FILE__, __LINE__);
+    if (!appending || GetHeaderU32(header, BH_HEADER_LENGTH) != BLOCK_HEADER_SIZE ||
+        std::memcmp(header + BH_MARKER, BLOCK_MARKER, 8) != 0 ||
+        GetHeaderU32(header, BH_STORED_LENGTH) != appended)
+    {
+        AbandonBlock();
+        V_THROW_SIMPLE(ADD_FAILED, L"");
+    }
+    const uint64_t position = file.GetFileSize();
+    UnloadAll();
+    UnmapHeader();
+    const bool ok = file.WriteBeyondEnd(0, header, BLOCK_HEADER_SIZE) &&
+                    file.Extend(BLOCK_HEADER_SIZE + appended);
+    const std::wstring error = ok ? std::wstring() : file.GetLastErrorText();
+    if (!ok)
+        AbandonBlock();
+    appending = false;
+    if (!MapHeader() || !ok)
+        V_THROW_SIMPLE(ADD_FAILED, error);
+    VBlockEntry entry;
+    entry.position = position;
+    std::memcpy(entry.headerCopy.data(), header, BLOCK_HEADER_SIZE);
+    directory.push_back(entry);
+    const int32_t type = static_cast<int32_t>(GetHeaderU32(header, BH_TYPE));
+    for (uint64_t i = GetBlockCount() - 1; i-- > 0;)
+    {
+        if (static_cast<int32_t>(directory[i].GetType()) == type)
+            DeleteBlock(i);
+    }
+}
+
+void VBaseDataFile::AbandonBlock()
+{
+    if (!appending)
+        return;
+    appending = false;
+    appended = 0;
+    file.DropBeyondEnd();
 }
 
 void VBaseDataFile::DeleteBlock(uint64_t index)

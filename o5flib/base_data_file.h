@@ -143,6 +143,19 @@ public:
     bool ReplaceBlock(const uint8_t* header, const uint8_t* data,
                       const VCompleteHeader& completeHeader = {});
 
+    // A block appended piece by piece, for data too large to hold at once:
+    // BeginBlock, its data in any number of AddBlockData calls, then
+    // FinishBlock with its header, which goes in front of them and replaces
+    // every older block of its type as ReplaceBlock does. Until the finish
+    // the file's blocks and length are as before; AbandonBlock (also called
+    // by Close and by a new BeginBlock) cuts off what was written. Failures
+    // throw as InsertBlock's and leave the file as before the block.
+    void BeginBlock();
+    void AddBlockData(const uint8_t* data, uint64_t length);
+    // The header's stored length must be the length of the data added.
+    void FinishBlock(const uint8_t* header);
+    void AbandonBlock();
+
     // Removes the block and everything up to the next block header; nothing
     // when the index is not below the count.
     void DeleteBlock(uint64_t index);
@@ -171,4 +184,8 @@ private:
     uint8_t* headerRecord = nullptr;
     bool isOpen = false;
     std::wstring fileName;
+    // The block being appended piece by piece: whether one is, and the
+    // length of its data written so far.
+    bool appending = false;
+    uint64_t appended = 0;
 };

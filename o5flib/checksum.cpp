@@ -207,8 +207,12 @@ bool HasFold()
 
 uint32_t BlockChecksum(const void* source, uint64_t length)
 {
+    return ContinueBlockChecksum(0, source, length);
+}
+
+uint32_t ContinueBlockChecksum(uint32_t crc, const void* source, uint64_t length)
+{
     const uint8_t* p = static_cast<const uint8_t*>(source);
-    uint32_t crc = 0;
 #if defined(__x86_64__)
     if (length >= 512 && HasWideFold())
     {

@@ -7,3 +7,6 @@
 #include <cstdint>
 
 uint32_t BlockChecksum(const void* data, uint64_t length);
+// The checksum of data that follow bytes whose checksum is crc: a block's
+// checksum taken piece by piece.
+uint32_t ContinueBlockChecksum(uint32_t crc, const void* data, uint64_t length);

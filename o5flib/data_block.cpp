@@ -5,6 +5,7 @@
 #include "baselib/text.h"
 #include "baselib/version.h"
 #include "o5flib/block_bounds.h"
+#include "o5flib/block_writer.h"
 
 #include <algorithm>
 #include <array>
@@ -43,11 +44,6 @@ uint64_t UnpackedLimit(uint64_t storedLength, bool hasRecords, uint64_t recordCo
 std::unique_ptr<uint8_t[]> NewBuffer(uint64_t length)
 {
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[length]);
-}
-
-void PutTime(uint8_t* header, uint32_t offset, const VDateTime& time)
-{
-    std::memcpy(header + offset, &time, sizeof(time));
 }
 
 VDateTime GetTime(const uint8_t* header, uint32_t offset)
@@ -177,22 +173,17 @@ bool VDataBlock::Save(VBaseDataFile& file)
         SetStatus(STATUS_INVALID_ARGUMENTS);
         return false;
     }
-    uint8_t header[BLOCK_HEADER_SIZE] = {};
-    SetHeaderU32(header, BH_HEADER_LENGTH, BLOCK_HEADER_SIZE);
-    std::memcpy(header + BH_MARKER, BLOCK_MARKER, 8);
-    uint32_t headerFlags = BLOCK_FLAG_CHANNEL | BLOCK_FLAG_TIME1 | BLOCK_FLAG_TIME2;
-    if (hasAuxValue)
-    {
-        headerFlags |= BLOCK_FLAG_AUX_VALUE;
-        SetHeaderU32(header, BH_AUX_VALUE, static_cast<uint32_t>(auxValue));
-    }
-    SetHeaderU32(header, BH_TYPE, static_cast<uint32_t>(type));
-    PutTime(header, BH_TIME1, time1);
-    PutTime(header, BH_TIME2, time2);
-    SetHeaderU32(header, BH_CHANNEL, static_cast<uint32_t>(channel));
-    SetHeaderU32(header, BH_STORED_LENGTH, static_cast<uint32_t>(dataLength));
-    SetHeaderU32(header, BH_RECORD_COUNT, static_cast<uint32_t>(recordCount));
-    SetHeaderU32(header, BH_RECORD_SIZE, static_cast<uint32_t>(recordSize));
+    VBlockHeaderFields fields;
+    fields.type = type;
+    fields.valueType = valueType;
+    fields.dataLength = dataLength;
+    fields.recordCount = recordCount;
+    fields.recordSize = recordSize;
+    fields.channel = channel;
+    fields.hasAuxValue = hasAuxValue;
+    fields.auxValue = auxValue;
+    fields.time1 = time1;
+    fields.time2 = time2;
     // The checksum of a large block is computed on a second thread while the
     // block is packed and written; the header takes it last. Without a
     // thread it is computed here.
@@ -208,25 +199,8 @@ bool VDataBlock::Save(VBaseDataFile& file)
         {
         }
     }
-    if (!checksum.valid())
-        SetHeaderU32(header, BH_CHECKSUM, BlockChecksum(data, dataLength));
-    std::string programVersion = GetVersionStringA();
-    std::memcpy(header + BH_VERSION, programVersion.data(),
-                std::min<size_t>(programVersion.size(), BH_VERSION_SIZE));
-    if (type == BLOCK_TYPE_ABS_COORD && (recordSize != 8 || valueType != VALUE_DOUBLE))
-    {
-        VLogMessage(1) << L"Попытка записать абсолютную координату с записью типа " << valueType
-                       << L" (sizeof=" << recordSize << L")";
-    }
-    if (recordCount != 0)
-        headerFlags |= BLOCK_FLAG_RECORD_COUNT;
-    if (recordSize != 0)
-        headerFlags |= BLOCK_FLAG_RECORD_SIZE;
-    if (valueType != VALUE_OTHER)
-    {
-        headerFlags |= BLOCK_FLAG_VALUE_TYPE;
-        SetHeaderU32(header, BH_VALUE_TYPE, static_cast<uint32_t>(valueType));
-    }
+    uint8_t header[BLOCK_HEADER_SIZE];
+    MakeBlockHeader(header, fields, checksum.valid() ? 0 : BlockChecksum(data, dataLength));
 
     const uint8_t* payload = data;
     if (packed)
@@ -255,13 +229,9 @@ bool VDataBlock::Save(VBaseDataFile& file)
             SetStatus(STATUS_BLOCK_WRITE_FAILED);
             return false;
         }
-        SetHeaderU32(header, BH_STORED_LENGTH, static_cast<uint32_t>(packedLength));
-        SetHeaderU32(header, BH_UNPACKED_LENGTH, static_cast<uint32_t>(dataLength));
-        headerFlags |= BLOCK_FLAG_PACKED;
-        header[BH_PACK_METHOD] = 1;
+        SetPackedLength(header, packedLength);
         payload = packBuffer.get();
     }
-    SetHeaderU32(header, BH_FLAGS, headerFlags);
 
     try
     {

@@ -288,6 +288,53 @@ bool VMappedFile::Append(const void* first, uint64_t firstLength, const void* se
     return true;
 }
 
+bool VMappedFile::WriteBeyondEnd(uint64_t offset, const void* source, uint64_t length)
+{
+    if (!isOpen || mode == 1)
+        return Fail(EBADF);
+    int error = 0;
+    if (!WriteAll(fd, static_cast<const uint8_t*>(source), length, fileSize + offset, error))
+        return Fail(error);
+    lastError = 0;
+    return true;
+}
+
+bool VMappedFile::Extend(uint64_t length)
+{
+    if (!isOpen || mode == 1)
+        return Fail(EBADF);
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return Fail(errno);
+    // Only bytes that were written count: a hole would read as zeros.
+    if (static_cast<uint64_t>(st.st_size) < fileSize + length)
+        return Fail(EINVAL);
+    const uint64_t oldSize = fileSize;
+    fileSize = oldSize + length;
+    if (!Remap(fileSize))
+    {
+        const int error = lastError;
+        fileSize = oldSize;
+        Truncate(oldSize);
+        Remap(oldSize);
+        return Fail(error);
+    }
+    if (static_cast<uint64_t>(st.st_size) > fileSize && !Truncate(fileSize))
+        return false;
+    lastError = 0;
+    return true;
+}
+
+bool VMappedFile::DropBeyondEnd()
+{
+    if (!isOpen || mode == 1)
+        return Fail(EBADF);
+    if (!Truncate(fileSize))
+        return false;
+    lastError = 0;
+    return true;
+}
+
 bool VMappedFile::Move(uint64_t to, uint64_t from, uint64_t length)
 {
     if (length == 0 || to == from)

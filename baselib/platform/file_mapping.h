@@ -63,6 +63,16 @@ public:
     // throwing) fails the append.
     bool Append(const void* first, uint64_t firstLength, const void* second, uint64_t secondLength,
                 const std::function<bool()>& beforeFirst = {});
+    // Writes bytes past the end of the file, starting offset bytes after it,
+    // without making them part of the file: its length and mapping stay
+    // until Extend takes them in, and DropBeyondEnd cuts them off again.
+    // A block can so be written piece by piece and count only once whole.
+    bool WriteBeyondEnd(uint64_t offset, const void* source, uint64_t length);
+    // Makes the length bytes after the end (written by WriteBeyondEnd) part
+    // of the file; the mapping moves.
+    bool Extend(uint64_t length);
+    // Cuts off whatever was written past the end.
+    bool DropBeyondEnd();
     // Opens a zero-filled gap of the given length at the position, moving
     // the bytes after it up.
     bool InsertPart(uint64_t position, uint64_t length);

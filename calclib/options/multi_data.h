@@ -24,9 +24,11 @@
 #include "o5flib/utf16_less.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 class VBaseDataFile;
 class VDataBlock;
@@ -161,6 +163,22 @@ public:
     bool Load(const VDataBlock& block);
     // Save into a new block (channel 0) and write it into the open file.
     bool SaveToFile(VBaseDataFile& file, int32_t type) const;
+    // The block form of a tree too large to hold at once, written into the
+    // open file as it is made: the entries outside every part in outside,
+    // and then parts, part k made by makePart(k, tree) into an empty tree,
+    // each of its keys beginning with partPrefix(k), which no key of another
+    // part or of outside begins with; the parts come in ascending key order
+    // of their prefixes. Each part is made twice: once to measure the block,
+    // once to write it. The bytes are those SaveToFile writes for the whole
+    // tree. False (nothing written) for a part key outside its prefix or
+    // parts out of order, and when the file refuses the block.
+    static bool SaveInPartsToFile(VBaseDataFile& file, int32_t type, const VMultiData& outside,
+                                  uint64_t parts,
+                                  const std::function<std::wstring(uint64_t)>& partPrefix,
+                                  const std::function<void(uint64_t, VMultiData&)>& makePart);
+    // The records 0 to count - 1 in the order of their keys
+    // (MakeRecordKey(prefix, index, ...)): 0, 1, 10, 100, 11, ..., 2, ...
+    static std::vector<uint64_t> RecordsInKeyOrder(uint64_t count);
     // Load from the block of the type in the open file; false when the file
     // holds none or it cannot be read (callers then report GetNoBlockMessage).
     bool LoadFromFile(VBaseDataFile& file, int32_t type);

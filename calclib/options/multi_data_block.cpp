@@ -2,6 +2,8 @@
 #include "calclib/options/multi_data.h"
 
 #include "calclib/aprinfo/tagged_speeds.h"
+#include "baselib/log.h"
+#include "o5flib/block_writer.h"
 #include "o5flib/data_block.h"
 #include "o5flib/tagged_fields.h"
 
@@ -162,6 +164,129 @@ bool VMultiData::SaveToFile(VBaseDataFile& file, int32_t type) const
 {
     VDataBlock block;
     return Save(block, type, 0) && block.Save(file);
+}
+
+std::vector<uint64_t> VMultiData::RecordsInKeyOrder(uint64_t count)
+{
+    // "i." orders as i's decimal digits: "1." comes before "10." since "."
+    // comes before every digit. The walk goes down a digit while it can,
+    // else on to the next number, up as many digits as that needs.
+    std::vector<uint64_t> order;
+    order.reserve(count);
+    if (count == 0)
+        return order;
+    order.push_back(0);
+    uint64_t i = 1;
+    while (i < count)
+    {
+        order.push_back(i);
+        if (i <= (count - 1) / 10)
+        {
+            i *= 10;
+            continue;
+        }
+        while (i % 10 == 9 || i + 1 >= count)
+        {
+            i /= 10;
+            if (i == 0)
+                return order;
+        }
+        ++i;
+    }
+    return order;
+}
+
+bool VMultiData::SaveInPartsToFile(VBaseDataFile& file, int32_t type, const VMultiData& outside,
+                                   uint64_t parts,
+                                   const std::function<std::wstring(uint64_t)>& partPrefix,
+                                   const std::function<void(uint64_t, VMultiData&)>& makePart)
+{
+    const VUtf16Less less;
+    uint64_t size = 0;
+    uint64_t count = 0;
+    auto measure = [&](const Map& entries)
+    {
+        for (const auto& [key, value] : entries)
+            if (value.kind != UNDEFINED)
+            {
+                size += GetTaggedStringSize(key) + ValueSize(value);
+                ++count;
+            }
+    };
+    measure(outside.entries);
+    VMultiData part;
+    std::wstring previous;
+    for (uint64_t k = 0; k < parts; ++k)
+    {
+        const std::wstring prefix = partPrefix(k);
+        if (k > 0 && !less(previous, prefix))
+        {
+            VLogMessage(1) << L"Части набора параметров не по порядку: " << previous << L", "
+                           << prefix;
+            return false;
+        }
+        part.Clear();
+        makePart(k, part);
+        for (const auto& entry : part.entries)
+            if (entry.first.compare(0, prefix.size(), prefix) != 0)
+            {
+                VLogMessage(1) << L"Ключ " << entry.first << L" вне своей части " << prefix;
+                return false;
+            }
+        measure(part.entries);
+        previous = prefix;
+    }
+    if (count == 0)
+        return false;
+
+    VBlockHeaderFields fields;
+    fields.type = type;
+    fields.valueType = VALUE_OTHER;
+    fields.dataLength = size;
+    fields.recordCount = count;
+    fields.hasAuxValue = true;
+    const uint64_t recordCount = outside.GetRecordCount();
+    fields.auxValue = static_cast<int64_t>(recordCount == 0 ? 1 : recordCount);
+    fields.time1.SetCurrentTime();
+    fields.time2 = fields.time1;
+    VBlockWriter writer(file);
+    if (!writer.Begin(fields, ZIPPED_MULTIDATA::Instance().value))
+        return false;
+    // The entries of a range in their block form, through one buffer.
+    VDataBlock buffer;
+    auto write = [&](Map::const_iterator from, Map::const_iterator to)
+    {
+        uint64_t length = 0;
+        for (auto it = from; it != to; ++it)
+            if (it->second.kind != UNDEFINED)
+                length += GetTaggedStringSize(it->first) + ValueSize(it->second);
+        if (length == 0)
+            return true;
+        if (!buffer.Allocate(type, VALUE_OTHER, length, 0, 0, 0, false, false))
+            return false;
+        uint64_t offset = 0;
+        for (auto it = from; it != to; ++it)
+            if (it->second.kind != UNDEFINED &&
+                (!WriteTaggedString(it->first, buffer, offset) || !WriteValue(it->second, buffer, offset)))
+                return false;
+        return offset == length && writer.Write(buffer.GetData(), length);
+    };
+    auto next = outside.entries.begin();
+    for (uint64_t k = 0; k < parts; ++k)
+    {
+        const std::wstring prefix = partPrefix(k);
+        auto upTo = next;
+        while (upTo != outside.entries.end() && !less(prefix, upTo->first))
+            ++upTo;
+        if (!write(next, upTo))
+            return false;
+        next = upTo;
+        part.Clear();
+        makePart(k, part);
+        if (!write(part.entries.begin(), part.entries.end()))
+            return false;
+    }
+    return write(next, outside.entries.end()) && writer.Finish();
 }
 
 bool VMultiData::LoadFromFile(VBaseDataFile& file, int32_t type)

@@ -15,7 +15,9 @@
 #include "calclib/dataset/data_set.h"
 #include "calclib/dataset/mime_types.h"
 #include "calclib/options/detect_options.h"
+#include "calclib/options/multi_data.h"
 #include "calclib/options/options.h"
+#include "calclib/oversteps/overstep_analysis.h"
 #include "calclib/dataset/parameter_corrupt.h"
 
 #include <malloc.h>
@@ -249,7 +251,6 @@ public:
     std::vector<std::wstring> Read()
     {
         ReadButtons();
-        ReadOversteps();
         ReadLabels();
         ReadSideways();
         ZeroLine(L"zeroLinePlan", dataSet.zerolinePlan, 223);
@@ -293,6 +294,8 @@ public:
             return Counter(L"ortex5Time", dataSet.rideTime, 245, true);
         case 177:
             return ReadGpsStatus();
+        case 13:
+            return WriteOversteps();
         case 58:
             return LoadDoubleFile(shared, folder, n, direction, L"gpsLat", code, true);
         case 59:
@@ -407,8 +410,12 @@ private:
     }
 
     // Every whole record of "oversteps" becomes a stored overstep of the
-    // data set's list; a partial record at the end is ignored.
-    void ReadOversteps()
+    // file's list (a partial record at the end is ignored), written record
+    // by record straight from the ride file: a rough ride has tens of
+    // thousands, whose list and key tree held at once would take memory in
+    // proportion to the ride. When the block cannot be written the list is
+    // left changed and unloaded, so that the save names it as unwritten.
+    void WriteOversteps()
     {
         LogParameterLoad(L"oversteps");
         const VFileName path = GetRideFileIn(folder, L"oversteps");
@@ -419,14 +426,23 @@ private:
                            << L") - число записей 0";
             return;
         }
-        for (uint64_t i = 0; i < file.GetCount(); ++i)
-        {
-            auto overstep = std::make_shared<VOverstepAnalysis>();
-            overstep->FromBinaryRecord(file[i]);
-            dataSet.ovrs3.Add(overstep);
-        }
-        if (dataSet.ovrs3.GetCount() > 0)
-            Produced(dataSet.ovrs3, 13);
+        const uint64_t count = file.GetCount();
+        if (count == 0)
+            return;
+        const std::vector<uint64_t> order = VMultiData::RecordsInKeyOrder(count);
+        VMultiData outside;
+        outside.SetRecordCount(count);
+        const bool written = VMultiData::SaveInPartsToFile(
+            dataSet.file, 210, outside, count,
+            [&](uint64_t k) { return std::to_wstring(order[k]) + L"."; },
+            [&](uint64_t k, VMultiData& tree)
+            {
+                VOverstepAnalysis overstep;
+                overstep.FromBinaryRecord(file[order[k]]);
+                overstep.Save(tree, order[k], std::wstring());
+            });
+        if (!written)
+            dataSet.MarkChanged(13);
     }
 
     void Gaps(const wchar_t* name, int32_t code, const VParameterCorruptPtr& bits)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -400,4 +401,81 @@ TEST(MultiDataFile, WriteHtmlUsesCrLf)
         expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
     EXPECT_EQ(text, expected);
     EXPECT_FALSE(tree.WriteHtml(VFileName(folder.File("no/such/tree.html")), L"T", 0));
+}
+
+// Records listed in key order are those of a sort of their keys.
+TEST(MultiDataBlock, RecordsInKeyOrderFollowTheKeys)
+{
+    for (uint64_t count : {0, 1, 2, 9, 10, 11, 99, 100, 101, 1000, 1001, 12345})
+    {
+        std::vector<std::pair<std::wstring, uint64_t>> keys;
+        for (uint64_t i = 0; i < count; ++i)
+            keys.emplace_back(MakeRecordKey(L"", i, L"x"), i);
+        std::sort(keys.begin(), keys.end());
+        std::vector<uint64_t> expected;
+        for (const auto& key : keys)
+            expected.push_back(key.second);
+        EXPECT_EQ(VMultiData::RecordsInKeyOrder(count), expected) << count << " records";
+    }
+}
+
+// A tree written in parts is the block of the whole tree, byte for byte but
+// for the block's time stamps, with keys outside the parts before, between
+// and after them; parts out of order or with a key outside their prefix
+// write nothing.
+TEST(MultiDataBlock, ATreeWrittenInPartsIsTheWholeTreesBlock)
+{
+    const uint64_t records = 1234;
+    VMultiData outside = EveryKind();
+    outside.SetRecordCount(records);
+    outside.SetInt(L"5", 1);
+    outside.SetInt(L"5/after", 2);
+    outside.SetString(L"", L"first of all");
+    auto makeRecord = [](uint64_t i, VMultiData& tree)
+    {
+        tree.SetDouble(MakeRecordKey(L"", i, L"value"), i * 0.25);
+        tree.SetInt(MakeRecordKey(L"", i, L"km"), static_cast<int64_t>(i / 7));
+        tree.SetString(MakeRecordKey(L"", i, L"тип"), L"отступление " + std::to_wstring(i));
+        tree.SetWayCoord(MakeRecordKey(L"", i, L"coord"), VWayCoord(static_cast<int32_t>(i), 1.5f));
+        if (i % 3 == 0)
+            tree.SetSpeeds(MakeRecordKey(L"", i, L"speeds.max"), SampleSpeeds());
+    };
+    VMultiData whole = outside;
+    for (uint64_t i = 0; i < records; ++i)
+        makeRecord(i, whole);
+    const std::vector<uint64_t> order = VMultiData::RecordsInKeyOrder(records);
+    auto prefix = [&](uint64_t k) { return std::to_wstring(order[k]) + L"."; };
+
+    Folder folder;
+    VBaseDataFile file;
+    file.Open(folder.File("whole.o5f"), 3);
+    ASSERT_TRUE(whole.SaveToFile(file, 210));
+    file.Close();
+    file.Open(folder.File("parts.o5f"), 3);
+    ASSERT_TRUE(VMultiData::SaveInPartsToFile(file, 210, outside, records, prefix,
+                                              [&](uint64_t k, VMultiData& tree)
+                                              { makeRecord(order[k], tree); }));
+    file.Close();
+    Bytes a = ReadAll(folder.File("whole.o5f"));
+    Bytes b = ReadAll(folder.File("parts.o5f"));
+    ASSERT_EQ(a.size(), b.size());
+    // The block's two time stamps.
+    std::memset(a.data() + O5F_FILE_HEADER_SIZE + BH_TIME1, 0, 32);
+    std::memset(b.data() + O5F_FILE_HEADER_SIZE + BH_TIME1, 0, 32);
+    EXPECT_TRUE(a == b);
+
+    file.Open(folder.File("parts.o5f"), 1);
+    VMultiData back;
+    ASSERT_TRUE(back.LoadFromFile(file, 210));
+    EXPECT_TRUE(back == whole);
+    file.Close();
+
+    file.Open(folder.File("refused.o5f"), 3);
+    EXPECT_FALSE(VMultiData::SaveInPartsToFile(
+        file, 210, outside, 3, [](uint64_t k) { return std::to_wstring(2 - k) + L"."; },
+        [&](uint64_t k, VMultiData& tree) { makeRecord(2 - k, tree); }));
+    EXPECT_FALSE(VMultiData::SaveInPartsToFile(
+        file, 210, outside, 3, [](uint64_t k) { return std::to_wstring(k) + L"."; },
+        [&](uint64_t k, VMultiData& tree) { makeRecord(k + 1, tree); }));
+    EXPECT_EQ(file.GetBlockCount(), 0u);
 }

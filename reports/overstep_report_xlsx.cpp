@@ -15,6 +15,8 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cstring>
+#include <stdexcept>
 #include <cmath>
 #include <filesystem>
 #include <locale>
@@ -142,6 +144,84 @@ double XlsxWeightDivisor(const VRTKmData& km, const VDetectOptions& options)
     }
 }
 
+// A row's texts as their UTF-8 length (4 bytes) and bytes, its numbers as
+// their 8 bytes.
+void PutRowText(std::string& row, const std::wstring& text)
+{
+    const std::string bytes = ToUtf8(text);
+    const auto length = static_cast<uint32_t>(bytes.size());
+    row.append(reinterpret_cast<const char*>(&length), sizeof(length));
+    row += bytes;
+}
+
+void PutRowNumber(std::string& row, double value)
+{
+    row.append(reinterpret_cast<const char*>(&value), sizeof(value));
+}
+
+std::wstring TakeRowText(const std::string& row, size_t& at)
+{
+    uint32_t length = 0;
+    if (at + sizeof(length) > row.size())
+        throw std::runtime_error("строка отступления повреждена");
+    std::memcpy(&length, row.data() + at, sizeof(length));
+    at += sizeof(length);
+    if (at + length > row.size())
+        throw std::runtime_error("строка отступления повреждена");
+    const std::wstring text = ToWide(row.substr(at, length));
+    at += length;
+    return text;
+}
+
+double TakeRowNumber(const std::string& row, size_t& at)
+{
+    double value = 0;
+    if (at + sizeof(value) > row.size())
+        throw std::runtime_error("строка отступления повреждена");
+    std::memcpy(&value, row.data() + at, sizeof(value));
+    at += sizeof(value);
+    return value;
+}
+
+// Everything the overstep workbook shows of an overstep, in its order: the
+// leading texts, norm, value, length, degree, penalty, the set and the
+// restriction speed of every train category, the trailing texts.
+std::string MakeOverstepRow(const VBasicOverstep& o)
+{
+    std::string row;
+    for (const std::wstring& text :
+         {o.GetAdminSectionPostfix(), o.GetAprinfoText1(), o.GetExtraText(),
+          o.GetAprinfoNumberText(), o.GetPchNum(), o.GetTimeText(), o.GetAprinfoText2(),
+          o.GetAprinfoText3(), o.GetWayCoordText(), o.GetCoordMetreText(), o.GetShortName()})
+        PutRowText(row, text);
+    PutRowNumber(row, o.GetNorma());
+    PutRowNumber(row, o.GetValue());
+    PutRowNumber(row, o.GetLength());
+    PutRowText(row, o.GetDegreeText());
+    PutRowNumber(row, o.GetPenalty());
+    for (VTrainCategory c : AllTrainCategories)
+        PutRowText(row, o.GetSetSpeedText(c));
+    for (VTrainCategory c : AllTrainCategories)
+        PutRowText(row, o.GetRestrictionSpeedText(c));
+    for (const std::wstring& text : {o.GetPassportRadiusText(), o.GetPassportLevelText(),
+                                     o.GetOnSwitchText(), o.GetListComment()})
+        PutRowText(row, text);
+    return row;
+}
+
+// The place of the category among AllTrainCategories.
+size_t CategoryPlace(VTrainCategory category)
+{
+    size_t k = 0;
+    for (VTrainCategory c : AllTrainCategories)
+    {
+        if (c == category)
+            return k;
+        ++k;
+    }
+    throw std::out_of_range("категория поезда");
+}
+
 bool XlsxListed(const VBasicOverstep& overstep)
 {
     if (!XlsxInSet(ReportedOverstepTypes, overstep))
@@ -216,14 +296,20 @@ void VOverstepReportXLSX::Summarise(const VRTKmData& km)
     summary.grade = XlsxGradeLetter(km.GetGrade436());
     summary.comment = km.FormatOverstepSummary(ReportedOverstepTypes);
 
-    std::vector<VBasicOverstepPtr> listed;
+    std::vector<std::pair<double, std::string>> listed;
+    std::set<VTrainCategory> categories;
     std::vector<std::pair<VBasicOverstepPtr, VControlCoords>> control;
     for (const VBasicOverstepPtr& o : km.oversteps)
     {
         if (!o)
             continue;
         if (XlsxListed(*o))
-            listed.push_back(o);
+        {
+            listed.emplace_back(o->GetAbsCoord(), MakeOverstepRow(*o));
+            for (VTrainCategory c : AllTrainCategories)
+                if (o->GetSetSpeeds().HasSpeed(c))
+                    categories.insert(c);
+        }
         if (XlsxInSet(ControlOverstepTypes, *o))
         {
             const double a = o->GetStart();
@@ -235,7 +321,9 @@ void VOverstepReportXLSX::Summarise(const VRTKmData& km)
     }
 
     kmSummaries.push_back(std::move(summary));
-    oversteps.insert(oversteps.end(), listed.begin(), listed.end());
+    for (auto& [coord, row] : listed)
+        KeepRow(coord, std::move(row));
+    categoriesSeen.insert(categories.begin(), categories.end());
     for (auto& [o, coords] : control)
     {
         controlCoords[o.get()] = std::move(coords);
@@ -248,9 +336,58 @@ std::string VOverstepReportXLSX::PathOf(const wchar_t* suffix) const
     return (std::filesystem::path(ToUtf8(folder)) / ToUtf8(baseName + suffix)).string();
 }
 
+void VOverstepReportXLSX::KeepRow(double coord, std::string row)
+{
+    VRowPlace place;
+    place.coord = coord;
+    place.length = row.size();
+    if (!rowFileTried)
+    {
+        rowFileTried = true;
+        rowFile.reset(std::tmpfile());
+        if (!rowFile)
+            VLogMessage(2) << L"Временный файл строк отчета XLSX не создан: строки хранятся в памяти";
+    }
+    if (rowFile && fseeko(rowFile.get(), static_cast<off_t>(rowFileLength), SEEK_SET) == 0 &&
+        std::fwrite(row.data(), 1, row.size(), rowFile.get()) == row.size())
+    {
+        place.offset = rowFileLength;
+        rowFileLength += row.size();
+    }
+    else
+    {
+        if (rowFile)
+        {
+            VLogMessage(2) << L"Временный файл строк отчета XLSX не записан: строки хранятся в памяти";
+            rowFile.reset();
+        }
+        // Rows already in the file stay there; the rest are kept here.
+        place.inMemory = true;
+        place.offset = rowsInMemory.size();
+        rowsInMemory.push_back(std::move(row));
+    }
+    rows.push_back(place);
+}
+
+std::string VOverstepReportXLSX::ReadRow(const VRowPlace& place) const
+{
+    if (place.inMemory)
+        return rowsInMemory.at(place.offset);
+    std::string row(place.length, '\0');
+    if (!rowFile || std::fflush(rowFile.get()) != 0 ||
+        fseeko(rowFile.get(), static_cast<off_t>(place.offset), SEEK_SET) != 0 ||
+        std::fread(row.data(), 1, row.size(), rowFile.get()) != row.size())
+        throw std::runtime_error("временный файл строк отчета не прочитан");
+    return row;
+}
+
 bool VOverstepReportXLSX::WriteOverstepsXlsx()
 {
-    SortOverstepRange(oversteps.begin(), oversteps.end());
+    // In the order of the coordinate, as the records were sorted.
+    std::vector<VRowPlace> sorted = rows;
+    auto key = [](const VRowPlace& r) { return std::isnan(r.coord) ? HUGE_VAL : r.coord; };
+    std::sort(sorted.begin(), sorted.end(),
+              [&key](const VRowPlace& a, const VRowPlace& b) { return key(a) < key(b); });
 
     std::vector<VTrainCategory> categories;
     const bool instruction436 = CheckedDetectOptions().IsInstruction436p();
@@ -258,8 +395,7 @@ bool VOverstepReportXLSX::WriteOverstepsXlsx()
     {
         if (c == 2 && instruction436)
             continue;
-        if (std::any_of(oversteps.begin(), oversteps.end(),
-                        [c](const VBasicOverstepPtr& o) { return o->GetSetSpeeds().HasSpeed(c); }))
+        if (categoriesSeen.count(c) != 0)
             categories.push_back(c);
     }
 
@@ -277,27 +413,30 @@ bool VOverstepReportXLSX::WriteOverstepsXlsx()
     VXlsxSheetWriter book(PathOf(L"_oversteps.xlsx"));
     book.Heading(heading);
     lxw_row_t row = 1;
-    for (const VBasicOverstepPtr& p : oversteps)
+    for (const VRowPlace& place : sorted)
     {
-        const VBasicOverstep& o = *p;
+        const std::string bytes = ReadRow(place);
+        size_t at = 0;
         lxw_col_t col = 0;
-        for (const std::wstring& text :
-             {o.GetAdminSectionPostfix(), o.GetAprinfoText1(), o.GetExtraText(),
-              o.GetAprinfoNumberText(), o.GetPchNum(), o.GetTimeText(), o.GetAprinfoText2(),
-              o.GetAprinfoText3(), o.GetWayCoordText(), o.GetCoordMetreText(), o.GetShortName()})
-            book.Text(row, col++, text);
-        book.Number(row, col++, o.GetNorma());
-        book.Number(row, col++, o.GetValue());
-        book.Number(row, col++, o.GetLength());
-        book.Text(row, col++, o.GetDegreeText());
-        book.Number(row, col++, o.GetPenalty());
+        for (int k = 0; k < 11; ++k)
+            book.Text(row, col++, TakeRowText(bytes, at));
+        for (int k = 0; k < 3; ++k)
+            book.Number(row, col++, TakeRowNumber(bytes, at));
+        book.Text(row, col++, TakeRowText(bytes, at));
+        book.Number(row, col++, TakeRowNumber(bytes, at));
+        // Every category's speeds are kept; the workbook shows those that
+        // some overstep has.
+        std::vector<std::wstring> set, restriction;
+        for (size_t k = 0; k < AllTrainCategories.size(); ++k)
+            set.push_back(TakeRowText(bytes, at));
+        for (size_t k = 0; k < AllTrainCategories.size(); ++k)
+            restriction.push_back(TakeRowText(bytes, at));
         for (VTrainCategory c : categories)
-            book.Text(row, col++, o.GetSetSpeedText(c));
+            book.Text(row, col++, set[CategoryPlace(c)]);
         for (VTrainCategory c : categories)
-            book.Text(row, col++, o.GetRestrictionSpeedText(c));
-        for (const std::wstring& text : {o.GetPassportRadiusText(), o.GetPassportLevelText(),
-                                         o.GetOnSwitchText(), o.GetListComment()})
-            book.Text(row, col++, text);
+            book.Text(row, col++, restriction[CategoryPlace(c)]);
+        for (int k = 0; k < 4; ++k)
+            book.Text(row, col++, TakeRowText(bytes, at));
         ++row;
     }
     return book.Close();

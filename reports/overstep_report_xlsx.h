@@ -22,10 +22,14 @@
 #include "calclib/oversteps/overstep_lists.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <deque>
+#include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 // One km of the km workbook.
 struct VKmSummary
@@ -65,7 +69,8 @@ public:
     bool WriteControlXlsx();
     bool WriteKmXlsx();
 
-    const std::deque<VBasicOverstepPtr>& GetOversteps() const { return oversteps; }
+    // The oversteps listed so far.
+    uint64_t GetOverstepCount() const { return rows.size(); }
     const std::deque<VBasicOverstepPtr>& GetControlOversteps() const { return controlOversteps; }
     const std::deque<VKmSummary>& GetKmSummaries() const { return kmSummaries; }
 
@@ -73,7 +78,32 @@ private:
     void Summarise(const VRTKmData& km);
     std::string PathOf(const wchar_t* suffix) const;
 
-    std::deque<VBasicOverstepPtr> oversteps;
+    struct VRowPlace;
+    // Keeps the row of a listed overstep at that coordinate.
+    void KeepRow(double coord, std::string row);
+    // The bytes of the row at that place.
+    std::string ReadRow(const VRowPlace& place) const;
+
+    // The listed oversteps' rows, worked out at Put and kept in a temporary
+    // file (in memory when no file can be had): a rough ride lists tens of
+    // thousands, whose records kept to the ride's end took memory in
+    // proportion to its length. Per row: its coordinate (the sort key) and
+    // its bytes' place.
+    struct VRowPlace
+    {
+        double coord = 0;
+        // In the file: where; in memory: the index of rowsInMemory.
+        uint64_t offset = 0;
+        uint64_t length = 0;
+        bool inMemory = false;
+    };
+    std::vector<VRowPlace> rows;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> rowFile{nullptr, &std::fclose};
+    bool rowFileTried = false;
+    uint64_t rowFileLength = 0;
+    std::deque<std::string> rowsInMemory;
+    // The train categories that any listed overstep has a set speed for.
+    std::set<VTrainCategory> categoriesSeen;
     std::deque<VBasicOverstepPtr> controlOversteps;
     std::unordered_map<const VBasicOverstep*, VControlCoords> controlCoords;
     std::deque<VKmSummary> kmSummaries;

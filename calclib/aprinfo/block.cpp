@@ -16,6 +16,8 @@ const char BINARY_TAG[8] = {'A', 'P', 'R', 'I', 'N', 'F', 'O', ' '};
 const wchar_t* const BAD_VERSION = L"Некорректная версия или размер записи";
 const wchar_t* const WRITE_FAILED = L"Не удалось записать блок в файл";
 constexpr int32_t OLD_BLOCK_TYPE = 229;
+// Keys held at a time while the keyed form is written: about 20 MB.
+constexpr uint64_t KEY_WINDOW_ENTRIES = 50000;
 } // namespace
 
 bool VAprinfo::ReadBlock(VDataBlock& block, const VDateTime& rideDate)
@@ -60,19 +62,17 @@ bool VAprinfo::ReadBlock(VDataBlock& block, const VDateTime& rideDate)
 
 bool VAprinfo::SaveBlock(VDataSet& dataSet, int32_t blockType)
 {
-    VDataBlock block;
     bool written = false;
-    {
-        VMultiData data;
-        WriteKeys(data);
-        written = data.Save(block, blockType, 0);
-    }
     // The new block goes in first and replaces the old one of its type; the
     // old-format block goes only once that has succeeded, so that a failed
     // write leaves the file's a-priori information as it was.
     try
     {
-        written = written && block.Save(dataSet.file);
+        // A long way's keys run to hundreds of thousands: they are written a
+        // window at a time, never all held at once.
+        written = VMultiData::SaveInWindowsToFile(
+            dataSet.file, blockType, [this](VMultiData& data) { WriteKeys(data); },
+            KEY_WINDOW_ENTRIES);
         if (written && blockType != OLD_BLOCK_TYPE)
         {
             const int64_t old = dataSet.file.FindBlock(OLD_BLOCK_TYPE, 0);
@@ -84,7 +84,6 @@ bool VAprinfo::SaveBlock(VDataSet& dataSet, int32_t blockType)
     {
         written = false;
     }
-    block.Clear();
     message = written ? std::wstring() : std::wstring(WRITE_FAILED);
     return written;
 }

@@ -467,9 +467,10 @@ bool VZazorList::Save(VBaseDataFile& file, int32_t type)
 {
     if (!loaded)
         return false;
-    VMultiData tree;
-    WriteKeys(tree);
-    return tree.SaveToFile(file, type);
+    // A long ride's gaps run to hundreds of thousands of keys: they are
+    // written some tens of thousands at a time.
+    return VMultiData::SaveInWindowsToFile(
+        file, type, [this](VMultiData& tree) { WriteKeys(tree); }, 50000);
 }
 
 int64_t VZazorList::FindIndex(uint64_t frame) const

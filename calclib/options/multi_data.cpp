@@ -1,5 +1,6 @@
 #include "calclib/options/multi_data.h"
 
+#include <iterator>
 #include <sstream>
 
 namespace
@@ -141,10 +142,30 @@ uint64_t VMultiData::GetRecordCount() const
     return v.kind == INTEGER ? static_cast<uint64_t>(v.integer) : 0;
 }
 
+bool VMultiData::InWindow(const std::wstring& key) const
+{
+    const VUtf16Less less;
+    if (window.hasFloor && !less(window.floor, key))
+        return false;
+    if (window.hasCeiling && less(window.ceiling, key))
+        return false;
+    // A full window keeps a new key only below its largest, which then goes.
+    return window.cap == 0 || entries.size() < window.cap || entries.count(key) != 0 ||
+           less(key, std::prev(entries.end())->first);
+}
+
 VMultiData::Value& VMultiData::Put(const std::wstring& key)
 {
+    if (window.on && !InWindow(key))
+    {
+        thread_local Value dropped;
+        dropped = Value();
+        return dropped;
+    }
     Value& v = entries[key];
     v = Value();
+    if (window.on && window.cap != 0 && entries.size() > window.cap)
+        entries.erase(std::prev(entries.end()));
     return v;
 }
 

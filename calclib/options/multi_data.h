@@ -31,6 +31,7 @@
 #include <vector>
 
 class VBaseDataFile;
+class VBlockWriter;
 class VDataBlock;
 class VFileName;
 
@@ -176,6 +177,17 @@ public:
                                   uint64_t parts,
                                   const std::function<std::wstring(uint64_t)>& partPrefix,
                                   const std::function<void(uint64_t, VMultiData&)>& makePart);
+    // The block form of the tree that fill makes (into an empty tree; it
+    // may clear it first), written into the open file without ever holding
+    // more than windowEntries entries: fill runs once for every window of
+    // that many keys in key order to measure the block, and once more for
+    // each to write it (only once when everything fits one window). For
+    // trees whose keys follow no record layout. The bytes are those
+    // SaveToFile writes for the whole tree; false, with nothing written,
+    // for an empty tree and when the file refuses the block.
+    static bool SaveInWindowsToFile(VBaseDataFile& file, int32_t type,
+                                    const std::function<void(VMultiData&)>& fill,
+                                    uint64_t windowEntries);
     // The records 0 to count - 1 in the order of their keys
     // (MakeRecordKey(prefix, index, ...)): 0, 1, 10, 100, 11, ..., 2, ...
     static std::vector<uint64_t> RecordsInKeyOrder(uint64_t count);
@@ -211,7 +223,26 @@ public:
 
 private:
     Value& Put(const std::wstring& key);
+    // Whether the setters keep the key under the window.
+    bool InWindow(const std::wstring& key) const;
+    // Writes the entries into the writer of a block being made; adds their
+    // sizes otherwise.
+    static bool WriteEntries(const Map& entries, int32_t type, VBlockWriter* writer,
+                             uint64_t& size, uint64_t& count);
 
     Value undefined;
     Map entries;
+    // A window over the keys for trees made a part at a time: when on, the
+    // setters keep only keys above the floor (when there is one), up to the
+    // ceiling (when there is one), and no more than cap of them, the
+    // smallest.
+    struct VKeyWindow
+    {
+        bool on = false;
+        bool hasFloor = false;
+        bool hasCeiling = false;
+        std::wstring floor;
+        std::wstring ceiling;
+        uint64_t cap = 0;
+    } window;
 };

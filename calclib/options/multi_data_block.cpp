@@ -204,16 +204,7 @@ bool VMultiData::SaveInPartsToFile(VBaseDataFile& file, int32_t type, const VMul
     const VUtf16Less less;
     uint64_t size = 0;
     uint64_t count = 0;
-    auto measure = [&](const Map& entries)
-    {
-        for (const auto& [key, value] : entries)
-            if (value.kind != UNDEFINED)
-            {
-                size += GetTaggedStringSize(key) + ValueSize(value);
-                ++count;
-            }
-    };
-    measure(outside.entries);
+    WriteEntries(outside.entries, type, nullptr, size, count);
     VMultiData part;
     std::wstring previous;
     for (uint64_t k = 0; k < parts; ++k)
@@ -233,7 +224,7 @@ bool VMultiData::SaveInPartsToFile(VBaseDataFile& file, int32_t type, const VMul
                 VLogMessage(1) << L"Ключ " << entry.first << L" вне своей части " << prefix;
                 return false;
             }
-        measure(part.entries);
+        WriteEntries(part.entries, type, nullptr, size, count);
         previous = prefix;
     }
     if (count == 0)
@@ -252,41 +243,116 @@ bool VMultiData::SaveInPartsToFile(VBaseDataFile& file, int32_t type, const VMul
     VBlockWriter writer(file);
     if (!writer.Begin(fields, ZIPPED_MULTIDATA::Instance().value))
         return false;
-    // The entries of a range in their block form, through one buffer.
-    VDataBlock buffer;
-    auto write = [&](Map::const_iterator from, Map::const_iterator to)
-    {
-        uint64_t length = 0;
-        for (auto it = from; it != to; ++it)
-            if (it->second.kind != UNDEFINED)
-                length += GetTaggedStringSize(it->first) + ValueSize(it->second);
-        if (length == 0)
-            return true;
-        if (!buffer.Allocate(type, VALUE_OTHER, length, 0, 0, 0, false, false))
-            return false;
-        uint64_t offset = 0;
-        for (auto it = from; it != to; ++it)
-            if (it->second.kind != UNDEFINED &&
-                (!WriteTaggedString(it->first, buffer, offset) || !WriteValue(it->second, buffer, offset)))
-                return false;
-        return offset == length && writer.Write(buffer.GetData(), length);
-    };
+    uint64_t written = 0;
+    uint64_t entries = 0;
+    // The entries outside the parts up to a part's prefix go before it.
     auto next = outside.entries.begin();
     for (uint64_t k = 0; k < parts; ++k)
     {
         const std::wstring prefix = partPrefix(k);
-        auto upTo = next;
-        while (upTo != outside.entries.end() && !less(prefix, upTo->first))
-            ++upTo;
-        if (!write(next, upTo))
-            return false;
-        next = upTo;
+        Map before;
+        while (next != outside.entries.end() && !less(prefix, next->first))
+        {
+            before.insert(*next);
+            ++next;
+        }
         part.Clear();
         makePart(k, part);
-        if (!write(part.entries.begin(), part.entries.end()))
+        if (!WriteEntries(before, type, &writer, written, entries) ||
+            !WriteEntries(part.entries, type, &writer, written, entries))
             return false;
     }
-    return write(next, outside.entries.end()) && writer.Finish();
+    Map after(next, outside.entries.end());
+    return WriteEntries(after, type, &writer, written, entries) && writer.Finish();
+}
+
+bool VMultiData::WriteEntries(const Map& entries, int32_t type, VBlockWriter* writer,
+                              uint64_t& size, uint64_t& count)
+{
+    uint64_t length = 0;
+    for (const auto& [key, value] : entries)
+        if (value.kind != UNDEFINED)
+        {
+            length += GetTaggedStringSize(key) + ValueSize(value);
+            ++count;
+        }
+    size += length;
+    if (!writer || length == 0)
+        return true;
+    VDataBlock buffer;
+    if (!buffer.Allocate(type, VALUE_OTHER, length, 0, 0, 0, false, false))
+        return false;
+    uint64_t offset = 0;
+    for (const auto& [key, value] : entries)
+        if (value.kind != UNDEFINED &&
+            (!WriteTaggedString(key, buffer, offset) || !WriteValue(value, buffer, offset)))
+            return false;
+    return offset == length && writer->Write(buffer.GetData(), length);
+}
+
+bool VMultiData::SaveInWindowsToFile(VBaseDataFile& file, int32_t type,
+                                     const std::function<void(VMultiData&)>& fill,
+                                     uint64_t windowEntries)
+{
+    // The windows: each the windowEntries smallest keys above the last one
+    // of the window before.
+    VMultiData part;
+    part.window.on = true;
+    part.window.cap = std::max<uint64_t>(windowEntries, 1);
+    std::vector<std::wstring> ceilings;
+    uint64_t size = 0;
+    uint64_t count = 0;
+    uint64_t recordCount = 0;
+    for (;;)
+    {
+        part.Clear();
+        fill(part);
+        if (part.entries.empty())
+            break;
+        if (part.Contains(MULTIDATA_REC_COUNT))
+            recordCount = part.GetRecordCount();
+        WriteEntries(part.entries, type, nullptr, size, count);
+        if (part.entries.size() < part.window.cap)
+            break;
+        ceilings.push_back(std::prev(part.entries.end())->first);
+        part.window.hasFloor = true;
+        part.window.floor = ceilings.back();
+    }
+    if (count == 0)
+        return false;
+
+    VBlockHeaderFields fields;
+    fields.type = type;
+    fields.valueType = VALUE_OTHER;
+    fields.dataLength = size;
+    fields.recordCount = count;
+    fields.hasAuxValue = true;
+    fields.auxValue = static_cast<int64_t>(recordCount == 0 ? 1 : recordCount);
+    fields.time1.SetCurrentTime();
+    fields.time2 = fields.time1;
+    VBlockWriter writer(file);
+    if (!writer.Begin(fields, ZIPPED_MULTIDATA::Instance().value))
+        return false;
+    uint64_t written = 0;
+    uint64_t entries = 0;
+    if (ceilings.empty())
+        return WriteEntries(part.entries, type, &writer, written, entries) && writer.Finish();
+    part.window.cap = 0;
+    part.window.hasCeiling = true;
+    for (size_t k = 0; k <= ceilings.size(); ++k)
+    {
+        part.window.hasFloor = k > 0;
+        if (k > 0)
+            part.window.floor = ceilings[k - 1];
+        part.window.hasCeiling = k < ceilings.size();
+        if (k < ceilings.size())
+            part.window.ceiling = ceilings[k];
+        part.Clear();
+        fill(part);
+        if (!WriteEntries(part.entries, type, &writer, written, entries))
+            return false;
+    }
+    return writer.Finish();
 }
 
 bool VMultiData::LoadFromFile(VBaseDataFile& file, int32_t type)

@@ -5,6 +5,7 @@
 #include "o5flib/data_block.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -226,8 +227,20 @@ TEST(BlockWriter, APackedBlockTakesMemoryForItsWindowOnly)
         for (uint64_t at = 0; ok && at < fields.dataLength; at += piece.size())
             ok = writer.Write(piece.data(), piece.size());
         ok = ok && writer.Finish();
+        // An address sanitizer keeps an eighth of the bytes written as its
+        // own shadow, which says nothing of what the writer holds.
+        long limit = 24 << 10;
+#if defined(__SANITIZE_ADDRESS__)
+        limit += static_cast<long>(fields.dataLength / 8 >> 10);
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+        limit += static_cast<long>(fields.dataLength / 8 >> 10);
+#endif
+#endif
         const long grown = PeakKb() - before;
-        _exit(ok && grown < (24 << 10) ? 0 : 1);
+        if (!ok || grown >= limit)
+            std::fprintf(stderr, "written %d, peak grown by %ld KB\n", ok ? 1 : 0, grown);
+        _exit(ok && grown < limit ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);

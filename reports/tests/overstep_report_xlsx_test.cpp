@@ -208,7 +208,7 @@ TEST_F(OverstepReportXlsx, OverstepsAreListedByKindAndExclusionSortedByCoordinat
         other->Exclude(L"Не оценивается ");
         for (const VRTKmDataPtr& km : kmkit::Process(kmkit::Frames(400, 1990, 10), {close, kept, other}))
             report->Put(km);
-        ASSERT_EQ(report->GetOversteps().size(), 4u);
+        ASSERT_EQ(report->GetOverstepCount(), 4u);
         report.reset();
 
         const VXlsxReadBack book = ReadWorkbook(File("_oversteps.xlsx"));

@@ -479,3 +479,48 @@ TEST(MultiDataBlock, ATreeWrittenInPartsIsTheWholeTreesBlock)
         [&](uint64_t k, VMultiData& tree) { makeRecord(k + 1, tree); }));
     EXPECT_EQ(file.GetBlockCount(), 0u);
 }
+
+// A tree written a window of keys at a time is the whole tree's block, byte
+// for byte but for the block's time stamps, whatever the window; a key set
+// twice keeps its last value, as in the whole tree.
+TEST(MultiDataBlock, ATreeWrittenInWindowsIsTheWholeTreesBlock)
+{
+    auto fill = [](VMultiData& tree)
+    {
+        tree.Clear();
+        for (uint64_t i = 0; i < 500; ++i)
+        {
+            const uint64_t k = i * 7919 % 500;
+            tree.SetDouble(MakeRecordKey(L"list", k, L"value"), 1.0 / (k + 1));
+            tree.SetString(MakeRecordKey(L"list", k, L"имя"), L"запись " + std::to_wstring(k));
+            if (k % 5 == 0)
+                tree.SetDouble(MakeRecordKey(L"list", k / 5, L"value"), -1.0 * k);
+        }
+        tree.SetRecordCount(500);
+        tree.SetSpeeds(L"speeds", SampleSpeeds());
+    };
+    VMultiData whole;
+    fill(whole);
+    Folder folder;
+    VBaseDataFile file;
+    file.Open(folder.File("whole.o5f"), 3);
+    ASSERT_TRUE(whole.SaveToFile(file, 10));
+    file.Close();
+    Bytes expected = ReadAll(folder.File("whole.o5f"));
+    std::memset(expected.data() + O5F_FILE_HEADER_SIZE + BH_TIME1, 0, 32);
+    for (uint64_t window : {1, 7, 999, 1002, 100000})
+    {
+        SCOPED_TRACE(window);
+        file.Open(folder.File("windows.o5f"), 3);
+        ASSERT_TRUE(VMultiData::SaveInWindowsToFile(file, 10, fill, window));
+        file.Close();
+        Bytes written = ReadAll(folder.File("windows.o5f"));
+        ASSERT_EQ(written.size(), expected.size());
+        std::memset(written.data() + O5F_FILE_HEADER_SIZE + BH_TIME1, 0, 32);
+        EXPECT_TRUE(written == expected);
+    }
+    file.Open(folder.File("empty.o5f"), 3);
+    EXPECT_FALSE(VMultiData::SaveInWindowsToFile(
+        file, 10, [](VMultiData&) {}, 10));
+    EXPECT_EQ(file.GetBlockCount(), 0u);
+}

@@ -18,6 +18,7 @@
 #include <wx/button.h>
 #include <wx/notebook.h>
 
+#include <fstream>
 #include <regex>
 
 #include <signal.h>
@@ -125,15 +126,23 @@ TEST(RtRideNotices, DiskFullDuringTheRideIsToldInTheWindowAndRecordingResumes)
         ASSERT_TRUE(told) << bar->GetText();
     }
     EXPECT_TRUE(frame->RideThreadExists()) << "the ride went on";
+    // The rides folder of the database is gone by the end of the ride (a
+    // file stands in its place): the file goes to the fallback folder, and
+    // the operator is told where.
+    fs::remove_all(home.rides);
+    { std::ofstream(home.rides) << "not a folder"; }
     EXPECT_TRUE(bar->IsShown());
     EXPECT_EQ(bar->GetKind(), VNoticeKind::Error);
 
-    // Room again: recording resumes by itself and the strip says so.
+    // Room again: recording resumes by itself and the strip says so; the
+    // conversion's notice follows the ride's end.
     const bool ended = uitest::PumpUntil(
         [&]
         {
+            const std::wstring shown = bar->GetText();
             return !frame->RideThreadExists() && log.Holds(L"Записан файл: ", 3) &&
-                   bar->GetText().find(L"возобновлена") != std::wstring::npos;
+                   shown.find(L"возобновлена") != std::wstring::npos &&
+                   shown.find(L"Файл будет сохранен") != std::wstring::npos;
         },
         std::chrono::minutes(5));
     ASSERT_TRUE(ended) << bar->GetText();
@@ -166,6 +175,11 @@ TEST(RtRideNotices, DiskFullDuringTheRideIsToldInTheWindowAndRecordingResumes)
         std::regex_match(written, match, std::wregex(LR"(Записан файл: (.+) \[(\d+) кадров\])")))
         << written;
     EXPECT_EQ(std::stoull(match[2].str()), 20000u - dropped);
+    EXPECT_EQ(fs::path(match[1].str()).parent_path(), fs::path(frame->GetSaveFolder()));
+    EXPECT_NE(text.find(L"Предупреждение: Не удалось создать файл ("), std::wstring::npos) << text;
+    EXPECT_NE(text.find(L"\nФайл будет сохранен в папку " + frame->GetSaveFolder()),
+              std::wstring::npos)
+        << text;
     EXPECT_EQ(boxes.shown.size(), 2u);
 
     // "Скрыть" empties and hides the strip.

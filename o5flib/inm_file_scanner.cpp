@@ -174,6 +174,11 @@ bool VInmFileScanner::Open(const std::wstring& path)
         if (FrameNear(stream, i, true, frame))
         {
             first = Info(frame, i);
+            // The ride began when its first frame was measured: the last
+            // frame's time would date the ride by its end.
+            record_time =
+                static_cast<std::int64_t>(ReadLittle(frame, time_high_offset, 2)) * 65536 +
+                static_cast<std::int64_t>(ReadLittle(frame, time_low_offset, 2));
             break;
         }
     }
@@ -185,9 +190,6 @@ bool VInmFileScanner::Open(const std::wstring& path)
         {
             last = Info(frame, j);
             version = static_cast<std::uint32_t>(ReadLittle(frame, version_offset, 2));
-            record_time =
-                static_cast<std::int64_t>(ReadLittle(frame, time_high_offset, 2)) * 65536 +
-                static_cast<std::int64_t>(ReadLittle(frame, time_low_offset, 2));
             break;
         }
     }

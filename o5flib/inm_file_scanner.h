@@ -42,8 +42,9 @@ public:
     const FileTimes& GetFileTimes() const { return file_times; }
     // Whole frames in the file; a partial last frame is not counted.
     std::uint64_t GetFrameCount() const { return frame_count; }
-    // Seconds since 1970: the time recorded in the last valid frame, or the
-    // file's last-write time when that is not a plausible time.
+    // Seconds since 1970: the time recorded in the first valid frame (when
+    // the ride began), or the file's last-write time when that is not a
+    // plausible time.
     std::int64_t GetRecordTime() const { return record_time; }
     // Format version of the last valid frame.
     std::uint32_t GetVersion() const { return version; }

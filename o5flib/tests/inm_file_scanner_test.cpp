@@ -104,9 +104,10 @@ TEST(VInmFileScanner, FindsTheValidFramesFromBothEnds)
     EXPECT_EQ(scanner.GetLastFrame().index, 3u);
     EXPECT_EQ(scanner.GetLastFrame().coordinate, 2600.25);
     EXPECT_EQ(scanner.GetLastFrame().counter, 12);
-    // Version and time come from the last valid frame: high × 65536 + low.
+    // The version comes from the last valid frame, the time (high × 65536 +
+    // low) from the first: the ride's start, once dated by its end.
     EXPECT_EQ(scanner.GetVersion(), 7u);
-    EXPECT_EQ(scanner.GetRecordTime(), 1770001234);
+    EXPECT_EQ(scanner.GetRecordTime(), 1770000000);
     EXPECT_EQ(scanner.GetFileTimes().size, 5 * 512);
     EXPECT_EQ(scanner.GetFileName().GetName(), L"ride.inm");
 }
@@ -130,7 +131,7 @@ TEST(VInmFileScanner, SmallFilesAndImplausibleTimes)
          2,
          0,
          1,
-         1770000001},
+         1770000000},
         {"one valid frame among invalid ones",
          {{0, 0, 0, 0}, {7, 0, 2, 1770000000}, {20000000, 0, 0, 0}},
          0,

@@ -2,11 +2,14 @@
 
 #include "baselib/exception.h"
 #include "baselib/log.h"
+#include "baselib/singleton.h"
 #include "baselib/text.h"
 #include "baselib/version.h"
 #include "baselib/way_texts.h"
 #include "calclib/aprinfo/aprinfo.h"
+#include "calclib/live/km_record.h"
 #include "calclib/live/mirror.h"
+#include "calclib/situation/situation.h"
 #include "reports/ride_report.h"
 #include "rt/ride/ride_processor.h"
 
@@ -77,10 +80,13 @@ void VPositionAnalyser::CollectChainResults(VRtRideProcessor& processor)
             m.overstep = overstep;
             messages.push_back(std::move(m));
         }
+    const VSituation& situation = VSingleton<VSituation>::Instance();
     for (const VRTKmDataPtr& km : processor.TakeKmRecords())
     {
         VRtMessageData m(MESSAGE_KM);
         m.km = km;
+        if (km && situation.IsInitialized())
+            m.kmLength = km->GetCheckedLength(situation);
         messages.push_back(std::move(m));
     }
     for (const VRtZazorInfo& zazor : processor.TakeZazors())

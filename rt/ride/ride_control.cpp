@@ -81,6 +81,9 @@ private:
     bool ReplayTakenWhole() const;
     void CheckDateChange();
     void ProcessPoint(VRtParameter& p);
+    // The second at which the current section opened (its files are named
+    // after it); the clock when the store has no section.
+    uint64_t SectionOpeningSecond() const;
     void Finish();
     void MergeGpsBatch();
     // The route steps of a point: the warning mark, an extraordinary
@@ -492,6 +495,12 @@ void VRtRideThread::Loop()
     }
 }
 
+uint64_t VRtRideThread::SectionOpeningSecond() const
+{
+    const time_t opened = processor->GetSectionStartTime(section);
+    return static_cast<uint64_t>(opened > 0 ? opened : time(nullptr));
+}
+
 void VRtRideThread::ProcessPoint(VRtParameter& p)
 {
     // 1.
@@ -510,8 +519,12 @@ void VRtRideThread::ProcessPoint(VRtParameter& p)
         control.CoordServer.SetRideTime(lastPublishedTime);
         control.FrameTime.Set(p.rideTime);
     }
-    // 3. Identifiers.
-    if (ids.MakeMissing(p.rideTime, static_cast<uint64_t>(time(nullptr))))
+    // 3. Identifiers. A fragment made here is named after the second its
+    // section opened, as the section's files are: the files, the window, the
+    // log and the measurement file then show one identifier (the clock at
+    // the first point, seconds later in a paced replay, gave the files
+    // another).
+    if (ids.fragmentId.empty() && ids.MakeMissing(p.rideTime, SectionOpeningSecond()))
     {
         processor->SaveRideId(ids);
         std::lock_guard<std::mutex> guard(control.RouteMutex);

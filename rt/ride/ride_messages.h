@@ -53,6 +53,10 @@ public:
     VWayCoord coord;
     VBasicOverstepPtr overstep;
     VRTKmDataPtr km;
+    // The inspected length of the km record (VRTKmData::GetCheckedLength),
+    // worked out on the ride thread while the km's situation is current, as
+    // the statement and the km workbook take it; -1 when not known.
+    double kmLength = -1;
     VDateTime time;
     VRtZazorInfo zazor;
 };

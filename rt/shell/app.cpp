@@ -1,6 +1,8 @@
 #include "rt/shell/app.h"
 
 #include "baselib/exception.h"
+#include "baselib/file_name.h"
+#include "baselib/folders.h"
 #include "baselib/log.h"
 #include "rt/rt_utils.h"
 #include "uilib/common/functions.h"
@@ -39,6 +41,20 @@ bool VRtApp::OnInit()
     }
 
     wxInitAllImageHandlers();
+    // A second program on the same folders would fail on the database and
+    // the ports with nothing but log lines to show for it, and would take
+    // the running program's ride for an unfinished one: it says so first.
+    VRtFrameSetup setup = SetupFromEnvironment();
+    instanceLock = std::make_unique<VRtInstanceLock>(
+        VFileName(VFolders::Instance().GetConfigFolder(), L".lavesta.lock").GetFullPath());
+    if (instanceLock->IsAnotherRunning())
+    {
+        setup.anotherProgram = true;
+        setup.anotherProcess = instanceLock->GetOtherProcess();
+        wxMessageBox(AnotherProgramText(setup.anotherProcess, setup.ports.coordServer,
+                                        setup.controlPort),
+                     L"Программа уже запущена", wxOK | wxICON_WARNING | wxCENTRE);
+    }
     // The database client catches SIGTERM and SIGINT from its first use on
     // (the frame connects while it is built) and only notes them, so an end
     // asked for while the frame was built was lost and the program ran on.
@@ -55,8 +71,7 @@ bool VRtApp::OnInit()
     {
         ApplyAppearance(ReadAppearance());
         frame = new VRtMainFrame(nullptr, wxID_ANY, wxGetTranslation(L"Лавеста"),
-                                 wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE,
-                                 SetupFromEnvironment());
+                                 wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, setup);
         SetTopWindow(frame);
         frame->Show();
         // The log is open once the frame stands.

@@ -5,10 +5,12 @@
 // escape event handlers.
 #pragma once
 
+#include "rt/shell/instance_lock.h"
 #include "rt/shell/main_frame.h"
 
 #include <wx/app.h>
 
+#include <memory>
 #include <string>
 
 class VRtMainFrame;
@@ -52,4 +54,6 @@ private:
     static int OnTerminateSignal(void* data);
 
     VRtMainFrame* frame = nullptr;
+    // Held for the program's life: one program per configuration folder.
+    std::unique_ptr<VRtInstanceLock> instanceLock;
 };

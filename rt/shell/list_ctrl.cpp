@@ -301,7 +301,7 @@ VRtZazorList::VRtZazorList(wxWindow* parent, wxWindowID id) : VRtListCtrl(parent
     Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { ShowGapDetails(); });
 }
 
-void VRtKmList::AddKm(const boost::shared_ptr<VRTKmData>& km)
+void VRtKmList::AddKm(const boost::shared_ptr<VRTKmData>& km, double inspectedLength)
 {
     if (!km)
         return;
@@ -342,8 +342,8 @@ void VRtKmList::AddKm(const boost::shared_ptr<VRTKmData>& km)
             notes += (notes.empty() ? L"" : L" ") + GetOverstepShortName(type);
     if (!notes.empty())
         SetItem(row, 8, notes);
-    SetItem(row, 9, km->GetPchNum() + L"/" + km->GetPchuNum() + L" (" + ListFixed(km->GetLength(), 0) +
-                        L")");
+    const double length = inspectedLength >= 0 ? inspectedLength : km->GetLength();
+    SetItem(row, 9, km->GetPchNum() + L"/" + km->GetPchuNum() + L" (" + ListFixed(length, 0) + L")");
     WidenListColumnsToRow(*this, row);
 }
 
@@ -365,6 +365,13 @@ void VRtCtrlAreaList::AddOverstep(const std::shared_ptr<VBasicOverstep>& overste
     SetItem(row, 5, ListFixed(overstep->GetValue() - overstep->GetNorma(), 2));
     SetItem(row, 6, overstep->GetCommentText());
     WidenListColumnsToRow(*this, row);
+}
+
+void VRtCtrlAreaList::Clear()
+{
+    DeleteAllItems();
+    oversteps.clear();
+    recordOfRow.clear();
 }
 
 std::wstring VRtZazorRecord::ToString() const

@@ -119,7 +119,9 @@ public:
     VRtKmList(wxWindow* parent, wxWindowID id);
 
     // Appends one km row; a row the toolkit refuses is logged and skipped.
-    void AddKm(const boost::shared_ptr<VRTKmData>& km);
+    // The length shown is the inspected length given (what the statement and
+    // the km workbook show), the km's whole length when it is negative.
+    void AddKm(const boost::shared_ptr<VRTKmData>& km, double inspectedLength = -1);
 
 protected:
     // The toolkit's row insertion; a test overrides it to refuse a row.
@@ -134,6 +136,8 @@ public:
 
     // Appends one control-area row; this list never scrolls by itself.
     void AddOverstep(const std::shared_ptr<VBasicOverstep>& overstep);
+    // Removes every row and every stored overstep.
+    void Clear();
 
 private:
     std::vector<std::shared_ptr<VBasicOverstep>> oversteps;

@@ -51,6 +51,7 @@
 #include "rt/shell/start_ride_dialog.h"
 #include "rt/shell/start_point_dialog.h"
 #include "rt/shell/control_message_handler.h"
+#include "rt/shell/instance_lock.h"
 #include "calclib/aprinfo/aprinfo.h"
 #include "uilib/common/progress_window.h"
 #include "uilib/options/options_dialog.h"
@@ -185,10 +186,16 @@ VRtMainFrame::VRtMainFrame(wxWindow* parent, wxWindowID id, const wxString& titl
     database = std::make_shared<VIBDatabase>();
     ConnectDatabase();
     LogStartUp();
-    // Until the conversion of orphaned rides has run, no ride starts: a
-    // folder an earlier run of this process id left must not be taken for
-    // one of this run's.
-    RecoverRides();
+    // The unfinished rides of the folder are the running program's: this
+    // one would convert the ride it is recording. Otherwise, until the
+    // conversion of orphaned rides has run, no ride starts: a folder an
+    // earlier run of this process id left must not be taken for one of
+    // this run's.
+    if (setup.anotherProgram)
+        VLogMessage(1) << AnotherProgramText(setup.anotherProcess, setup.ports.coordServer,
+                                             setup.controlPort);
+    else
+        RecoverRides();
 
     const VDetectOptions& detect = VSingleton<VDetectOptions>::Instance();
     rideControl.CoordServer.SetStation(
@@ -952,6 +959,8 @@ bool VRtMainFrame::StartRide(std::shared_ptr<VRtStartRideData> data)
             dialog->GetLeftList()->Clear();
             dialog->GetRightList()->Clear();
         }
+    if (panes.ctrlAreas)
+        panes.ctrlAreas->Clear();
     if (panes.kmList)
         panes.kmList->DeleteAllItems();
     if (panes.aprInfo)
@@ -1281,7 +1290,7 @@ void VRtMainFrame::UpdateLists()
             break;
         case MESSAGE_KM:
             if (panes.kmList && message.km)
-                panes.kmList->AddKm(message.km);
+                panes.kmList->AddKm(message.km, message.kmLength);
             break;
         case MESSAGE_SECTION_END:
             for (VRtListCtrl* list : std::initializer_list<VRtListCtrl*>{

@@ -45,6 +45,11 @@ struct VRtFrameSetup
     // Coordinate server, receiver, coordinate packets, the broadcasts.
     VRtRideControlPorts ports;
     unsigned short controlPort = command_thread::DEFAULT_PORT;
+    // Another program runs with this configuration folder (its process id,
+    // 0 when not known): the frame leaves the unfinished rides to it and
+    // logs what this one cannot do.
+    bool anotherProgram = false;
+    long anotherProcess = 0;
 };
 
 // Status field 3: "Пройдено: 9999 м" below 10 km, "Пройдено: 12.3 км" above,

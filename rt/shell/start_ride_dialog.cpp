@@ -486,7 +486,7 @@ bool VRtStartRideDialog::LoadWays(VProgressInterface* progress)
         error = L"Неизвестное исключение";
     }
     wayList->clear();
-    wxMessageBox(error, wxMessageBoxCaptionStr, wxOK | wxCENTRE);
+    wxMessageBox(error, L"Ошибка", wxOK | wxICON_ERROR | wxCENTRE);
     return false;
 }
 
@@ -718,7 +718,13 @@ bool VRtStartRideDialog::Validate()
         if (startData->inmFile.fileName.GetName().empty())
             return fail(L"Не указан файл INM");
         if (!std::filesystem::exists(std::filesystem::path(path), ignored))
+        {
+            // The details read from a file that is gone describe nothing:
+            // they are not shown, and a ride cannot start from them.
+            startData->inmFile.Clear();
+            inmInfoBox->ClearValues();
             return fail(L"Файл не существует");
+        }
         if (!startData->inmFile.refusal.empty())
             return fail(startData->inmFile.refusal.c_str());
         if (startData->inmFile.metresPerFrame == 0)

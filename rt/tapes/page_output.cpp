@@ -208,7 +208,12 @@ void VRTGraph::ProcessKm(const VRTKmDataPtr& km, const VSituation& situation)
         ThrowNullPointer(__FILE__, __LINE__);
     VTapeKmScope scope{m_kmPdf, m_tmpImage, [this] { SetFramesVisible(true); }};
 
-    m_header->m_kmTime = km->GetFirstFrameTime();
+    // The km's time is when the car reached it: its own first frame. The
+    // record opens with frames of the km before it, whose time is that km's
+    // end (a minute early on the tape at 60 km/h).
+    const auto [ownFirst, ownEnd] = km->GetOwnFrameRange(situation);
+    m_header->m_kmTime = ownFirst < ownEnd ? VDateTime(GetFrameTime()(km->frames[ownFirst]))
+                                           : km->GetFirstFrameTime();
     m_directionSign = km->GetDirectionSign();
     m_direction = km->GetDirection();
     OpenKmOutputs(km, situation);

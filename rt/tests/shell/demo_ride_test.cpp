@@ -7,9 +7,14 @@
 #include "baselib/tests/log_capture.h"
 #include "baselib/tests/temp_folder.h"
 #include "baselib/text.h"
+#include "calclib/dataset/data_set.h"
 #include "dblib/ib_database.h"
+#include "o5flib/base_data_file.h"
+#include "o5flib/header_addon.h"
 #include "rt/ride/folders.h"
 #include "rt/ride/side_way_flag.h"
+#include "rt/ride/start_ride_data.h"
+#include "rt/rt_config.h"
 #include "rt/shell/info_panels.h"
 #include "rt/shell/list_ctrl.h"
 #include "rt/shell/screen_box.h"
@@ -26,9 +31,13 @@
 #include <wx/weakref.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -78,6 +87,96 @@ std::vector<long> ColumnValues(wxListCtrl* list)
     return values;
 }
 
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The body rows of a ride page, each as its cells' texts joined by "|"; the
+// head rows have no "<td".
+std::vector<std::string> PageRows(const fs::path& path)
+{
+    const std::string page = ReadText(path);
+    std::vector<std::string> rows;
+    const std::regex cell("<t[hd][^>]*>([\\s\\S]*?)</t[hd]>");
+    for (size_t at = page.find("<tr"); at != std::string::npos;)
+    {
+        const size_t next = page.find("<tr", at + 3);
+        std::string row =
+            page.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        row = row.substr(0, row.find("</tr>"));
+        at = next;
+        if (row.find("<td") == std::string::npos)
+            continue;
+        std::string joined;
+        for (std::sregex_iterator c(row.begin(), row.end(), cell), end; c != end; ++c)
+            joined += std::string((*c)[1]) + "|";
+        rows.push_back(joined);
+    }
+    return rows;
+}
+
+std::vector<std::string> Split(const std::string& text, char by)
+{
+    std::vector<std::string> parts;
+    std::istringstream in(text);
+    for (std::string part; std::getline(in, part, by);)
+        parts.push_back(part);
+    return parts;
+}
+
+// The cells of a workbook's first sheet: (row, col) -> value.
+std::map<std::pair<int, int>, std::string> Workbook(const fs::path& path)
+{
+    std::map<std::pair<int, int>, std::string> cells;
+    const std::string out = Output("/usr/bin/python3 '" SOURCE_ROOT
+                                   "/reports/tests/data/xlsx_dump.py' '" +
+                                   path.string() + "' 2>&1");
+    for (const std::string& line : Split(out, '\n'))
+    {
+        const std::vector<std::string> f = Split(line, '\t');
+        if (f.size() >= 4 && !f[0].empty() && std::isdigit(static_cast<unsigned char>(f[0][0])))
+            cells[{std::stoi(f[0]), std::stoi(f[1])}] = f[3];
+    }
+    return cells;
+}
+
+// The ride's outputs of one section folder, by what they are.
+struct SectionFiles
+{
+    fs::path kmPage;
+    fs::path kmBook;
+    fs::path overstepBook;
+    std::vector<fs::path> pdfs;
+    std::vector<fs::path> named; // every file named after the ride
+};
+
+SectionFiles FindSectionFiles(const fs::path& folder, const std::string& stem)
+{
+    SectionFiles files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+    {
+        const std::string name = entry.path().filename().string();
+        auto endsWith = [&](const std::string& suffix)
+        {
+            return name.size() > suffix.size() &&
+                   name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+        };
+        if (endsWith("_kmresult.html"))
+            files.kmPage = entry.path();
+        else if (endsWith("_km.xlsx"))
+            files.kmBook = entry.path();
+        else if (endsWith("_oversteps.xlsx"))
+            files.overstepBook = entry.path();
+        if (endsWith(".pdf"))
+            files.pdfs.push_back(entry.path());
+        if (name.rfind(stem, 0) == 0)
+            files.named.push_back(entry.path());
+    }
+    return files;
+}
+
 // What the frame shows while the ride runs, sampled at every pump.
 struct Seen
 {
@@ -88,12 +187,147 @@ struct Seen
     bool coordinate = false;
     // The progress shown when the first overstep row was there, -1 before.
     double firstRowProgress = -1;
+    // The identifiers the status bar showed last.
+    std::wstring rideId;
 };
 } // namespace demoride
 
-TEST(RtDemoRide, DemoHomeRideRunsShowsAndIsSavedWhole)
+namespace demoride
 {
-    using namespace demoride;
+// The ride's start, identifier, km lengths and degrees read back from every
+// output of the demo ride: the window, the start dialog, the measurement
+// file, the ride's pages, workbooks and tapes. Before, the dialog and the
+// tapes' "Проезд" gave the last frame's time, the tapes' km times ran a km
+// late, a paced ride's files bore another identifier than the window, and
+// the km list gave a partly ridden km its whole length.
+void CheckOneRideEverywhere(VRtMainFrame* frame, const std::string& o5f,
+                            const std::wstring& dialogDate, const std::wstring& shownId,
+                            const VLogCapture& log)
+{
+    // The date: the recording's first frame.
+    EXPECT_EQ(dialogDate, L"01.06.2026 13:00:00");
+    VDataSet dataSet;
+    ASSERT_TRUE(dataSet.OpenFile(VFileName(ToWide(o5f)), 1));
+    EXPECT_EQ(dataSet.GetRideDate().RuDateTimeA(2), "01.06.2026 13:00:00");
+
+    // The identifiers: the status bar's, the log's, the measurement file's
+    // and the one in every file name of the ride.
+    std::wsmatch id;
+    ASSERT_TRUE(std::regex_match(shownId, id, std::wregex(LR"(GUID: (\S+) / FRAG: (\S+))")))
+        << ToUtf8(shownId);
+    const std::wstring guid = id[1].str();
+    const std::wstring fragment = id[2].str();
+    std::vector<std::wstring> logged;
+    for (const std::wstring& line : log.At(3))
+        if (line.rfind(L"ID участка поездки: ", 0) == 0)
+            logged.push_back(line);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_TRUE(logged[0].size() > guid.size() + fragment.size() &&
+                logged[0].substr(logged[0].size() - (guid.size() + fragment.size() + 3)) ==
+                    guid + L" : " + fragment)
+        << ToUtf8(logged[0]);
+    const std::string stem = "12001_1_" + ToUtf8(fragment);
+    EXPECT_EQ(fs::path(o5f).filename().string(), stem + ".o5f");
+    {
+        VBaseDataFile container;
+        container.Open(ToWide(o5f), 1);
+        VHeaderAddon info;
+        ASSERT_TRUE(info.Load(container, VHeaderAddon::BLOCK_TYPE));
+        EXPECT_EQ(info.Get(VHeaderAddon::KEY_SESSION_ID), fragment);
+        EXPECT_EQ(info.Get(VHeaderAddon::KEY_RIDE_ID), guid);
+    }
+    const fs::path folder = fs::path(ToUtf8(frame->GetSaveFolder()));
+    ASSERT_TRUE(fs::is_directory(folder)) << folder;
+    const SectionFiles files = FindSectionFiles(folder, "12001_1_");
+    EXPECT_GE(files.named.size(), 5u);
+    for (const fs::path& named : files.named)
+    {
+        const std::string name = named.filename().string();
+        EXPECT_TRUE(name.rfind(stem + "_", 0) == 0 || name.rfind(stem + ".", 0) == 0 ||
+                    name.rfind(stem + " ", 0) == 0)
+            << name << " is not of " << stem;
+    }
+
+    // Every km's length: the window's km list, the statement and the km
+    // workbook; the ride ends 750 m into km 6.
+    const wxListCtrl* kmList = frame->GetPanes().kmList;
+    ASSERT_FALSE(files.kmPage.empty());
+    ASSERT_FALSE(files.kmBook.empty());
+    const std::vector<std::string> statement = PageRows(files.kmPage);
+    const auto kmBook = Workbook(files.kmBook);
+    ASSERT_EQ(statement.size(), static_cast<size_t>(kmList->GetItemCount()));
+    std::vector<std::string> windowLengths;
+    for (long row = 0; row < kmList->GetItemCount(); ++row)
+    {
+        SCOPED_TRACE(row);
+        const std::string shown = ToUtf8(kmList->GetItemText(row, 9).ToStdWstring());
+        std::smatch length;
+        ASSERT_TRUE(std::regex_search(shown, length, std::regex(R"(\((\d+)\)$)"))) << shown;
+        windowLengths.push_back(length[1].str());
+        const std::vector<std::string> cells = Split(statement[row], '|');
+        ASSERT_GE(cells.size(), 18u);
+        EXPECT_EQ(cells[0], ToUtf8(kmList->GetItemText(row, 0).ToStdWstring()));
+        EXPECT_EQ(cells[17], length[1].str());
+        EXPECT_EQ(kmBook.count({row + 1, 2}) ? kmBook.at({row + 1, 2}) : "", length[1].str());
+    }
+    EXPECT_EQ(windowLengths, (std::vector<std::string>{"1000", "1000", "1000", "1250", "750"}));
+
+    // Every overstep of the window's lists has the degree of its row in the
+    // overstep workbook (same km, metre and kind).
+    ASSERT_FALSE(files.overstepBook.empty());
+    const auto overstepBook = Workbook(files.overstepBook);
+    size_t compared = 0;
+    for (const wxListCtrl* list : {static_cast<const wxListCtrl*>(frame->GetPanes().ovrMain),
+                                   static_cast<const wxListCtrl*>(frame->GetPanes().ovrAdd)})
+        for (long row = 0; row < list->GetItemCount(); ++row)
+        {
+            const std::string m = ToUtf8(list->GetItemText(row, 1).ToStdWstring());
+            const std::string kind = ToUtf8(list->GetItemText(row, 2).ToStdWstring());
+            const std::string degree = ToUtf8(list->GetItemText(row, 5).ToStdWstring());
+            if (kind.empty() || kind == "-----")
+                continue;
+            std::set<std::string> degrees;
+            for (int r = 1; overstepBook.count({r, 10}); ++r)
+                if (overstepBook.at({r, 10}) == kind && overstepBook.count({r, 9}) &&
+                    overstepBook.at({r, 9}) == m)
+                    degrees.insert(overstepBook.count({r, 14}) ? overstepBook.at({r, 14}) : "");
+            EXPECT_EQ(degrees, std::set<std::string>{degree}) << kind << " at m " << m;
+            ++compared;
+        }
+    EXPECT_GT(compared, 0u);
+
+    // The tapes: "Проезд" the ride's start on every page; each km the time of
+    // its first frame, to the minute (the frames at the km starts say
+    // 13:00:00, 13:01:00, 13:02:00, 13:03:00 and 13:04:15).
+    ASSERT_FALSE(files.pdfs.empty());
+    const std::regex rideStart(R"(Проезд:\s*(\d\d\.\d\d\.\d{4} \d\d:\d\d))");
+    const std::regex kmTime(R"(<(\d\d\.\d\d\.\d{4} \d\d:\d\d)>\s*<(?:Прям|Обр)>)");
+    std::vector<std::string> tapeKmTimes;
+    for (const fs::path& pdf : files.pdfs)
+    {
+        SCOPED_TRACE(pdf.filename().string());
+        const std::string text = Output("pdftotext -q '" + pdf.string() + "' - 2>&1");
+        size_t starts = 0;
+        for (std::sregex_iterator m(text.begin(), text.end(), rideStart), end; m != end; ++m, ++starts)
+            EXPECT_EQ((*m)[1].str(), "01.06.2026 13:00");
+        EXPECT_GT(starts, 0u) << text.substr(0, 400);
+        const std::string name = pdf.filename().string();
+        if (name == stem + "_ГРК.pdf")
+            for (std::sregex_iterator m(text.begin(), text.end(), kmTime), end; m != end; ++m)
+                if (tapeKmTimes.empty() || tapeKmTimes.back() != (*m)[1].str())
+                    tapeKmTimes.push_back((*m)[1].str());
+    }
+    EXPECT_EQ(tapeKmTimes, (std::vector<std::string>{"01.06.2026 13:00", "01.06.2026 13:01",
+                                                     "01.06.2026 13:02", "01.06.2026 13:03",
+                                                     "01.06.2026 13:04"}));
+}
+} // namespace demoride
+
+namespace demoride
+{
+// The demo ride from the given source (fast or paced).
+void RideTheDemo(int32_t source)
+{
     // A ride folder of an earlier test would be converted with this ride.
     for (uint64_t index : FindRideFolders(false))
         RemoveRideFolder(index);
@@ -106,10 +340,11 @@ TEST(RtDemoRide, DemoHomeRideRunsShowsAndIsSavedWhole)
     ASSERT_TRUE(frame->GetDatabase() && frame->GetDatabase()->IsConnected());
     EXPECT_EQ(frame->GetTitle(), L"Лавеста [Демонстрация]");
     SideWayFlag() = false;
+    VSingleton<VRtConfig>::Instance().DataSource = source;
 
     VLogCapture log(VLogCapture::EveryLevel{});
     uitest::VDialogScript boxes;
-    wxString searched, way, dialogStatus;
+    wxString searched, way, dialogStatus, dialogDate;
     const VPathChooser previous =
         SetPathChooser([&home](const VPathRequest&) { return home.inm.wstring(); });
     boxes.Act(
@@ -128,6 +363,7 @@ TEST(RtDemoRide, DemoHomeRideRunsShowsAndIsSavedWhole)
                 way = dialog->stationWayTree->GetItemText(selected);
             uitest::Click(dialog, VRtStartRideDialog::ID_INM_SELECT);
             dialogStatus = dialog->statusBar->GetStatusText(0);
+            dialogDate = dialog->inmInfoBox->GetText(5);
             return dialog->okButton->IsEnabled() ? wxID_OK : wxID_CANCEL;
         });
     boxes.Answer(wxID_YES); // "Сохранить результаты измерений?"
@@ -165,6 +401,8 @@ TEST(RtDemoRide, DemoHomeRideRunsShowsAndIsSavedWhole)
                 else if (!source.empty() && state != L"Подготовка поездки")
                     seen.progressWrong = true;
                 seen.pauseEnabled |= bar->IsEnabled(VRtMainFrame::ID_PAUSE);
+                if (!status->GetStatusText(5).empty())
+                    seen.rideId = status->GetStatusText(5).ToStdWstring();
                 // A coordinate not corrected by track markers carries "*".
                 const std::wstring km = panes.rideInfo->coordBox->GetText(0).ToStdWstring();
                 const std::wstring m = panes.rideInfo->coordBox->GetText(1).ToStdWstring();
@@ -179,7 +417,8 @@ TEST(RtDemoRide, DemoHomeRideRunsShowsAndIsSavedWhole)
             }
             return !frame->RideThreadExists() && log.Holds(L"Записан файл: ", 3);
         },
-        std::chrono::minutes(5));
+        // The paced ride takes the recording's five minutes.
+        std::chrono::minutes(source == SOURCE_INM_SIMULATE ? 10 : 5));
     ASSERT_TRUE(ended) << "still " << frame->GetStatusBar()->GetStatusText(0);
     EXPECT_TRUE(seen.states.count(L"Расшифровка"));
     EXPECT_TRUE(seen.progressText);
@@ -227,6 +466,8 @@ TEST(RtDemoRide, DemoHomeRideRunsShowsAndIsSavedWhole)
     EXPECT_EQ(std::set<long>(overstepKms.begin(), overstepKms.end()), (std::set<long>{2, 3, 4, 5}))
         << ::testing::PrintToString(overstepKms);
 
+    CheckOneRideEverywhere(frame, file, dialogDate.ToStdWstring(), seen.rideId, log);
+
     // Stopped: no ride folder left, the side way off, the idle commands.
     EXPECT_TRUE(FindRideFolders(false).empty());
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), L"Останов");
@@ -237,6 +478,19 @@ TEST(RtDemoRide, DemoHomeRideRunsShowsAndIsSavedWhole)
     for (int id : {VRtMainFrame::ID_STOP_RIDE, VRtMainFrame::ID_PAUSE})
         EXPECT_FALSE(bar->IsEnabled(id)) << id;
     shelltest::CloseFrame(frame);
+}
+} // namespace demoride
+
+TEST(RtDemoRide, DemoHomeRideRunsShowsAndIsSavedWhole)
+{
+    demoride::RideTheDemo(SOURCE_INM_FAST);
+}
+
+// The paced ride ("Имитация поездки") reaches its first point seconds after
+// its section opened: its files once bore that second, the window another.
+TEST(RtDemoRide, PacedDemoRideShowsAndSavesOneRide)
+{
+    demoride::RideTheDemo(SOURCE_INM_SIMULATE);
 }
 
 TEST(RtDemoRide, TheEndOfTheProgramStopsARunningRideAndSavesIt)

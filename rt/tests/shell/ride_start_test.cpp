@@ -518,3 +518,36 @@ TEST(RtRideStart, EmergencySwitchOverDuringARide)
         << bar->GetStatusText(4) << " | " << bar->GetStatusText(5);
     config.IndicateOptSwitches = !indicate;
 }
+
+// Before: "Контрольные участки" kept the rows of every earlier ride.
+TEST(RtRideStart, ANewRideClearsEveryPane)
+{
+    VTrackFrame f;
+    TempFolder spool;
+    const std::string inm = spool.File("ride.inm");
+    ridectl::WriteRideInm(inm, ridectl::InmSpec());
+    const VRtPanes& panes = f.frame->GetPanes();
+    // A section's end leaves a separator row in every list.
+    {
+        VRtRideControl& control = f.frame->GetRideControl();
+        std::lock_guard<std::mutex> guard(control.MessagesMutex);
+        control.Messages.push_back(VRtMessageData(MESSAGE_SECTION_END));
+    }
+    f.frame->UpdateLists();
+    const std::vector<std::pair<const char*, const wxListCtrl*>> lists = {
+        {"ovrMain", panes.ovrMain},     {"ovrAdd", panes.ovrAdd},
+        {"ovrExpress", panes.ovrExpress}, {"ovrExpressAdd", panes.ovrExpressAdd},
+        {"kmList", panes.kmList},       {"zazorList", panes.zazorList},
+        {"ctrlAreas", panes.ctrlAreas}};
+    for (const auto& [name, list] : lists)
+    {
+        ASSERT_NE(list, nullptr) << name;
+        ASSERT_GT(list->GetItemCount(), 0) << name;
+    }
+    // Paced: no row of the new ride comes before the lists are looked at.
+    ASSERT_TRUE(f.frame->StartRide(f.Ride({{6, 12}}, inm, SOURCE_INM_SIMULATE)));
+    for (const auto& [name, list] : lists)
+        EXPECT_EQ(list->GetItemCount(), 0) << name;
+    f.frame->GetRideControl().Stop();
+    f.frame->StopRide(false);
+}

@@ -6,6 +6,7 @@
 // the request events at chosen frames, so that every request meets a known
 // point.
 #include "rt/ride/convert.h"
+#include "rt/ride/description.h"
 #include "rt/ride/ride_control.h"
 #include "rt/ride/ride_processor.h"
 
@@ -14,6 +15,7 @@
 #include "rt/tests/ride/ride_control_kit.h"
 #include "rt/tests/rt_test_util.h"
 
+#include "baselib/file_name.h"
 #include "baselib/text.h"
 #include "calclib/tests/live/test_kit.h"
 #include "calclib/tests/oversteps/km_test_kit.h"
@@ -419,6 +421,20 @@ TEST_F(RideRouteTest, SwitchOverAnnouncesTheNewSectionByTheControlProtocol)
         if (protocol.empty())
         {
             EXPECT_NE(first.fragmentId, second.fragmentId);
+            // Each made fragment is the second its section opened, which
+            // names the section's files (it was the clock at the first point).
+            for (uint64_t index : {0u, 1u})
+            {
+                uint64_t stored = 0;
+                int64_t opened = 0, rideTime = 0;
+                std::wstring source, dfx, chief, road;
+                int32_t dirType = 0, trailType = 0;
+                LoadRideDescription(ridetest::Folder(index).wstring(), stored, opened, rideTime,
+                                    source, dfx, chief, road, dirType, trailType);
+                EXPECT_EQ((index == 0 ? first : second).fragmentId,
+                          ToBase36(static_cast<uint64_t>(opened)))
+                    << index;
+            }
         }
 
         const std::vector<std::wstring> texts = listener.Texts();

@@ -15,10 +15,12 @@
 #include "rt/ride/start_ride_data.h"
 #include "rt/rt_config.h"
 #include "rt/shell/lim_export_dialog.h"
+#include "rt/shell/list_ctrl.h"
 #include "rt/shell/start_ride_dialog.h"
 #include "rt/tests/ride/ride_control_kit.h"
 
 #include <gtest/gtest.h>
+#include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
@@ -535,9 +537,9 @@ TEST(RtRideStart, ANewRideClearsEveryPane)
     }
     f.frame->UpdateLists();
     const std::vector<std::pair<const char*, const wxListCtrl*>> lists = {
-        {"ovrMain", panes.ovrMain},     {"ovrAdd", panes.ovrAdd},
+        {"ovrMain", panes.ovrMain},       {"ovrAdd", panes.ovrAdd},
         {"ovrExpress", panes.ovrExpress}, {"ovrExpressAdd", panes.ovrExpressAdd},
-        {"kmList", panes.kmList},       {"zazorList", panes.zazorList},
+        {"kmList", panes.kmList},         {"zazorList", panes.zazorList},
         {"ctrlAreas", panes.ctrlAreas}};
     for (const auto& [name, list] : lists)
     {

@@ -272,15 +272,6 @@ TEST(FileReceiver, WaitTimeOfAChunk)
 
 namespace
 {
-std::string FileNoise(size_t size, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(random());
-    return bytes;
-}
-
 std::vector<double> DrainPaths(VRtReceiverASIO& receiver)
 {
     std::vector<double> paths;
@@ -319,15 +310,15 @@ TEST(FileReceiver, DamagedFilesReplayTheirGoodFramesOnly)
     };
     const Case cases[] = {
         {"300 bytes slipped in at frame 1500",
-         ride.substr(0, 1500 * 512) + FileNoise(300, 1) + ride.substr(1500 * 512), all, 300},
+         ride.substr(0, 1500 * 512) + NoiseBytes(300, 1) + ride.substr(1500 * 512), all, 300},
         {"1000 random frames in place of frames 1000 to 1999",
-         ride.substr(0, 1000 * 512) + FileNoise(1000 * 512, 2) + ride.substr(2000 * 512),
+         ride.substr(0, 1000 * 512) + NoiseBytes(1000 * 512, 2) + ride.substr(2000 * 512),
          withoutMiddle, 1000 * 512},
         {"bursts of 1 byte and of 1 MB",
-         ride.substr(0, 10 * 512) + FileNoise(1, 3) + ride.substr(10 * 512, 1990 * 512) +
-             FileNoise(1 << 20, 4) + ride.substr(2000 * 512),
+         ride.substr(0, 10 * 512) + NoiseBytes(1, 3) + ride.substr(10 * 512, 1990 * 512) +
+             NoiseBytes(1 << 20, 4) + ride.substr(2000 * 512),
          all, 1 + (1 << 20)},
-        {"all random", FileNoise(3000 * 512, 5), {}, 3000 * 512},
+        {"all random", NoiseBytes(3000 * 512, 5), {}, 3000 * 512},
     };
     for (const Case& c : cases)
     {

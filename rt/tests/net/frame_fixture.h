@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +64,29 @@ template <class T> void Put(VRtRawFrame& frame, size_t offset, T value)
 inline std::string Bytes(const VRtRawFrame& frame)
 {
     return std::string(reinterpret_cast<const char*>(frame.bytes.data()), VRtRawFrame::SIZE);
+}
+
+// count version-9 frames every 0.25 m from `from`, as one byte string.
+inline std::string RideBytes(size_t count, double from = 1000)
+{
+    std::string bytes;
+    VRtRawFrame f = LoadFrame(9);
+    for (size_t i = 0; i < count; ++i)
+    {
+        Put<double>(f, rtframe::WAY_PASSED, from + 0.25 * static_cast<double>(i));
+        bytes += Bytes(f);
+    }
+    return bytes;
+}
+
+// size random bytes, the same for the same seed.
+inline std::string NoiseBytes(size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    return bytes;
 }
 
 inline std::string ReadFile(const std::filesystem::path& path)

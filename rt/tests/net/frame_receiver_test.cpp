@@ -179,28 +179,6 @@ TEST(FrameReceiver, DestroyingARunningReceiverStopsIt)
 
 namespace
 {
-// count version-9 frames every 0.25 m from `from`, as one byte string.
-std::string RideBytes(size_t count, double from)
-{
-    std::string bytes;
-    VRtRawFrame f = LoadFrame(9);
-    for (size_t i = 0; i < count; ++i)
-    {
-        Put<double>(f, rtframe::WAY_PASSED, from + 0.25 * static_cast<double>(i));
-        bytes += Bytes(f);
-    }
-    return bytes;
-}
-
-std::string NoiseBytes(size_t size, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(random());
-    return bytes;
-}
-
 std::vector<double> PathsOf(const std::vector<VRtImportedParameter>& frames)
 {
     std::vector<double> paths;

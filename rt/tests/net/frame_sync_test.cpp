@@ -10,28 +10,6 @@ using namespace rttest;
 
 namespace
 {
-// count version-9 frames every 0.25 m from 1000 m, as one byte string.
-std::string SyncFrames(size_t count, double from = 1000)
-{
-    std::string bytes;
-    VRtRawFrame f = LoadFrame(9);
-    for (size_t i = 0; i < count; ++i)
-    {
-        Put<double>(f, rtframe::WAY_PASSED, from + 0.25 * static_cast<double>(i));
-        bytes += Bytes(f);
-    }
-    return bytes;
-}
-
-std::string SyncNoise(size_t size, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(random());
-    return bytes;
-}
-
 struct SyncTaken
 {
     std::vector<double> paths;
@@ -74,18 +52,18 @@ TEST(FrameSync, TakesEveryGoodFrameAfterBytesOfAnyKind)
         std::string bad;
     };
     std::vector<Case> cases = {
-        {"1 byte", SyncNoise(1, 1)},
-        {"300 bytes", SyncNoise(300, 2)},
-        {"one random frame", SyncNoise(512, 3)},
-        {"513 bytes", SyncNoise(513, 4)},
-        {"a cut frame", SyncFrames(1, 5000).substr(0, 200)},
+        {"1 byte", NoiseBytes(1, 1)},
+        {"300 bytes", NoiseBytes(300, 2)},
+        {"one random frame", NoiseBytes(512, 3)},
+        {"513 bytes", NoiseBytes(513, 4)},
+        {"a cut frame", RideBytes(1, 5000).substr(0, 200)},
         {"a frame of another version", Bytes(otherVersion)},
         {"zeros", std::string(3000, '\0')},
-        {"64 KB and 3 bytes", SyncNoise(65539, 5)},
-        {"1 MB", SyncNoise(1 << 20, 6)},
+        {"64 KB and 3 bytes", NoiseBytes(65539, 5)},
+        {"1 MB", NoiseBytes(1 << 20, 6)},
     };
-    const std::string before = SyncFrames(20);
-    const std::string after = SyncFrames(30, 1005);
+    const std::string before = RideBytes(20);
+    const std::string after = RideBytes(30, 1005);
     std::vector<double> expected = SyncPaths(20);
     for (double p : SyncPaths(30, 1005))
         expected.push_back(p);
@@ -106,7 +84,7 @@ TEST(FrameSync, TakesEveryGoodFrameAfterBytesOfAnyKind)
 
 TEST(FrameSync, DamagedStreamsKeepTheirGoodFrames)
 {
-    const std::string ride = SyncFrames(1000);
+    const std::string ride = RideBytes(1000);
     struct Case
     {
         const char* what;
@@ -123,18 +101,18 @@ TEST(FrameSync, DamagedStreamsKeepTheirGoodFrames)
     lastAfterGarbage.push_back(1000 + 0.25 * 999);
     const Case cases[] = {
         {"300 bytes slipped in at frame 400",
-         ride.substr(0, 400 * 512) + SyncNoise(300, 7) + ride.substr(400 * 512), slipped, 300, 0},
+         ride.substr(0, 400 * 512) + NoiseBytes(300, 7) + ride.substr(400 * 512), slipped, 300, 0},
         {"200 random frames in place of frames 400 to 599",
-         ride.substr(0, 400 * 512) + SyncNoise(200 * 512, 8) + ride.substr(600 * 512), random200,
+         ride.substr(0, 400 * 512) + NoiseBytes(200 * 512, 8) + ride.substr(600 * 512), random200,
          200 * 512, 0},
-        {"all random", SyncNoise(1000 * 512, 9), {}, 1000 * 512, 0},
+        {"all random", NoiseBytes(1000 * 512, 9), {}, 1000 * 512, 0},
         {"a cut last frame", ride + ride.substr(0, 100), SyncPaths(1000), 0, 100},
         // A last frame after garbage has no second one to confirm it: it
         // continues the frames before.
         {"garbage before the last frame",
-         ride.substr(0, 998 * 512) + SyncNoise(700, 10) + ride.substr(999 * 512), lastAfterGarbage,
+         ride.substr(0, 998 * 512) + NoiseBytes(700, 10) + ride.substr(999 * 512), lastAfterGarbage,
          700, 0},
-        {"garbage before a lone frame", SyncNoise(700, 10) + ride.substr(999 * 512), {}, 700 + 512,
+        {"garbage before a lone frame", NoiseBytes(700, 10) + ride.substr(999 * 512), {}, 700 + 512,
          0},
     };
     for (const Case& c : cases)
@@ -156,20 +134,20 @@ TEST(FrameSync, RunsOfSkippedBytesAreToldOnceEach)
     { paths.push_back(f.Get<double, rtframe::WAY_PASSED>()); };
     const auto put = [&](const std::string& b)
     { sync.Put(reinterpret_cast<const uint8_t*>(b.data()), b.size(), out); };
-    put(SyncFrames(3));
+    put(RideBytes(3));
     EXPECT_EQ(sync.TakeEndedRun(), 0u);
-    put(SyncNoise(5000, 11));
+    put(NoiseBytes(5000, 11));
     EXPECT_FALSE(sync.IsAligned());
     EXPECT_GT(sync.GetOpenRun(), 0u);
-    put(SyncFrames(3, 2000));
+    put(RideBytes(3, 2000));
     EXPECT_TRUE(sync.IsAligned());
     EXPECT_EQ(sync.TakeEndedRun(), 5000u);
     EXPECT_EQ(sync.TakeEndedRun(), 0u);
     EXPECT_EQ(paths.size(), 6u);
     // A new connection starts aligned and ends what was open.
-    put(SyncNoise(100, 12));
+    put(NoiseBytes(100, 12));
     sync.Restart();
     EXPECT_TRUE(sync.IsAligned());
-    put(SyncFrames(1, 3000));
+    put(RideBytes(1, 3000));
     EXPECT_EQ(paths.size(), 7u);
 }

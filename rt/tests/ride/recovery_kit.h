@@ -42,6 +42,16 @@ inline VRtParameter RecoveryFrame(uint32_t i)
     return f;
 }
 
+// Opens a section of the test rides' way (direction 11001, track 1).
+inline void OpenRecoverySection(VRtRideStore& store, const VRtRideId& id)
+{
+    VAprinfo apr;
+    apr.dirCode = L"11001";
+    apr.wayName = L"1";
+    store.OpenSection(apr, L"", L"", L"", VFileName(L"/routes/a.dfx"),
+                      VDateTime(int64_t(1700000000)), 2, id);
+}
+
 // What the child said last: frames handed to the store, and of them the
 // frames its writer had completed.
 struct RecoveryReport
@@ -65,12 +75,8 @@ inline pid_t StartRecoveryChild(uint32_t frames, int report[2], int hold[2])
     }
     close(report[0]);
     close(hold[1]);
-    VAprinfo apr;
-    apr.dirCode = L"11001";
-    apr.wayName = L"1";
     VRtRideStore store;
-    store.OpenSection(apr, L"", L"", L"", VFileName(L"/routes/a.dfx"),
-                      VDateTime(int64_t(1700000000)), 2, VRtRideId(L"mach", L"guid", L"frag"));
+    OpenRecoverySection(store, VRtRideId(L"mach", L"guid", L"frag"));
     RecoveryReport said;
     if (write(report[1], &said, sizeof said) != sizeof said)
         _exit(3);

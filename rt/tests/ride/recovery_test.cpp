@@ -15,7 +15,6 @@
 #include "baselib/singleton.h"
 #include "baselib/tests/temp_folder.h"
 #include "baselib/text.h"
-#include "calclib/aprinfo/aprinfo.h"
 #include "calclib/dataset/data_set.h"
 #include "calclib/live/parameter.h"
 #include "calclib/options/detect_options.h"
@@ -42,6 +41,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
+using recoverykit::OpenRecoverySection;
 using recoverykit::RecoveryFrame;
 using recoverykit::RecoveryReport;
 using ridetest::TempRoot;
@@ -350,12 +350,8 @@ TEST_F(RideRecoveryTest, FilesCutAtAnyLengthKeepTheRawRideAndEveryCommonFrame)
 {
     constexpr uint32_t FRAMES = 1000;
     {
-        VAprinfo apr;
-        apr.dirCode = L"11001";
-        apr.wayName = L"1";
         VRtRideStore store;
-        store.OpenSection(apr, L"", L"", L"", VFileName(L"/routes/a.dfx"),
-                          VDateTime(int64_t(1700000000)), 2, VRtRideId(L"m", L"g", L"f"));
+        OpenRecoverySection(store, VRtRideId(L"m", L"g", L"f"));
         for (uint32_t i = 0; i < FRAMES; ++i)
             store.WriteFrame(RecoveryFrame(i));
         store.FinalizeAll();
@@ -507,15 +503,11 @@ namespace
 // store of this process: folders "lavesta.<this pid>.<i>".
 void RecordOwnRide(uint32_t sections, uint32_t frames, uint32_t first = 0)
 {
-    VAprinfo apr;
-    apr.dirCode = L"11001";
-    apr.wayName = L"1";
     VRtRideStore store;
     uint32_t i = first;
     for (uint32_t s = 0; s < sections; ++s)
     {
-        store.OpenSection(apr, L"", L"", L"", VFileName(L"/routes/a.dfx"),
-                          VDateTime(int64_t(1700000000)), 2, VRtRideId(L"m", L"g", L"f"));
+        OpenRecoverySection(store, VRtRideId(L"m", L"g", L"f"));
         for (uint32_t k = 0; k < frames; ++k)
             store.WriteFrame(RecoveryFrame(i++));
     }
@@ -720,12 +712,8 @@ TEST_F(RideRecoveryTest, RideOnAFullDiskKeepsEveryFrameBeforeAndAfterTheFault)
         } notices;
         notices.fd = report[1];
         VRideStoreFailureNotices told(&notices);
-        VAprinfo apr;
-        apr.dirCode = L"11001";
-        apr.wayName = L"1";
         VRtRideStore store;
-        store.OpenSection(apr, L"", L"", L"", VFileName(L"/routes/a.dfx"),
-                          VDateTime(int64_t(1700000000)), 2, VRtRideId(L"m", L"g", L"f"));
+        OpenRecoverySection(store, VRtRideId(L"m", L"g", L"f"));
         // Frames [from, to) with the ride's look at the store every flush,
         // until the writer has had them all.
         auto ride = [&](uint32_t from, uint32_t to)

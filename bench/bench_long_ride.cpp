@@ -55,6 +55,8 @@ struct LongRideChild
 {
     int status = -1;
     double seconds = 0;
+    // User and system time of the child and its threads.
+    double cpuSeconds = 0;
     double peakMb = 0;
     std::string errors;
 };
@@ -70,6 +72,8 @@ bool WaitLongRideChild(pid_t pid, Clock::time_point start, LongRideChild& child)
     child.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     child.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
     child.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    child.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return true;
 }
 
@@ -264,11 +268,12 @@ int main(int argc, char** argv)
                              r.replay.errors.c_str());
                 return 2;
             }
-            std::printf("%s %4d km, %7.0f frames: replay %8.2f s, %9.0f frames/s (load %.2f s, "
+            std::printf("%s %4d km, %7.0f frames: replay %8.2f s (CPU %.2f s), %9.0f frames/s (load %.2f s, "
                         "decode %.2f s, stop %.2f s, convert %.2f s), peak %7.1f MB, %d "
                         "unprocessed; receiver %6.2f s, %9.0f frames/s, peak %5.1f MB; replay "
                         "%.1f times the receiver\n",
-                        ride, km, r.frames, r.replay.seconds, r.frames / r.replay.seconds,
+                        ride, km, r.frames, r.replay.seconds, r.replay.cpuSeconds,
+                        r.frames / r.replay.seconds,
                         r.steps[0], r.steps[1], r.steps[2], r.steps[3], r.replay.peakMb,
                         r.unprocessed, r.receiver.seconds, r.frames / r.receiver.seconds,
                         r.receiver.peakMb, r.replay.seconds / r.receiver.seconds);

@@ -80,6 +80,8 @@ const VDetectOptions& Detect()
 // The situation when the current ride has set it, else nullptr.
 const VSituation* LoadedSituation()
 {
+    if (const VSituation* own = VThreadSituation::Get())
+        return own->IsInitialized() ? own : nullptr;
     const VSituation& situation = VSingleton<VSituation>::Instance();
     return situation.IsInitialized() ? &situation : nullptr;
 }

@@ -123,8 +123,7 @@ std::wstring VRTKmData::FormatRating(int32_t kind) const
     out << L"Скор." << std::fabs(GetMeanSpeed());
     if (is617)
     {
-        const VSituation& situation =
-            VSingleton<VSituation>::CheckInitialized(VSingleton<VSituation>::Instance());
+        const VSituation& situation = CheckedSituation();
         out << (situation.FindZeroLineSection(GetBegin()).first ? L" [факт]" : L" [паспорт]");
     }
     return out.str();

@@ -125,7 +125,29 @@ void VSituation::SaveZeroLinePlan(const std::wstring& path) const
     zeroLinePlan.Dump(path);
 }
 
+namespace
+{
+thread_local const VSituation* threadSituation = nullptr;
+} // namespace
+
+VThreadSituation::VThreadSituation(const VSituation& situation) : previous(threadSituation)
+{
+    threadSituation = &situation;
+}
+
+VThreadSituation::~VThreadSituation()
+{
+    threadSituation = previous;
+}
+
+const VSituation* VThreadSituation::Get()
+{
+    return threadSituation;
+}
+
 const VSituation& CheckedSituation()
 {
+    if (const VSituation* own = threadSituation)
+        return VSingleton<VSituation>::CheckInitialized(const_cast<VSituation&>(*own));
     return VSingleton<VSituation>::CheckInitialized(VSingleton<VSituation>::Instance());
 }

@@ -366,5 +366,25 @@ private:
     VInitialisedFlag initialised;
 };
 
-// The process's situation; throws when no ride has initialised it.
+// The situation that CheckedSituation answers on this thread while the
+// object lives, in place of the process's: a thread that draws a finished
+// km from its own copy of the situation reads nothing of the situation the
+// ride goes on changing. Scopes nest; one thread only.
+class VThreadSituation
+{
+public:
+    explicit VThreadSituation(const VSituation& situation);
+    ~VThreadSituation();
+    VThreadSituation(const VThreadSituation&) = delete;
+    VThreadSituation& operator=(const VThreadSituation&) = delete;
+
+    // The one set on this thread, or null.
+    static const VSituation* Get();
+
+private:
+    const VSituation* previous;
+};
+
+// The situation of this thread's VThreadSituation, else the process's;
+// throws when it is not initialised.
 const VSituation& CheckedSituation();

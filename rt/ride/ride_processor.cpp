@@ -113,6 +113,10 @@ VDateTime VRtRideProcessor::Build(const VAprinfo& sectionAprinfo, const VRtStart
     SaveRideTargetFolder(store.GetLastFolder(), route.database.ridesFolder);
 
     const std::wstring dataFileName = GetDataFileName(static_cast<uint64_t>(sectionNumber));
+    // The previous section's tapes are drawn to their end and write their
+    // ride PDFs before the situation they were drawn from is replaced and
+    // the new ones start.
+    tapeProcessor.reset();
     VSituation& situation = VSingleton<VSituation>::Instance();
     situation = VSituation(aprinfo);
     situation.SetInitialized();
@@ -141,17 +145,15 @@ VDateTime VRtRideProcessor::Build(const VAprinfo& sectionAprinfo, const VRtStart
     situation.WriteMarkers(JoinRidePath(outputFolder, dataFileName + L"_apr_markers.log"));
     CheckedDetectOptions().Save(JoinRidePath(outputFolder, dataFileName + L"_options.log"));
 
-    // The previous section's tapes write their ride PDFs before the new ones
-    // start.
-    tapeProcessor.reset();
     if (!printQueue)
         printQueue = printSink ? std::make_unique<VPrintQueue>(L"Путеизмерительная лента", printSink)
                                : std::make_unique<VPrintQueue>(L"Путеизмерительная лента");
-    tapeProcessor = boost::make_shared<VRTGraphProcessor>(
+    // The pages are made here, on the ride thread; the worker draws them.
+    tapeProcessor = boost::make_shared<VRTTapeWorker>(std::make_unique<VRTGraphProcessor>(
         outputFolder, store.GetLastFolder(), dataFileName, &ride.rideDate,
-        ride.GetSourceDescription(true),
-        aprinfo.dateComp.RuDateW(), RideTypeToShortString(ride.rideType), situation.GetVps(),
-        situation.GetVpsVendor(), situation.GetVpsModel(), tapePageMakers);
+        ride.GetSourceDescription(true), aprinfo.dateComp.RuDateW(),
+        RideTypeToShortString(ride.rideType), situation.GetVps(), situation.GetVpsVendor(),
+        situation.GetVpsModel(), tapePageMakers));
 
     AppendStages();
     return opened;
@@ -463,6 +465,8 @@ void VRtRideProcessor::PrintTapePages(bool flush)
         return;
     if (flush)
         tapeProcessor->Flush();
+    else
+        tapeProcessor->Pump();
     while (flush ? !tapeProcessor->Empty() : tapeProcessor->Ready())
     {
         printQueue->Put(tapeProcessor->Front());
@@ -578,7 +582,7 @@ void VRtRideProcessor::FinishSection()
     geometryDetector.reset();
     extraDetector.reset();
     serviceDetector.reset();
-    // The section's ride PDFs.
+    // The section's tapes drawn to their end and its ride PDFs.
     tapeProcessor.reset();
 
     const VSituation& situation = CheckedSituation();

@@ -53,6 +53,7 @@
 #include "rt/ride/parameter_writer.h"
 #include "rt/ride/store.h"
 #include "rt/tapes/tape_processor.h"
+#include "rt/tapes/tape_worker.h"
 
 #include <cstdint>
 #include <ctime>
@@ -136,15 +137,17 @@ public:
     void SetExpressDetector(std::unique_ptr<VFrameDetector> detector);
     void SetKmRater(std::unique_ptr<VKmStage> rater);
 
-    // The graph tapes. Every build makes the section's tape processor (the
-    // previous one writing its ride PDFs as it goes); it takes every km
-    // record after the collector, and DrainOutputs hands its pages to the
-    // ride's print queue "Путеизмерительная лента". FinishSection releases
-    // it, which writes the section's ride PDFs.
+    // The graph tapes. Every build makes the section's tape processor on a
+    // worker thread of its own (the previous one drawing its last kms and
+    // writing its ride PDFs first); it takes every km record after the
+    // collector, and DrainOutputs hands its print pages to the ride's print
+    // queue "Путеизмерительная лента" (a flushing drain waits for the
+    // worker). FinishSection releases it, which draws what it still holds
+    // and writes the section's ride PDFs.
     // The printing flags of the three tapes, set by the ride loop from the
     // live settings before any km record can reach the tapes.
     void SetTapePrinting(bool geometry, bool extra, bool extra2230);
-    const boost::shared_ptr<VRTGraphProcessor>& GetTapeProcessor() const { return tapeProcessor; }
+    const boost::shared_ptr<VRTTapeWorker>& GetTapeProcessor() const { return tapeProcessor; }
     // Test seam: the tape pages and the printer of the following builds.
     void SetTapeOutput(const VRTPageMakers& makers, std::shared_ptr<VPrintSink> sink);
 
@@ -182,7 +185,7 @@ private:
     VRTPageMakers tapePageMakers = GetTapePageMakers();
     std::shared_ptr<VPrintSink> printSink;
     std::unique_ptr<VPrintQueue> printQueue;
-    boost::shared_ptr<VRTGraphProcessor> tapeProcessor;
+    boost::shared_ptr<VRTTapeWorker> tapeProcessor;
     std::vector<VBasicOverstepPtr> oversteps;
     std::vector<VBasicOverstepPtr> expressOversteps;
     std::vector<VRTKmDataPtr> kms;

@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 class VSituation;
 
@@ -70,6 +71,8 @@ public:
     const VRawData& Front() override { return m_outputPages.front(); }
     // Gives back the storage once the queue is empty.
     void Pop() override;
+    // Every page of the output at once, the output left empty.
+    std::deque<VRawData> TakePages() { return std::exchange(m_outputPages, {}); }
 
     void SetPrintingGeometry(bool on) { SetPrinting(VRTPageKind::GEOMETRY, on); }
     void SetPrintingExtra(bool on) { SetPrinting(VRTPageKind::EXTRA, on); }

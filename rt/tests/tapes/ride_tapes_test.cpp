@@ -62,7 +62,7 @@ protected:
     TempFolder spool;
 };
 
-TEST_F(RideTapesTest, RideProcessorPrintsEveryKmAsItEndsAndWritesRidePdfsAtTheEnd)
+TEST_F(RideTapesTest, RideProcessorPrintsEveryKmAndWritesRidePdfsAtTheEnd)
 {
     auto sink = std::make_shared<VRideTapesSink>();
     VRtRideProcessor processor(spool.Wide(), L"", nullptr);
@@ -73,7 +73,11 @@ TEST_F(RideTapesTest, RideProcessorPrintsEveryKmAsItEndsAndWritesRidePdfsAtTheEn
     processor.Build(*data->route[0].aprinfo, *data, 0);
     ASSERT_TRUE(processor.GetTapeProcessor());
     for (const VRTPageKind kind : {VRTPageKind::GEOMETRY, VRTPageKind::EXTRA, VRTPageKind::EXTRA_2230})
-        EXPECT_EQ(processor.GetTapeProcessor()->GetPage(kind)->GetHeader()->m_rideStart.GetTime(),
+        EXPECT_EQ(processor.GetTapeProcessor()
+                      ->GetProcessor()
+                      .GetPage(kind)
+                      ->GetHeader()
+                      ->m_rideStart.GetTime(),
                   int64_t{1780308000});
 
     size_t kms = 0, expected = 0;
@@ -89,8 +93,9 @@ TEST_F(RideTapesTest, RideProcessorPrintsEveryKmAsItEndsAndWritesRidePdfsAtTheEn
         const size_t taken = processor.TakeKmRecords().size();
         kms += taken;
         expected += taken * (extra2230 ? 2 : 1);
-        // Each km's pages are printed as soon as its record leaves the chain.
-        ASSERT_EQ(sink->marks.size(), expected) << "frame " << i;
+        // The pages are drawn on the tape worker: they reach the printer
+        // after their km's record, never before.
+        ASSERT_LE(sink->marks.size(), expected) << "frame " << i;
     }
     processor.SetTapePrinting(true, false, true);
     processor.FinishSection();

@@ -164,12 +164,12 @@ TEST(RideReplayDb, WayOneOfTheTrackDatabaseFromFrameFileToMeasurementFile)
     const std::string ids((std::istreambuf_iterator<char>(idsFile)), std::istreambuf_iterator<char>());
     EXPECT_NE(ids.find("tfy6g0"), std::string::npos) << ids;
 
-    // The messages: the folder, the date of the first frame and again at
-    // the minute change, a km record for each km passed.
+    // The messages: the folder, the date at the minute change (the ride
+    // starts dated by its first frame, so that minute gives none), a km
+    // record for each km passed.
     const std::deque<VRtMessageData> messages = control.TakeMessages();
     ASSERT_GE(messages.size(), 3u);
     EXPECT_EQ(messages[0].kind, MESSAGE_FOLDER);
-    EXPECT_EQ(messages[1].kind, MESSAGE_DATE);
     std::vector<int64_t> dates;
     std::vector<int32_t> kms;
     for (const VRtMessageData& m : messages)
@@ -179,7 +179,7 @@ TEST(RideReplayDb, WayOneOfTheTrackDatabaseFromFrameFileToMeasurementFile)
         if (m.kind == MESSAGE_KM && m.km)
             kms.push_back(m.km->km.km);
     }
-    EXPECT_EQ(dates, (std::vector<int64_t>{REPLAY_DB_TIME, REPLAY_DB_TIME + 60}));
+    EXPECT_EQ(dates, (std::vector<int64_t>{REPLAY_DB_TIME + 60}));
     EXPECT_EQ(kms, (std::vector<int32_t>{2, 3, 4, 5, 6, 7}));
 
     // Every metre passed has its position.

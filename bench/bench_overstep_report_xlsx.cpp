@@ -174,8 +174,10 @@ std::string XbUnescape(const std::string& s)
 }
 
 // The cells of a workbook's one sheet, read from its XML as the library
-// writes it: <c r="B2" t="s"><v>7</v></c> for a shared text, <c r="B2">
-// <v>1.5</v></c> for a number; the texts are <si><t ...>text</t></si>.
+// writes it: <c r="B2" t="s"><v>7</v></c> for a shared text (the texts are
+// <si><t ...>text</t></si>), <c r="B2" t="inlineStr"><is><t ...>text</t>
+// </is></c> for a text written row by row, <c r="B2"><v>1.5</v></c> for a
+// number.
 std::vector<XbCell> XbReadCells(const std::string& path)
 {
     int error = 0;
@@ -203,7 +205,17 @@ std::vector<XbCell> XbReadCells(const std::string& path)
             col = static_cast<lxw_col_t>(col * 26 + (sheet[at] - 'A' + 1));
         const lxw_row_t row = static_cast<lxw_row_t>(std::strtoul(&sheet[at], nullptr, 10) - 1);
         const size_t end = sheet.find('>', at);
-        const bool text = sheet.substr(at, end - at).find("t=\"s\"") != std::string::npos;
+        const std::string attributes = sheet.substr(at, end - at);
+        if (attributes.find("t=\"inlineStr\"") != std::string::npos)
+        {
+            const size_t from = sheet.find('>', sheet.find("<t", end) + 2) + 1;
+            const size_t to = sheet.find("</t>", from);
+            cells.push_back({row, static_cast<lxw_col_t>(col - 1),
+                             XbUnescape(sheet.substr(from, to - from))});
+            at = to;
+            continue;
+        }
+        const bool text = attributes.find("t=\"s\"") != std::string::npos;
         const size_t v = sheet.find("<v>", end) + 3;
         const std::string value = sheet.substr(v, sheet.find("</v>", v) - v);
         if (text)
@@ -236,7 +248,10 @@ bool XbWriteBare(const std::vector<std::vector<XbCell>>& books)
     for (size_t b = 0; b < books.size(); ++b)
     {
         const std::string path = (Ride().folder / ("bare" + std::string(XbSuffixes[b]))).string();
-        lxw_workbook* book = workbook_new(path.c_str());
+        // Row by row, as the writer writes its workbooks.
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
         lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
         for (const XbCell& c : books[b])
         {

@@ -28,12 +28,23 @@ namespace
 {
 // One workbook with one worksheet of the library's default name; cells
 // without a format. A failure is logged once, naming the path.
+//
+// Each row goes to the library's temporary file (beside the workbook) as
+// soon as the next one starts, rather than every cell staying in memory to
+// the close: a rough ride lists hundreds of thousands of oversteps. Rows
+// must therefore come in increasing order, and a row's cells before the
+// next row starts.
 class VXlsxSheetWriter
 {
 public:
     explicit VXlsxSheetWriter(std::string path)
-        : path(std::move(path)), book(workbook_new(this->path.c_str()))
+        : path(std::move(path)),
+          tmpdir(std::filesystem::path(this->path).parent_path().string())
     {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = tmpdir.empty() ? nullptr : tmpdir.data();
+        book = workbook_new_opt(this->path.c_str(), &options);
         if (book)
             sheet = workbook_add_worksheet(book, nullptr);
     }
@@ -81,6 +92,7 @@ public:
 
 private:
     std::string path;
+    std::string tmpdir;
     lxw_workbook* book = nullptr;
     lxw_worksheet* sheet = nullptr;
     std::string utf8;

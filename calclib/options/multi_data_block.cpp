@@ -31,6 +31,24 @@ uint64_t ValueSize(const VMultiData::Value& v)
     }
 }
 
+// Starts the block of a tree written in pieces: size bytes of count entries,
+// its record count (1 for none) as the aux value, as a whole-tree save
+// writes them.
+bool BeginTreeBlock(VBlockWriter& writer, int32_t type, uint64_t size, uint64_t count,
+                    uint64_t recordCount)
+{
+    VBlockHeaderFields fields;
+    fields.type = type;
+    fields.valueType = VALUE_OTHER;
+    fields.dataLength = size;
+    fields.recordCount = count;
+    fields.hasAuxValue = true;
+    fields.auxValue = static_cast<int64_t>(recordCount == 0 ? 1 : recordCount);
+    fields.time1.SetCurrentTime();
+    fields.time2 = fields.time1;
+    return writer.Begin(fields, ZIPPED_MULTIDATA::Instance().value);
+}
+
 bool WriteValue(const VMultiData::Value& v, VDataBlock& block, uint64_t& offset)
 {
     switch (v.kind)
@@ -230,18 +248,8 @@ bool VMultiData::SaveInPartsToFile(VBaseDataFile& file, int32_t type, const VMul
     if (count == 0)
         return false;
 
-    VBlockHeaderFields fields;
-    fields.type = type;
-    fields.valueType = VALUE_OTHER;
-    fields.dataLength = size;
-    fields.recordCount = count;
-    fields.hasAuxValue = true;
-    const uint64_t recordCount = outside.GetRecordCount();
-    fields.auxValue = static_cast<int64_t>(recordCount == 0 ? 1 : recordCount);
-    fields.time1.SetCurrentTime();
-    fields.time2 = fields.time1;
     VBlockWriter writer(file);
-    if (!writer.Begin(fields, ZIPPED_MULTIDATA::Instance().value))
+    if (!BeginTreeBlock(writer, type, size, count, outside.GetRecordCount()))
         return false;
     uint64_t written = 0;
     uint64_t entries = 0;
@@ -321,17 +329,8 @@ bool VMultiData::SaveInWindowsToFile(VBaseDataFile& file, int32_t type,
     if (count == 0)
         return false;
 
-    VBlockHeaderFields fields;
-    fields.type = type;
-    fields.valueType = VALUE_OTHER;
-    fields.dataLength = size;
-    fields.recordCount = count;
-    fields.hasAuxValue = true;
-    fields.auxValue = static_cast<int64_t>(recordCount == 0 ? 1 : recordCount);
-    fields.time1.SetCurrentTime();
-    fields.time2 = fields.time1;
     VBlockWriter writer(file);
-    if (!writer.Begin(fields, ZIPPED_MULTIDATA::Instance().value))
+    if (!BeginTreeBlock(writer, type, size, count, recordCount))
         return false;
     uint64_t written = 0;
     uint64_t entries = 0;

@@ -20,16 +20,23 @@
 #include "calclib/oversteps/overstep_analysis.h"
 #include "calclib/dataset/parameter_corrupt.h"
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <set>
 #include <span>
 #include <sstream>
+#include <stdexcept>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -73,6 +80,103 @@ bool ReadFrameFile(const std::wstring& folder, const std::wstring& name, uint64_
     use(file);
     return true;
 }
+
+// A file of fixed-size records read a few pieces at a time: the oversteps of
+// a rough ride fill hundreds of megabytes, which a whole mapping would add
+// to the conversion's memory. Records are asked for in the order of their
+// numbers as texts (0, 1, 10, 100, ..., 101, ..., 11, ...), which comes
+// back to the same neighbourhoods at each number of digits: the few pieces
+// used last are kept. A failed read throws VRecordReadError.
+struct VRecordReadError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+template <class T> class VRecordFileReader
+{
+public:
+    VRecordFileReader() = default;
+    ~VRecordFileReader()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    VRecordFileReader(const VRecordFileReader&) = delete;
+    VRecordFileReader& operator=(const VRecordFileReader&) = delete;
+
+    // False when the file is missing or cannot be opened; a trailing partial
+    // record is not counted.
+    bool Open(const VFileName& path)
+    {
+        fd = ::open(platform::ToNativePath(path.GetFullPath()).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const off_t size = ::lseek(fd, 0, SEEK_END);
+        if (size < 0)
+            return false;
+        count = static_cast<uint64_t>(size) / sizeof(T);
+        return true;
+    }
+    uint64_t GetCount() const { return count; }
+
+    // Record i, i below the count.
+    const T& Get(uint64_t i)
+    {
+        const uint64_t piece = i / PIECE_RECORDS;
+        VPiece* slot = nullptr;
+        for (VPiece& p : pieces)
+            if (p.loaded && p.index == piece)
+                slot = &p;
+        if (slot == nullptr)
+        {
+            slot = &pieces[0];
+            for (VPiece& p : pieces)
+                if (!p.loaded || p.used < slot->used)
+                    slot = &p;
+            Load(*slot, piece);
+        }
+        slot->used = ++clock;
+        return slot->records[i - piece * PIECE_RECORDS];
+    }
+
+private:
+    static constexpr uint64_t PIECE_RECORDS = 32;
+    struct VPiece
+    {
+        bool loaded = false;
+        uint64_t index = 0;
+        uint64_t used = 0;
+        std::vector<T> records;
+    };
+
+    void Load(VPiece& slot, uint64_t piece)
+    {
+        slot.loaded = false;
+        const uint64_t first = piece * PIECE_RECORDS;
+        const uint64_t n = std::min(PIECE_RECORDS, count - first);
+        slot.records.resize(n);
+        auto* bytes = reinterpret_cast<char*>(slot.records.data());
+        const uint64_t length = n * sizeof(T);
+        uint64_t done = 0;
+        while (done < length)
+        {
+            const ssize_t got = ::pread(fd, bytes + done, length - done,
+                                        static_cast<off_t>(first * sizeof(T) + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                throw VRecordReadError(got < 0 ? std::strerror(errno) : "file shortened");
+            done += static_cast<uint64_t>(got);
+        }
+        slot.index = piece;
+        slot.loaded = true;
+    }
+
+    int fd = -1;
+    uint64_t count = 0;
+    uint64_t clock = 0;
+    std::array<VPiece, 8> pieces;
+};
 
 // How far the per-frame files of a ride folder go: after a power cut, or a
 // disk that filled, they may end at different lengths.
@@ -411,15 +515,17 @@ private:
 
     // Every whole record of "oversteps" becomes a stored overstep of the
     // file's list (a partial record at the end is ignored), written record
-    // by record straight from the ride file: a rough ride has tens of
-    // thousands, whose list and key tree held at once would take memory in
-    // proportion to the ride. When the block cannot be written the list is
-    // left changed and unloaded, so that the save names it as unwritten.
+    // by record straight from the ride file, which is read in pieces: a
+    // rough ride has hundreds of thousands, whose list and key tree held at
+    // once, or whose file mapped whole, would take memory in proportion to
+    // the ride. When the block cannot be written (or the file not read) the
+    // list is left changed and unloaded, so that the save names it as
+    // unwritten.
     void WriteOversteps()
     {
         LogParameterLoad(L"oversteps");
         const VFileName path = GetRideFileIn(folder, L"oversteps");
-        VMemoryMappedContainer<VRideOverstepRecord> file;
+        VRecordFileReader<VRideOverstepRecord> file;
         if (!file.Open(path))
         {
             VLogMessage(2) << L"Файл недоступен или поврежден (" << path.GetFullPath()
@@ -432,15 +538,25 @@ private:
         const std::vector<uint64_t> order = VMultiData::RecordsInKeyOrder(count);
         VMultiData outside;
         outside.SetRecordCount(count);
-        const bool written = VMultiData::SaveInPartsToFile(
-            dataSet.file, 210, outside, count,
-            [&](uint64_t k) { return std::to_wstring(order[k]) + L"."; },
-            [&](uint64_t k, VMultiData& tree)
-            {
-                VOverstepAnalysis overstep;
-                overstep.FromBinaryRecord(file[order[k]]);
-                overstep.Save(tree, order[k], std::wstring());
-            });
+        bool written = false;
+        try
+        {
+            written = VMultiData::SaveInPartsToFile(
+                dataSet.file, 210, outside, count,
+                [&](uint64_t k) { return std::to_wstring(order[k]) + L"."; },
+                [&](uint64_t k, VMultiData& tree)
+                {
+                    VOverstepAnalysis overstep;
+                    overstep.FromBinaryRecord(file.Get(order[k]));
+                    overstep.Save(tree, order[k], std::wstring());
+                });
+        }
+        catch (const VRecordReadError& e)
+        {
+            // The unfinished block was given up: the file is as it was.
+            VLogMessage(1) << L"Не удалось прочитать файл " << path.GetFullPath() << L": "
+                           << ToWide(e.what());
+        }
         if (!written)
             dataSet.MarkChanged(13);
     }

@@ -701,8 +701,12 @@ TEST_F(RideConvertTest, TrackTextsCannotLeaveTheTargetFolder)
 
 // The overstep records of the folder become the file's overstep list; a
 // partial record at the end of "oversteps" is ignored.
+// The ride file is read a few pieces of records at a time while the list
+// is written in the key order of the record numbers: enough records that
+// the pieces come and go, written in no order of coordinate.
 TEST_F(RideConvertTest, OverstepRecordsBecomeTheStoredList)
 {
+    constexpr int records = 1000;
     RecordRide(
         1, L"",
         [](VAprinfo& apr)
@@ -712,10 +716,11 @@ TEST_F(RideConvertTest, OverstepRecordsBecomeTheStoredList)
         },
         [](VRtRideStore& store)
         {
-            for (double x : {130.0, 110.0, 120.0})
+            for (int k = 0; k < records; ++k)
             {
-                auto o = std::make_shared<VBasicOverstep>(5, x);
-                o->SetDegree(2);
+                const int place = (k * 37) % records;
+                auto o = std::make_shared<VBasicOverstep>(5, 110.0 + 10 * place);
+                o->SetDegree(static_cast<uint64_t>(1 + place % 4));
                 store.WriteOverstep(o);
             }
         });
@@ -726,12 +731,13 @@ TEST_F(RideConvertTest, OverstepRecordsBecomeTheStoredList)
     ASSERT_TRUE(Convert()) << ToUtf8(message);
     auto ds = Reopen();
     ASSERT_TRUE(ds->Load(13));
-    ASSERT_EQ(ds->ovrs3.GetCount(), 3u);
-    std::vector<double> coords;
-    for (const auto& o : ds->ovrs3.GetRecords())
-        coords.push_back(o->GetAbsCoord());
-    EXPECT_EQ(coords, (std::vector<double>{110, 120, 130}));
-    EXPECT_EQ(ds->ovrs3.GetRecords()[0]->GetDegree(), 2u);
+    ASSERT_EQ(ds->ovrs3.GetCount(), static_cast<size_t>(records));
+    for (int place = 0; place < records; ++place)
+    {
+        const auto& o = ds->ovrs3.GetRecords()[static_cast<size_t>(place)];
+        ASSERT_EQ(o->GetAbsCoord(), 110.0 + 10 * place) << place;
+        ASSERT_EQ(o->GetDegree(), static_cast<uint64_t>(1 + place % 4)) << place;
+    }
 }
 
 // Side tracks recorded during the ride reach the file as their runs of

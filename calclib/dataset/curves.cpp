@@ -35,7 +35,7 @@ int64_t VDataSet::FrameOfAbscissa(double x, int32_t kind) const
 }
 
 void VDataSet::MarkCurvesByZeroLines(const std::shared_ptr<VProgressInterface>& progress,
-                                     int32_t listType)
+                                     int32_t listType, bool rebuild)
 {
     // Their results do not matter: what is missing shows below.
     Load(223);
@@ -159,6 +159,8 @@ void VDataSet::MarkCurvesByZeroLines(const std::shared_ptr<VProgressInterface>& 
         CalculateCurve(items[i], *this);
     }
 
+    if (!rebuild)
+        return;
     RebuildPlan(model);
     if (model)
         ReloadModelAnp();
@@ -223,7 +225,7 @@ void VDataSet::ReloadModelAnp()
     }
 }
 
-void VDataSet::CopyCurves(int32_t code)
+void VDataSet::CopyCurves(int32_t code, bool rebuild)
 {
     const int32_t sourceCode = code == 22 ? 23 : 22;
     Load(sourceCode);
@@ -242,6 +244,8 @@ void VDataSet::CopyCurves(int32_t code)
     }
     target.SetLoaded(true);
     MarkChanged(code);
+    if (!rebuild)
+        return;
     RebuildPlan(model);
     if (model)
         ReloadModelAnp();

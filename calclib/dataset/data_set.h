@@ -197,16 +197,19 @@ public:
     std::function<void(int32_t type)> provideRow;
 
     // --- Curve marking (data_set_curves.cpp). listType and code: 22 the
-    // curve marks, 23 the model curves.
+    // curve marks, 23 the model curves. rebuild: what is computed from the
+    // list for display (the plan, the model's ANP, the level deviation) is
+    // computed again; a data set that only goes on to save the list spares
+    // those whole-ride rows.
     void MarkCurvesByZeroLines(const std::shared_ptr<VProgressInterface>& progress,
-                               int32_t listType);
+                               int32_t listType, bool rebuild = true);
     // First and last frame of the ride that lie outside a curve.
     std::pair<uint64_t, uint64_t> GetCurveSearchRange();
     void RebuildPlan(bool model);
     bool CalcLevelDeviation(bool model);
     void ReloadModelAnp();
     // Replaces the list by a copy of the other one.
-    void CopyCurves(int32_t code);
+    void CopyCurves(int32_t code, bool rebuild = true);
 
     // --- Unload (data_set_unload.cpp)
     // Returns the type (266: every unloadable type) to the not-loaded state;

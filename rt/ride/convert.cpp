@@ -1095,7 +1095,9 @@ bool WriteFile(const std::wstring& rideFolder, VFileName& file, const std::wstri
     // Its failure leaves the file as the first save wrote it. The marking
     // reads rows of its own: what the first save freed (the overstep list's
     // tree, the rows) goes back to the system first, so that the two add up
-    // no more than the larger of them.
+    // no more than the larger of them. Only the lists are saved: what a
+    // window computes from them for display (the plan, the level deviation)
+    // is left out, which spares as many whole-ride rows again.
     malloc_trim(0);
     try
     {
@@ -1104,14 +1106,14 @@ bool WriteFile(const std::wstring& rideFolder, VFileName& file, const std::wstri
         dataSet->OpenFile(file, 1);
         if (options.GetOption(L"SAVE_CURVE_MARKS")->Is(L"Да"))
         {
-            dataSet->MarkCurvesByZeroLines(nullptr, 22);
+            dataSet->MarkCurvesByZeroLines(nullptr, 22, false);
             if (dataSet->curveMarks.GetCount() > 0)
                 dataSet->MarkChanged(22);
             else
                 VLogMessage(2) << L"Отсутствуют кривые для записи в файл";
             if (options.GetOption(L"SAVE_MODEL_CURVES")->Is(L"Да"))
             {
-                dataSet->CopyCurves(23);
+                dataSet->CopyCurves(23, false);
                 if (dataSet->modelCurves.GetCount() > 0)
                     dataSet->MarkChanged(23);
                 else

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <tuple>
+#include <vector>
 
 using namespace dsfix;
 
@@ -379,6 +381,51 @@ TEST(CurveMarking, MarksFitsCopiesAndSavesBothListsFromTheZeroLines)
             EXPECT_EQ(b.GetSpeeds().GetSpeed(0), a.GetSpeeds().GetSpeed(0));
         }
     }
+}
+
+// The conversion only saves the lists: without the rebuild they are the
+// same, and nothing the window shows of them is computed.
+TEST(CurveMarking, MarkingForTheFileOnlyGivesTheSameListsWithoutThePlan)
+{
+    ProgramOptions();
+    MarkedRide ride;
+    // Per list, per curve: the plan marks, the level marks, the first speed.
+    using Lists = std::vector<std::vector<std::tuple<std::vector<std::pair<uint64_t, double>>,
+                                                     std::vector<std::pair<uint64_t, double>>,
+                                                     int>>>;
+    auto mark = [&](bool rebuild, Lists& lists)
+    {
+        VDataSet ds;
+        ride.Open(ds, true);
+        ds.MarkCurvesByZeroLines(nullptr, 22, rebuild);
+        ds.CopyCurves(23, rebuild);
+        for (int32_t type : {22, 23})
+        {
+            lists.emplace_back();
+            for (const VCurve& c : ds.GetCurveList(type).GetItems())
+                lists.back().emplace_back(MarkedMarks(c.GetPlanMarks()),
+                                          MarkedMarks(c.GetLevelMarks()),
+                                          c.GetSpeeds().GetSpeed(0));
+        }
+        EXPECT_TRUE(ds.changedTypes.contains(22));
+        EXPECT_TRUE(ds.changedTypes.contains(23));
+        for (int32_t type : {93, 97})
+            EXPECT_EQ(ds.IsLoaded(type), rebuild) << type;
+        for (int32_t type : {92, 95, 96, 109, 110})
+        {
+            if (!rebuild)
+                EXPECT_FALSE(ds.IsLoaded(type)) << type;
+        }
+        EXPECT_EQ(ds.diffLevel.IsLoaded(), rebuild);
+        EXPECT_EQ(ds.diffLevelModel.IsLoaded(), rebuild);
+        ds.file.Close();
+    };
+    Lists shown, saved;
+    mark(true, shown);
+    mark(false, saved);
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].size(), 2u);
+    EXPECT_EQ(saved, shown);
 }
 
 TEST(CurveMarking, ACancelledMarkingLeavesTheListAsItWas)

@@ -1,11 +1,14 @@
-// Notices to the operator: a message box raised by library code that runs
-// off the user-interface thread (the ride thread above all).
+// Notices to the operator raised by library code, which takes this
+// interface from its owner and never names a window; many run off the
+// user-interface thread (the ride thread and the tape worker above all).
 //
-// Library code takes this interface from its owner and never names a window.
-// Notify never waits for the operator: the shell posts the notice to the
-// user-interface thread, which shows it as a message box with an OK button
-// and the kind's icon. A notice may be raised from any thread; an
-// implementation guards what it shares.
+// Notify never waits for the operator and may be called from any thread; an
+// implementation guards what it shares. In the program the ride's notices
+// (a store, a conversion or an output file that cannot write, a failed
+// point, a siding) are posted to the user-interface thread and shown in the
+// strip above the panes of the main window, which never takes the focus;
+// the notices of the control messages are shown as message boxes. The kind
+// chooses the icon.
 #pragma once
 
 #include <string>

@@ -15,6 +15,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <cmath>
@@ -75,8 +76,9 @@ public:
         for (size_t c = 0; c < titles.size(); ++c)
             Text(0, static_cast<lxw_col_t>(c), titles[c]);
     }
-    // Saves the file; false, with an error line, when it was not written.
-    bool Close()
+    // Saves the file; false, with an error line, when it was not written,
+    // and the error of the failed call in *errorOut when the library kept it.
+    bool Close(int* errorOut)
     {
         lxw_error error = LXW_ERROR_MEMORY_MALLOC_FAILED;
         if (book)
@@ -85,6 +87,8 @@ public:
         sheet = nullptr;
         if (error == LXW_NO_ERROR)
             return true;
+        // Before the log line's own file calls replace it.
+        *errorOut = errno;
         VLogMessage(1) << L"Не удалось записать файл " << Utf8ToWide(path) << L": "
                        << Utf8ToWide(lxw_strerror(error));
         return false;
@@ -245,30 +249,46 @@ bool XlsxListed(const VBasicOverstep& overstep)
 }
 } // namespace
 
-VOverstepReportXLSX::VOverstepReportXLSX(std::wstring folder, std::wstring baseName)
-    : folder(std::move(folder)), baseName(std::move(baseName))
+VOverstepReportXLSX::VOverstepReportXLSX(std::wstring folder, std::wstring baseName,
+                                         std::shared_ptr<VOutputNotices> notices)
+    : folder(std::move(folder)), baseName(std::move(baseName)), notices(std::move(notices))
 {
 }
 
 VOverstepReportXLSX::~VOverstepReportXLSX()
 {
     // A destructor must not throw: whatever a writer raises is logged, and
-    // the next workbook is still written.
-    for (bool (VOverstepReportXLSX::*write)() : {&VOverstepReportXLSX::WriteOverstepsXlsx,
-                                                 &VOverstepReportXLSX::WriteControlXlsx,
-                                                 &VOverstepReportXLSX::WriteKmXlsx})
+    // the next workbook is still written. A workbook not written is told to
+    // the operator as well.
+    using VWriter = bool (VOverstepReportXLSX::*)();
+    const std::pair<VWriter, const wchar_t*> writers[] = {
+        {&VOverstepReportXLSX::WriteOverstepsXlsx, L"_oversteps.xlsx"},
+        {&VOverstepReportXLSX::WriteControlXlsx, L"_control.xlsx"},
+        {&VOverstepReportXLSX::WriteKmXlsx, L"_km.xlsx"}};
+    for (const auto& [write, suffix] : writers)
     {
+        std::wstring failure;
+        lastErrno = 0;
         try
         {
-            (this->*write)();
+            if (!(this->*write)())
+                failure = L"ошибка записи";
         }
         catch (const std::exception& e)
         {
-            VLogMessage(1) << L"Отчет XLSX не записан: " << ToWide(e.what());
+            failure = ToWide(e.what());
+            VLogMessage(1) << L"Отчет XLSX не записан: " << failure;
         }
         catch (...)
         {
-            VLogMessage(1) << L"Отчет XLSX не записан: неизвестное исключение";
+            failure = L"неизвестное исключение";
+            VLogMessage(1) << L"Отчет XLSX не записан: " << failure;
+        }
+        if (!failure.empty() && notices)
+        {
+            const std::wstring path = Utf8ToWide(PathOf(suffix));
+            // The section's workbooks are told once: they share the folder.
+            notices->Failed(L"отчеты XLSX", L"отчет XLSX", path, lastErrno, failure);
         }
     }
 }
@@ -451,7 +471,7 @@ bool VOverstepReportXLSX::WriteOverstepsXlsx()
             book.Text(row, col++, TakeRowText(bytes, at));
         ++row;
     }
-    return book.Close();
+    return book.Close(&lastErrno);
 }
 
 bool VOverstepReportXLSX::WriteControlXlsx()
@@ -492,7 +512,7 @@ bool VOverstepReportXLSX::WriteControlXlsx()
         book.Text(row, 6, o.GetCommentText());
         ++row;
     }
-    return book.Close();
+    return book.Close(&lastErrno);
 }
 
 bool VOverstepReportXLSX::WriteKmXlsx()
@@ -515,5 +535,5 @@ bool VOverstepReportXLSX::WriteKmXlsx()
         book.Text(row, 9, s.comment);
         ++row;
     }
-    return book.Close();
+    return book.Close(&lastErrno);
 }

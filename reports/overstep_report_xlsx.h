@@ -12,12 +12,14 @@
 // results' way coordinates are worked out at Put, so the destructor, which
 // runs after the next section may have replaced the situation, reads no
 // situation. A workbook that cannot be written gives an error line naming
-// its path, and the other workbooks are still written.
+// its path, and the other workbooks are still written; with output notices,
+// the operator is told of it too.
 //
 // Numbers that are not finite become empty cells. Ride thread only.
 #pragma once
 
 #include "baselib/data_chain.h"
+#include "baselib/output_notices.h"
 #include "calclib/live/km_record.h"
 #include "calclib/oversteps/overstep_lists.h"
 
@@ -55,8 +57,10 @@ using VControlCoords = std::pair<std::wstring, std::wstring>;
 class VOverstepReportXLSX : public VDataIn<VRTKmDataPtr>
 {
 public:
-    // folder: where the workbooks go; baseName: the ride's data file name.
-    VOverstepReportXLSX(std::wstring folder, std::wstring baseName);
+    // folder: where the workbooks go; baseName: the ride's data file name;
+    // notices: where a workbook not written is told (may be null).
+    VOverstepReportXLSX(std::wstring folder, std::wstring baseName,
+                        std::shared_ptr<VOutputNotices> notices = nullptr);
     // Writes the three workbooks; throws nothing.
     ~VOverstepReportXLSX() override;
     VOverstepReportXLSX(const VOverstepReportXLSX&) = delete;
@@ -109,4 +113,7 @@ private:
     std::deque<VKmSummary> kmSummaries;
     std::wstring folder;
     std::wstring baseName;
+    std::shared_ptr<VOutputNotices> notices;
+    // The error of the last workbook that failed to close.
+    int lastErrno = 0;
 };

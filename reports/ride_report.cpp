@@ -149,11 +149,21 @@ VRtRideReport::~VRtRideReport()
 }
 
 void VRtRideReport::SetContext(const std::wstring& newFolder, const std::wstring& newPrefix,
-                               const VAprinfo& newAprinfo)
+                               const VAprinfo& newAprinfo,
+                               std::shared_ptr<VOutputNotices> newNotices)
 {
     folder = newFolder;
     prefix = newPrefix;
     aprinfo = newAprinfo;
+    notices = std::move(newNotices);
+}
+
+void VRtRideReport::TellNotification(const std::wstring& path, int error)
+{
+    // One key for every form: a folder that is gone fails each new form,
+    // and the operator is told once.
+    if (notices)
+        notices->Failed(L"уведомления", L"уведомление", path, error);
 }
 
 void VRtRideReport::WriteHtmlSet(const std::wstring& folder, const std::wstring& prefix)
@@ -226,6 +236,11 @@ bool VRtRideReport::AppendPage(const std::wstring& path, const std::function<std
             report->failedPages.erase(path);
         return true;
     }
+    const int error = errno;
+    // The pages of a folder that is gone all fail at once: the operator is
+    // told of the first.
+    if (report && report->notices)
+        report->notices->Failed(L"страницы поездки", L"страницу поездки", path, error);
     if (!report || report->failedPages.insert(path).second)
         VLogMessage(1) << L"RideReport: Не удалось дописать страницу " << path;
     return false;
@@ -352,6 +367,7 @@ void VRtRideReport::SaveNotification(const std::wstring& name, const std::wstrin
     const std::wstring path = NotificationPath(folder, name);
     if (SaveNotificationFile(path, text))
         return;
+    TellNotification(path, errno);
     VLogMessage(1) << L"RideReport: Не удалось записать уведомление " << path;
     unsavedNotifications.emplace_back(name, text);
 }
@@ -518,6 +534,9 @@ std::wstring VRtRideReport::WriteRestrictionNotification(const VBasicOverstepPtr
     out << empty << lined << empty;
     out << L"</table>" << WriteHtmlEnd();
     if (!SaveNotificationFile(path, out.str()))
+    {
+        TellNotification(path, errno);
         VLogMessage(1) << L"RideReport: Не удалось записать уведомление " << path;
+    }
     return path;
 }

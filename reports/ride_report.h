@@ -14,12 +14,14 @@
 #pragma once
 
 #include "baselib/date_time.h"
+#include "baselib/output_notices.h"
 #include "baselib/way_coord.h"
 #include "calclib/aprinfo/aprinfo.h"
 #include "calclib/oversteps/overstep_lists.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -68,8 +70,11 @@ public:
     VRtRideReport(const VRtRideReport&) = delete;
     VRtRideReport& operator=(const VRtRideReport&) = delete;
 
+    // notices: where the section's pages and notifications that cannot be
+    // written are told (may be null).
     void SetContext(const std::wstring& folder, const std::wstring& prefix,
-                    const VAprinfo& aprinfo);
+                    const VAprinfo& aprinfo,
+                    std::shared_ptr<VOutputNotices> notices = nullptr);
     void SetDate(const VDateTime& date) { rideDate = date; }
 
     // Closes the pages of one section: the end markup is appended to every
@@ -81,7 +86,8 @@ public:
     // line ends. The head is asked for only for a new page, before the file
     // is made, so a head that throws leaves no file behind. A failure to
     // write is logged with the path once, and again only after an append to
-    // that page worked (without a report, every time).
+    // that page worked (without a report, every time); with the report's
+    // notices, the operator is told of the section's first page that fails.
     static bool AppendPage(const std::wstring& path, const std::function<std::wstring()>& head,
                            const std::wstring& row, VRtRideReport* report);
 
@@ -120,6 +126,8 @@ private:
     // Saves one notification file into the notification folder; one that
     // cannot be saved is logged with its path and kept for the next call.
     void SaveNotification(const std::wstring& name, const std::wstring& text);
+    // Tells the notices of a notification not saved.
+    void TellNotification(const std::wstring& path, int error);
 
     std::wstring folder;
     std::wstring prefix;
@@ -135,4 +143,5 @@ private:
     std::vector<std::pair<std::wstring, std::wstring>> unsavedNotifications;
     // Pages whose last append failed and was logged.
     std::set<std::wstring> failedPages;
+    std::shared_ptr<VOutputNotices> notices;
 };

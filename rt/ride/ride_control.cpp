@@ -3,6 +3,7 @@
 #include "baselib/date_time.h"
 #include "baselib/exception.h"
 #include "baselib/log.h"
+#include "baselib/output_notices.h"
 #include "baselib/singleton.h"
 #include "baselib/text.h"
 #include "baselib/way_texts.h"
@@ -18,10 +19,12 @@
 
 #include <boost/format.hpp>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 
 namespace
@@ -106,6 +109,8 @@ private:
     void SaveNotifications();
     void WriteAprinfoWarning() const;
     void WriteAprinfoReport() const;
+    // Logs the file not written and tells the section's output notices.
+    void TellWriteFailure(const std::wstring& what, const std::wstring& path, int error) const;
     std::wstring MeasurementFilePath() const;
 
     VRtRideControl& control;
@@ -238,7 +243,7 @@ bool VRtRideThread::StartUp()
     sectionFolder = processor->GetOutputFolder();
     dataFileName = processor->GetDataFileName(0);
     receiver->SetDumpFolder(sectionFolder);
-    report->SetContext(sectionFolder, dataFileName, aprinfo);
+    report->SetContext(sectionFolder, dataFileName, aprinfo, processor->GetOutputNotices());
     analyser->QueueMessage(VRtMessageData(MESSAGE_FOLDER, sectionFolder));
 
     // 9. A ride started by a control message names its measurement file.
@@ -284,7 +289,7 @@ void VRtRideThread::WriteAprinfoReport() const
     {
         VUtf8Writer report = WriteAprinfoHtml(aprinfo, true, true);
         if (!report.SaveToFile(path))
-            VLogMessage(1) << L"RideControl: Не удалось записать файл " << path;
+            TellWriteFailure(L"отчет об априорных данных", path, errno);
     }
     catch (const std::exception& e)
     {
@@ -303,7 +308,15 @@ void VRtRideThread::WriteAprinfoWarning() const
     out << ToUtf8(aprinfo.message);
     out.close();
     if (!out)
-        VLogMessage(1) << L"RideControl: Не удалось записать файл " << path;
+        TellWriteFailure(L"предупреждение об априорных данных", path, errno);
+}
+
+void VRtRideThread::TellWriteFailure(const std::wstring& what, const std::wstring& path,
+                                     int error) const
+{
+    VLogMessage(1) << L"RideControl: Не удалось записать файл " << path;
+    if (const std::shared_ptr<VOutputNotices>& notices = processor->GetOutputNotices())
+        notices->Failed(L"априорные данные", what, path, error);
 }
 
 std::wstring VRtRideThread::MeasurementFilePath() const
@@ -822,7 +835,7 @@ void VRtRideThread::SwitchOver(const VRtParameter& p)
     }
     // The pending notification belongs to the old section's folder.
     SaveNotifications();
-    report->SetContext(sectionFolder, dataFileName, aprinfo);
+    report->SetContext(sectionFolder, dataFileName, aprinfo, processor->GetOutputNotices());
     WriteAprinfoReport();
     WriteAprinfoWarning();
     const bool extra = control.ExtraChroute.is_set();

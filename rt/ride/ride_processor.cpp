@@ -129,8 +129,11 @@ VDateTime VRtRideProcessor::Build(const VAprinfo& sectionAprinfo, const VRtStart
 
     parameterWriter = boost::make_shared<VParameterWriter>(store, &storeFailures);
     kmCollector = boost::make_shared<VKmDataAggregator>();
+    // The section's output files that cannot be written are told with the
+    // folder that keeps its raw ride.
+    outputNotices = std::make_shared<VOutputNotices>(notices, store.GetLastFolder());
     // Replacing the report writes the previous section's workbooks.
-    xlsxReport = boost::make_shared<VOverstepReportXLSX>(outputFolder, dataFileName);
+    xlsxReport = boost::make_shared<VOverstepReportXLSX>(outputFolder, dataFileName, outputNotices);
     // The sets of the previous section were finished and emptied by its end;
     // the new ones read the new situation.
     geometryDetector = boost::make_shared<VGeometryOverstepDetector>();
@@ -149,11 +152,13 @@ VDateTime VRtRideProcessor::Build(const VAprinfo& sectionAprinfo, const VRtStart
         printQueue = printSink ? std::make_unique<VPrintQueue>(L"Путеизмерительная лента", printSink)
                                : std::make_unique<VPrintQueue>(L"Путеизмерительная лента");
     // The pages are made here, on the ride thread; the worker draws them.
-    tapeProcessor = boost::make_shared<VRTTapeWorker>(std::make_unique<VRTGraphProcessor>(
+    auto tapes = std::make_unique<VRTGraphProcessor>(
         outputFolder, store.GetLastFolder(), dataFileName, &ride.rideDate,
         ride.GetSourceDescription(true), aprinfo.dateComp.RuDateW(),
         RideTypeToShortString(ride.rideType), situation.GetVps(), situation.GetVpsVendor(),
-        situation.GetVpsModel(), tapePageMakers));
+        situation.GetVpsModel(), tapePageMakers);
+    tapes->SetOutputNotices(outputNotices);
+    tapeProcessor = boost::make_shared<VRTTapeWorker>(std::move(tapes));
 
     AppendStages();
     return opened;

@@ -44,6 +44,7 @@
 #include "baselib/data_chain.h"
 #include "baselib/date_time.h"
 #include "baselib/notice_interface.h"
+#include "baselib/output_notices.h"
 #include "calclib/aprinfo/aprinfo.h"
 #include "calclib/live/collectors.h"
 #include "calclib/live/km_processor.h"
@@ -127,6 +128,10 @@ public:
     {
         return zazorExtractor;
     }
+    // Where the last built section's output files that cannot be written are
+    // told (the workbooks, the tapes; the ride thread hands it to the ride
+    // pages); null before the first build.
+    const std::shared_ptr<VOutputNotices>& GetOutputNotices() const { return outputNotices; }
 
     // Test seams: SetDetectors replaces the detector sets that the last build
     // made (each may be null; the next build makes its own again),
@@ -193,6 +198,7 @@ private:
 
     VNoticeInterface* notices;
     VRideStoreFailureNotices storeFailures;
+    std::shared_ptr<VOutputNotices> outputNotices;
     std::vector<std::wstring> inputStageNames;
     std::vector<std::wstring> mainStageNames;
 };

@@ -22,6 +22,10 @@
 
 namespace
 {
+// The tapes of a section are told once, whichever file of which page fails
+// first.
+const wchar_t* const TAPE_NOTICE_KEY = L"ленты";
+
 std::wstring TapeOptionText(const wchar_t* key)
 {
     return CheckedDetectOptions().GetOption(key)->GetValue();
@@ -123,6 +127,26 @@ void VRTGraph::SetPdfMetadata(VPdfSurface& pdf) const
     pdf.SetMetadata(VPdfSurface::CREATOR, GetVersionString());
 }
 
+std::wstring VRTGraph::OutputWhat(const wchar_t* file) const
+{
+    return std::wstring(file) + L" ленты " + GetPageKindRow(m_kind).word;
+}
+
+void VRTGraph::WriteStep(const std::wstring& what, const std::wstring& path,
+                         const std::function<void()>& step)
+{
+    try
+    {
+        step();
+    }
+    catch (const std::exception& e)
+    {
+        if (m_outputNotices)
+            m_outputNotices->Failed(TAPE_NOTICE_KEY, what, path, 0, ToWide(e.what()));
+        throw;
+    }
+}
+
 void VRTGraph::SetPageStarts(double x0)
 {
     for (const auto& axes : m_axes)
@@ -141,10 +165,11 @@ void VRTGraph::OpenKmOutputs(const VRTKmDataPtr& km, const VSituation& situation
     if (NeedSave(km))
     {
         const bool portrait = DetectOptionYes(L"PORTRAIT_ORIENTATION_SPLITTED_PDF");
-        const std::wstring path =
+        m_kmPdfPath =
             TapeKmFilePath(m_reportFolder, L"Графики",
                            GetPdfNameForKm(m_pdfCounter++, km->GetAdminSectionPostfix()));
-        m_kmPdf = OpenTapePdf(path, *this, portrait);
+        WriteStep(OutputWhat(L"PDF км"), m_kmPdfPath,
+                  [&] { m_kmPdf = OpenTapePdf(m_kmPdfPath, *this, portrait); });
         SetPdfMetadata(*m_kmPdf);
     }
 
@@ -160,9 +185,13 @@ void VRTGraph::OpenKmOutputs(const VRTKmDataPtr& km, const VSituation& situation
         return;
     }
     const bool portrait = speedStatus4 || DetectOptionYes(L"PORTRAIT_ORIENTATION_TMP");
-    const std::wstring path =
+    m_tmpImagePath =
         TapeKmFilePath(m_rideFolder, L"graph", GetTempName(m_tmpCounter++, km->GetKmText()));
-    m_tmpImage = OpenTapeFile<VPngSurface>(path, portrait ? h : w, portrait ? w : h);
+    WriteStep(OutputWhat(L"изображение км"), m_tmpImagePath,
+              [&] {
+                  m_tmpImage =
+                      OpenTapeFile<VPngSurface>(m_tmpImagePath, portrait ? h : w, portrait ? w : h);
+              });
     if (portrait)
         TurnTapeSheet(m_tmpImage->GetContext(), std::lround(h));
 }
@@ -189,10 +218,11 @@ void VRTGraph::OutputPage(const VRTKmDataPtr& km)
         cairo_paint(cr);
         cairo_restore(cr);
         Paint(cr);
-        m_tmpImage->Write();
+        WriteStep(OutputWhat(L"изображение км"), m_tmpImagePath, [this] { m_tmpImage->Write(); });
     }
     if (m_kmPdf)
-        m_kmPdf->AddPage(recorded.GetSurface());
+        WriteStep(OutputWhat(L"PDF км"), m_kmPdfPath,
+                  [&] { m_kmPdf->AddPage(recorded.GetSurface()); });
     if (m_printing && NeedPrint(km))
     {
         m_header->m_duplicate = false;
@@ -260,7 +290,7 @@ void VRTGraph::ProcessKm(const VRTKmDataPtr& km, const VSituation& situation)
     }
     ClearMarks();
     if (m_kmPdf)
-        m_kmPdf->Finish();
+        WriteStep(OutputWhat(L"PDF км"), m_kmPdfPath, [this] { m_kmPdf->Finish(); });
 }
 
 void VRTGraph::OpenRidePdf()
@@ -289,6 +319,10 @@ void VRTGraph::AddRidePage(const VRecordingSurface& page)
     {
         m_ridePdfFailure = e.what();
         m_ridePdf.reset();
+        // Told now: the ride's end may be hours away.
+        if (m_outputNotices)
+            m_outputNotices->Failed(TAPE_NOTICE_KEY, OutputWhat(L"PDF поездки"), m_ridePdfPath, 0,
+                                    ToWide(m_ridePdfFailure));
     }
 }
 
@@ -297,11 +331,17 @@ void VRTGraph::WriteRidePdf()
     if (m_ridePdfDone)
         return;
     m_ridePdfDone = true;
+    // The failure of a page added earlier was told when it happened.
     if (!m_ridePdfFailure.empty())
     {
         m_ridePdf.reset();
         throw std::runtime_error(m_ridePdfFailure);
     }
+    WriteStep(OutputWhat(L"PDF поездки"), m_ridePdfPath, [this] { CompleteRidePdf(); });
+}
+
+void VRTGraph::CompleteRidePdf()
+{
     if (!m_ridePdf)
         OpenRidePdf();
     // The figures of the ride's end, as the whole ride is known now.

@@ -23,9 +23,14 @@
 // empty the providers. WriteRidePdf completes the ride PDF at ride end, its
 // pages turned round when the sorting asks for the other order.
 //
-// Ride thread only; no locks.
+// A km PDF, km image or ride PDF that cannot be written is told to the
+// output notices when the page has them (SetOutputNotices), at the moment
+// it fails; the section's tapes are told once.
+//
+// One thread at a time; no locks.
 #pragma once
 
+#include "baselib/output_notices.h"
 #include "calclib/live/km_record.h"
 #include "grlib/aprinfo_providers.h"
 #include "grlib/axes.h"
@@ -46,6 +51,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class VSituation;
@@ -101,6 +107,11 @@ public:
     void AddAprinfoProviders();
 
     VRTPageKind GetKind() const { return m_kind; }
+    // Where the page's write failures are told (may be null).
+    void SetOutputNotices(std::shared_ptr<VOutputNotices> notices)
+    {
+        m_outputNotices = std::move(notices);
+    }
     void SetPrinting(bool on) { m_printing = on; }
     bool IsPrinting() const { return m_printing; }
     uint64_t GetRecordedPageCount() const { return m_ridePageCount; }
@@ -249,13 +260,24 @@ private:
     void OpenKmOutputs(const VRTKmDataPtr& km, const VSituation& situation);
     void OutputPage(const VRTKmDataPtr& km);
     void OpenRidePdf();
+    // WriteRidePdf's work once no page has failed.
+    void CompleteRidePdf();
     void AddRidePage(const VRecordingSurface& page);
     void SetPageStarts(double x0);
     void SetFramesVisible(bool visible);
     // Title, subject, keywords and creator of a PDF of this page.
     void SetPdfMetadata(VPdfSurface& pdf) const;
+    // Runs a step that writes the file at path; what it raises is told to
+    // the output notices as `what` and raised again.
+    void WriteStep(const std::wstring& what, const std::wstring& path,
+                   const std::function<void()>& step);
+    // The notice words of the page's km PDF, km image and ride PDF.
+    std::wstring OutputWhat(const wchar_t* file) const;
 
     VRTPageKind m_kind;
+    std::shared_ptr<VOutputNotices> m_outputNotices;
+    std::wstring m_kmPdfPath;
+    std::wstring m_tmpImagePath;
 };
 
 // A page built from tables: its own areas, axes, lines (one point per

@@ -123,6 +123,13 @@ void VRTGraphProcessor::Pop()
         std::deque<VRawData>().swap(m_outputPages);
 }
 
+void VRTGraphProcessor::SetOutputNotices(const std::shared_ptr<VOutputNotices>& notices)
+{
+    for (const auto& page : m_pages)
+        if (page)
+            page->SetOutputNotices(notices);
+}
+
 VRTGraph* VRTGraphProcessor::GetPage(VRTPageKind kind) const
 {
     return m_pages.at(static_cast<size_t>(kind)).get();

@@ -80,6 +80,8 @@ public:
 
     // The page of a kind; null when the kind has no maker.
     VRTGraph* GetPage(VRTPageKind kind) const;
+    // Where every page tells the files it cannot write (may be null).
+    void SetOutputNotices(const std::shared_ptr<VOutputNotices>& notices);
 
 private:
     void SetPrinting(VRTPageKind kind, bool on);

@@ -41,12 +41,16 @@ public:
     {
         notices.emplace_back(kind, caption, text);
     }
-    size_t Count(VNoticeKind kind) const
+    // The notices of the ride store; the rest are of the outputs (workbooks,
+    // tapes, pages), which a full disk fails as well.
+    std::vector<std::wstring> StoreTexts() const
     {
-        size_t n = 0;
-        for (const auto& notice : notices)
-            n += std::get<0>(notice) == kind ? 1 : 0;
-        return n;
+        std::vector<std::wstring> texts;
+        for (const auto& [kind, caption, text] : notices)
+            if (text.starts_with(L"Нет места на диске") ||
+                text.starts_with(L"Не удалось записать данные поездки"))
+                texts.push_back(text);
+        return texts;
     }
     std::vector<std::tuple<VNoticeKind, std::wstring, std::wstring>> notices;
 };
@@ -910,18 +914,32 @@ TEST_F(RideProcessorTest, DISABLED_StoreFailuresReachTheOperatorOncePerSection)
     const VRtRideSection& section = processor->GetStore().GetSection(0);
     ASSERT_TRUE(ridectl::WaitUntil([&] { return section.GetRoom().stalled; }));
     feed(500, 600);
-    EXPECT_EQ(notices.Count(VNoticeKind::Error), 1u);
+    EXPECT_EQ(notices.StoreTexts().size(), 1u);
     processor->FinishSection();
     zazors += processor->TakeZazors().size();
     EXPECT_EQ(zazors, 1200u);
     processor->FinalizeStore();
-    EXPECT_EQ(notices.Count(VNoticeKind::Error), 1u);
-    ASSERT_FALSE(notices.notices.empty());
-    const std::wstring text = std::get<2>(notices.notices[0]);
-    EXPECT_TRUE(text.starts_with(L"Нет места на диске (")) << ToUtf8(text);
-    EXPECT_NE(text.find(L" сохранены в папке " + GetRideFolderPath(0) + L"."), std::wstring::npos)
-        << ToUtf8(text);
-    EXPECT_EQ(std::get<1>(notices.notices[0]), L"Ошибка");
+    const std::vector<std::wstring> store = notices.StoreTexts();
+    ASSERT_EQ(store.size(), 1u);
+    EXPECT_TRUE(store[0].starts_with(L"Нет места на диске (")) << ToUtf8(store[0]);
+    EXPECT_NE(store[0].find(L" сохранены в папке " + GetRideFolderPath(0) + L"."),
+              std::wstring::npos)
+        << ToUtf8(store[0]);
+    // The outputs the limit failed too, each kind once, with the folder
+    // that keeps the raw ride.
+    std::set<std::wstring> outputs;
+    for (const auto& [kind, caption, text] : notices.notices)
+    {
+        EXPECT_EQ(kind, VNoticeKind::Error);
+        EXPECT_EQ(caption, L"Ошибка");
+        if (text.starts_with(L"Нет места на диске"))
+            continue;
+        EXPECT_TRUE(text.starts_with(L"Не удалось записать ")) << ToUtf8(text);
+        EXPECT_TRUE(text.ends_with(L"Данные поездки по-прежнему записываются в папку " +
+                                   GetRideFolderPath(0) + L"."))
+            << ToUtf8(text);
+        EXPECT_TRUE(outputs.insert(text.substr(0, text.find(L' ', 20))).second) << ToUtf8(text);
+    }
 
     // A second section fails again: a notice of its own, given at latest
     // when the store is finalised.
@@ -932,7 +950,7 @@ TEST_F(RideProcessorTest, DISABLED_StoreFailuresReachTheOperatorOncePerSection)
         processor->ProcessPoint(RideFrame(600 + i, 700 + i));
     processor->FinishSection();
     processor->FinalizeStore();
-    EXPECT_EQ(notices.Count(VNoticeKind::Error), 2u);
+    EXPECT_EQ(notices.StoreTexts().size(), 2u);
     testprofile::MarkChildRan();
 }
 

@@ -4,8 +4,10 @@
 #include "rt/demo_home.h"
 #include "rt/tests/shell/shell_test_kit.h"
 
+#include "baselib/folders.h"
 #include "baselib/tests/log_capture.h"
 #include "baselib/tests/temp_folder.h"
+#include "baselib/text.h"
 #include "dblib/ib_database.h"
 #include "rt/ride/folders.h"
 #include "rt/ride/side_way_flag.h"
@@ -20,6 +22,7 @@
 
 #include <fstream>
 #include <regex>
+#include <set>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -81,22 +84,35 @@ private:
 };
 } // namespace ridenotice
 
+// A window on a fresh demo home, no ride folder left by an earlier test.
+class RtRideNotices : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (uint64_t index : FindRideFolders(false))
+            RemoveRideFolder(index);
+        shelltest::ClearConfigFolder();
+        home = MakeDemoHome(shelltest::ConfigFolder(), data.File("demo"));
+        frame = shelltest::MakeFrame();
+        ASSERT_TRUE(frame->GetDatabase() && frame->GetDatabase()->IsConnected());
+        SideWayFlag() = false;
+        bar = frame->GetNoticeBar();
+        ASSERT_NE(bar, nullptr);
+    }
+
+    TempFolder data;
+    VRtDemoHome home;
+    VRtMainFrame* frame = nullptr;
+    VRtNoticeBar* bar = nullptr;
+};
+
 // Before, the frame gave the ride no notice target: a store that found no
 // room said so in the journal only, and the operator saw the ride end as
 // usual with frames missing.
-TEST(RtRideNotices, DiskFullDuringTheRideIsToldInTheWindowAndRecordingResumes)
+TEST_F(RtRideNotices, DiskFullDuringTheRideIsToldInTheWindowAndRecordingResumes)
 {
     using namespace ridenotice;
-    for (uint64_t index : FindRideFolders(false))
-        RemoveRideFolder(index);
-    shelltest::ClearConfigFolder();
-    TempFolder data;
-    const VRtDemoHome home = MakeDemoHome(shelltest::ConfigFolder(), data.File("demo"));
-    VRtMainFrame* frame = shelltest::MakeFrame();
-    ASSERT_TRUE(frame->GetDatabase() && frame->GetDatabase()->IsConnected());
-    SideWayFlag() = false;
-    VRtNoticeBar* bar = frame->GetNoticeBar();
-    ASSERT_NE(bar, nullptr);
     EXPECT_FALSE(bar->IsShown());
 
     VLogCapture log(VLogCapture::EveryLevel{});
@@ -187,4 +203,107 @@ TEST(RtRideNotices, DiskFullDuringTheRideIsToldInTheWindowAndRecordingResumes)
     EXPECT_FALSE(bar->IsShown());
     EXPECT_TRUE(bar->GetText().empty());
     shelltest::CloseFrame(frame);
+}
+
+namespace ridenotice
+{
+// The folders directly in the spooler folder.
+std::set<fs::path> SpoolFolders()
+{
+    std::set<fs::path> folders;
+    const fs::path spool = ToUtf8(VFolders::Instance().GetSpoolerFolder().GetFullPath());
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(spool, ec))
+        if (entry.is_directory())
+            folders.insert(entry.path());
+    return folders;
+}
+
+// The folder new since `before` that holds a km page: a km is written.
+fs::path NewOutputFolder(const std::set<fs::path>& before)
+{
+    for (const fs::path& folder : SpoolFolders())
+    {
+        if (before.count(folder) != 0)
+            continue;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder, ec))
+        {
+            const std::string name = entry.path().filename().string();
+            if (name.size() > 14 && name.compare(name.size() - 14, 14, "_kmresult.html") == 0)
+                return folder;
+        }
+    }
+    return {};
+}
+} // namespace ridenotice
+
+// Before, a ride page, a tape PDF or a workbook that could not be written
+// was in the journal only: the operator learnt of it after the ride, from
+// the missing files.
+TEST_F(RtRideNotices, OutputsThatCannotBeWrittenAreToldInTheWindow)
+{
+    using namespace ridenotice;
+
+    VLogCapture log(VLogCapture::EveryLevel{});
+    uitest::VDialogScript boxes;
+    const std::set<fs::path> before = SpoolFolders();
+    StartDemoRide(frame, home, boxes);
+    ASSERT_TRUE(frame->RideThreadExists());
+
+    // Once the first km is on its page, a file takes the place of the
+    // section's output folder (the folder moved aside, as a careless hand
+    // or a cleaning script does).
+    fs::path folder;
+    ASSERT_TRUE(uitest::PumpUntil([&] { return !(folder = NewOutputFolder(before)).empty(); },
+                                  std::chrono::minutes(2)));
+    const fs::path moved = folder.string() + ".moved";
+    fs::rename(folder, moved);
+    { std::ofstream(folder) << "not a folder"; }
+    const std::wstring out = ToWide(folder.string());
+    const std::wstring cause = L": на месте папки " + out + L" находится файл.\n" +
+                               L"Данные поездки по-прежнему записываются в папку " +
+                               GetRideFolderPath(0) + L".";
+
+    // The next km's page fails at once, and the ride goes on.
+    ASSERT_TRUE(uitest::PumpUntil(
+        [&] { return bar->GetText().find(L"страницу поездки") != std::wstring::npos; },
+        std::chrono::minutes(2)))
+        << bar->GetText();
+    EXPECT_TRUE(frame->RideThreadExists());
+    EXPECT_EQ(bar->GetKind(), VNoticeKind::Error);
+
+    // The workbooks and the tapes fail by the end at the latest.
+    ASSERT_TRUE(uitest::PumpUntil(
+        [&]
+        {
+            return !frame->RideThreadExists() && log.Holds(L"Записан файл: ", 3) &&
+                   bar->GetText().find(L"отчет XLSX") != std::wstring::npos;
+        },
+        std::chrono::minutes(5)))
+        << bar->GetText();
+    const std::wstring text = bar->GetText();
+    auto quoted = [](const std::wstring& s)
+    { return std::regex_replace(s, std::wregex(LR"([.^$|()\[\]{}*+?\\])"), L"\\$&"); };
+    for (const std::wstring& what :
+         {std::wstring(L"страницу поездки"), std::wstring(L"отчет XLSX"),
+          std::wstring(L"PDF (км|поездки) ленты \\S+")})
+        EXPECT_TRUE(std::regex_search(
+            text, std::wregex(L"Ошибка: Не удалось записать " + what + L" " + quoted(out) +
+                              L"/[^\n]+" + quoted(cause))))
+            << what << "\n"
+            << text;
+    // Each kind of output is told once.
+    for (const wchar_t* what : {L"записать страницу", L"записать отчет XLSX", L"ленты "})
+    {
+        size_t count = 0;
+        for (size_t at = 0; (at = text.find(what, at)) != std::wstring::npos; ++at)
+            ++count;
+        EXPECT_EQ(count, 1u) << what << "\n" << text;
+    }
+    // The measurement file was not in that folder: the ride is whole.
+    EXPECT_EQ(boxes.shown.size(), 2u);
+    shelltest::CloseFrame(frame);
+    fs::remove(folder);
+    fs::remove_all(moved);
 }

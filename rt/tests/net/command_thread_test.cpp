@@ -284,14 +284,7 @@ TEST(CommandThread, AFloodOfRandomDatagramsLeavesBoundedEscapedLines)
         std::mt19937 random(7);
         for (int i = 0; i < 3000; ++i)
         {
-            std::string bytes(1 + random() % 4096, '\0');
-            for (char& c : bytes)
-                c = static_cast<char>(random());
-            // Some look like the start of a message, so the parsers see them.
-            if (i % 3 == 1)
-                bytes[0] = '{';
-            if (i % 3 == 2)
-                bytes[0] = '<';
+            const std::string bytes = ControlGarbage(random, i, 4096);
             flood += bytes.size();
             sender.Send(receiver.GetPort(), bytes);
         }

@@ -2,6 +2,8 @@
 // lines of log and no memory that stays once it has passed.
 #include "rt/tests/shell/shell_test_kit.h"
 
+#include "rt/tests/rt_test_util.h"
+
 #include "baselib/log.h"
 #include "baselib/text.h"
 #include "rt/net/command_thread.h"
@@ -80,27 +82,6 @@ VUdpSocketFigures ReadUdpSocket(unsigned short port)
     return figures;
 }
 
-// The datagrams a broken sender or a confused peer puts on the port: random
-// bytes of random length up to the largest message taken, every third
-// starting as a JSON and every third as an XML message, so that the parsers
-// get to see them.
-std::vector<std::string> ControlGarbage(size_t count)
-{
-    std::mt19937_64 random(135);
-    std::vector<std::string> pool;
-    for (size_t i = 0; i < count; ++i)
-    {
-        std::string bytes(1 + random() % command_thread::MAX_MESSAGE, '\0');
-        for (char& c : bytes)
-            c = static_cast<char>(random());
-        if (i % 3 == 1)
-            bytes[0] = '{';
-        if (i % 3 == 2)
-            bytes[0] = '<';
-        pool.push_back(std::move(bytes));
-    }
-    return pool;
-}
 } // namespace
 
 TEST(RtControlPort, AMinuteOfGarbageCostsAFewLinesOfLogAndNoLastingMemory)
@@ -118,7 +99,10 @@ TEST(RtControlPort, AMinuteOfGarbageCostsAFewLinesOfLogAndNoLastingMemory)
     // 360,000 datagrams, 740 MB. They go as fast as the port takes them:
     // the sender waits while more than 64 KB wait in the socket, so the
     // kernel drops none and the whole minute reaches the program.
-    const std::vector<std::string> pool = ControlGarbage(256);
+    std::mt19937_64 random(135);
+    std::vector<std::string> pool;
+    for (size_t i = 0; i < 256; ++i)
+        pool.push_back(rttest::ControlGarbage(random, i, command_thread::MAX_MESSAGE));
     uint64_t poolBytes = 0;
     for (const std::string& datagram : pool)
         poolBytes += datagram.size();

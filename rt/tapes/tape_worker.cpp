@@ -10,15 +10,17 @@
 
 namespace
 {
-// The record with frames of its own: the ride's copies may still be read
-// and changed on the ride thread once the record has left the km stage.
-VRTKmDataPtr CopyTapeKm(const VRTKmDataPtr& km)
+// The frames are copied for the worker when the km enters its queue, so
+// that the worker never reads what the ride thread may still touch. A km
+// held back on the ride thread shares the ride's frames until then (at a
+// section's end every km of the last stretch waits at once, and would
+// otherwise hold a second set of all its frames); nothing changes a frame
+// once its km has left the km stage.
+void CopyTapeFrames(VRTKmData& km)
 {
-    auto copy = boost::make_shared<VRTKmData>(*km);
-    for (VRtParameterPtr& frame : copy->frames)
+    for (VRtParameterPtr& frame : km.frames)
         if (frame)
             frame = boost::make_shared<VRtParameter>(*frame);
-    return copy;
 }
 
 std::wstring TapeFailureText(const std::exception_ptr& failure)
@@ -76,7 +78,9 @@ void VRTTapeWorker::Put(const VRTKmDataPtr& km, const VSituation& situation)
     if (m_stopped)
         throw std::logic_error("tape worker stopped");
     Job job;
-    job.km = CopyTapeKm(km);
+    // The record as it is now (its oversteps, its texts); the frames follow
+    // in Offer.
+    job.km = boost::make_shared<VRTKmData>(*km);
     job.situation = std::make_shared<VSituation>(situation);
     // A copy starts not initialised; the pages ask.
     job.situation->SetInitialized();
@@ -110,26 +114,25 @@ void VRTTapeWorker::Pop()
 
 void VRTTapeWorker::Offer(std::chrono::microseconds wait)
 {
-    bool handed = false;
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (!m_heldBack.empty())
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        const auto until = std::chrono::steady_clock::now() + wait;
-        while (!m_heldBack.empty())
         {
-            if (m_queue.size() < m_capacity)
-            {
-                m_queue.push_back(std::move(m_heldBack.front()));
-                m_heldBack.pop_front();
-                handed = true;
-                continue;
-            }
-            if (m_changed.wait_until(lock, until) == std::cv_status::timeout &&
-                m_queue.size() >= m_capacity)
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_changed.wait_until(lock, until, [this] { return m_queue.size() < m_capacity; }))
                 break;
         }
-    }
-    if (handed)
+        // Only this thread fills the queue, so the room found stays while
+        // the frames are copied outside the lock.
+        Job& job = m_heldBack.front();
+        CopyTapeFrames(*job.km);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_queue.push_back(std::move(job));
+        }
+        m_heldBack.pop_front();
         m_changed.notify_all();
+    }
 }
 
 void VRTTapeWorker::Flush()

@@ -3,11 +3,13 @@
 // holds up the frames.
 //
 // Put(km) takes a finished km record on the ride thread and hands the worker
-// its own copies of everything the pages read: the record with its frames,
-// the current situation (whose lookups keep caches of their own and which
-// the ride goes on changing: switch and joint corrections, zero lines) and
-// the three printing flags as they are now. The worker draws the km with its
-// copy of the situation answering every situation query on its thread.
+// its own copies of everything the pages read: the record, the current
+// situation (whose lookups keep caches of their own and which the ride goes
+// on changing: switch and joint corrections, zero lines) and the three
+// printing flags as they are now, and the record's frames as the km enters
+// the worker's queue (a km held back shares the ride's frames, which no
+// longer change). The worker draws the km with its copy of the situation
+// answering every situation query on its thread.
 //
 // The hand-over queue is bounded (capacity kms). When it is full, Put and
 // Pump wait at most the wait limit (a frame's time at 250 km/h by default)

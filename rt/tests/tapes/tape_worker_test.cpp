@@ -173,6 +173,12 @@ TEST_F(TapeWorkerTest, FullQueueHoldsKmsBackWithoutBlockingAndStopDrawsThemAll)
     auto worker = GatedWorker(1);
     worker->SetPrintingGeometry(true);
     gate.Close();
+    // A frame of each km's middle, which no neighbouring km holds too.
+    auto middle = [](const VRTKmDataPtr& km)
+    { return km->frames[km->frames.size() / 2].use_count(); };
+    std::vector<long> owners;
+    for (const auto& km : kms)
+        owners.push_back(middle(km));
     // The worker takes the first km and waits in it; one more fits the
     // queue; the rest stay on this thread. A Put that waited for room would
     // never return here.
@@ -182,11 +188,17 @@ TEST_F(TapeWorkerTest, FullQueueHoldsKmsBackWithoutBlockingAndStopDrawsThemAll)
         gate.AwaitWaiter();
     }
     EXPECT_EQ(worker->GetHeldBackCount(), kms.size() - 2);
+    // The kms in the queue have frames of their own; those held back share
+    // the ride's instead of holding a second set.
+    for (size_t i = 0; i < kms.size(); ++i)
+        EXPECT_EQ(middle(kms[i]), owners[i] + (i < 2 ? 0 : 1)) << i;
     worker->Pump();
     EXPECT_TRUE(worker->Empty());
     gate.Open();
     worker->Stop();
     EXPECT_EQ(worker->GetHeldBackCount(), 0u);
+    for (size_t i = 0; i < kms.size(); ++i)
+        EXPECT_EQ(middle(kms[i]), owners[i]) << i;
     size_t pages = 0;
     while (worker->Ready())
     {

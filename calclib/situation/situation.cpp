@@ -102,7 +102,7 @@ void VSituation::Load(const VAprinfo& information)
     }
 }
 
-void VSituation::WriteMarkers(const std::wstring& path) const
+bool VSituation::WriteMarkers(const std::wstring& path) const
 {
     VUtf8Writer writer;
     for (const VMarkerList& list : markerLists)
@@ -112,7 +112,7 @@ void VSituation::WriteMarkers(const std::wstring& path) const
         writer << VNewLines();
     }
     writer.Flush();
-    writer.SaveToFile(path);
+    return writer.SaveToFile(path);
 }
 
 void VSituation::SaveZeroLineLevel(const std::wstring& path) const

@@ -89,7 +89,8 @@ public:
     // The marker lists, passport first, one line per marker and an empty
     // line after each list, as UTF-8 with a byte-order mark; a path that
     // cannot be written is skipped without a message.
-    void WriteMarkers(const std::wstring& path) const;
+    // False when the file could not be written (errno tells why).
+    bool WriteMarkers(const std::wstring& path) const;
 
     // --- Ride identity and state
     void SetVps(const std::wstring& v) { vps = v; }

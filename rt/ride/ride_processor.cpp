@@ -95,7 +95,11 @@ VDateTime VRtRideProcessor::Build(const VAprinfo& sectionAprinfo, const VRtStart
     // steers the path.
     outputFolder =
         JoinRidePath(rootFolder, MakeTimeStampedWayName(sectionAprinfo.dirCode, sectionAprinfo.wayName));
-    std::filesystem::create_directories(std::filesystem::path(outputFolder));
+    // A folder that cannot be made (a full disk, a file in its place) fails
+    // the section's output files, each told once below and by its writer;
+    // the ride and its raw recording go on.
+    std::error_code folderError;
+    std::filesystem::create_directories(std::filesystem::path(outputFolder), folderError);
 
     if (section >= ride.route.size())
         throw std::out_of_range("invalid vector subscript");
@@ -145,8 +149,28 @@ VDateTime VRtRideProcessor::Build(const VAprinfo& sectionAprinfo, const VRtStart
     if (!kmRater)
         kmRater = std::make_unique<VKmRater>();
 
-    situation.WriteMarkers(JoinRidePath(outputFolder, dataFileName + L"_apr_markers.log"));
-    CheckedDetectOptions().Save(JoinRidePath(outputFolder, dataFileName + L"_options.log"));
+    if (folderError)
+    {
+        VLogMessage(1) << L"RideProcessor: Не удалось создать папку " << outputFolder << L": "
+                       << ToWide(folderError.message());
+        outputNotices->Failed(L"папка участка", L"файлы в папку участка", outputFolder,
+                              folderError.value());
+    }
+    // The section's record of its markers and options: a file that cannot
+    // be written is told, never a reason to stop the ride (at a change of
+    // way it would end a ride that is being recorded).
+    const std::wstring markersPath = JoinRidePath(outputFolder, dataFileName + L"_apr_markers.log");
+    if (!situation.WriteMarkers(markersPath))
+        TellSectionFileFailure(markersPath, errno, std::wstring());
+    const std::wstring optionsPath = JoinRidePath(outputFolder, dataFileName + L"_options.log");
+    try
+    {
+        CheckedDetectOptions().Save(optionsPath);
+    }
+    catch (const std::exception& e)
+    {
+        TellSectionFileFailure(optionsPath, 0, ToWide(e.what()));
+    }
 
     if (!printQueue)
         printQueue = printSink ? std::make_unique<VPrintQueue>(L"Путеизмерительная лента", printSink)
@@ -162,6 +186,14 @@ VDateTime VRtRideProcessor::Build(const VAprinfo& sectionAprinfo, const VRtStart
 
     AppendStages();
     return opened;
+}
+
+void VRtRideProcessor::TellSectionFileFailure(const std::wstring& path, int error,
+                                              const std::wstring& what) const
+{
+    VLogMessage(1) << L"RideProcessor: Не удалось записать файл " << path
+                   << (what.empty() ? std::wstring() : L": " + what);
+    outputNotices->Failed(L"файлы участка", L"файл участка", path, error, what);
 }
 
 void VRtRideProcessor::AppendStages()

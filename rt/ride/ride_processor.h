@@ -158,6 +158,9 @@ public:
 
 private:
     void AppendStages();
+    // Logs and tells the window that a file of the section's own (its
+    // markers, its options) was not written; what: the writer's text.
+    void TellSectionFileFailure(const std::wstring& path, int error, const std::wstring& what) const;
     std::vector<VDataIn<VRtParameterPtr>*> ChainFanOut();
     std::vector<VDataIn<VRtParameterPtr>*> FrameFanOut();
     std::vector<VDataIn<VRTKmDataPtr>*> KmFanOut();

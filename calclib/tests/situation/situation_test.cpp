@@ -241,7 +241,7 @@ TEST(Situation, MarkerLogHoldsBothListsPassportFirst)
     VAprinfo a = MakeAprinfo();
     VSituation s(a);
     optest::TempDir dir;
-    s.WriteMarkers(dir.WFile("ride_apr_markers.log"));
+    EXPECT_TRUE(s.WriteMarkers(dir.WFile("ride_apr_markers.log")));
     std::string bytes = optest::ReadAll(dir.File("ride_apr_markers.log"));
     ASSERT_GE(bytes.size(), 3u);
     EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
@@ -258,6 +258,6 @@ TEST(Situation, MarkerLogHoldsBothListsPassportFirst)
     EXPECT_EQ(lf, expected);
     EXPECT_NE(lf.find("км столб 0x1f"), std::string::npos);
 
-    s.WriteMarkers(dir.WFile("missing/folder/x.log"));
+    EXPECT_FALSE(s.WriteMarkers(dir.WFile("missing/folder/x.log")));
     EXPECT_FALSE(std::filesystem::exists(dir.path / "missing"));
 }

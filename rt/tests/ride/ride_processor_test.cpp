@@ -18,6 +18,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <cctype>
 #include <set>
 #include <sstream>
@@ -436,26 +437,71 @@ TEST_F(RideProcessorTest, SectionIndexBeyondTheRouteFails)
     EXPECT_TRUE(processor->GetParameterWriter() == nullptr);
 }
 
+TEST_F(RideProcessorTest, SectionFilesThatCannotBeWrittenAreToldAndTheSectionOpens)
+{
+    // The section's own files are a record of its options and markers: a
+    // name too long to be a file, or an output folder that cannot be made
+    // (a full disk, a file in its place), is told in the window and the
+    // section opens all the same, its raw ride recorded: at a change of way
+    // an error here would end a ride being recorded.
+    struct Case
+    {
+        const char* name;
+        std::function<void(TempFolder&)> spoil;
+        std::wstring wayName;
+        std::wstring vps;
+        std::vector<std::wstring> told;
+    };
+    const std::vector<Case> cases = {
+        {"long name", [](TempFolder&) {}, std::wstring(150, L'w'), std::wstring(120, L'v'),
+         {L"Не удалось записать файл участка", L"_apr_markers.log"}},
+        {"folder blocked",
+         [](TempFolder& root)
+         {
+             // The rides folder is a file: no section folder can be made.
+             fs::remove_all(root.path);
+             std::ofstream(root.path) << "x";
+         },
+         L"1", L"ВПС", {L"Не удалось записать файлы в папку участка"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        rtkit::Detect({{L"VPS", c.vps}, {L"APPEND_VPS_TO_FILENAME", L"Да"}});
+        aprinfo = sitfix::MakeAprinfo();
+        aprinfo.wayName = c.wayName;
+        notices.notices.clear();
+        rttest::LogMark log;
+        auto processor = Make();
+        c.spoil(root);
+        ASSERT_NO_THROW(processor->Build(aprinfo, RideOf(), 0));
+        EXPECT_EQ(processor->GetSectionNumber(), 0);
+        EXPECT_EQ(processor->GetStore().GetSectionCount(), 1u);
+        EXPECT_FALSE(processor->GetMainStageNames().empty());
+        bool told = false;
+        for (const auto& [kind, caption, text] : notices.notices)
+        {
+            bool all = true;
+            for (const std::wstring& part : c.told)
+                all = all && text.find(part) != std::wstring::npos;
+            // The raw ride's folder is named: the operator knows what is safe.
+            told = told || (all && text.find(processor->GetStore().GetLastFolder()) !=
+                                       std::wstring::npos);
+        }
+        EXPECT_TRUE(told);
+        EXPECT_TRUE(log.Holds(L"RideProcessor: Не удалось", 1));
+        // Each file is in the journal; the window is told once a section.
+        if (c.wayName.size() > 100)
+            EXPECT_TRUE(log.Holds(L"_options.log: Не удалось записать файл конфигурации", 1));
+        processor->FinalizeStore();
+        fs::remove_all(root.path);
+        fs::create_directories(root.path);
+    }
+    rtkit::Detect();
+}
+
 TEST_F(RideProcessorTest, BuildErrorsReachTheCaller)
 {
-    {
-        // An options snapshot whose name is too long to be a file.
-        rtkit::Detect({{L"VPS", std::wstring(120, L'v')}, {L"APPEND_VPS_TO_FILENAME", L"Да"}});
-        aprinfo.wayName = std::wstring(150, L'w');
-        auto processor = Make();
-        try
-        {
-            processor->Build(aprinfo, RideOf(), 0);
-            FAIL() << "no error";
-        }
-        catch (const std::exception& e)
-        {
-            EXPECT_NE(std::string(e.what()).find("Не удалось записать файл конфигурации"),
-                      std::string::npos)
-                << e.what();
-        }
-        processor->FinalizeStore();
-    }
     {
         aprinfo = sitfix::MakeAprinfo();
         rtkit::Detect();

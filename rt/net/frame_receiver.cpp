@@ -385,11 +385,13 @@ bool VRtReceiverASIO::HoldForQueue()
     {
         if (size < limit)
             return false;
-        holding.store(true);
         holdStart = now;
         VLogMessage(2) << L"NetworkReceiver: обработка отстаёт от приёма: в очереди "
                        << uint64_t(size)
                        << L" кадров, приём приостановлен до её разбора (кадры не теряются)";
+        // Set once the line is in the log: whoever sees the reading held
+        // (the window's status, a test) finds its reason written.
+        holding.store(true);
         return true;
     }
     // Taken up again at half the bound, so that a ride running just at the

@@ -255,8 +255,8 @@ VBlockEntry* VBaseDataFile::LoadBlock(uint64_t index)
 {
     if (index >= directory.size())
         V_THROW_SIMPLE(L"Блок не найден в файле", L"");
-    UnloadBlock(index);
     VBlockEntry& entry = directory[index];
+    entry.view = entry.header = entry.data = nullptr;
     uint8_t* data = file.Data();
     const uint64_t size = file.GetFileSize();
     if (!data || entry.position + BLOCK_HEADER_SIZE > size)
@@ -278,7 +278,17 @@ void VBaseDataFile::UnloadBlock(uint64_t index)
     if (index >= directory.size())
         return;
     VBlockEntry& entry = directory[index];
+    if (entry.view)
+        ReleaseBlockPages(index);
     entry.view = entry.header = entry.data = nullptr;
+}
+
+void VBaseDataFile::ReleaseBlockPages(uint64_t index)
+{
+    if (index >= directory.size())
+        return;
+    const VBlockEntry& entry = directory[index];
+    file.ReleasePages(entry.position, BLOCK_HEADER_SIZE + entry.GetStoredLength());
 }
 
 void VBaseDataFile::UnloadAll()

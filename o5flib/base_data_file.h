@@ -164,7 +164,13 @@ public:
     // в файле" for a bad index and "Не удалось загрузить блок данных" when
     // the header's marker or stored length does not fit the file.
     VBlockEntry* LoadBlock(uint64_t index);
+    // Clears the entry's pointers; the memory of the block's pages goes back
+    // to the system (see ReleaseBlockPages).
     void UnloadBlock(uint64_t index);
+    // The memory of the block's pages given back to the system once its
+    // bytes were copied or unpacked; its pointers stay good (the bytes are
+    // read again from the file when touched). Nothing for a bad index.
+    void ReleaseBlockPages(uint64_t index);
     void UnloadAll();
 
 protected:

@@ -292,7 +292,12 @@ bool VDataBlock::Load(VBaseDataFile& file, int32_t blockType, bool copy, uint64_
         SetStatus(STATUS_INVALID_BLOCK);
         return false;
     }
-    return Unpack(entry, copy);
+    if (!Unpack(entry, copy))
+        return false;
+    // A copy (or the unpacked bytes) no longer reads the file's pages.
+    if (owned)
+        file.ReleaseBlockPages(static_cast<uint64_t>(index));
+    return true;
 }
 
 bool VDataBlock::LoadNoThrow(VBaseDataFile& file, int32_t blockType, bool copy,

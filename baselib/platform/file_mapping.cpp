@@ -46,6 +46,18 @@ void VMappedFile::Unmap()
     mappedSize = 0;
 }
 
+void VMappedFile::ReleasePages(uint64_t offset, uint64_t length)
+{
+    if (!base || offset >= mappedSize)
+        return;
+    const uint64_t end = std::min(mappedSize, offset + std::min(length, mappedSize - offset));
+    const uint64_t first = (offset + granularity - 1) / granularity * granularity;
+    const uint64_t last = end / granularity * granularity;
+    // A shared mapping loses nothing by it: the pages come back from the file.
+    if (first < last)
+        madvise(base + first, last - first, MADV_DONTNEED);
+}
+
 // Maps [0, newSize) of the file; an empty file has no mapping.
 bool VMappedFile::Remap(uint64_t newSize)
 {

@@ -51,6 +51,13 @@ public:
     // Writable in modes 2 and 3 only.
     uint8_t* Data() const { return base; }
 
+    // Gives the memory of the pages wholly inside [offset, offset + length)
+    // back to the system: a block read and copied would otherwise stay
+    // resident, as part of the process, until the file is closed. The bytes
+    // stay in the file (also those written through the mapping) and are read
+    // again at the next touch, so pointers into the range stay good.
+    void ReleasePages(uint64_t offset, uint64_t length);
+
     // Changes the length; added bytes read as zero. The mapping moves.
     bool SetFileSize(uint64_t newSize);
     // Writes bytes inside the file (not past its end).

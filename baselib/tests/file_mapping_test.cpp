@@ -59,3 +59,63 @@ TEST(MappedFile, AppendCompletesTheFirstPieceAfterTheSecond)
         EXPECT_EQ(Content(path), "abH!data");
     }
 }
+
+namespace
+{
+// The process's resident pages of mapped files, in kB.
+long ResidentFileKb()
+{
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("RssFile:", 0) == 0)
+            return std::stol(line.substr(8));
+    return -1;
+}
+} // namespace
+
+// Released pages leave the process's memory, and every byte still reads as
+// it was, a byte written through the mapping too; a range past the end is
+// nothing.
+TEST(MappedFile, ReleasedPagesLeaveTheProcessAndReadBackTheSame)
+{
+    TempFolder folder;
+    const std::string pattern = [] {
+        std::string p(1 << 20, '\0');
+        for (size_t i = 0; i < p.size(); ++i)
+            p[i] = static_cast<char>(i * 7 + i / 4096);
+        return p;
+    }();
+    constexpr int MEGABYTES = 32;
+    {
+        VMappedFile file;
+        ASSERT_TRUE(file.Open(folder.Wide("big.bin"), 3));
+        for (int i = 0; i < MEGABYTES; ++i)
+            ASSERT_TRUE(file.Append(pattern.data(), pattern.size(), "", 0));
+    }
+    VMappedFile file;
+    ASSERT_TRUE(file.Open(folder.Wide("big.bin"), 2));
+    const uint64_t size = file.GetFileSize();
+    ASSERT_EQ(size, uint64_t{MEGABYTES} << 20);
+    file.Data()[5000] = 'W';
+    auto sum = [&]
+    {
+        uint64_t s = 0;
+        for (uint64_t i = 0; i < size; ++i)
+            s = s * 31 + file.Data()[i];
+        return s;
+    };
+    const uint64_t before = sum();
+    const long touched = ResidentFileKb();
+
+    file.ReleasePages(0, size);
+    const long released = ResidentFileKb();
+    EXPECT_LT(released, touched - (MEGABYTES - 4) * 1024) << touched << " kB before";
+    EXPECT_EQ(file.Data()[5000], 'W');
+    EXPECT_EQ(sum(), before);
+
+    file.ReleasePages(size, 4096);
+    file.ReleasePages(size - 10, 1 << 20);
+    EXPECT_EQ(file.Data()[size - 1], static_cast<uint8_t>(pattern.back()));
+    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(Content(folder.path / "big.bin")[5000], 'W');
+}

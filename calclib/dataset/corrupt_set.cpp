@@ -112,11 +112,12 @@ void Transpose32(std::array<uint32_t, 32>& a)
     }
 }
 
-// Loads an optional 32-bit source with its own copy of the data; a missing
-// block stays empty, one of another record size is dropped with a warning.
-void LoadOptional(VDataBlock& block, VBaseDataFile& file, int32_t type)
+// Loads an optional 32-bit source, with its own copy of the data when asked
+// (else an unpacked block reads the file's mapping); a missing block stays
+// empty, one of another record size is dropped with a warning.
+void LoadOptional(VDataBlock& block, VBaseDataFile& file, int32_t type, bool copy)
 {
-    if (!block.LoadNoThrow(file, type, true, PerFrameBound(file, 4)))
+    if (!block.LoadNoThrow(file, type, copy, PerFrameBound(file, 4)))
     {
         block.Clear();
         return;
@@ -189,11 +190,25 @@ bool VCorruptSet::Load(VBaseDataFile& file)
         mainBlock.Clear();
         return false;
     }
-    LoadOptional(extBlock, file, BLOCK_TYPE_CORRUPT_EXT);
+    LoadOptional(extBlock, file, BLOCK_TYPE_CORRUPT_EXT, true);
+    // The hand blocks are read only here, while the file stays as it is: a
+    // copy of each would add two words a frame to the peak of the load.
     VDataBlock handMain;
     VDataBlock handExt;
-    LoadOptional(handMain, file, BLOCK_TYPE_HAND_CORRUPT);
-    LoadOptional(handExt, file, BLOCK_TYPE_HAND_CORRUPT_EXT);
+    LoadOptional(handMain, file, BLOCK_TYPE_HAND_CORRUPT, false);
+    LoadOptional(handExt, file, BLOCK_TYPE_HAND_CORRUPT_EXT, false);
+    // Done with, their pages go back to the system, whichever way Load ends.
+    struct VHandRelease
+    {
+        VBaseDataFile& file;
+        VDataBlock& main;
+        VDataBlock& ext;
+        ~VHandRelease()
+        {
+            main.Unload(file, BLOCK_TYPE_HAND_CORRUPT);
+            ext.Unload(file, BLOCK_TYPE_HAND_CORRUPT_EXT);
+        }
+    } handRelease{file, handMain, handExt};
 
     const VDataBlock* first = &mainBlock;
     const VDataBlock* second = &mainBlock;

@@ -589,13 +589,7 @@ TEST(RtDemoRide, RunScriptMakesTheHomeAndItsProgramEndsOnSigterm)
     const pid_t pid = shelltest::SpawnProgram(
         {"bash", SOURCE_ROOT "/scripts/run-lavesta", "--no-build", "--demo", home.File("")}, env);
     ASSERT_GT(pid, 0);
-    bool shown = false;
-    for (int i = 0; i < 900 && !shown; ++i)
-    {
-        shown = shelltest::WindowShown("^Лавеста \\[Демонстрация\\]$");
-        if (!shown)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const bool shown = shelltest::WaitForWindow("^Лавеста \\[Демонстрация\\]$", 900);
     EXPECT_TRUE(shown);
 
     const fs::path demo = home.File("demo");

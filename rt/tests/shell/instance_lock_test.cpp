@@ -52,13 +52,7 @@ TEST(RtInstanceLock, ASecondProgramOnTheSameFoldersSaysSoAtStart)
     const auto env = shelltest::HomeEnvironment(home);
     const pid_t first = shelltest::SpawnProgram({LAVESTA_PROGRAM}, env);
     ASSERT_GT(first, 0);
-    bool shown = false;
-    for (int i = 0; i < 600 && !shown; ++i)
-    {
-        shown = shelltest::WindowShown("^Лавеста \\[\\]$");
-        if (!shown)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const bool shown = shelltest::WaitForWindow("^Лавеста \\[\\]$", 600);
     ASSERT_TRUE(shown);
     EXPECT_FALSE(shelltest::WindowShown("^Программа уже запущена$"));
 

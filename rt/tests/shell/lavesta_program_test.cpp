@@ -66,13 +66,7 @@ TEST(RtProgram, EmptyHomeEndedBySigterm)
                   0)
             << datagrams[i];
     }
-    bool shown = false;
-    for (int i = 0; i < 300 && !shown; ++i)
-    {
-        shown = WindowShown("^Лавеста \\[\\]$");
-        if (!shown)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const bool shown = shelltest::WaitForWindow("^Лавеста \\[\\]$", 300);
     EXPECT_TRUE(shown);
 
     // Once the main loop runs, the configuration folder is watched: a file
@@ -208,13 +202,7 @@ std::string RunUntilShown(const fs::path& program, const TempFolder& home)
     EXPECT_GT(pid, 0);
     if (pid <= 0)
         return {};
-    bool shown = false;
-    for (int i = 0; i < 600 && !shown; ++i)
-    {
-        shown = WindowShown("^Лавеста ");
-        if (!shown)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const bool shown = shelltest::WaitForWindow("^Лавеста ", 600);
     EXPECT_TRUE(shown);
     EXPECT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(WaitProgram(pid), 0);

@@ -45,13 +45,7 @@ TEST(RtProgram, RideOfAKilledProcessIsConvertedAtStart)
 
     const pid_t pid = shelltest::SpawnProgram({LAVESTA_PROGRAM}, shelltest::HomeEnvironment(home));
     ASSERT_GT(pid, 0);
-    bool shown = false;
-    for (int i = 0; i < 600 && !shown; ++i)
-    {
-        shown = shelltest::WindowShown("^Лавеста ");
-        if (!shown)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const bool shown = shelltest::WaitForWindow("^Лавеста ", 600);
     EXPECT_TRUE(shown);
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(shelltest::WaitProgram(pid), 0);

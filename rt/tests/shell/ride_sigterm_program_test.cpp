@@ -96,13 +96,7 @@ TEST(RtProgram, SigtermDuringANetworkRideSavesTheRideAndEnds)
         }
     } reaper{pid};
 
-    bool shown = false;
-    for (int i = 0; i < 600 && !shown; ++i)
-    {
-        shown = shelltest::WindowShown("^Лавеста ");
-        if (!shown)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const bool shown = shelltest::WaitForWindow("^Лавеста ", 600);
     ASSERT_TRUE(shown);
 
     // The on-board control system's start of a ride along the demo way,

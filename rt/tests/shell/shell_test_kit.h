@@ -251,4 +251,16 @@ inline bool WindowShown(const std::string& title)
 {
     return std::system(("xdotool search --name '" + title + "' >/dev/null 2>&1").c_str()) == 0;
 }
+
+// Whether such a window shows within `tenths` tenths of a second.
+inline bool WaitForWindow(const std::string& title, int tenths)
+{
+    for (int i = 0; i < tenths; ++i)
+    {
+        if (WindowShown(title))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
 } // namespace shelltest

@@ -45,6 +45,14 @@ function(vtest_build target)
   endif()
 endfunction()
 
+# The standard and Boost headers that most sources of the libraries include:
+# with LAVESTA_LIB_PCH each library reads them from one precompiled header.
+set(LAVESTA_LIB_PCH_HEADERS
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+  <deque> <filesystem> <fstream> <functional> <limits> <map> <memory> <mutex> <optional>
+  <set> <sstream> <stdexcept> <string> <thread> <tuple> <unordered_map> <utility> <vector>
+  <boost/format.hpp> <boost/make_shared.hpp> <boost/shared_ptr.hpp>)
+
 function(vlib name)
   cmake_parse_arguments(V "WHOLE" "" "PUBLIC;PRIVATE;TEST_LIBS;TEST_ENV;FOLDERS;TEST_FOLDERS;EXCLUDE;LAUNCHER" ${ARGN})
   set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/platform/*.cpp)
@@ -68,6 +76,9 @@ function(vlib name)
   endif()
   if(LAVESTA_FUZZ)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+  if(LAVESTA_LIB_PCH)
+    target_precompile_headers(${name} PRIVATE ${LAVESTA_LIB_PCH_HEADERS})
   endif()
   set_property(GLOBAL APPEND PROPERTY LAVESTA_LIBS ${name})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})

@@ -6,38 +6,58 @@
 #include "grlib/fonts.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace
 {
-cairo_font_face_t* GrlibSharedFace(const wchar_t* family, cairo_font_weight_t weight)
+// The four faces of one thread, made on its first use of each and released
+// when the thread ends. Faces are never shared between threads: see
+// CreateCairoFont.
+class VGrlibThreadFaces
 {
-    return CreateCairoFont(family, CAIRO_FONT_SLANT_NORMAL, weight);
-}
+public:
+    VGrlibThreadFaces() = default;
+    VGrlibThreadFaces(const VGrlibThreadFaces&) = delete;
+    VGrlibThreadFaces& operator=(const VGrlibThreadFaces&) = delete;
+    ~VGrlibThreadFaces()
+    {
+        for (cairo_font_face_t* face : faces)
+            if (face)
+                cairo_font_face_destroy(face);
+    }
+
+    cairo_font_face_t* Get(size_t which, const wchar_t* family, cairo_font_weight_t weight)
+    {
+        if (!faces[which])
+            faces[which] = CreateCairoFont(family, CAIRO_FONT_SLANT_NORMAL, weight);
+        return faces[which];
+    }
+
+private:
+    cairo_font_face_t* faces[4] = {};
+};
+
+thread_local VGrlibThreadFaces grlibThreadFaces;
 } // namespace
 
 cairo_font_face_t* GetArialFace()
 {
-    static cairo_font_face_t* const face = GrlibSharedFace(L"Arial", CAIRO_FONT_WEIGHT_NORMAL);
-    return face;
+    return grlibThreadFaces.Get(0, L"Arial", CAIRO_FONT_WEIGHT_NORMAL);
 }
 
 cairo_font_face_t* GetArialBoldFace()
 {
-    static cairo_font_face_t* const face = GrlibSharedFace(L"Arial", CAIRO_FONT_WEIGHT_BOLD);
-    return face;
+    return grlibThreadFaces.Get(1, L"Arial", CAIRO_FONT_WEIGHT_BOLD);
 }
 
 cairo_font_face_t* GetArialNarrowFace()
 {
-    static cairo_font_face_t* const face =
-        GrlibSharedFace(L"Arial Narrow", CAIRO_FONT_WEIGHT_NORMAL);
-    return face;
+    return grlibThreadFaces.Get(2, L"Arial Narrow", CAIRO_FONT_WEIGHT_NORMAL);
 }
 
 cairo_font_face_t* GetArialNarrowBoldFace()
 {
-    static cairo_font_face_t* const face = GrlibSharedFace(L"Arial Narrow", CAIRO_FONT_WEIGHT_BOLD);
-    return face;
+    return grlibThreadFaces.Get(3, L"Arial Narrow", CAIRO_FONT_WEIGHT_BOLD);
 }
 
 double MmToX(const VAxes& axes, double mm)

@@ -41,8 +41,9 @@ public:
     virtual int32_t GetOrder() const { return 0; }
 };
 
-// The four faces of the elements, created once on first use (safely from
-// several threads) and kept for the life of the process.
+// The four faces of the elements. Each thread has faces of its own, made on
+// its first use and kept until the thread ends: a face is valid on the
+// calling thread only, and is never handed to another.
 cairo_font_face_t* GetArialFace();
 cairo_font_face_t* GetArialBoldFace();
 cairo_font_face_t* GetArialNarrowFace();

@@ -10,7 +10,9 @@
 
 #include <string>
 
-// A new reference; the caller destroys it.
+// A new reference to a face of its own, shared with no other caller (not
+// even through cairo's font caches), so that the thread that uses it never
+// meets another thread in them; the caller destroys it.
 cairo_font_face_t* CreateCairoFont(const std::wstring& family, cairo_font_slant_t slant,
                                    cairo_font_weight_t weight);
 

@@ -1,17 +1,33 @@
+// Painting on several threads at once. Run under ThreadSanitizer
+// (grlib_tsan_tests) as well as in the plain tests.
+//
 // The base text and glyph sizes are written by the thread that builds the
-// tape pages while the user-interface thread paints pages that read them.
-// Run under ThreadSanitizer (grlib_tsan_tests): a plain double there was a
-// reported data race.
+// tape pages while the user-interface thread paints pages that read them: a
+// plain double there was a reported data race.
+//
+// Text set on two threads at once: cairo's font cache lets a scaled font
+// be released on one thread while another revives and uses it, and then
+// ends the process on an assertion (now and then, in a long ride). Each
+// thread's faces are its own, so no scaled font is ever on two threads.
 #include "grlib/cairo_draw.h"
 #include "grlib/drawing.h"
 #include "grlib/element.h"
 #include "grlib/fonts.h"
 
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -80,4 +96,159 @@ TEST(GrlibConcurrency, BaseSizesSetWhilePainting)
         EXPECT_TRUE(size == 0.25 * unitsPerCm || size == 0.5 * unitsPerCm) << size;
     SetBaseFontSize(0.25);
     SetBaseGlyphSize(0.25);
+}
+
+namespace
+{
+// The faces of the calling thread and the FreeType faces under them.
+struct VThreadFaceSet
+{
+    std::vector<cairo_font_face_t*> faces;
+    std::vector<FT_Face> ftFaces;
+};
+
+VThreadFaceSet CurrentThreadFaces()
+{
+    VThreadFaceSet set;
+    set.faces = {GetArialFace(), GetArialBoldFace(), GetArialNarrowFace(),
+                 GetArialNarrowBoldFace()};
+    cairo_matrix_t matrix, ctm;
+    cairo_matrix_init_scale(&matrix, 12, 12);
+    cairo_matrix_init_identity(&ctm);
+    cairo_font_options_t* options = cairo_font_options_create();
+    for (cairo_font_face_t* face : set.faces)
+    {
+        cairo_scaled_font_t* scaled = cairo_scaled_font_create(face, &matrix, &ctm, options);
+        set.ftFaces.push_back(cairo_ft_scaled_font_lock_face(scaled));
+        cairo_ft_scaled_font_unlock_face(scaled);
+        cairo_scaled_font_destroy(scaled);
+    }
+    cairo_font_options_destroy(options);
+    return set;
+}
+
+// Text in the four faces and many sizes, upright and turned, as a tape
+// page sets its labels.
+class VTapeTextElement : public VElement
+{
+public:
+    void Paint(cairo_t* cr) override
+    {
+        cairo_font_face_t* const faces[] = {GetArialFace(), GetArialBoldFace(),
+                                            GetArialNarrowFace(), GetArialNarrowBoldFace()};
+        for (int i = 0; i < 48; ++i)
+        {
+            cairo_save(cr);
+            SetFont(cr, faces[i % 4], 6 + i % 24);
+            cairo_translate(cr, 10 + (i % 8) * 48, 20 + (i / 8) * 30);
+            if (i % 3 == 0)
+                cairo_rotate(cr, -M_PI / 2);
+            cairo_move_to(cr, 0, 0);
+            ShowText(cr, L"км " + std::to_wstring(i) + L" ПЧ-12");
+            cairo_restore(cr);
+        }
+    }
+};
+
+cairo_status_t DiscardPdf(void*, const unsigned char*, unsigned int)
+{
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// The page recorded once and replayed into a PDF and into an image, as a
+// tape page goes out; the image's pixels.
+std::vector<uint8_t> DrawTapeText(VDrawing& page)
+{
+    const double w = page.GetWidth(), h = page.GetHeight();
+    cairo_surface_t* recording =
+        cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+    cairo_t* cr = cairo_create(recording);
+    PrepareContext(cr);
+    page.Paint(cr);
+    EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
+    cairo_destroy(cr);
+
+    cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(DiscardPdf, nullptr, w / 4, h / 4);
+    cr = cairo_create(pdf);
+    cairo_scale(cr, 0.25, 0.25);
+    cairo_set_source_surface(cr, recording, 0, 0);
+    cairo_paint(cr);
+    cairo_show_page(cr);
+    EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
+    cairo_destroy(cr);
+    cairo_surface_finish(pdf);
+    EXPECT_EQ(cairo_surface_status(pdf), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(pdf);
+
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(w),
+                                                        static_cast<int>(h));
+    cr = cairo_create(image);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_source_surface(cr, recording, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(image);
+    const uint8_t* data = cairo_image_surface_get_data(image);
+    std::vector<uint8_t> pixels(
+        data, data + static_cast<size_t>(cairo_image_surface_get_stride(image)) *
+                         static_cast<size_t>(cairo_image_surface_get_height(image)));
+    cairo_surface_destroy(image);
+    cairo_surface_destroy(recording);
+    return pixels;
+}
+
+std::unique_ptr<VDrawing> TapeTextPage()
+{
+    auto page = std::make_unique<VDrawing>();
+    page->SetResolution(96, 96);
+    page->SetSize(400, 200);
+    page->AddLayer(L"Text");
+    page->GetLayer(L"Text")->AddElement(std::make_shared<VTapeTextElement>());
+    return page;
+}
+} // namespace
+
+TEST(GrlibConcurrency, EachThreadSetsTextInFacesOfItsOwn)
+{
+    const VThreadFaceSet here = CurrentThreadFaces();
+    VThreadFaceSet there;
+    std::thread([&there] { there = CurrentThreadFaces(); }).join();
+    std::set<cairo_font_face_t*> faces(here.faces.begin(), here.faces.end());
+    faces.insert(there.faces.begin(), there.faces.end());
+    EXPECT_EQ(faces.size(), 8u);
+    std::set<FT_Face> ftFaces(here.ftFaces.begin(), here.ftFaces.end());
+    ftFaces.insert(there.ftFaces.begin(), there.ftFaces.end());
+    ftFaces.erase(nullptr);
+    EXPECT_EQ(ftFaces.size(), 8u);
+    // A thread keeps its faces.
+    EXPECT_EQ(CurrentThreadFaces().faces, here.faces);
+    // A face made for a caller is its own as well.
+    cairo_font_face_t* made =
+        CreateCairoFont(L"Arial", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    EXPECT_EQ(faces.count(made), 0u);
+    cairo_font_face_destroy(made);
+}
+
+// The race in cairo's cache is too narrow to be met on demand; this shows
+// that two threads setting the same text at once each draw what one thread
+// alone draws, and lets ThreadSanitizer watch the faces' side of it.
+TEST(GrlibConcurrency, TapeTextOnTwoThreadsAtOnce)
+{
+    const std::vector<uint8_t> expected = DrawTapeText(*TapeTextPage());
+    ASSERT_FALSE(expected.empty());
+    constexpr int PAGES = 60;
+    auto draw = [&expected](int* mismatches)
+    {
+        const std::unique_ptr<VDrawing> page = TapeTextPage();
+        for (int i = 0; i < PAGES; ++i)
+            if (DrawTapeText(*page) != expected)
+                ++*mismatches;
+    };
+    int mismatchesA = 0, mismatchesB = 0;
+    std::thread a(draw, &mismatchesA), b(draw, &mismatchesB);
+    a.join();
+    b.join();
+    EXPECT_EQ(mismatchesA, 0);
+    EXPECT_EQ(mismatchesB, 0);
 }

@@ -113,16 +113,7 @@ public:
     {
         EnsureStage();
         stages.front()->Put(item);
-        for (size_t i = 1; i < stages.size(); ++i)
-        {
-            auto& from = *stages[i - 1];
-            auto& to = *stages[i];
-            while (from.Ready())
-            {
-                to.Put(from.Front());
-                from.Pop();
-            }
-        }
+        Cascade(0);
     }
 
     bool Ready() const override { return Last().Ready(); }
@@ -147,10 +138,58 @@ public:
         stages.back()->Flush();
     }
 
+    // Flush in pieces, for a stage that may hold a great many items: each
+    // stage is flushed in turn as by Flush, but what it then releases moves
+    // on at most `piece` items at a time, each piece cascading down the
+    // later stages as a Put does, and after each piece between() runs, in
+    // which the owner takes what the chain released (Ready, Front, Pop) so
+    // that no stage behind the holder, nor the owner, has to hold all of it
+    // at once. Every stage receives the same items in the same order, and is
+    // flushed at the same point of its input, as by Flush; the owner drains
+    // what is left through Empty afterwards. An exception from a stage or
+    // from between() leaves the flush where it is.
+    template <class Between> void Flush(size_t piece, Between&& between)
+    {
+        EnsureStage();
+        piece = piece == 0 ? 1 : piece;
+        for (size_t i = 1; i < stages.size(); ++i)
+        {
+            auto& from = *stages[i - 1];
+            auto& to = *stages[i];
+            from.Flush();
+            while (!from.Empty())
+            {
+                for (size_t n = 0; n < piece && !from.Empty(); ++n)
+                {
+                    to.Put(from.Front());
+                    from.Pop();
+                }
+                Cascade(i);
+                between();
+            }
+        }
+        stages.back()->Flush();
+    }
+
     // Not forwarded: the owner finishes the stages that make a final pass.
     void Finish() override {}
 
 private:
+    // Moves what each stage from `first` on releases into the next one.
+    void Cascade(size_t first)
+    {
+        for (size_t i = first + 1; i < stages.size(); ++i)
+        {
+            auto& from = *stages[i - 1];
+            auto& to = *stages[i];
+            while (from.Ready())
+            {
+                to.Put(from.Front());
+                from.Pop();
+            }
+        }
+    }
+
     // A chain without stages gets one pass-through stage, which then stays.
     void EnsureStage() const
     {

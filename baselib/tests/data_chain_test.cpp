@@ -215,3 +215,55 @@ TEST(VDataChain, ClearReleasesStagesAndPassesItemsThroughAgain)
     chain.Put(5);
     EXPECT_EQ(PopAll(chain), (std::vector<int>{5}));
 }
+
+TEST(VDataChain, FlushInPiecesHandsTheHeldItemsOnAPieceAtATime)
+{
+    // A holder of seven items, a stage that passes at once and one that
+    // holds until its own flush: the items reach the owner between the
+    // pieces as far as the stages release them, and the end is as a plain
+    // flush's.
+    for (const bool lastHolds : {false, true})
+    {
+        SCOPED_TRACE(lastHolds ? "last stage holds" : "last stage passes");
+        VDataChain<int> chain;
+        auto hold = boost::make_shared<VHoldAll>();
+        chain.Add(hold);
+        chain.Add(boost::make_shared<VAdd>(10));
+        auto last = lastHolds ? boost::shared_ptr<VDataProcessor<int, int>>(
+                                    boost::make_shared<VNeverReady>())
+                              : boost::make_shared<VAdd>(100);
+        chain.Add(last);
+        for (int x = 1; x <= 7; ++x)
+            chain.Put(x);
+        EXPECT_TRUE(chain.Empty());
+
+        std::vector<std::vector<int>> pieces;
+        std::vector<size_t> stillHeld;
+        chain.Flush(3,
+                    [&]
+                    {
+                        stillHeld.push_back(hold->held.size());
+                        std::vector<int> piece;
+                        while (chain.Ready())
+                        {
+                            piece.push_back(chain.Front());
+                            chain.Pop();
+                        }
+                        pieces.push_back(piece);
+                    });
+        EXPECT_EQ(hold->flushes, 1);
+        EXPECT_EQ(stillHeld, (std::vector<size_t>{4, 1, 0}));
+        const std::vector<int> rest = PopAll(chain);
+        if (lastHolds)
+        {
+            EXPECT_EQ(pieces, (std::vector<std::vector<int>>{{}, {}, {}}));
+            EXPECT_EQ(rest, (std::vector<int>{11, 12, 13, 14, 15, 16, 17}));
+        }
+        else
+        {
+            EXPECT_EQ(pieces, (std::vector<std::vector<int>>{
+                                  {111, 112, 113}, {114, 115, 116}, {117}}));
+            EXPECT_TRUE(rest.empty());
+        }
+    }
+}

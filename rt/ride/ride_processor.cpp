@@ -36,6 +36,10 @@
 
 namespace
 {
+// Frames a flushed stage hands on at a time at a section's end: a quarter
+// of a km.
+constexpr size_t SECTION_END_PIECE = 1000;
+
 using VRideStage = boost::shared_ptr<VDataProcessor<VRtParameterPtr, VRtParameterPtr>>;
 
 // One row of a stage table: the stage's name, whether the options switch it
@@ -496,6 +500,33 @@ void VRtRideProcessor::DrainOutputs(bool flush)
     PrintTapePages(flush);
 }
 
+void VRtRideProcessor::PassFlushedPiece(VDataIn<VRtParameterPtr>& fanOut)
+{
+    while (mainChain.Ready())
+    {
+        fanOut.Put(mainChain.Front());
+        mainChain.Pop();
+    }
+    // What the kms and the tapes raise is told as during the ride, and the
+    // rest of the section still goes through.
+    try
+    {
+        DrainOutputs(false);
+        // The kms released wait for the tape worker here rather than pile
+        // up, each with its own copy of the situation.
+        if (tapeProcessor)
+            tapeProcessor->WaitForRoom();
+    }
+    catch (const VException& e)
+    {
+        ReportPointError(e.GetText());
+    }
+    catch (const std::exception& e)
+    {
+        ReportPointError(ToWide(e.what()));
+    }
+}
+
 void VRtRideProcessor::PrintTapePages(bool flush)
 {
     if (!tapeProcessor || !printQueue)
@@ -589,8 +620,13 @@ void VRtRideProcessor::FinishSection()
         }
     }
     {
+        // A stage may hold a long stretch of frames until now (the coordinate
+        // corrector a whole stretch without a correction line): what the
+        // stages release goes on a piece at a time, the detectors, the km
+        // stage and the tapes taking each piece as during the ride, so that
+        // the kms of the stretch never all wait at once.
         VMultipleIn<VRtParameterPtr> fanOut(FrameFanOut());
-        mainChain.Flush();
+        mainChain.Flush(SECTION_END_PIECE, [&] { PassFlushedPiece(fanOut); });
         while (!mainChain.Empty())
         {
             fanOut.Put(mainChain.Front());

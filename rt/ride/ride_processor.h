@@ -165,6 +165,10 @@ private:
     std::vector<VDataIn<VRtParameterPtr>*> FrameFanOut();
     std::vector<VDataIn<VRTKmDataPtr>*> KmFanOut();
     void ReportPointError(const std::wstring& text);
+    // At a section's end, between the pieces of the main chain's flush: its
+    // released frames to the fan-out, then the ready oversteps, kms and tape
+    // pages on, with the tape worker's queue given room.
+    void PassFlushedPiece(VDataIn<VRtParameterPtr>& fanOut);
     void PrintTapePages(bool flush);
 
     // Declaration order as the ride's data: the destructor releases in

@@ -135,12 +135,25 @@ void VRTTapeWorker::Offer(std::chrono::microseconds wait)
     }
 }
 
+void VRTTapeWorker::OfferAll()
+{
+    while (!m_heldBack.empty())
+        Offer(std::chrono::hours(1));
+}
+
+void VRTTapeWorker::WaitForRoom()
+{
+    if (m_stopped)
+        return;
+    OfferAll();
+    Pump();
+}
+
 void VRTTapeWorker::Flush()
 {
     if (m_stopped)
         return;
-    while (!m_heldBack.empty())
-        Offer(std::chrono::hours(1));
+    OfferAll();
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_changed.wait(lock, [this] { return m_queue.empty() && !m_busy; });
@@ -153,8 +166,7 @@ void VRTTapeWorker::Stop()
     if (m_stopped)
         return;
     // Everything handed over is drawn before the worker ends.
-    while (!m_heldBack.empty())
-        Offer(std::chrono::hours(1));
+    OfferAll();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;

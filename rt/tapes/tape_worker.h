@@ -80,6 +80,10 @@ public:
     bool Empty() const override { return m_output.empty(); }
     const VRawData& Front() override { return m_output.front(); }
     void Pop() override;
+    // Waits, however long it takes, until every km held back has entered
+    // the queue, then Pump: a caller that hands over many kms at once keeps
+    // no more than the queue's capacity waiting.
+    void WaitForRoom();
     // Waits until every km handed over is drawn, then Pump.
     void Flush() override;
     void Finish() override { Flush(); }
@@ -109,6 +113,8 @@ private:
     void Draw(Job& job);
     // Moves held-back kms into the queue, waiting at most `wait` for room.
     void Offer(std::chrono::microseconds wait);
+    // Offer until nothing is held back.
+    void OfferAll();
     void RaiseFailure();
 
     std::unique_ptr<VRTGraphProcessor> m_processor;

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <cctype>
 #include <set>
 #include <sstream>
@@ -659,6 +660,98 @@ TEST_F(RideProcessorTest, KmRecordsPassTheRaterOnTheirWayToTheLists)
     EXPECT_GT(kms, 1u);
     EXPECT_EQ(static_cast<size_t>(rated), kms);
     processor->FinalizeStore();
+}
+
+// A km stage that calls the probe with each km record before passing it on.
+class VProbeKmRater : public VQueuedProcessor<VRTKmDataPtr, VRTKmDataPtr>
+{
+public:
+    explicit VProbeKmRater(std::function<void(const VRTKmDataPtr&)> probe) : probe(std::move(probe))
+    {
+    }
+    void Put(const VRTKmDataPtr& km) override
+    {
+        probe(km);
+        output.push_back(km);
+    }
+    std::function<void(const VRTKmDataPtr&)> probe;
+};
+
+TEST_F(RideProcessorTest, AStretchHeldToTheSectionEndReachesTheKmsAPieceAtATime)
+{
+    // 10 km without a km post: the coordinate corrector holds every frame
+    // until the section ends. Its frames then reach the detectors and the
+    // kms in pieces, and the km records leave while the rest of the stretch
+    // is still on its way; an error of a km's way on is told and the
+    // section still goes through whole.
+    rtkit::Settings settings = FLOW_SETTINGS;
+    for (auto& [key, value] : settings)
+        if (key == L"ENABLE_COORDINATES_CORRECTION")
+            value = L"Да";
+    constexpr uint32_t FRAMES = 4000;
+    // The synthetic way lengthened by kms 8 to 17, so that the stretch
+    // (10 km at 2.5 m a frame) lies in kms of its own.
+    VAprinfo way = aprinfo;
+    way.absCoordEnd = 13000;
+    for (int32_t km = 8; km <= 17; ++km)
+        way.kmList.Add(sitfix::Km(km, 1000.0 * (km - 5), 1000.0 * (km - 4)));
+    way.speedList.Add(sitfix::Speed(3000, 13000, VSpeeds(120, 80, 70)));
+    way.divisionList.Add(sitfix::Division(3000, 13000, L"14", L"2"));
+    std::map<bool, size_t> kmCounts;
+    for (const bool failOnce : {false, true})
+    {
+        SCOPED_TRACE(failOnce ? "the first km fails once" : "no error");
+        rtkit::Detect(settings);
+        notices.notices.clear();
+        auto processor = Make();
+        processor->Build(way, RideOf(), 0);
+        auto geometry = boost::make_shared<VFakeRideDetector>("geometry", events);
+        processor->SetDetectors(geometry, nullptr, nullptr);
+        // How many frames the detector had when each km record came.
+        std::vector<int> seenAtKm;
+        bool failed = false;
+        processor->SetKmRater(std::make_unique<VProbeKmRater>(
+            [&](const VRTKmDataPtr&)
+            {
+                if (failOnce && !failed)
+                {
+                    failed = true;
+                    throw std::runtime_error("сбой км");
+                }
+                seenAtKm.push_back(geometry->puts);
+            }));
+        size_t kms = 0;
+        for (uint32_t i = 0; i < FRAMES; ++i)
+        {
+            processor->ProcessPoint(RideFrame(i, 2.5 * i));
+            kms += processor->TakeKmRecords().size();
+            processor->ClearResults();
+        }
+        ASSERT_EQ(geometry->puts, 0) << "the corrector let frames through";
+        ASSERT_EQ(kms, 0u);
+        processor->FinishSection();
+        kms += processor->TakeKmRecords().size();
+        EXPECT_EQ(geometry->puts, static_cast<int>(FRAMES));
+        EXPECT_EQ(kms, seenAtKm.size());
+        ASSERT_GE(kms, 8u);
+        // All but the kms within the km stage's reach of the end leave
+        // before the stretch has all passed.
+        for (size_t k = 0; k + 3 < kms; ++k)
+            EXPECT_LT(seenAtKm[k], static_cast<int>(FRAMES)) << "km record " << k;
+        kmCounts[failOnce] = kms;
+        if (failOnce)
+        {
+            ASSERT_EQ(notices.notices.size(), 1u);
+            EXPECT_EQ(notices.notices[0],
+                      std::make_tuple(VNoticeKind::Error, std::wstring(L"Ошибка"),
+                                      std::wstring(L"сбой км")));
+        }
+        else
+            EXPECT_TRUE(notices.notices.empty());
+        processor->ClearResults();
+        processor->FinalizeStore();
+    }
+    EXPECT_EQ(kmCounts[true], kmCounts[false]);
 }
 
 TEST_F(RideProcessorTest, AStageErrorEndsOnlyItsPoint)

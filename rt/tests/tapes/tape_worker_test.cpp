@@ -105,6 +105,23 @@ protected:
             capacity, std::chrono::microseconds(0));
     }
 
+    // A gated worker of capacity 1 given every km with the gate closed: it
+    // takes the first km and waits in it, one more fits the queue, the rest
+    // stay held back on this thread. A Put that waited for room would never
+    // return here.
+    std::unique_ptr<VRTTapeWorker> HeldBackWorker(const std::vector<VRTKmDataPtr>& kms)
+    {
+        auto worker = GatedWorker(1);
+        worker->SetPrintingGeometry(true);
+        gate.Close();
+        for (const auto& km : kms)
+        {
+            worker->Put(km);
+            gate.AwaitWaiter();
+        }
+        return worker;
+    }
+
     rtkit::Settings settings;
     rttest::TempDir dir;
     TapeWorkerGate gate;
@@ -170,23 +187,13 @@ TEST_F(TapeWorkerTest, FullQueueHoldsKmsBackWithoutBlockingAndStopDrawsThemAll)
 {
     const auto kms = tapekit::Kms(0, 5000);
     ASSERT_GE(kms.size(), 5u);
-    auto worker = GatedWorker(1);
-    worker->SetPrintingGeometry(true);
-    gate.Close();
     // A frame of each km's middle, which no neighbouring km holds too.
     auto middle = [](const VRTKmDataPtr& km)
     { return km->frames[km->frames.size() / 2].use_count(); };
     std::vector<long> owners;
     for (const auto& km : kms)
         owners.push_back(middle(km));
-    // The worker takes the first km and waits in it; one more fits the
-    // queue; the rest stay on this thread. A Put that waited for room would
-    // never return here.
-    for (const auto& km : kms)
-    {
-        worker->Put(km);
-        gate.AwaitWaiter();
-    }
+    auto worker = HeldBackWorker(kms);
     EXPECT_EQ(worker->GetHeldBackCount(), kms.size() - 2);
     // The kms in the queue have frames of their own; those held back share
     // the ride's instead of holding a second set.
@@ -208,6 +215,21 @@ TEST_F(TapeWorkerTest, FullQueueHoldsKmsBackWithoutBlockingAndStopDrawsThemAll)
     EXPECT_EQ(pages, kms.size());
     EXPECT_EQ(seen.size(), kms.size());
     EXPECT_EQ(tapekit::PdfInfo(dir.File("report/R1_ГРК.pdf"), "Pages"), std::to_string(kms.size()));
+}
+
+TEST_F(TapeWorkerTest, WaitForRoomLeavesNoKmHeldBack)
+{
+    const auto kms = tapekit::Kms(0, 5000);
+    ASSERT_GE(kms.size(), 5u);
+    auto worker = HeldBackWorker(kms);
+    ASSERT_EQ(worker->GetHeldBackCount(), kms.size() - 2);
+    gate.Open();
+    worker->WaitForRoom();
+    EXPECT_EQ(worker->GetHeldBackCount(), 0u);
+    // Every km is on the worker's side and drawn in order.
+    worker->Flush();
+    EXPECT_EQ(TakeMarks(*worker).size(), kms.size());
+    EXPECT_EQ(seen.size(), kms.size());
 }
 
 TEST_F(TapeWorkerTest, DrawsFromTheSituationAsItWasWhenTheKmWasHandedOver)

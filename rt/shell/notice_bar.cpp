@@ -6,6 +6,8 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+
 namespace
 {
 int NoticeGravity(VNoticeKind kind)
@@ -51,6 +53,21 @@ VRtNoticeBar::VRtNoticeBar(wxWindow* parent)
     sizer->Add(label, 1, wxALIGN_CENTER_VERTICAL | wxALL, FromDIP(4));
     sizer->Add(hide, 0, wxALIGN_TOP | wxALL, FromDIP(4));
     SetSizer(sizer);
+    // A narrower or wider window moves the label's line breaks, and with
+    // them the strip's height.
+    Bind(wxEVT_SIZE,
+         [this](wxSizeEvent& event)
+         {
+             event.Skip();
+             if (!notices.empty() && LabelRoom() != wrapWidth)
+                 CallAfter(
+                     [this]
+                     {
+                         WrapLabel();
+                         if (wxWindow* parent = GetParent())
+                             parent->Layout();
+                     });
+         });
 }
 
 void VRtNoticeBar::Add(VNoticeKind noticeKind, const std::wstring& caption,
@@ -94,9 +111,26 @@ void VRtNoticeBar::ShowNotices()
         if (NoticeGravity(notice.kind) > NoticeGravity(kind))
             kind = notice.kind;
     icon->SetBitmap(wxArtProvider::GetBitmapBundle(NoticeArt(kind), wxART_MESSAGE_BOX));
-    // A path or a file list is no text to break at spaces: the label keeps
-    // its lines and the strip grows with them.
+    WrapLabel();
+}
+
+int VRtNoticeBar::LabelRoom() const
+{
+    const int width = GetClientSize().x > 0 ? GetClientSize().x : GetParent()->GetClientSize().x;
+    return std::max(FromDIP(100), width - icon->GetSize().x - hide->GetSize().x - 6 * FromDIP(4));
+}
+
+void VRtNoticeBar::WrapLabel()
+{
+    // The label's own size counts the lines of its text only; the toolkit
+    // breaks a line too long for the room it is given, and the lines so
+    // added fell below the strip's edge (the newest notices unseen on a
+    // narrow window). Broken here, at spaces, every line is counted and the
+    // strip grows with them. A word longer than the room (a path without a
+    // space) keeps its line.
+    wrapWidth = LabelRoom();
     label->SetLabelText(GetText());
+    label->Wrap(wrapWidth);
     if (GetSizer())
         GetSizer()->Layout();
 }

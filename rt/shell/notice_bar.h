@@ -43,6 +43,11 @@ public:
 
 private:
     void ShowNotices();
+    // Breaks the label's lines at spaces to the room the strip gives it, so
+    // that the label's height counts every line the operator sees.
+    void WrapLabel();
+    // The label's width: the strip's less the icon, the button and margins.
+    int LabelRoom() const;
 
     struct Notice
     {
@@ -54,6 +59,7 @@ private:
     wxStaticBitmap* icon = nullptr;
     wxStaticText* label = nullptr;
     wxButton* hide = nullptr;
+    int wrapWidth = 0;
 };
 
 // Notices raised on any thread (the ride thread above all) reach the window

@@ -2,6 +2,8 @@
 
 #include "calclib/live/parameter.h"
 
+#include <iterator>
+
 void VRtCurrentValues::CopyFrom(const VRtParameter& p)
 {
     wayCoord = p.wayCoord;
@@ -99,6 +101,20 @@ void VRtGpsTrack::Merge(const Batch& batch)
         }
         run->points[slot] = point;
     }
+    if (batch.empty())
+        return;
+    // Whole runs only: a run that reaches into the window stays.
+    const int64_t low = (static_cast<int64_t>(batch.begin()->first) - TRACK_WINDOW) >> RUN_SHIFT;
+    const int64_t high = (static_cast<int64_t>(batch.rbegin()->first) + TRACK_WINDOW) >> RUN_SHIFT;
+    auto drop = [&](std::map<int32_t, std::unique_ptr<Run>>::iterator it)
+    {
+        count -= it->second->present.count();
+        runs.erase(it);
+    };
+    while (!runs.empty() && runs.begin()->first < low)
+        drop(runs.begin());
+    while (!runs.empty() && std::prev(runs.end())->first > high)
+        drop(std::prev(runs.end()));
 }
 
 VRtGpsPoint VRtGpsTrack::GetGpsPoint(double coord) const

@@ -79,13 +79,19 @@ struct VRtGpsPoint
     bool hasAltitude = false;
 };
 
-// Satellite positions of the ride by whole metre of absolute coordinate.
+// Satellite positions of the ride by whole metre of absolute coordinate,
+// within TRACK_WINDOW metres of the latest positions: an overstep's position
+// is looked up when the main window takes the overstep, a few km behind the
+// car (a km's records wait for its end, a curve's for 10 km at most), and a
+// whole day's ride of positions would take 33 kB a km.
 class VRtGpsTrack
 {
 public:
     using Batch = std::map<int32_t, VRtGpsPoint>;
+    static constexpr int32_t TRACK_WINDOW = 100000;
 
-    // Adds or replaces the batch's entries in one locked step.
+    // Adds or replaces the batch's entries in one locked step, then drops
+    // the positions farther than TRACK_WINDOW from the batch's metres.
     void Merge(const Batch& batch);
     // The entry of the coordinate truncated toward zero (12.9 reads 12,
     // -0.5 reads 0); a point with every flag clear when there is none.

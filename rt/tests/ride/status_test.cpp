@@ -98,6 +98,23 @@ TEST(CurrentValues, CopyFromAPoint)
     EXPECT_EQ(v.gpsStatus, -1);
 }
 
+namespace
+{
+// A batch with a position at each metre, its latitude the metre.
+VRtGpsTrack::Batch LatitudeBatch(const std::vector<int32_t>& metres)
+{
+    VRtGpsTrack::Batch batch;
+    for (int32_t m : metres)
+    {
+        VRtGpsPoint p;
+        p.latitude = m;
+        p.hasLatitude = true;
+        batch[m] = p;
+    }
+    return batch;
+}
+} // namespace
+
 TEST(GpsTrack, LookupByTruncatedMetre)
 {
     VRtGpsTrack track;
@@ -133,15 +150,7 @@ TEST(GpsTrack, MetresEitherSideOfZeroAndOfRunEdgesStayApart)
     // below zero must each find their own, and a metre between them none.
     VRtGpsTrack track;
     const std::vector<int32_t> metres{-129, -65, -64, -1, 0, 63, 64, 127, 128, 100000};
-    VRtGpsTrack::Batch batch;
-    for (int32_t m : metres)
-    {
-        VRtGpsPoint p;
-        p.latitude = m;
-        p.hasLatitude = true;
-        batch[m] = p;
-    }
-    track.Merge(batch);
+    track.Merge(LatitudeBatch(metres));
     EXPECT_EQ(track.Size(), metres.size());
     for (int32_t m : metres)
     {
@@ -154,6 +163,33 @@ TEST(GpsTrack, MetresEitherSideOfZeroAndOfRunEdgesStayApart)
     track.Clear();
     EXPECT_EQ(track.Size(), 0u);
     EXPECT_FALSE(track.GetGpsPoint(64).hasLatitude);
+}
+
+TEST(GpsTrack, KeepsTheWindowAroundTheLatestPositionsWhicheverWayTheRideGoes)
+{
+    auto has = [](const VRtGpsTrack& track, int32_t m) { return track.GetGpsPoint(m).hasLatitude; };
+    constexpr int32_t W = VRtGpsTrack::TRACK_WINDOW;
+    VRtGpsTrack track;
+    track.Merge(LatitudeBatch({0, 1000, 60000}));
+    // Forward: the positions more than the window behind go, in whole runs:
+    // the one at 60000 shares its run with the window's edge and stays.
+    track.Merge(LatitudeBatch({W + 60010}));
+    EXPECT_FALSE(has(track, 0));
+    EXPECT_FALSE(has(track, 1000));
+    EXPECT_TRUE(has(track, 60000));
+    EXPECT_EQ(track.Size(), 2u);
+    track.Merge(LatitudeBatch({W + 61000}));
+    track.Merge(LatitudeBatch({90000}));
+    EXPECT_FALSE(has(track, 60000));
+    EXPECT_TRUE(has(track, W + 60010));
+    EXPECT_EQ(track.Size(), 3u);
+    // Backward: what lies more than the window ahead goes.
+    track.Merge(LatitudeBatch({-5}));
+    EXPECT_TRUE(has(track, -5));
+    EXPECT_TRUE(has(track, 90000));
+    EXPECT_FALSE(has(track, W + 60010));
+    EXPECT_FALSE(has(track, W + 61000));
+    EXPECT_EQ(track.Size(), 2u);
 }
 
 TEST(Stopwatch, PausesAreNotCounted)

@@ -249,7 +249,10 @@ void VCurve::FitLevel(VDataSet& dataSet)
         AlignLevelMarks(dataSet);
         return;
     }
-    if (!dataSet.Load(140))
+    // Held already, the weighted level is not asked for again: its load
+    // would compute the rows it came from anew, which a marking for the
+    // file has let go.
+    if (!dataSet.IsLoaded(140) && !dataSet.Load(140))
         return;
     const VAbsCoordData& coords = dataSet.absCoord;
     const VParameter& weighted = dataSet.GetParameter(140);

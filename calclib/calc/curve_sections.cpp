@@ -14,7 +14,8 @@
 // WRONG_LEVEL_SIDE_CURVE_THRESHOLD it is divided by |mean curvature| (while
 // ZERO_LEVEL_WEIGHT_ON_WRONG_SIDE is set).
 //
-// Missing inputs give false with the loaded flag cleared and no status text.
+// Missing inputs give false with the loaded flag cleared, no values and no
+// status text.
 // The calculation options must exist (the singleton error otherwise).
 #include "baselib/geometry.h"
 #include "baselib/singleton.h"
@@ -28,6 +29,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+namespace
+{
+// Missing inputs: false and not loaded, without the ride's length of values
+// that nobody reads; the status text stays.
+bool Refuse(VParameter& p)
+{
+    std::vector<float>().swap(p.GetValues());
+    p.SetLoaded(false);
+    return false;
+}
+} // namespace
 
 bool VCurveSections::Load(VDataSet& dataSet)
 {
@@ -40,10 +54,7 @@ bool VCurveSections::Load(VDataSet& dataSet)
     VParameter& curv = dataSet.GetParameter(119);
     const VParameter& course = dataSet.GetParameter(113);
     if (!dataSet.absCoord.IsLoaded() || !curv.IsLoaded() || !course.IsLoaded())
-    {
-        loaded = false;
-        return false;
-    }
+        return Refuse(*this);
     const double threshold = CURVE_DETECTION_RANGE::Instance().value;
     const std::vector<double>& x = dataSet.absCoord.GetValues();
     const std::vector<float>& c = curv.GetValues();
@@ -94,10 +105,7 @@ bool VLevelWeight::Load(VDataSet& dataSet)
     Create(n, 0, 0.0f);
     const VParameter& meanCurv = dataSet.GetParameter(79);
     if (!dataSet.absCoord.IsLoaded() || !meanCurv.IsLoaded())
-    {
-        loaded = false;
-        return false;
-    }
+        return Refuse(*this);
     const std::vector<float>& sections = dataSet.GetParameter(138).GetValues();
     const std::vector<float>& meanLevel = dataSet.GetParameter(78).GetValues();
     const std::vector<float>& curv = meanCurv.GetValues();
@@ -189,10 +197,7 @@ bool VWeightedLevel::Load(VDataSet& dataSet)
     const VParameter& level = dataSet.GetParameter(29);
     const VParameter& weight = dataSet.GetParameter(139);
     if (!level.IsLoaded() || !weight.IsLoaded())
-    {
-        loaded = false;
-        return false;
-    }
+        return Refuse(*this);
     const std::vector<float>& l = level.GetValues();
     const std::vector<float>& w = weight.GetValues();
     for (uint64_t i = 0; i < n && i < l.size() && i < w.size(); ++i)

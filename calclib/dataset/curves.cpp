@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 namespace
 {
@@ -22,6 +23,22 @@ std::wstring Step(const wchar_t* format, size_t i, size_t n)
     wchar_t text[128];
     std::swprintf(text, 128, format, static_cast<int>(i + 1), static_cast<int>(n));
     return text;
+}
+// Unloads the rows that only fed the marking's own rows (those entered
+// since held was taken). The marking reads the weighted level, the smoothed
+// curvature, the level and the course; the rows these were computed from
+// would only add to its peak. The moving mean of the curvature stands in
+// for the smoothed one when that is missing, and then stays.
+void DropCurveMarkingSources(VDataSet& ds, const std::map<int32_t, bool>& held)
+{
+    for (int32_t type : {138, 139, 78, 79, 30, 26, 52, 53, 58, 59})
+    {
+        if (held.contains(type) || !ds.loadedTypes.contains(type))
+            continue;
+        if (type == 79 && !ds.awmaCurv.IsLoaded())
+            continue;
+        ds.Unload(type);
+    }
 }
 } // namespace
 
@@ -37,17 +54,24 @@ int64_t VDataSet::FrameOfAbscissa(double x, int32_t kind) const
 void VDataSet::MarkCurvesByZeroLines(const std::shared_ptr<VProgressInterface>& progress,
                                      int32_t listType, bool rebuild)
 {
-    // Their results do not matter: what is missing shows below.
+    // Their results do not matter: what is missing shows below. The rows
+    // are whole-ride ones: a ride without a plan zero line, or without a
+    // curve in it, reads none of them.
     Load(223);
+    if (!zerolinePlan.IsBuilt())
+        return;
+    const auto planSegments = zerolinePlan.SplitIntoCurves();
+    if (planSegments.empty())
+        return;
+    const std::map<int32_t, bool> held = loadedTypes;
     Load(10);
     Load(119);
     Load(140);
-    if (!zerolinePlan.IsBuilt() || !dpp.IsLoaded())
+    if (!rebuild)
+        DropCurveMarkingSources(*this, held);
+    if (!dpp.IsLoaded())
         return;
-    const auto planSegments = zerolinePlan.SplitIntoCurves();
     const auto levelSegments = zerolineLevel.SplitIntoCurves();
-    if (planSegments.empty())
-        return;
     const size_t n = planSegments.size();
     if (progress)
     {

@@ -66,6 +66,9 @@ TEST(CurveMarking, WithoutAPlanZeroLineNothingIsTouched)
         EXPECT_EQ(FirstPlanFrames(list), (std::vector<uint64_t>{10, 30})) << type;
         EXPECT_EQ(ds.changedTypes, changed);
         EXPECT_EQ(progress->calls, 0);
+        // Nor is any of the whole-ride rows it would read.
+        for (int32_t row : {29, 78, 140})
+            EXPECT_FALSE(ds.IsLoaded(row)) << row;
         list.RestoreBackup();
         EXPECT_EQ(FirstPlanFrames(list), (std::vector<uint64_t>{100})) << "the backup stays";
     }
@@ -194,10 +197,19 @@ struct MarkedRide
         EXPECT_TRUE(paramtest::SaveRecords<double>(f, blockType, values, VALUE_OTHER, 2, 16));
     }
 
-    MarkedRide()
+    // curvature: the ride's file holds its curvature, from which the level
+    // weight and so the weighted level are computed.
+    explicit MarkedRide(bool curvature = false)
         : file(Frames, 60.0f,
-               [](VBaseDataFile& f)
+               [curvature](VBaseDataFile& f)
                {
+                   if (curvature)
+                   {
+                       std::vector<float> plan(Frames);
+                       for (uint64_t i = 0; i < Frames; ++i)
+                           plan[i] = static_cast<float>(Plan(static_cast<double>(i)));
+                       EXPECT_TRUE(SaveType<float>(f, 30, plan));
+                   }
                    std::vector<uint32_t> dpp(Frames);
                    for (uint64_t i = 0; i < Frames; ++i)
                        dpp[i] = Count(i);
@@ -426,6 +438,65 @@ TEST(CurveMarking, MarkingForTheFileOnlyGivesTheSameListsWithoutThePlan)
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_EQ(saved[0].size(), 2u);
     EXPECT_EQ(saved, shown);
+}
+
+// The weighted level computed by the marking itself, from the level, its
+// moving mean, the curvature's and the curve sections: a marking for the
+// file drops these again, but for what was held before it, and gives the
+// same lists.
+TEST(CurveMarking, MarkingForTheFileDropsTheRowsItComputedItsInputsFrom)
+{
+    ProgramOptions();
+    MarkedRide ride(true);
+    using Marks = std::vector<std::vector<std::pair<uint64_t, double>>>;
+    auto mark = [&](bool rebuild, bool hold, Marks& marks)
+    {
+        SCOPED_TRACE(testing::Message() << "rebuild " << rebuild << ", hold " << hold);
+        VDataSet ds;
+        ride.Open(ds, true);
+        ds.weightedLevel.Unload();
+        if (hold)
+            ASSERT_TRUE(ds.Load(78));
+        ds.MarkCurvesByZeroLines(nullptr, 22, rebuild);
+        for (const VCurve& c : ds.curveMarks.GetItems())
+        {
+            marks.push_back(MarkedMarks(c.GetPlanMarks()));
+            marks.push_back(MarkedMarks(c.GetLevelMarks()));
+        }
+        EXPECT_TRUE(ds.IsLoaded(140));
+        for (int32_t type : {138, 139, 79, 30})
+        {
+            EXPECT_EQ(ds.IsLoaded(type), rebuild) << type;
+            EXPECT_EQ(ds.GetParameter(type).GetCount() > 0, rebuild) << type;
+        }
+        EXPECT_EQ(ds.IsLoaded(78), rebuild || hold);
+        EXPECT_EQ(ds.midLevel.GetCount() > 0, rebuild || hold);
+        ds.file.Close();
+    };
+    Marks shown, saved, savedHeld;
+    mark(true, false, shown);
+    mark(false, false, saved);
+    mark(false, true, savedHeld);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(saved, shown);
+    EXPECT_EQ(savedHeld, shown);
+}
+
+// Without the course and the curvature the curve sections, the level weight
+// and the weighted level are refused: none keeps a ride's length of values.
+TEST(CurveMarking, RefusedWeightedLevelKeepsNoValues)
+{
+    ProgramOptions();
+    RideFile ride(50);
+    VDataSet ds;
+    ds.OpenFile(ride.Name(), 1);
+    EXPECT_FALSE(ds.Load(140));
+    EXPECT_TRUE(ds.IsLoaded(29));
+    for (int32_t type : {138, 139, 140})
+    {
+        EXPECT_FALSE(ds.GetParameter(type).IsLoaded()) << type;
+        EXPECT_EQ(ds.GetParameter(type).GetCount(), 0u) << type;
+    }
 }
 
 TEST(CurveMarking, ACancelledMarkingLeavesTheListAsItWas)

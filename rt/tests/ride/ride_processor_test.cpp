@@ -1,6 +1,7 @@
 #include "rt/ride/ride_processor.h"
 #include "rt/ride/convert.h"
 #include "rt/ride/start_ride_data.h"
+#include "rt/ride/store.h"
 
 #include "rt/tests/ride/folder_test_util.h"
 #include "rt/tests/ride/ride_control_kit.h"
@@ -53,6 +54,14 @@ public:
                 text.starts_with(L"Не удалось записать данные поездки"))
                 texts.push_back(text);
         return texts;
+    }
+    // Every notice so far, one a line, for a failure's message.
+    std::string Listing() const
+    {
+        std::string out;
+        for (const auto& [kind, caption, text] : notices)
+            out += ToUtf8(caption + L": " + text) + "\n";
+        return out;
     }
     std::vector<std::tuple<VNoticeKind, std::wstring, std::wstring>> notices;
 };
@@ -1035,31 +1044,37 @@ TEST_F(RideProcessorTest, DISABLED_StoreFailuresReachTheOperatorOncePerSection)
     processor->Build(aprinfo, RideOf(2), 0);
     ASSERT_TRUE(limitFiles(true));
     size_t zazors = 0;
-    auto feed = [&](uint32_t from, uint32_t to)
+    // The writer drops a round that finds no room and tries the next one;
+    // a writer that lagged behind writes several hand-overs in one round,
+    // and a smaller round after it may fit under the limit: recording
+    // resumes and stalls again, a second notice. Each hand-over waits for
+    // the writer, so that every round is one hand-over and the section
+    // stalls once.
+    auto feed = [&](const VRtRideSection& section, uint32_t first, uint32_t from, uint32_t to)
     {
         for (uint32_t i = from; i < to; ++i)
         {
-            processor->ProcessPoint(RideFrame(i, 100 + i));
+            processor->ProcessPoint(RideFrame(first + i, 100 + first + i));
             zazors += processor->TakeZazors().size();
             processor->ClearResults();
+            if ((i + 1) % RIDE_FLUSH_FRAMES == 0)
+                ASSERT_TRUE(ridectl::WaitUntil([&] { return section.GetWrittenFrames() == i + 1; }))
+                    << "frame " << i << ", written " << section.GetWrittenFrames();
         }
     };
-    feed(0, 500);
-    // The writes fail on the section's writer thread, which may lag behind
-    // the ride thread; the next hand-over after the writer noted the
-    // failure reports it, while the ride goes on. (Counting on the writer
-    // to keep up within a fixed number of frames failed in an optimised
-    // build under load.)
     const VRtRideSection& section = processor->GetStore().GetSection(0);
-    ASSERT_TRUE(ridectl::WaitUntil([&] { return section.GetRoom().stalled; }));
-    feed(500, 600);
-    EXPECT_EQ(notices.StoreTexts().size(), 1u);
+    feed(section, 0, 0, 500);
+    // The writes fail on the section's writer thread; the next hand-over
+    // after the writer noted the failure reports it, while the ride goes on.
+    ASSERT_TRUE(section.GetRoom().stalled);
+    feed(section, 0, 500, 600);
+    EXPECT_EQ(notices.StoreTexts().size(), 1u) << notices.Listing();
     processor->FinishSection();
     zazors += processor->TakeZazors().size();
     EXPECT_EQ(zazors, 1200u);
     processor->FinalizeStore();
     const std::vector<std::wstring> store = notices.StoreTexts();
-    ASSERT_EQ(store.size(), 1u);
+    ASSERT_EQ(store.size(), 1u) << notices.Listing();
     EXPECT_TRUE(store[0].starts_with(L"Нет места на диске (")) << ToUtf8(store[0]);
     EXPECT_NE(store[0].find(L" сохранены в папке " + GetRideFolderPath(0) + L"."),
               std::wstring::npos)
@@ -1085,11 +1100,10 @@ TEST_F(RideProcessorTest, DISABLED_StoreFailuresReachTheOperatorOncePerSection)
     ASSERT_TRUE(limitFiles(false));
     processor->Build(aprinfo, RideOf(2), 1);
     ASSERT_TRUE(limitFiles(true));
-    for (uint32_t i = 0; i < 600; ++i)
-        processor->ProcessPoint(RideFrame(600 + i, 700 + i));
+    feed(processor->GetStore().GetSection(1), 600, 0, 600);
     processor->FinishSection();
     processor->FinalizeStore();
-    EXPECT_EQ(notices.StoreTexts().size(), 2u);
+    EXPECT_EQ(notices.StoreTexts().size(), 2u) << notices.Listing();
     testprofile::MarkChildRan();
 }
 

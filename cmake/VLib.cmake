@@ -8,7 +8,7 @@
 # files, relative to the folder). The tests are tests/*.cpp and
 # tests/<f>/*.cpp for each f of TEST_FOLDERS (FOLDERS when not given),
 # registered with ctest under the label <name>. LAUNCHER runs
-# before the environment (xvfb-run for the programs that open windows);
+# before the environment (scripts/with-xvfb for the programs that open windows);
 # WHOLE registers the program as one ctest test instead of one per case, for
 # programs whose start is dear (a display server each). Without WHOLE, each
 # test folder is a program of its own (see below).

@@ -1,8 +1,8 @@
 // The kit of the window tests: one wx application for the whole program
-// (under the X server that xvfb-run gives it), a recorder that answers every
-// modal dialog from the test's script so that no test blocks, clicks by id,
-// a pump of the event loop until a condition holds, and the capture of a
-// shown window for a loose comparison with an expected picture.
+// (under the X server that scripts/with-xvfb gives it), a recorder that
+// answers every modal dialog from the test's script so that no test blocks,
+// clicks by id, a pump of the event loop until a condition holds, and the
+// capture of a shown window for a loose comparison with an expected picture.
 #pragma once
 
 #include <wx/image.h>

@@ -162,9 +162,9 @@ TEST(RtProgram, ScreenTooNarrowRefused)
         "[ -n \"$w\" ] || { kill $p; exit 3; }\n"
         "xdotool windowfocus --sync $w key Return\n"
         "wait $p\n";
-    const pid_t pid =
-        SpawnProgram({"xvfb-run", "-a", "-s", "-screen 0 1023x768x24", "/bin/sh", "-c", script},
-                     HomeEnvironment(home));
+    const pid_t pid = SpawnProgram(
+        {SOURCE_ROOT "/scripts/with-xvfb", "--screen", "1023x768x24", "/bin/sh", "-c", script},
+        HomeEnvironment(home));
     ASSERT_GT(pid, 0);
     EXPECT_EQ(WaitProgram(pid), 0);
     // Refused before anything was written.

@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <regex>
 #include <thread>
 
@@ -74,12 +73,16 @@ TEST(RtRunScript, WithoutDisplayItSaysWhereTheProgramRunsAndCtrlCEndsIt)
         << text;
     const std::string display = where[1];
     const pid_t program = static_cast<pid_t>(std::stol(where[2]));
+    // The script's X server (a server that picks its display number itself
+    // writes no lock file to find it by).
+    const pid_t server = shelltest::ChildRunning(pid, "Xvfb");
+    EXPECT_GT(server, 0);
     // Whatever fails below, neither the program nor its X server outlives
     // the test (they would hold the test runner's output open).
     struct Reaper
     {
         pid_t program;
-        std::string display;
+        pid_t server;
         static void KillIf(pid_t pid, const char* name)
         {
             std::error_code ec;
@@ -90,12 +93,9 @@ TEST(RtRunScript, WithoutDisplayItSaysWhereTheProgramRunsAndCtrlCEndsIt)
         ~Reaper()
         {
             KillIf(program, fs::path(LAVESTA_PROGRAM).filename().c_str());
-            std::ifstream lock("/tmp/.X" + display + "-lock");
-            long server = 0;
-            if (lock >> server)
-                KillIf(static_cast<pid_t>(server), "Xvfb");
+            KillIf(server, "Xvfb");
         }
-    } reaper{program, display};
+    } reaper{program, server};
 
     // That process is the program, and its window is on that display. The
     // script says the id from the subshell that then becomes the program:

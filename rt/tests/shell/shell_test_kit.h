@@ -233,6 +233,23 @@ inline int WaitProgram(pid_t pid, std::chrono::seconds limit = std::chrono::seco
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// The child of the process that runs the program of that name; -1 when it
+// has none. Only a process that is not threaded lists all its children.
+inline pid_t ChildRunning(pid_t parent, const std::string& program)
+{
+    const std::string id = std::to_string(parent);
+    std::ifstream children("/proc/" + id + "/task/" + id + "/children");
+    for (pid_t child; children >> child;)
+    {
+        std::error_code ec;
+        const std::filesystem::path exe =
+            std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", ec);
+        if (exe.filename() == program)
+            return child;
+    }
+    return -1;
+}
+
 // A child on its own home folder (profile) and loopback ports.
 inline std::map<std::string, std::string> HomeEnvironment(const TempFolder& home)
 {

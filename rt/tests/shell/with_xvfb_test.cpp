@@ -1,0 +1,135 @@
+// scripts/with-xvfb, the X server of every window test: runs started at
+// once each get a display of their own, the command's exit code comes back,
+// and the server ends with the script however the script ends.
+#include "rt/tests/shell/shell_test_kit.h"
+
+#include "baselib/tests/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+const std::string withXvfb = SOURCE_ROOT "/scripts/with-xvfb";
+
+// Whether the process is gone: absent, or dead and not yet reaped by
+// whoever took it over.
+bool ProcessEnded(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t paren = text.rfind(')');
+    return text.empty() || paren == std::string::npos || text.substr(paren + 2, 1) == "Z";
+}
+
+bool EndsWithin(pid_t pid, std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!ProcessEnded(pid))
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Waits until the file holds a whole line; its text.
+std::string WaitForWholeLine(const std::filesystem::path& file, std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    std::string text;
+    while ((text = shelltest::ReadBytes(file)).find('\n') == std::string::npos &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return text;
+}
+} // namespace
+
+// Before, each run picked a display number from the lock files and then
+// started its server: two runs at once could take the same number, and one
+// program found a server that would not let it in.
+TEST(WithXvfb, RunsStartedTogetherEachHaveTheirOwnScreen)
+{
+    TempFolder folder;
+    const int runs = 8;
+    std::vector<pid_t> pids;
+    for (int i = 0; i < runs; ++i)
+    {
+        // Each command holds its display a while, so that all are up at once.
+        pids.push_back(shelltest::SpawnProgram(
+            {withXvfb, "--screen", "1023x768x24", "/bin/sh", "-c",
+             "echo \"$DISPLAY $(xdotool getdisplaygeometry)\" >\"$1\"; sleep 1; exit 3", "sh",
+             folder.File("run" + std::to_string(i))},
+            {}));
+        ASSERT_GT(pids.back(), 0);
+    }
+    std::set<std::string> displays;
+    for (int i = 0; i < runs; ++i)
+    {
+        EXPECT_EQ(shelltest::WaitProgram(pids[i]), 3) << i;
+        std::istringstream said(shelltest::ReadBytes(folder.File("run" + std::to_string(i))));
+        std::string display, width, height;
+        said >> display >> width >> height;
+        EXPECT_EQ(width + "x" + height, "1023x768") << i;
+        EXPECT_TRUE(displays.insert(display).second) << display;
+    }
+}
+
+// A test's time limit kills the script (kill -9) or asks it to end: the
+// command and its X server end too, instead of holding a display and the
+// test runner's output.
+TEST(WithXvfb, ServerAndCommandEndWithTheScript)
+{
+    for (const int sig : {SIGKILL, SIGTERM})
+    {
+        SCOPED_TRACE(sig);
+        TempFolder folder;
+        const std::string said = folder.File("said");
+        // The command says its process id once it runs, then waits to be ended.
+        const pid_t script = shelltest::SpawnProgram(
+            {withXvfb, "/bin/sh", "-c",
+             "echo $$ >\"$1.part\"; mv \"$1.part\" \"$1\"; exec sleep 120", "sh", said},
+            {});
+        ASSERT_GT(script, 0);
+        // Whatever fails below, the script does not outlive the test.
+        struct Guard
+        {
+            pid_t script;
+            ~Guard()
+            {
+                if (script > 0 && kill(script, SIGKILL) == 0)
+                    waitpid(script, nullptr, 0);
+            }
+        } guard{script};
+        std::istringstream ids(WaitForWholeLine(said, std::chrono::seconds(60)));
+        pid_t command = 0;
+        ASSERT_TRUE(ids >> command) << ids.str();
+        const pid_t server = shelltest::ChildRunning(script, "Xvfb");
+        ASSERT_GT(server, 0);
+
+        ASSERT_EQ(kill(script, sig), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(script, &status, 0), script);
+        guard.script = -1;
+        if (sig == SIGKILL)
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        else
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + sig) << status;
+        EXPECT_TRUE(EndsWithin(command, std::chrono::seconds(10)));
+        EXPECT_TRUE(EndsWithin(server, std::chrono::seconds(10)));
+    }
+}

@@ -1,6 +1,7 @@
 // scripts/with-xvfb, the X server of every window test: runs started at
 // once each get a display of their own, the command's exit code comes back,
-// and the server ends with the script however the script ends.
+// the server ends with the script however the script ends, and it keeps a
+// connection it has not greeted yet when its last other client leaves.
 #include "rt/tests/shell/shell_test_kit.h"
 
 #include "baselib/tests/temp_folder.h"
@@ -8,10 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/types.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -46,6 +53,17 @@ bool EndsWithin(pid_t pid, std::chrono::seconds limit)
     }
     return true;
 }
+
+// Kills the script at the end of the test unless it was waited for.
+struct ScriptGuard
+{
+    pid_t script;
+    ~ScriptGuard()
+    {
+        if (script > 0 && kill(script, SIGKILL) == 0)
+            waitpid(script, nullptr, 0);
+    }
+};
 
 // Waits until the file holds a whole line; its text.
 std::string WaitForWholeLine(const std::filesystem::path& file, std::chrono::seconds limit)
@@ -106,15 +124,7 @@ TEST(WithXvfb, ServerAndCommandEndWithTheScript)
             {});
         ASSERT_GT(script, 0);
         // Whatever fails below, the script does not outlive the test.
-        struct Guard
-        {
-            pid_t script;
-            ~Guard()
-            {
-                if (script > 0 && kill(script, SIGKILL) == 0)
-                    waitpid(script, nullptr, 0);
-            }
-        } guard{script};
+        ScriptGuard guard{script};
         std::istringstream ids(WaitForWholeLine(said, std::chrono::seconds(60)));
         pid_t command = 0;
         ASSERT_TRUE(ids >> command) << ids.str();
@@ -132,4 +142,48 @@ TEST(WithXvfb, ServerAndCommandEndWithTheScript)
         EXPECT_TRUE(EndsWithin(command, std::chrono::seconds(10)));
         EXPECT_TRUE(EndsWithin(server, std::chrono::seconds(10)));
     }
+}
+
+// A program slowed by a loaded machine has connected, and the server has
+// not read its greeting yet, when a short-lived client (a window search)
+// leaves. Before, the server reset as its last greeted client left and
+// dropped that connection: the program could not open its display.
+TEST(WithXvfb, AConnectionNotYetGreetedOutlivesTheLastClient)
+{
+    TempFolder folder;
+    const std::string said = folder.File("said");
+    const pid_t script = shelltest::SpawnProgram(
+        {withXvfb, "/bin/sh", "-c",
+         "echo \"$DISPLAY $XAUTHORITY\" >\"$1.part\"; mv \"$1.part\" \"$1\"; exec sleep 120", "sh",
+         said},
+        {});
+    ASSERT_GT(script, 0);
+    ScriptGuard guard{script};
+    std::istringstream where(WaitForWholeLine(said, std::chrono::seconds(60)));
+    std::string display, cookies;
+    ASSERT_TRUE(where >> display >> cookies) << where.str();
+
+    const int slow = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(slow, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = "/tmp/.X11-unix/X" + display.substr(1);
+    path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+    ASSERT_EQ(connect(slow, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    EXPECT_EQ(std::system(("DISPLAY=" + display + " XAUTHORITY=" + cookies +
+                           " xdotool getdisplaygeometry >/dev/null")
+                              .c_str()),
+              0);
+    // Time for the server to see the other client go; then the greeting
+    // (little-endian, protocol 11.0, no cookie) gets an answer, refusal
+    // or not, on a connection that is still there.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::uint8_t greeting[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(send(slow, greeting, sizeof(greeting), MSG_NOSIGNAL),
+              static_cast<ssize_t>(sizeof(greeting)));
+    timeval limit{10, 0};
+    setsockopt(slow, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+    std::uint8_t answer[8] = {};
+    EXPECT_GT(recv(slow, answer, sizeof(answer), 0), 0);
+    close(slow);
 }

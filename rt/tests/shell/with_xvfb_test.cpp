@@ -54,13 +54,14 @@ bool EndsWithin(pid_t pid, std::chrono::seconds limit)
     return true;
 }
 
-// Kills the script at the end of the test unless it was waited for.
+// Ends the script at the end of the test unless it was waited for (a
+// SIGTERM, so that it removes its folder).
 struct ScriptGuard
 {
     pid_t script;
     ~ScriptGuard()
     {
-        if (script > 0 && kill(script, SIGKILL) == 0)
+        if (script > 0 && kill(script, SIGTERM) == 0)
             waitpid(script, nullptr, 0);
     }
 };
@@ -117,17 +118,19 @@ TEST(WithXvfb, ServerAndCommandEndWithTheScript)
         SCOPED_TRACE(sig);
         TempFolder folder;
         const std::string said = folder.File("said");
-        // The command says its process id once it runs, then waits to be ended.
+        // The command says its process id and cookie file once it runs,
+        // then waits to be ended.
         const pid_t script = shelltest::SpawnProgram(
             {withXvfb, "/bin/sh", "-c",
-             "echo $$ >\"$1.part\"; mv \"$1.part\" \"$1\"; exec sleep 120", "sh", said},
+             "echo $$ $XAUTHORITY >\"$1.part\"; mv \"$1.part\" \"$1\"; exec sleep 120", "sh", said},
             {});
         ASSERT_GT(script, 0);
         // Whatever fails below, the script does not outlive the test.
         ScriptGuard guard{script};
         std::istringstream ids(WaitForWholeLine(said, std::chrono::seconds(60)));
         pid_t command = 0;
-        ASSERT_TRUE(ids >> command) << ids.str();
+        std::string cookies;
+        ASSERT_TRUE(ids >> command >> cookies) << ids.str();
         const pid_t server = shelltest::ChildRunning(script, "Xvfb");
         ASSERT_GT(server, 0);
 
@@ -141,6 +144,11 @@ TEST(WithXvfb, ServerAndCommandEndWithTheScript)
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + sig) << status;
         EXPECT_TRUE(EndsWithin(command, std::chrono::seconds(10)));
         EXPECT_TRUE(EndsWithin(server, std::chrono::seconds(10)));
+        // A killed script leaves its folder behind; the test's is removed.
+        const std::filesystem::path work = std::filesystem::path(cookies).parent_path();
+        std::error_code ec;
+        if (work.filename().string().starts_with("with-xvfb."))
+            std::filesystem::remove_all(work, ec);
     }
 }
 

@@ -126,7 +126,9 @@ TEST(RtProgram, SigtermDuringANetworkRideSavesTheRideAndEnds)
 
     // A quarter of the demo ride, then the signal once the ride folder
     // holds what the ride thread takes of them (it keeps the last few
-    // hundred until more come): the ride is in the middle of its way.
+    // hundred until more come): the ride is in the middle of its way. A
+    // store held up for a while on a loaded machine is no sign of that:
+    // the count must also have passed half the frames.
     const VRtInmSpec spec = DemoRideSpec();
     constexpr uint64_t frames = 5000;
     for (uint64_t i = 0; i < frames; ++i)
@@ -136,7 +138,8 @@ TEST(RtProgram, SigtermDuringANetworkRideSavesTheRideAndEnds)
     uint64_t stored = 0;
     for (auto still = std::chrono::steady_clock::now();
          std::chrono::steady_clock::now() < until &&
-         (stored == 0 || std::chrono::steady_clock::now() - still < std::chrono::seconds(2));)
+         (stored <= frames / 2 ||
+          std::chrono::steady_clock::now() - still < std::chrono::seconds(2));)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const uint64_t now = StoredFrames(temp);
@@ -148,7 +151,9 @@ TEST(RtProgram, SigtermDuringANetworkRideSavesTheRideAndEnds)
 
     const auto signalled = std::chrono::steady_clock::now();
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    const int code = shelltest::WaitProgram(pid, std::chrono::seconds(20));
+    // A few seconds as a rule (printed below); the limit tells a stop that
+    // hangs from one slowed by a loaded machine and the sanitizers.
+    const int code = shelltest::WaitProgram(pid, std::chrono::seconds(60));
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
     std::printf("SIGTERM during a ride: %llu frames sent, %llu stored; ended in %.1f s\n",

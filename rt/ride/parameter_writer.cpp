@@ -29,33 +29,48 @@ std::wstring MakeResumedText(const std::wstring& folder, uint64_t frame, uint64_
            std::to_wstring(frame) + L"; не записано кадров: " + std::to_wstring(dropped) + L".";
 }
 
+void VRideStoreFailureNotices::CheckRoom(uint64_t section, const std::wstring& folder,
+                                         const VRideSectionRoom& room)
+{
+    auto& [told, endTold] = roomTold[section];
+    // Stall number k is room.recent[k - first]; stalls older than the
+    // history (more than it holds between two looks) are told no more. A
+    // stall begins only after the one before it ended, so every stall up
+    // to endTold is told whole.
+    const uint64_t first = room.stalls + 1 - room.recent.size();
+    for (uint64_t k = std::max(endTold + 1, first); k <= room.stalls; ++k)
+    {
+        const VRideStall& stall = room.recent[k - first];
+        if (k > told)
+        {
+            told = k;
+            if (notices != nullptr)
+                notices->Notify(
+                    VNoticeKind::Error, L"Ошибка",
+                    MakeNoRoomText(
+                        folder,
+                        ToWide(std::error_code(stall.error, std::generic_category()).message()),
+                        stall.stallFrame));
+        }
+        if (stall.resumed)
+        {
+            endTold = k;
+            if (notices != nullptr)
+                notices->Notify(VNoticeKind::Warning, L"Предупреждение",
+                                MakeResumedText(folder, stall.resumeFrame,
+                                                stall.resumeFrame - stall.stallFrame));
+        }
+    }
+    told = std::max(told, room.stalls);
+}
+
 void VRideStoreFailureNotices::Check(const VRtRideStore& store)
 {
     for (uint64_t i = 0; i < store.GetSectionCount(); ++i)
     {
         const VRtRideSection& section = store.GetSection(i);
-        const VRideSectionRoom room = section.GetRoom();
-        auto& [told, open] = roomTold[i];
-        const std::wstring folder = GetRideFolderPath(static_cast<uint64_t>(section.GetIndex()));
-        if (room.stalls > told)
-        {
-            told = room.stalls;
-            open = true;
-            if (notices != nullptr)
-                notices->Notify(VNoticeKind::Error, L"Ошибка",
-                                MakeNoRoomText(folder,
-                                               ToWide(std::error_code(room.error, std::generic_category())
-                                                          .message()),
-                                               room.stallFrame));
-        }
-        if (open && !room.stalled)
-        {
-            open = false;
-            if (notices != nullptr)
-                notices->Notify(VNoticeKind::Warning, L"Предупреждение",
-                                MakeResumedText(folder, room.resumeFrame,
-                                                room.resumeFrame - room.stallFrame));
-        }
+        CheckRoom(i, GetRideFolderPath(static_cast<uint64_t>(section.GetIndex())),
+                  section.GetRoom());
     }
     // The keyed files of every section are listed by the store as a whole;
     // they belong to the section whose folder holds them.

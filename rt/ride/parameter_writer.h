@@ -35,6 +35,7 @@
 #include <vector>
 
 class VRtRideStore;
+struct VRideSectionRoom;
 
 // Reports the failed outputs of a store's sections, each section once.
 class VRideStoreFailureNotices
@@ -45,12 +46,16 @@ public:
     // One error notice for each section that has failed outputs and was not
     // reported yet.
     void Check(const VRtRideStore& store);
+    // The notices of section `section`'s room (its folder named) not told
+    // yet: for each stall since the last look an error notice, and a
+    // warning for each that ended, in the order they happened.
+    void CheckRoom(uint64_t section, const std::wstring& folder, const VRideSectionRoom& room);
 
 private:
     VNoticeInterface* notices;
     std::set<uint64_t> reported;
-    // Per section: the stalls told, and whether the last one is not over.
-    std::map<uint64_t, std::pair<uint64_t, bool>> roomTold;
+    // Per section: the stalls told, and the last stall whose end was told.
+    std::map<uint64_t, std::pair<uint64_t, uint64_t>> roomTold;
 };
 
 // The notice text for the failed outputs of one section.

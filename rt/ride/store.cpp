@@ -673,6 +673,9 @@ struct VRtRideSection::State
                 room.error = noRoom;
                 room.stallFrame = from;
                 ++room.stalls;
+                if (room.recent.size() == VRideSectionRoom::MAX_RECENT)
+                    room.recent.erase(room.recent.begin());
+                room.recent.push_back({noRoom, from, 0, false});
                 VLogMessage(1) << L"Нет места для записи поездки в папку " << folder << L" ("
                                << ToWide(SystemText(noRoom)) << L"): кадры с " << from
                                << L" не записываются";
@@ -682,6 +685,8 @@ struct VRtRideSection::State
         {
             room.stalled = false;
             room.resumeFrame = from;
+            room.recent.back().resumeFrame = from;
+            room.recent.back().resumed = true;
             VLogMessage(2) << L"Запись поездки в папку " << folder << L" возобновлена с кадра "
                            << from << L"; не записано кадров: " << from - room.stallFrame;
         }

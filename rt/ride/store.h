@@ -40,6 +40,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -77,6 +78,17 @@ const std::vector<std::wstring>& GetRideOutputNames();
 const std::vector<std::pair<std::wstring, size_t>>& GetRideFrameOutputs();
 
 // Whether a section's writer finds room on the disk.
+// One stall of a section's writer: rounds dropped for want of room from
+// frame stallFrame, with the system's error, until recording resumed at
+// resumeFrame (when resumed).
+struct VRideStall
+{
+    int error = 0;
+    uint64_t stallFrame = 0;
+    uint64_t resumeFrame = 0;
+    bool resumed = false;
+};
+
 struct VRideSectionRoom
 {
     // Rounds are being dropped for want of room, since frame stallFrame,
@@ -89,6 +101,11 @@ struct VRideSectionRoom
     // Stalls met so far, and the frames they dropped.
     uint64_t stalls = 0;
     uint64_t droppedFrames = 0;
+    // The latest stalls, oldest first, at most MAX_RECENT (the last one is
+    // stall number `stalls`): a look at the room every few hand-overs sees
+    // each stall and each resumption between two looks, in their order.
+    static constexpr size_t MAX_RECENT = 16;
+    std::vector<VRideStall> recent;
 };
 
 // A section puts every frame's records into memory; every 100 frames it

@@ -663,6 +663,10 @@ TEST(RideStoreChild, DISABLED_WriteFailuresAreLoggedAndListed)
     EXPECT_EQ(room.stalls, 1u);
     EXPECT_EQ(room.stallFrame, kept);
     EXPECT_EQ(room.droppedFrames, 300u - kept);
+    ASSERT_EQ(room.recent.size(), 1u);
+    EXPECT_EQ(room.recent[0].error, EFBIG);
+    EXPECT_EQ(room.recent[0].stallFrame, kept);
+    EXPECT_FALSE(room.recent[0].resumed);
     size_t stallLines = 0;
     for (const auto& [level, text] : log.Since())
         stallLines += level == 1 && text.starts_with(L"Нет места для записи поездки в папку " +

@@ -5,6 +5,12 @@
 // replay of the same file alone (read, decode, queue, drained) in the same
 // run. Target: the controller at most 60 times the receiver's time. Each
 // reports frames per second and the process's peak resident size so far.
+//
+//   bench_ride_control [--km N] [benchmark options]
+//
+// --km sets the ride's length in whole km (100 by default; 4,000 frames a
+// km). The peak resident size is the process's, so lengths are compared by
+// one run each.
 #include "rt/tests/replay/replay_kit.h"
 
 #include "bench/rate_reporter.h"
@@ -15,6 +21,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +38,8 @@ namespace fs = std::filesystem;
 
 namespace
 {
-constexpr int64_t CONTROL_FRAMES = 400'000;
+constexpr int64_t CONTROL_FRAMES_PER_KM = 4'000;
+int64_t controlFrames = 100 * CONTROL_FRAMES_PER_KM;
 // 2026-06-01 10:00:00 UTC.
 constexpr uint32_t CONTROL_TIME = 1780308000u;
 
@@ -63,7 +71,9 @@ const ControlBenchGround& Ground()
         std::atexit([] { fs::remove_all(fs::path(getenv("USERPROFILE"))); });
         replaykit::UseDefaultOptions();
 
-        VAprinfo a = MakeSyntheticAprinfo();
+        // The 300-km way, or one that holds a longer ride.
+        const int64_t rideKm = controlFrames / CONTROL_FRAMES_PER_KM;
+        VAprinfo a = MakeSyntheticAprinfo(static_cast<int32_t>(std::max<int64_t>(300, rideKm + 2)));
         // One division over the whole way, so that the km records close.
         VAprinfoDivisionRecord division;
         division.base = 0;
@@ -76,7 +86,7 @@ const ControlBenchGround& Ground()
         g.inm = g.profile / "ride.inm";
         std::ofstream out(g.inm, std::ios::binary);
         const auto& pool = benchframes::Frames();
-        for (int64_t i = 0; i < CONTROL_FRAMES; ++i)
+        for (int64_t i = 0; i < controlFrames; ++i)
         {
             VRtRawFrame f = pool[static_cast<size_t>(i) % pool.size()];
             const double path = 0.25 * static_cast<double>(i);
@@ -121,7 +131,7 @@ void BM_ControllerReplay(benchmark::State& state)
         fs::remove_all(platform::ToNativePath(GetRideFolderPath(0)));
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * CONTROL_FRAMES);
+    state.SetItemsProcessed(state.iterations() * controlFrames);
     state.counters["peak_rss_MB"] = PeakRssMb();
 }
 
@@ -141,7 +151,7 @@ void BM_ReceiverReplay(benchmark::State& state)
         // a short wait when it is empty.
         std::deque<VRtImportedParameter> taken;
         int64_t got = 0;
-        while (got < CONTROL_FRAMES)
+        while (got < controlFrames)
         {
             {
                 std::lock_guard<std::mutex> lock(receiver.queueMutex);
@@ -151,12 +161,12 @@ void BM_ReceiverReplay(benchmark::State& state)
             got += now;
             benchmark::DoNotOptimize(now);
             taken.clear();
-            if (got < CONTROL_FRAMES && now == 0)
+            if (got < controlFrames && now == 0)
                 std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
         receiver.Stop();
     }
-    state.SetItemsProcessed(state.iterations() * CONTROL_FRAMES);
+    state.SetItemsProcessed(state.iterations() * controlFrames);
     state.counters["peak_rss_MB"] = PeakRssMb();
 }
 // The receiver first: the peak resident size it reports is its own.
@@ -166,6 +176,27 @@ BENCHMARK(BM_ControllerReplay)->Iterations(1)->Unit(benchmark::kMillisecond)->Us
 
 int main(int argc, char** argv)
 {
+    // --km is taken out before the benchmark library sees the arguments.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--km") != 0)
+        {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        char* end = nullptr;
+        const long km = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
+        if (km <= 0 || km > 1'000 || *end != '\0')
+        {
+            std::fprintf(stderr, "usage: bench_ride_control [--km N] [benchmark options]\n"
+                                 "N: the ride's length in whole km, 1 to 1000\n");
+            return 2;
+        }
+        controlFrames = km * CONTROL_FRAMES_PER_KM;
+        ++i;
+    }
+    argc = kept;
     benchmark::Initialize(&argc, argv);
     VRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

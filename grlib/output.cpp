@@ -305,6 +305,9 @@ void VPdfSurface::AddPage(cairo_surface_t* source)
     cairo_set_source_surface(cr, source, 0, 0);
     cairo_paint(cr);
     cairo_show_page(cr);
+    // The context would otherwise keep the page's source alive until the
+    // next page.
+    cairo_set_source_rgb(cr, 0, 0, 0);
     V_CHECK_CAIRO(cairo_status(cr));
     V_CHECK_CAIRO(cairo_surface_status(surface));
 }

@@ -266,8 +266,12 @@ TEST(Output, SurfaceHolders)
         pdf.SetMetadata(VPdfSurface::TITLE, L"ГД");
         pdf.SetMetadata(VPdfSurface::SUBJECT, L"Проверка пути, км 12");
         pdf.SetMetadata(VPdfSurface::KEYWORDS, L"рельс; шпала");
+        const unsigned holders = cairo_surface_get_reference_count(recording.GetSurface());
         pdf.AddPage(recording.GetSurface());
         pdf.AddPage(recording.GetSurface());
+        // A written page is not held on to: a ride's document keeps none of
+        // its pages alive, the last one included.
+        EXPECT_EQ(cairo_surface_get_reference_count(recording.GetSurface()), holders);
         pdf.Finish();
     }
     std::string info;

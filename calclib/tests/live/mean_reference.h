@@ -47,8 +47,10 @@ public:
     {
         held.push_back(f);
         VMeanCalculatorBase::Seed(*f);
+        // The deque is walked by its iterator: indexing it costs a division
+        // per step.
         size_t c = 0;
-        while (c + 1 < held.size() && held[c]->meansDone)
+        for (auto it = held.begin(); c + 1 < held.size() && (*it)->meansDone; ++it)
             ++c;
         const VRtParameterPtr centre = held[c];
         if (std::fabs(held.back()->absCoord - centre->absCoord) > 80.0)
@@ -77,19 +79,21 @@ private:
         bool reachesEnd = false;
     };
 
+    // Every held frame within h of x: a scan of all of them, over the
+    // snapshot that Compute takes once for its several windows.
     Window Find(double x, double h) const
     {
         Window w;
-        for (size_t j = 0; j < held.size(); ++j)
-        {
-            const double c = held[j]->absCoord;
-            if (c >= x - h && c <= x + h)
+        w.frames.reserve(snapshot.size());
+        const Held* const first = snapshot.data();
+        const Held* const end = first + snapshot.size();
+        for (const Held* p = first; p != end; ++p)
+            if (p->x >= x - h && p->x <= x + h)
             {
-                w.frames.push_back(held[j].get());
-                if (j == 0 || j + 1 == held.size())
+                w.frames.push_back(p->frame);
+                if (p == first || p + 1 == end)
                     w.reachesEnd = true;
             }
-        }
         return w;
     }
 
@@ -111,6 +115,9 @@ private:
         VSituation& s = VSingleton<VSituation>::CheckInitialized(VSingleton<VSituation>::Instance());
         VRtParameter& f = *held[i];
         const double x = f.absCoord;
+        snapshot.clear();
+        for (const VRtParameterPtr& p : held)
+            snapshot.push_back({p->absCoord, p.get()});
         auto half = [&](double nominal)
         {
             if (rule == Rule::CUT)
@@ -183,8 +190,17 @@ private:
         f.meansDone = true;
     }
 
+    struct Held
+    {
+        double x;
+        const VRtParameter* frame;
+    };
+
     Rule rule;
     std::deque<VRtParameterPtr> held;
+    // The held frames' coordinates for Find, kept between calls so that its
+    // buffer is reused.
+    std::vector<Held> snapshot;
 };
 
 // The synthetic way with high-speed trains as the current situation: main

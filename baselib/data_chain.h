@@ -41,6 +41,7 @@
 
 #include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
+#include <cstddef>
 #include <deque>
 #include <list>
 #include <vector>
@@ -205,12 +206,25 @@ private:
     mutable std::deque<Stage> stages;
 };
 
+// Where a fan-out stood when one of its inputs raised: the item and how
+// many inputs had taken it. A source keeps an item that could not be handed
+// on and offers it again later; given the same progress each time, the
+// fan-out then starts at the input that raised, so that no input takes an
+// item twice.
+template <class T> struct VFanOutProgress
+{
+    T item{};
+    size_t given = 0;
+    bool pending = false;
+};
+
 // Hands each item to several inputs, in the order given. Owns nothing.
 template <class T> class VMultipleIn : public VDataIn<T>
 {
 public:
-    explicit VMultipleIn(const std::vector<VDataIn<T>*>& inputs)
-        : inputs(inputs.begin(), inputs.end())
+    explicit VMultipleIn(const std::vector<VDataIn<T>*>& inputs,
+                         VFanOutProgress<T>* progress = nullptr)
+        : inputs(inputs), progress(progress)
     {
     }
 
@@ -218,14 +232,31 @@ public:
     // error is raised.
     void Put(const T& item) override
     {
-        for (VDataIn<T>* input : inputs)
+        size_t i = 0;
+        if (progress != nullptr)
         {
-            if (input == nullptr)
+            if (progress->pending && progress->item == item)
+                i = progress->given;
+            else
+                progress->item = item;
+            progress->pending = true;
+        }
+        for (; i < inputs.size(); ++i)
+        {
+            if (progress != nullptr)
+                progress->given = i;
+            if (inputs[i] == nullptr)
                 ThrowNullPointer(__FILE__, __LINE__);
-            input->Put(item);
+            inputs[i]->Put(item);
+        }
+        if (progress != nullptr)
+        {
+            progress->pending = false;
+            progress->item = T{};
         }
     }
 
 private:
-    std::list<VDataIn<T>*> inputs;
+    std::vector<VDataIn<T>*> inputs;
+    VFanOutProgress<T>* progress;
 };

@@ -4,8 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <boost/make_shared.hpp>
+#include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
 #include <stdexcept>
+#include <vector>
 
 namespace
 {
@@ -197,6 +200,52 @@ TEST(VMultipleIn, NullPointerStopsAfterEarlierInputs)
     }
     EXPECT_EQ(a.items, (std::vector<int>{9}));
     EXPECT_TRUE(c.items.empty());
+}
+
+// An input that raises on its first item: the source keeps the item and
+// offers it again; with the fan-out's progress kept, the inputs that took it
+// do not take it a second time, and an item offered anew starts at the first
+// input.
+TEST(VMultipleIn, ItemOfferedAgainAfterAnErrorGoesOnlyToTheInputsThatMissedIt)
+{
+    struct VFailOnce : VRecordingSink<boost::shared_ptr<int>>
+    {
+        int failures = 1;
+        void Put(const boost::shared_ptr<int>& item) override
+        {
+            if (failures-- > 0)
+                throw std::runtime_error("сбой");
+            VRecordingSink<boost::shared_ptr<int>>::Put(item);
+        }
+    };
+    VRecordingSink<boost::shared_ptr<int>> a, c;
+    VFailOnce b;
+    VFanOutProgress<boost::shared_ptr<int>> progress;
+    const auto first = boost::make_shared<int>(1), second = boost::make_shared<int>(2);
+    {
+        VMultipleIn<boost::shared_ptr<int>> fan({&a, &b, &c}, &progress);
+        EXPECT_THROW(fan.Put(first), std::runtime_error);
+    }
+    // A fan-out made anew, as each drain of the source makes one.
+    VMultipleIn<boost::shared_ptr<int>> fan({&a, &b, &c}, &progress);
+    fan.Put(first);
+    fan.Put(second);
+    using Items = std::vector<boost::shared_ptr<int>>;
+    EXPECT_EQ(a.items, (Items{first, second}));
+    EXPECT_EQ(b.items, (Items{first, second}));
+    EXPECT_EQ(c.items, (Items{first, second}));
+    // Nothing is kept once every input has the item.
+    EXPECT_FALSE(progress.pending);
+    EXPECT_EQ(progress.item, nullptr);
+
+    // Another item than the one that failed is offered to every input.
+    b.failures = 1;
+    const auto third = boost::make_shared<int>(3), fourth = boost::make_shared<int>(4);
+    EXPECT_THROW(fan.Put(third), std::runtime_error);
+    fan.Put(fourth);
+    EXPECT_EQ(a.items, (Items{first, second, third, fourth}));
+    EXPECT_EQ(b.items, (Items{first, second, fourth}));
+    EXPECT_EQ(c.items, (Items{first, second, fourth}));
 }
 
 TEST(VDataChain, ClearReleasesStagesAndPassesItemsThroughAgain)

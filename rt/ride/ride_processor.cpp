@@ -396,7 +396,7 @@ void VRtRideProcessor::ProcessPoint(const VRtParameter& frame)
         const VRtParameterPtr copy = boost::make_shared<VRtParameter>(frame);
         inputChain.Put(copy);
         {
-            VMultipleIn<VRtParameterPtr> fanOut(ChainFanOut());
+            VMultipleIn<VRtParameterPtr> fanOut(ChainFanOut(), &chainProgress);
             while (inputChain.Ready())
             {
                 fanOut.Put(inputChain.Front());
@@ -404,7 +404,7 @@ void VRtRideProcessor::ProcessPoint(const VRtParameter& frame)
             }
         }
         {
-            VMultipleIn<VRtParameterPtr> fanOut(FrameFanOut());
+            VMultipleIn<VRtParameterPtr> fanOut(FrameFanOut(), &frameProgress);
             while (mainChain.Ready())
             {
                 fanOut.Put(mainChain.Front());
@@ -441,7 +441,8 @@ void VRtRideProcessor::DrainOutputs(bool flush)
         }
 
     VMultipleIn<VBasicOverstepPtr> overstepFanIn(
-        {&detectorAggregator, static_cast<VDataIn<VBasicOverstepPtr>*>(&kmProcessor)});
+        {&detectorAggregator, static_cast<VDataIn<VBasicOverstepPtr>*>(&kmProcessor)},
+        &overstepProgress);
     for (const auto& detector : {geometryDetector, extraDetector, serviceDetector})
     {
         if (!detector)
@@ -463,7 +464,7 @@ void VRtRideProcessor::DrainOutputs(bool flush)
             held.Add(holder->GetHeldRange());
     kmProcessor.SetHeldRange(held);
 
-    VMultipleIn<VRTKmDataPtr> kmFanOut(KmFanOut());
+    VMultipleIn<VRTKmDataPtr> kmFanOut(KmFanOut(), &kmProgress);
     for (;;)
     {
         if (flush)
@@ -611,7 +612,7 @@ void VRtRideProcessor::ClearResults()
 void VRtRideProcessor::FinishSection()
 {
     {
-        VMultipleIn<VRtParameterPtr> fanOut(ChainFanOut());
+        VMultipleIn<VRtParameterPtr> fanOut(ChainFanOut(), &chainProgress);
         inputChain.Flush();
         while (!inputChain.Empty())
         {
@@ -625,7 +626,7 @@ void VRtRideProcessor::FinishSection()
         // stages release goes on a piece at a time, the detectors, the km
         // stage and the tapes taking each piece as during the ride, so that
         // the kms of the stretch never all wait at once.
-        VMultipleIn<VRtParameterPtr> fanOut(FrameFanOut());
+        VMultipleIn<VRtParameterPtr> fanOut(FrameFanOut(), &frameProgress);
         mainChain.Flush(SECTION_END_PIECE, [&] { PassFlushedPiece(fanOut); });
         while (!mainChain.Empty())
         {
@@ -655,6 +656,9 @@ void VRtRideProcessor::FinishSection()
     geometryDetector.reset();
     extraDetector.reset();
     serviceDetector.reset();
+    chainProgress = {};
+    frameProgress = {};
+    overstepProgress = {};
     // The section's tapes drawn to their end and its ride PDFs.
     tapeProcessor.reset();
 

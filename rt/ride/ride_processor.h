@@ -202,6 +202,13 @@ private:
     std::vector<VBasicOverstepPtr> expressOversteps;
     std::vector<VRTKmDataPtr> kms;
     std::vector<VRtZazorInfo> zazors;
+    // Where each fan-out stood when one of its receivers raised: the item
+    // stays at its source and is offered again, to the receivers that did
+    // not take it yet.
+    VFanOutProgress<VRtParameterPtr> chainProgress;
+    VFanOutProgress<VRtParameterPtr> frameProgress;
+    VFanOutProgress<VBasicOverstepPtr> overstepProgress;
+    VFanOutProgress<VRTKmDataPtr> kmProgress;
 
     VNoticeInterface* notices;
     VRideStoreFailureNotices storeFailures;

@@ -79,6 +79,7 @@ public:
     void Put(const VRtParameterPtr& frame) override
     {
         events.push_back(name);
+        seen.push_back(frame->absCoord);
         ++puts;
         if (puts == throwAt)
             throw std::runtime_error("сбой детектора");
@@ -103,6 +104,8 @@ public:
     int puts = 0;
     int throwAt = -1;
     int throwOtherAt = -1;
+    // The coordinates of the frames put, those that raised included.
+    std::vector<double> seen;
     std::deque<VBasicOverstepPtr> output;
 };
 
@@ -800,6 +803,40 @@ TEST_F(RideProcessorTest, AStageErrorEndsOnlyItsPoint)
         int);
     EXPECT_EQ(notices.notices.size(), 1u);
     processor->FinishSection();
+    processor->ClearResults();
+    processor->FinalizeStore();
+}
+
+// A detector that raises keeps its frame at the end of the chain, offered
+// again with the next point; the detectors before it, which had the frame
+// already, do not get it a second time.
+TEST_F(RideProcessorTest, AFrameOfferedAgainAfterADetectorErrorReachesEachDetectorOnce)
+{
+    rtkit::Detect(FLOW_SETTINGS);
+    auto processor = Make();
+    processor->Build(aprinfo, RideOf(), 0);
+    auto geometry = boost::make_shared<VFakeRideDetector>("geometry", events);
+    auto extra = boost::make_shared<VFakeRideDetector>("extra", events);
+    extra->throwAt = 3;
+    processor->SetDetectors(geometry, extra, nullptr);
+    // The chain holds some frames back: the points go on until the
+    // detectors have had a few after the error, the rest come at the end.
+    uint32_t frames = 0;
+    while (extra->puts < 6 && frames < 10000)
+    {
+        processor->ProcessPoint(RideFrame(frames, 100 + frames));
+        ++frames;
+    }
+    processor->FinishSection();
+    ASSERT_EQ(notices.notices.size(), 1u);
+    ASSERT_EQ(geometry->seen.size(), frames);
+    for (uint32_t i = 0; i < frames; ++i)
+        EXPECT_EQ(geometry->seen[i], 100 + i) << "frame " << i;
+    // The extra detector had its third frame twice: the try that raised
+    // and the one after.
+    std::vector<double> expected = geometry->seen;
+    expected.insert(expected.begin() + 3, expected[2]);
+    EXPECT_EQ(extra->seen, expected);
     processor->ClearResults();
     processor->FinalizeStore();
 }

@@ -123,6 +123,12 @@ void VLogRepeat::Put(const std::wstring& text) const
 
 void VLogRepeat::Write(const std::wstring& text)
 {
+    if (Admit())
+        Put(text);
+}
+
+bool VLogRepeat::Admit()
+{
     ++total;
     const auto now = Now();
     if (!begun || now - intervalStart >= interval)
@@ -135,10 +141,10 @@ void VLogRepeat::Write(const std::wstring& text)
     if (writtenInInterval >= burst)
     {
         ++held;
-        return;
+        return false;
     }
     ++writtenInInterval;
-    Put(text);
+    return true;
 }
 
 void VLogRepeat::Flush()

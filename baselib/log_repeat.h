@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 // Bytes from outside (a datagram, a peer's answer) as a log line may carry
 // them: valid UTF-8 characters that print stay, every other byte becomes
@@ -43,12 +44,23 @@ public:
 
     // Writes the line, or counts it when the interval's lines are written.
     void Write(const std::wstring& text);
+    // The same with the line made by make() only when it is written: a
+    // flood of input is counted without formatting each of its lines.
+    template <class Make>
+        requires std::is_invocable_r_v<std::wstring, Make&>
+    void Write(Make&& make)
+    {
+        if (Admit())
+            Put(make());
+    }
     // Writes the summary of the lines counted and not written.
     void Flush();
     // Every line given to Write.
     uint64_t GetTotal() const { return total; }
 
 private:
+    // Counts a line of this kind; true when it is to be written.
+    bool Admit();
     std::chrono::steady_clock::time_point Now() const;
     void Put(const std::wstring& text) const;
 

@@ -51,6 +51,30 @@ TEST(LogRepeat, WritesABurstPerIntervalAndCountsTheRest)
     EXPECT_EQ(repeat.GetTotal(), 8u);
 }
 
+// A line made on demand is made only when it is written, and the log is the
+// same as with lines given whole.
+TEST(LogRepeat, AMadeLineIsMadeOnlyWhenWritten)
+{
+    RepeatTime time;
+    RepeatLines given, made;
+    VLogRepeat a(1, L"Вход", 2, std::chrono::seconds(10), time.Get(), given.Get());
+    VLogRepeat b(1, L"Вход", 2, std::chrono::seconds(10), time.Get(), made.Get());
+    int makes = 0;
+    for (int i = 0; i < 12; ++i)
+    {
+        if (i == 5)
+            time.now += std::chrono::seconds(11);
+        const std::wstring text = L"сбой " + std::to_wstring(i);
+        a.Write(text);
+        b.Write([&] { ++makes; return text; });
+    }
+    a.Flush();
+    b.Flush();
+    EXPECT_EQ(made.texts, given.texts);
+    EXPECT_EQ(makes, 4);
+    EXPECT_EQ(b.GetTotal(), 12u);
+}
+
 // Garbage on an input logged a line per fault: 142 MB of log in a minute.
 // A minute of faults at 10,000 a second, in driven time, writes a few lines.
 TEST(LogRepeat, AMinuteOfFaultsAtFullRateWritesAFewLines)

@@ -123,12 +123,14 @@ void command_thread::OnReceive(const boost::system::error_code& error, size_t by
         }
         const std::wstring length = L" (" + std::to_wstring(text.size()) + L" symbols)";
         // Outside bytes reach the log escaped and cut, and a flood of
-        // datagrams reaches it as a count.
+        // datagrams reaches it as a count: the lines are made only when
+        // written.
         if (text == previous)
-            receivedLog.Write(L"Skipped: " + LogSafeText(ShortForm(text)) + length);
+            receivedLog.Write([&]
+                              { return L"Skipped: " + LogSafeText(ShortForm(text)) + length; });
         else
         {
-            receivedLog.Write(L"Received: " + LogSafeText(text) + length);
+            receivedLog.Write([&] { return L"Received: " + LogSafeText(text) + length; });
             {
                 std::lock_guard<std::mutex> guard(lastTextLock);
                 lastText = text;
@@ -142,8 +144,8 @@ void command_thread::OnReceive(const boost::system::error_code& error, size_t by
             else if (flag == 0)
             {
                 for (const std::wstring& line : problems)
-                    problemLog.Write(LogSafeText(line, 300));
-                invalidLog.Write(L"data is not valid: " + LogSafeText(text));
+                    problemLog.Write([&] { return LogSafeText(line, 300); });
+                invalidLog.Write([&] { return L"data is not valid: " + LogSafeText(text); });
             }
         }
     }

@@ -37,6 +37,12 @@ constexpr int64_t PLAUSIBLE_CLOCK_BACK = 120;
 constexpr int64_t PLAUSIBLE_CLOCK_GAP = 12 * 3600;
 } // namespace
 
+VFramePlausibility::VFramePlausibility(const VLogRepeat::Clock& clock)
+    : runLog{1, RUN_KIND, LINES_PER_INTERVAL, VLogRepeat::DEFAULT_INTERVAL, clock},
+      jumpLog{2, JUMP_KIND, LINES_PER_INTERVAL, VLogRepeat::DEFAULT_INTERVAL, clock}
+{
+}
+
 VFramePlausibility::~VFramePlausibility()
 {
     try

@@ -75,6 +75,9 @@ public:
     static constexpr size_t LINES_PER_INTERVAL = 10;
 
     VFramePlausibility() = default;
+    // The intervals of its log summaries run on the clock given (the
+    // steady clock by default).
+    explicit VFramePlausibility(const VLogRepeat::Clock& clock);
     // Logs the run still pending.
     ~VFramePlausibility();
 
@@ -155,11 +158,13 @@ private:
         std::wstring sample;
     };
     std::optional<Run> run;
+    static constexpr const wchar_t* RUN_KIND = L"Кадры с недопустимыми значениями";
+    static constexpr const wchar_t* JUMP_KIND = L"Скачок значений кадров";
     // Bad frames and sound ones may take turns as fast as frames come (a
     // sensor with a bad contact): past a few lines in an interval the runs
     // and the jumps are only counted.
-    VLogRepeat runLog{1, L"Кадры с недопустимыми значениями", LINES_PER_INTERVAL};
-    VLogRepeat jumpLog{2, L"Скачок значений кадров", LINES_PER_INTERVAL};
+    VLogRepeat runLog{1, RUN_KIND, LINES_PER_INTERVAL};
+    VLogRepeat jumpLog{2, JUMP_KIND, LINES_PER_INTERVAL};
     uint64_t droppedTotal = 0;
     uint64_t repairedTotal = 0;
 };

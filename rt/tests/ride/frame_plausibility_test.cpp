@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -46,7 +47,9 @@ PlausibleOut PlausibleRun(size_t n, const std::function<void(size_t, VRtImported
     PlausibleOut out;
     LogMark mark;
     {
-        VFramePlausibility stage;
+        // A clock that stands still: however long the run takes, its lines
+        // fall in one interval of the log's summary.
+        VFramePlausibility stage([] { return std::chrono::steady_clock::time_point{}; });
         for (size_t i = 0; i < n; ++i)
         {
             VRtImportedParameter f = PlausibleFrame(i);

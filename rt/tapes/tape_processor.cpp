@@ -69,65 +69,50 @@ void VRTGraphProcessor::Put(const VRTKmDataPtr& km)
 
 void VRTGraphProcessor::ProcessKm(const VRTKmDataPtr& km, const VSituation& situation)
 {
-    for (size_t i = 0; i < m_pages.size(); ++i)
-        ProcessKm(static_cast<VRTPageKind>(i), km, situation);
-}
-
-void VRTGraphProcessor::ProcessKm(VRTPageKind kind, const VRTKmDataPtr& km,
-                                  const VSituation& situation)
-{
     if (!km)
         ThrowNullPointer(__FILE__, __LINE__);
-    VRTGraph* page = GetPage(kind);
-    if (!page || km->GetFrameCount() == 0)
+    if (km->GetFrameCount() == 0)
         return;
-    try
+    for (const auto& page : m_pages)
     {
-        page->ProcessKm(km, situation);
-    }
-    catch (const std::exception& e)
-    {
-        VLogMessage(1) << ToWide(e.what());
+        if (!page)
+            continue;
+        try
+        {
+            page->ProcessKm(km, situation);
+        }
+        catch (const std::exception& e)
+        {
+            VLogMessage(1) << ToWide(e.what());
+        }
     }
 }
 
 void VRTGraphProcessor::FlushPages()
 {
-    for (size_t i = 0; i < m_pages.size(); ++i)
-        for (VRawData& page : TakePages(static_cast<VRTPageKind>(i)))
-            m_outputPages.push_back(std::move(page));
-}
-
-std::deque<VRawData> VRTGraphProcessor::TakePages(VRTPageKind kind)
-{
-    std::deque<VRawData> pages;
-    if (VRTGraph* page = GetPage(kind))
-        while (page->GetPageCount() != 0)
-        {
-            pages.push_back(std::move(page->GetPrintPage()));
-            page->PopPrintPage();
-        }
-    return pages;
+    for (const auto& page : m_pages)
+        if (page)
+            while (page->GetPageCount() != 0)
+            {
+                m_outputPages.push_back(std::move(page->GetPrintPage()));
+                page->PopPrintPage();
+            }
 }
 
 void VRTGraphProcessor::WriteRidePdfs()
 {
-    for (size_t i = 0; i < m_pages.size(); ++i)
-        WriteRidePdf(static_cast<VRTPageKind>(i));
-}
-
-void VRTGraphProcessor::WriteRidePdf(VRTPageKind kind)
-{
-    VRTGraph* page = GetPage(kind);
-    if (!page)
-        return;
-    try
+    for (const auto& page : m_pages)
     {
-        page->WriteRidePdf();
-    }
-    catch (const std::exception& e)
-    {
-        VLogMessage(1) << ToWide(e.what());
+        if (!page)
+            continue;
+        try
+        {
+            page->WriteRidePdf();
+        }
+        catch (const std::exception& e)
+        {
+            VLogMessage(1) << ToWide(e.what());
+        }
     }
 }
 

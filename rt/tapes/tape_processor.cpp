@@ -69,50 +69,65 @@ void VRTGraphProcessor::Put(const VRTKmDataPtr& km)
 
 void VRTGraphProcessor::ProcessKm(const VRTKmDataPtr& km, const VSituation& situation)
 {
+    for (size_t i = 0; i < m_pages.size(); ++i)
+        ProcessKm(static_cast<VRTPageKind>(i), km, situation);
+}
+
+void VRTGraphProcessor::ProcessKm(VRTPageKind kind, const VRTKmDataPtr& km,
+                                  const VSituation& situation)
+{
     if (!km)
         ThrowNullPointer(__FILE__, __LINE__);
-    if (km->GetFrameCount() == 0)
+    VRTGraph* page = GetPage(kind);
+    if (!page || km->GetFrameCount() == 0)
         return;
-    for (const auto& page : m_pages)
+    try
     {
-        if (!page)
-            continue;
-        try
-        {
-            page->ProcessKm(km, situation);
-        }
-        catch (const std::exception& e)
-        {
-            VLogMessage(1) << ToWide(e.what());
-        }
+        page->ProcessKm(km, situation);
+    }
+    catch (const std::exception& e)
+    {
+        VLogMessage(1) << ToWide(e.what());
     }
 }
 
 void VRTGraphProcessor::FlushPages()
 {
-    for (const auto& page : m_pages)
-        if (page)
-            while (page->GetPageCount() != 0)
-            {
-                m_outputPages.push_back(std::move(page->GetPrintPage()));
-                page->PopPrintPage();
-            }
+    for (size_t i = 0; i < m_pages.size(); ++i)
+        for (VRawData& page : TakePages(static_cast<VRTPageKind>(i)))
+            m_outputPages.push_back(std::move(page));
+}
+
+std::deque<VRawData> VRTGraphProcessor::TakePages(VRTPageKind kind)
+{
+    std::deque<VRawData> pages;
+    if (VRTGraph* page = GetPage(kind))
+        while (page->GetPageCount() != 0)
+        {
+            pages.push_back(std::move(page->GetPrintPage()));
+            page->PopPrintPage();
+        }
+    return pages;
 }
 
 void VRTGraphProcessor::WriteRidePdfs()
 {
-    for (const auto& page : m_pages)
+    for (size_t i = 0; i < m_pages.size(); ++i)
+        WriteRidePdf(static_cast<VRTPageKind>(i));
+}
+
+void VRTGraphProcessor::WriteRidePdf(VRTPageKind kind)
+{
+    VRTGraph* page = GetPage(kind);
+    if (!page)
+        return;
+    try
     {
-        if (!page)
-            continue;
-        try
-        {
-            page->WriteRidePdf();
-        }
-        catch (const std::exception& e)
-        {
-            VLogMessage(1) << ToWide(e.what());
-        }
+        page->WriteRidePdf();
+    }
+    catch (const std::exception& e)
+    {
+        VLogMessage(1) << ToWide(e.what());
     }
 }
 

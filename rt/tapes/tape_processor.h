@@ -16,7 +16,8 @@
 // settings before every km record. Destruction writes each page's ride PDF
 // (failures logged), so the PDFs exist once the ride's chain is released.
 //
-// Ride thread only.
+// Ride thread only, but for the steps of one kind: those of different kinds
+// may run at once on different threads.
 #pragma once
 
 #include "baselib/data_chain.h"
@@ -66,6 +67,14 @@ public:
     void FlushPages();
     void WriteRidePdfs();
 
+    // The same steps for the page of one kind (nothing for a kind without a
+    // page): the pages of different kinds share nothing, so that each kind
+    // may be drawn on a thread of its own. TakePages(kind) gives that page's
+    // print rasters, bypassing the output.
+    void ProcessKm(VRTPageKind kind, const VRTKmDataPtr& km, const VSituation& situation);
+    std::deque<VRawData> TakePages(VRTPageKind kind);
+    void WriteRidePdf(VRTPageKind kind);
+
     bool Ready() const override { return !m_outputPages.empty(); }
     bool Empty() const override { return m_outputPages.empty(); }
     const VRawData& Front() override { return m_outputPages.front(); }
@@ -77,6 +86,7 @@ public:
     void SetPrintingGeometry(bool on) { SetPrinting(VRTPageKind::GEOMETRY, on); }
     void SetPrintingExtra(bool on) { SetPrinting(VRTPageKind::EXTRA, on); }
     void SetPrintingExtra2230(bool on) { SetPrinting(VRTPageKind::EXTRA_2230, on); }
+    void SetPrinting(VRTPageKind kind, bool on);
 
     // The page of a kind; null when the kind has no maker.
     VRTGraph* GetPage(VRTPageKind kind) const;
@@ -84,8 +94,6 @@ public:
     void SetOutputNotices(const std::shared_ptr<VOutputNotices>& notices);
 
 private:
-    void SetPrinting(VRTPageKind kind, bool on);
-
     std::array<std::unique_ptr<VRTGraph>, RT_PAGE_KIND_COUNT> m_pages;
     std::deque<VRawData> m_outputPages;
 };

@@ -6,6 +6,7 @@
 #include "baselib/text.h"
 #include "calclib/situation/situation.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace
@@ -51,7 +52,16 @@ VRTTapeWorker::VRTTapeWorker(std::unique_ptr<VRTGraphProcessor> processor, size_
 {
     if (!m_processor)
         ThrowNullPointer(__FILE__, __LINE__);
-    m_thread = std::thread([this] { Run(); });
+    std::vector<VRTPageKind> kinds;
+    for (int32_t i = 0; i < RT_PAGE_KIND_COUNT; ++i)
+        if (m_processor->GetPage(static_cast<VRTPageKind>(i)))
+            kinds.push_back(static_cast<VRTPageKind>(i));
+    // A processor without pages still takes its kms through one lane.
+    if (kinds.empty())
+        kinds.push_back(VRTPageKind::GEOMETRY);
+    m_nextSeq.assign(kinds.size(), 0);
+    for (size_t lane = 0; lane < kinds.size(); ++lane)
+        m_lanes.emplace_back([this, kind = kinds[lane], lane] { Run(kind, lane); });
 }
 
 VRTTapeWorker::~VRTTapeWorker()
@@ -119,16 +129,18 @@ void VRTTapeWorker::Offer(std::chrono::microseconds wait)
     {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            if (!m_changed.wait_until(lock, until, [this] { return m_queue.size() < m_capacity; }))
+            if (!m_changed.wait_until(lock, until,
+                                      [this] { return WaitingCount() < m_capacity; }))
                 break;
         }
         // Only this thread fills the queue, so the room found stays while
         // the frames are copied outside the lock.
-        Job& job = m_heldBack.front();
-        CopyTapeFrames(*job.km);
+        auto entry = std::make_shared<Entry>();
+        entry->job = std::move(m_heldBack.front());
+        CopyTapeFrames(*entry->job.km);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_queue.push_back(std::move(job));
+            m_entries.push_back(std::move(entry));
         }
         m_heldBack.pop_front();
         m_changed.notify_all();
@@ -156,7 +168,7 @@ void VRTTapeWorker::Flush()
     OfferAll();
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_queue.empty() && !m_busy; });
+        m_changed.wait(lock, [this] { return m_entries.empty(); });
     }
     Pump();
 }
@@ -172,7 +184,8 @@ void VRTTapeWorker::Stop()
         m_stopping = true;
     }
     m_changed.notify_all();
-    m_thread.join();
+    for (std::thread& lane : m_lanes)
+        lane.join();
     m_stopped = true;
     Pump();
 }
@@ -188,27 +201,62 @@ void VRTTapeWorker::RaiseFailure()
         std::rethrow_exception(failure);
 }
 
-void VRTTapeWorker::Run()
+size_t VRTTapeWorker::WaitingCount() const
+{
+    uint64_t slowest = m_nextSeq.front();
+    for (uint64_t next : m_nextSeq)
+        slowest = std::min(slowest, next);
+    return static_cast<size_t>(m_firstSeq + m_entries.size() - slowest);
+}
+
+void VRTTapeWorker::Publish(std::vector<std::shared_ptr<Entry>>& published)
+{
+    while (!m_entries.empty() && m_entries.front()->finished == m_nextSeq.size())
+    {
+        Entry& entry = *m_entries.front();
+        for (size_t i = 0; i < entry.pages.size(); ++i)
+        {
+            for (VRawData& page : entry.pages[i])
+                m_done.push_back(std::move(page));
+            if (entry.failures[i] && !m_failure)
+                m_failure = entry.failures[i];
+        }
+        published.push_back(std::move(m_entries.front()));
+        m_entries.pop_front();
+        ++m_firstSeq;
+    }
+}
+
+void VRTTapeWorker::Run(VRTPageKind kind, size_t lane)
 {
     for (;;)
     {
-        Job job;
+        std::shared_ptr<Entry> entry;
+        std::vector<std::shared_ptr<Entry>> published;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_changed.wait(lock, [this] { return !m_queue.empty() || m_stopping; });
-            if (m_queue.empty())
+            auto queued = [&] { return m_nextSeq[lane] < m_firstSeq + m_entries.size(); };
+            m_changed.wait(lock, [&] { return queued() || m_stopping; });
+            if (!queued())
                 break;
-            job = std::move(m_queue.front());
-            m_queue.pop_front();
-            m_busy = true;
+            entry = m_entries[static_cast<size_t>(m_nextSeq[lane] - m_firstSeq)];
+            ++m_nextSeq[lane];
         }
         m_changed.notify_all();
-        Draw(job);
+        Draw(kind, *entry);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++entry->finished;
+            Publish(published);
+        }
+        m_changed.notify_all();
+        // The kms published let their copies go here, not under the lock.
+        published.clear();
     }
-    // The ride PDFs, once every km is in them.
+    // The ride PDF, once every km is in it.
     try
     {
-        m_processor->WriteRidePdfs();
+        m_processor->WriteRidePdf(kind);
     }
     catch (...)
     {
@@ -218,34 +266,23 @@ void VRTTapeWorker::Run()
     }
 }
 
-void VRTTapeWorker::Draw(Job& job)
+void VRTTapeWorker::Draw(VRTPageKind kind, Entry& entry)
 {
-    std::exception_ptr failure;
-    std::deque<VRawData> pages;
+    const Job& job = entry.job;
     try
     {
-        // Every situation query on this thread answers the km's own copy.
-        const VThreadSituation scope(*job.situation);
-        m_processor->SetPrintingGeometry(job.printing[0]);
-        m_processor->SetPrintingExtra(job.printing[1]);
-        m_processor->SetPrintingExtra2230(job.printing[2]);
-        m_processor->ProcessKm(job.km, *job.situation);
-        m_processor->FlushPages();
-        pages = m_processor->TakePages();
+        // Every situation query on this thread answers the lane's own copy:
+        // some lookups fill caches without a lock (the speeds by picket).
+        VSituation situation(*job.situation);
+        situation.SetInitialized();
+        const VThreadSituation scope(situation);
+        const auto k = static_cast<size_t>(kind);
+        m_processor->SetPrinting(kind, job.printing[k]);
+        m_processor->ProcessKm(kind, job.km, situation);
+        entry.pages[k] = m_processor->TakePages(kind);
     }
     catch (...)
     {
-        failure = std::current_exception();
+        entry.failures[static_cast<size_t>(kind)] = std::current_exception();
     }
-    // The copies go here, not under the lock.
-    job = Job();
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (VRawData& page : pages)
-            m_done.push_back(std::move(page));
-        if (failure && !m_failure)
-            m_failure = failure;
-        m_busy = false;
-    }
-    m_changed.notify_all();
 }

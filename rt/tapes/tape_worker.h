@@ -1,6 +1,8 @@
-// VRTTapeWorker: the tape processor on a thread of its own, so that drawing
+// VRTTapeWorker: the tape processor on threads of its own, so that drawing
 // and writing the tape pages (about half of the ride thread's work) never
-// holds up the frames.
+// holds up the frames. Each page kind is drawn on a thread of its own (a
+// lane): writing the PDFs costs more than the whole detection, and the
+// kinds share nothing.
 //
 // Put(km) takes a finished km record on the ride thread and hands the worker
 // its own copies of everything the pages read: the record, the current
@@ -8,26 +10,28 @@
 // on changing: switch and joint corrections, zero lines) and the three
 // printing flags as they are now, and the record's frames as the km enters
 // the worker's queue (a km held back shares the ride's frames, which no
-// longer change). The worker draws the km with its copy of the situation
-// answering every situation query on its thread.
+// longer change). Each lane draws the km with a copy of its own of that
+// situation answering every situation query on its thread.
 //
-// The hand-over queue is bounded (capacity kms). When it is full, Put and
-// Pump wait at most the wait limit (a frame's time at 250 km/h by default)
-// for room; what still finds none stays with the ride thread, in order, and
-// Pump, called once per frame, offers it again. Nothing is dropped: a ride
+// The hand-over queue is bounded (capacity kms): it holds the kms that some
+// lane has yet to start. When it is full, Put and Pump wait at most the wait
+// limit (a frame's time at 250 km/h by default) for room; what still finds
+// none stays with the ride thread, in order, and Pump, called once per
+// frame, offers it again. Nothing is dropped: a ride
 // that outruns the worker is slowed by at most the wait limit per frame.
 //
-// Output: the print rasters the worker made, in km order, taken over by
-// Pump (and Flush); Ready while one is held, Front lends the first until
-// Pop. Flush and Finish hand over everything held and wait until the worker
-// has drawn it all. Stop (and the destructor) does the same, then writes the
-// ride PDFs on the worker and ends it.
+// Output: the print rasters the lanes made, in km order and within a km in
+// page-kind order, taken over by Pump (and Flush) once every lane has drawn
+// the km; Ready while one is held, Front lends the first until Pop. Flush
+// and Finish hand over everything held and wait until the lanes have drawn
+// it all. Stop (and the destructor) does the same, then writes the
+// ride PDFs, each on its lane, and ends the lanes.
 //
 // Errors: what a page raises as a standard exception is logged by the
 // processor and the next page still runs. Anything else that leaves the
-// processor on the worker is kept; the worker goes on with the next km, and
-// the ride thread's next Put, Pump, Flush or Stop raises the first one kept
-// (once). The destructor logs it instead.
+// processor on a lane is kept; the lane goes on with the next km, and the
+// ride thread's next Put, Pump, Flush or Stop raises the first one kept (in
+// km order, then page-kind order) once. The destructor logs it instead.
 //
 // Threads: Put, Pump, the output, Flush, Finish, Stop and the printing
 // flags on the ride thread; GetProcessor only while the worker is idle
@@ -42,11 +46,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class VSituation;
 
@@ -108,9 +114,23 @@ private:
         std::shared_ptr<VSituation> situation;
         std::array<bool, 3> printing{};
     };
+    // A km handed to the lanes, until every lane has drawn it.
+    struct Entry
+    {
+        Job job;
+        // The lanes that are done with it.
+        size_t finished = 0;
+        std::array<std::deque<VRawData>, RT_PAGE_KIND_COUNT> pages;
+        std::array<std::exception_ptr, RT_PAGE_KIND_COUNT> failures;
+    };
 
-    void Run();
-    void Draw(Job& job);
+    void Run(VRTPageKind kind, size_t lane);
+    void Draw(VRTPageKind kind, Entry& entry);
+    // The kms that some lane has yet to start; under m_mutex.
+    size_t WaitingCount() const;
+    // Hands the kms every lane has drawn to m_done, in order, and their
+    // entries to `published`; under m_mutex.
+    void Publish(std::vector<std::shared_ptr<Entry>>& published);
     // Moves held-back kms into the queue, waiting at most `wait` for room.
     void Offer(std::chrono::microseconds wait);
     // Offer until nothing is held back.
@@ -127,15 +147,20 @@ private:
     std::array<bool, 3> m_printing{};
     bool m_stopped = false;
 
-    // Guards m_queue, m_busy, m_stopping, m_done and m_failure; taken by the
-    // ride thread and the worker. m_changed tells both of every change.
+    // Guards m_entries, m_firstSeq, m_nextSeq, m_stopping, m_done and
+    // m_failure; taken by the ride thread and the lanes. m_changed tells all
+    // of every change.
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<Job> m_queue;
-    bool m_busy = false;
+    // Every km handed over and not yet published, oldest first; the first
+    // one's sequence number is m_firstSeq.
+    std::deque<std::shared_ptr<Entry>> m_entries;
+    uint64_t m_firstSeq = 0;
+    // Per lane, the sequence number of the next km it takes.
+    std::vector<uint64_t> m_nextSeq;
     bool m_stopping = false;
     std::deque<VRawData> m_done;
     std::exception_ptr m_failure;
 
-    std::thread m_thread;
+    std::vector<std::thread> m_lanes;
 };

@@ -24,6 +24,7 @@ struct TapeWorkerGate
     std::condition_variable opened;
     bool open = true;
     int waiting = 0;
+    int passed = 0;
 
     void Close()
     {
@@ -45,11 +46,19 @@ struct TapeWorkerGate
         opened.notify_all();
         opened.wait(lock, [this] { return open; });
         --waiting;
+        ++passed;
+        opened.notify_all();
     }
     void AwaitWaiter()
     {
         std::unique_lock<std::mutex> lock(mutex);
         opened.wait(lock, [this] { return waiting > 0; });
+    }
+    // False when fewer than n have passed within a minute.
+    bool AwaitPassed(int n)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return opened.wait_for(lock, std::chrono::minutes(1), [&] { return passed >= n; });
     }
 };
 
@@ -86,23 +95,36 @@ protected:
         fs::create_directories(dir.path / "report");
     }
 
-    // A worker over the geometry page alone, gated.
-    std::unique_ptr<VRTTapeWorker> GatedWorker(size_t capacity, int32_t strangeKm = -1000)
+    // A gated page of the kind made by makers.
+    void AddGatedPage(VRTPageMakers& makers, VRTPageKind kind, TapeWorkerGate& pageGate,
+                      std::vector<std::wstring>& pageSeen, int32_t strangeKm = -1000)
     {
-        VRTPageMakers makers{};
-        makers[0] = [this, strangeKm](const std::wstring& report, const std::wstring& ride,
-                                      const std::wstring&) -> std::unique_ptr<VRTGraph>
+        makers[static_cast<size_t>(kind)] =
+            [kind, &pageGate, &pageSeen, strangeKm](const std::wstring& report,
+                                                    const std::wstring& ride,
+                                                    const std::wstring&) -> std::unique_ptr<VRTGraph>
         {
-            auto page =
-                std::make_unique<VGatedPage>(VRTPageKind::GEOMETRY, report, ride, gate, seen);
+            auto page = std::make_unique<VGatedPage>(kind, report, ride, pageGate, pageSeen);
             page->strangeKm = strangeKm;
             return page;
         };
+    }
+
+    std::unique_ptr<VRTTapeWorker> Worker(const VRTPageMakers& makers, size_t capacity)
+    {
         return std::make_unique<VRTTapeWorker>(
             std::make_unique<VRTGraphProcessor>(dir.Wide("report"), dir.Wide("ride"), L"R1",
                                                 nullptr, L"ГРК тест", L"01.05.2026", L"Раб.",
                                                 L"ВПС-1", L"Вендор", L"Модель", makers),
             capacity, std::chrono::microseconds(0));
+    }
+
+    // A worker over the geometry page alone, gated.
+    std::unique_ptr<VRTTapeWorker> GatedWorker(size_t capacity, int32_t strangeKm = -1000)
+    {
+        VRTPageMakers makers{};
+        AddGatedPage(makers, VRTPageKind::GEOMETRY, gate, seen, strangeKm);
+        return Worker(makers, capacity);
     }
 
     // A gated worker of capacity 1 given every km with the gate closed: it
@@ -275,5 +297,40 @@ TEST_F(TapeWorkerTest, FailureOnTheWorkerIsRaisedOnceOnTheRideThreadAndLaterKmsS
     EXPECT_NO_THROW(worker->Stop());
     EXPECT_EQ(tapekit::PdfInfo(dir.File("report/R1_ГРК.pdf"), "Pages"),
               std::to_string(kms.size() - 1));
+}
+TEST_F(TapeWorkerTest, EachKindDrawsOnItsOwnThreadAndThePagesComeOutInKmOrder)
+{
+    const auto kms = tapekit::Kms(0, 3000);
+    ASSERT_GE(kms.size(), 3u);
+    TapeWorkerGate extraGate;
+    std::vector<std::wstring> extraSeen;
+    VRTPageMakers makers{};
+    AddGatedPage(makers, VRTPageKind::GEOMETRY, gate, seen);
+    AddGatedPage(makers, VRTPageKind::EXTRA, extraGate, extraSeen);
+    auto worker = Worker(makers, kms.size());
+    worker->SetPrintingGeometry(true);
+    worker->SetPrintingExtra(true);
+    gate.Close();
+    for (const auto& km : kms)
+        worker->Put(km);
+    // The 436р pages go on while the geometry page waits in its first km,
+    // and no page comes out before that km's geometry page.
+    const bool drewAhead = extraGate.AwaitPassed(static_cast<int>(kms.size()));
+    worker->Pump();
+    const bool heldBack = worker->Empty();
+    gate.Open();
+    EXPECT_TRUE(drewAhead);
+    EXPECT_TRUE(heldBack);
+    worker->Flush();
+    std::vector<std::pair<int, int>> marks = TakeMarks(*worker);
+    ASSERT_EQ(marks.size(), 2 * kms.size());
+    for (size_t i = 0; i < kms.size(); ++i)
+    {
+        // Each km's pages in kind order, each kind's pages numbered on.
+        EXPECT_EQ(marks[2 * i], std::make_pair(static_cast<int>(i + 1), 0)) << i;
+        EXPECT_EQ(marks[2 * i + 1], std::make_pair(static_cast<int>(i + 1), 1)) << i;
+    }
+    EXPECT_EQ(seen.size(), kms.size());
+    EXPECT_EQ(extraSeen.size(), kms.size());
 }
 } // namespace

@@ -3,12 +3,11 @@
 #include "calclib/aprinfo/predicates.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <iomanip>
 #include <map>
 #include <mutex>
 #include <set>
-#include <sstream>
 
 namespace
 {
@@ -72,10 +71,14 @@ std::wstring VAprinfo::GetStationInfo(double x, int32_t direction, bool withDist
     if (withDistance)
     {
         double g = (direction == 1 ? std::fabs(r->end - x) : std::fabs(x - r->base)) / 1000.0;
-        std::wostringstream text;
-        text << L" [" << L"ещё " << std::fixed << std::setprecision(g > 5 ? 0 : (g > 1 ? 1 : 2))
-             << g << L" км]";
-        distance = text.str();
+        // Made for every frame: the digits without a stream (the same text
+        // a stream gives in the classic locale).
+        char digits[512]; // room for the largest double in full
+        const auto made = std::to_chars(digits, digits + sizeof digits, g, std::chars_format::fixed,
+                                        g > 5 ? 0 : (g > 1 ? 1 : 2));
+        distance = L" [ещё ";
+        distance.append(digits, made.ec == std::errc() ? made.ptr : digits);
+        distance += L" км]";
     }
     if (r->isThere)
         return L"Ст. " + r->name + distance;

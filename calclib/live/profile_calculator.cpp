@@ -90,35 +90,62 @@ size_t VLevelWeightCalculator::FirstUndone()
     return lo;
 }
 
+double VLevelWeightCalculator::WeightOfCounts(size_t n, size_t centre, size_t behind,
+                                              size_t ahead)
+{
+    // Without the centre (off the side here) the others behind and ahead.
+    const size_t u = centre + 1 - behind;
+    const size_t v = n - centre - ahead;
+    if (behind > 0 && ahead > 0)
+        return std::fabs(static_cast<double>(u) - static_cast<double>(v)) /
+               static_cast<double>(u + v);
+    const double aheadShare = static_cast<double>(ahead) / static_cast<double>(n - centre);
+    const double behindShare = static_cast<double>(behind) / static_cast<double>(centre + 1);
+    return std::max(aheadShare, behindShare);
+}
+
 double VLevelWeightCalculator::Weight(const std::deque<VRtParameterPtr>& frames, size_t centre,
                                       int32_t side)
 {
     const size_t n = frames.size();
     if (frames[centre]->curveSide == side)
         return 1.0;
-    size_t j = 0, l = 0, u = 0, v = 0;
+    size_t behind = 0, ahead = 0;
     for (size_t i = 0; i <= centre; ++i)
-        (frames[i]->curveSide == side ? j : u) += 1;
+        behind += frames[i]->curveSide == side ? 1 : 0;
     for (size_t i = centre; i < n; ++i)
-        (frames[i]->curveSide == side ? l : v) += 1;
-    if (j > 0 && l > 0)
-        return std::fabs(static_cast<double>(u) - static_cast<double>(v)) /
-               static_cast<double>(u + v);
-    const double ahead = static_cast<double>(l) / static_cast<double>(n - centre);
-    const double behind = static_cast<double>(j) / static_cast<double>(centre + 1);
-    return std::max(ahead, behind);
+        ahead += frames[i]->curveSide == side ? 1 : 0;
+    return WeightOfCounts(n, centre, behind, ahead);
 }
 
 void VLevelWeightCalculator::Compute(size_t centre)
 {
     VRtParameter& c = *pending[centre];
-    WeightChannel(c).Set(static_cast<float>(Weight(pending, centre, side)), false);
+    double weight = 1.0;
+    if (c.curveSide != side)
+    {
+        // The centre is off the side: the side's frames behind it are those
+        // put before it since the first pending one, ahead all after it.
+        const auto behind = static_cast<size_t>(sideBefore[centre] - sideBefore.front());
+        const auto ahead = static_cast<size_t>(sideFrames - sideBefore[centre]);
+        weight = WeightOfCounts(pending.size(), centre, behind, ahead);
+    }
+    WeightChannel(c).Set(static_cast<float>(weight), false);
     Done(c) = true;
+}
+
+void VLevelWeightCalculator::Release()
+{
+    output.push_back(pending.front());
+    pending.pop_front();
+    sideBefore.pop_front();
 }
 
 void VLevelWeightCalculator::Put(const VRtParameterPtr& frame)
 {
     pending.push_back(frame);
+    sideBefore.push_back(sideFrames);
+    sideFrames += frame->curveSide == side ? 1 : 0;
     VRtFloatChannel& w = WeightChannel(*frame);
     w.value = 1.0f;
     w.previous = 0.0f;
@@ -139,10 +166,7 @@ void VLevelWeightCalculator::Put(const VRtParameterPtr& frame)
     // The frames before the centre are computed; those beyond the base
     // behind it leave.
     for (size_t i = 0; i < centre && beyond(pending.front()); ++i)
-    {
-        output.push_back(pending.front());
-        pending.pop_front();
-    }
+        Release();
 }
 
 void VLevelWeightCalculator::Flush()
@@ -152,7 +176,6 @@ void VLevelWeightCalculator::Flush()
         const size_t centre = FirstUndone();
         if (centre < pending.size())
             Compute(centre);
-        output.push_back(pending.front());
-        pending.pop_front();
+        Release();
     }
 }

@@ -63,13 +63,23 @@ public:
     static double Weight(const std::deque<VRtParameterPtr>& frames, size_t centre, int32_t side);
 
 private:
+    // The weight from the counts of the side's frames up to the centre and
+    // from it on (each counting the centre), of n frames.
+    static double WeightOfCounts(size_t n, size_t centre, size_t behind, size_t ahead);
     VRtFloatChannel& WeightChannel(VRtParameter& f) const;
     bool& Done(VRtParameter& f) const;
     // Index of the first frame not yet computed; pending.size() when none.
     size_t FirstUndone();
     void Compute(size_t centre);
+    // The first pending frame to the output.
+    void Release();
 
     int32_t side;
     double bufferLength;
     std::deque<VRtParameterPtr> pending;
+    // The frames of the side put so far, and for each pending frame those
+    // put before it: the counts behind and ahead of a centre without a walk
+    // over the window for every frame.
+    uint64_t sideFrames = 0;
+    std::deque<uint64_t> sideBefore;
 };

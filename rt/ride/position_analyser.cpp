@@ -18,6 +18,8 @@
 #include <cmath>
 #include <locale>
 #include <sstream>
+#include <string>
+#include <string_view>
 
 using namespace wire;
 
@@ -59,12 +61,13 @@ std::wstring SpalaTypeName(int32_t code)
     }
 }
 
-void AddOperatorMark(bool flag, const std::wstring& text, std::deque<VRtMessageData>& queue,
+// The text is made only for a flag that is set: most frames carry none.
+void AddOperatorMark(bool flag, std::wstring_view text, std::deque<VRtMessageData>& queue,
                      const VWayCoord& coord)
 {
     if (!flag)
         return;
-    VRtMessageData m(MESSAGE_MARK, text);
+    VRtMessageData m(MESSAGE_MARK, std::wstring(text));
     m.coord = coord;
     queue.push_back(std::move(m));
 }

@@ -18,6 +18,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 class VAprinfo;
 class VRtRideProcessor;
@@ -64,7 +65,7 @@ std::wstring SpalaTypeName(int32_t code);
 
 // Queues an operator mark (kind 2) with the text at the coordinate when the
 // flag is set.
-void AddOperatorMark(bool flag, const std::wstring& text, std::deque<VRtMessageData>& queue,
+void AddOperatorMark(bool flag, std::wstring_view text, std::deque<VRtMessageData>& queue,
                      const VWayCoord& coord);
 
 // Where handed-over messages are written: the current section's report

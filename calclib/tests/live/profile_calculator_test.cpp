@@ -6,7 +6,10 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
+#include <vector>
 
 using namespace rtkit;
 
@@ -168,4 +171,61 @@ TEST(LevelWeight, FramesLeaveOnceMoreThanTheBaseBehindTheNextCentre)
     EXPECT_FALSE(frames[0]->levelWeightLeftDone);
     calc.Flush();
     EXPECT_EQ(Drain(calc).size(), frames.size() - 1);
+}
+
+TEST(LevelWeight, EveryWeightMatchesTheWalkOverTheFramesHeldWhenItWasComputed)
+{
+    // Runs of both curve sides and straight track, frames every 3 m, so that
+    // frames leave while the counts carry on; a flush ends the ride.
+    for (const int32_t side : {-1, 1})
+    {
+        VLevelWeightCalculator calc(side);
+        std::vector<VRtParameterPtr> frames;
+        std::vector<bool> checked;
+        auto done = [side](const VRtParameter& f)
+        { return side == -1 ? f.levelWeightLeftDone : f.levelWeightRightDone; };
+        auto weight = [side](const VRtParameter& f)
+        { return side == -1 ? f.levelWeightLeft.value : f.levelWeightRight.value; };
+        // The frame at index k computed while the frames from 'from' on were held.
+        auto expectWalk = [&](size_t k, size_t from)
+        {
+            const std::deque<VRtParameterPtr> held(
+                frames.begin() + static_cast<std::ptrdiff_t>(from), frames.end());
+            EXPECT_FLOAT_EQ(weight(*frames[k]),
+                            static_cast<float>(VLevelWeightCalculator::Weight(held, k - from, side)))
+                << "side " << side << ", frame at " << frames[k]->absCoord << " m";
+            checked[k] = true;
+        };
+        size_t released = 0;
+        uint32_t seed = 7;
+        int32_t runSide = 0;
+        for (int i = 0; i < 600; ++i)
+        {
+            if (i % 15 == 0)
+            {
+                seed = seed * 1103515245u + 12345u;
+                runSide = static_cast<int32_t>((seed >> 16) % 3) - 1;
+            }
+            frames.push_back(Bare(3.0 * i));
+            frames.back()->curveSide = runSide;
+            checked.push_back(false);
+            calc.Put(frames.back());
+            // A weight is computed while every frame not yet released is held.
+            for (size_t k = released; k < frames.size(); ++k)
+                if (done(*frames[k]) && !checked[k])
+                    expectWalk(k, released);
+            released += Drain(calc).size();
+        }
+        // The flush computes one frame and releases one per pass: the t-th
+        // frame it computes saw the frames from the t-th held one on.
+        size_t first = released;
+        while (first < frames.size() && checked[first])
+            ++first;
+        ASSERT_LT(first, frames.size());
+        calc.Flush();
+        EXPECT_EQ(Drain(calc).size(), frames.size() - released);
+        for (size_t k = first; k < frames.size(); ++k)
+            expectWalk(k, released + (k - first));
+        EXPECT_EQ(std::count(checked.begin(), checked.end(), false), 0);
+    }
 }

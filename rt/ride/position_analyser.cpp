@@ -14,14 +14,27 @@
 #include "rt/ride/ride_processor.h"
 
 #include <boost/format.hpp>
+#include <boost/make_shared.hpp>
 
 #include <cmath>
+#include <deque>
 #include <locale>
 #include <sstream>
 #include <string>
 #include <string_view>
 
 using namespace wire;
+
+namespace
+{
+// A copy of the record, sharing its oversteps, without its frames.
+VRTKmDataPtr WithoutFrames(const VRTKmData& km)
+{
+    auto copy = boost::make_shared<VRTKmData>(km);
+    std::deque<VRtParameterPtr>().swap(copy->frames);
+    return copy;
+}
+} // namespace
 
 void VRtSituationInfo::Clear()
 {
@@ -130,7 +143,16 @@ void VPositionAnalyser::HandOverMessages(bool keep, std::deque<VRtMessageData>& 
             }
         }
         if (!keep)
-            to.push_back(std::move(messages.front()));
+        {
+            VRtMessageData& m = messages.front();
+            // The readers of the queue (the window's km list) read a km's
+            // oversteps, speeds and texts, never its frames: the frames, the
+            // bulk of a km, go now rather than wait for a reader that may
+            // take the queue only once the ride thread has ended.
+            if (m.kind == MESSAGE_KM && m.km && !m.km->frames.empty())
+                m.km = WithoutFrames(*m.km);
+            to.push_back(std::move(m));
+        }
         messages.pop_front();
     }
 }

@@ -97,7 +97,8 @@ public:
     // Takes every queued message, oldest first. With 'toLock' held for the
     // whole transfer (the reader sees the messages of one hand-over
     // together), each is first written to its page of the target when one is
-    // given, then, unless keep is set, appended to 'to'. A page that fails
+    // given, then, unless keep is set, appended to 'to', a km record as a
+    // copy without its frames (the page has read them). A page that fails
     // to be written is logged; the message still goes on.
     void HandOverMessages(bool keep, std::deque<VRtMessageData>& to, std::mutex& toLock,
                           const VRtReportTarget* target = nullptr);

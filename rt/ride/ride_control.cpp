@@ -105,6 +105,9 @@ private:
     // Hands the queued messages over, each written to its page of the
     // current section first.
     void HandOverMessages();
+    // Finishes the processor's section, its results handed over piece by
+    // piece as the last stretch is flushed, then the rest.
+    void FinishSection();
     // Writes the pending gap and side-wear notification now.
     void SaveNotifications();
     void WriteAprinfoWarning() const;
@@ -737,9 +740,7 @@ void VRtRideThread::DropSectionsAfterCurrent()
 void VRtRideThread::CloseSection()
 {
     SetRideTapePrinting(*processor, data->settings);
-    processor->FinishSection();
-    analyser->CollectChainResults(*processor);
-    HandOverMessages();
+    FinishSection();
     VRtRideReport::WriteHtmlSet(sectionFolder, dataFileName);
     processor->FinalizeStore();
     {
@@ -891,6 +892,18 @@ void VRtRideThread::HandOverMessages()
     analyser->HandOverMessages(false, control.Messages, control.MessagesMutex, &target);
 }
 
+void VRtRideThread::FinishSection()
+{
+    processor->FinishSection(
+        [this]
+        {
+            analyser->CollectChainResults(*processor);
+            HandOverMessages();
+        });
+    analyser->CollectChainResults(*processor);
+    HandOverMessages();
+}
+
 void VRtRideThread::MergeGpsBatch()
 {
     if (gpsBatch.empty())
@@ -908,9 +921,7 @@ void VRtRideThread::Finish()
 
     // The section close: whatever the chain still holds becomes messages.
     SetRideTapePrinting(*processor, data->settings);
-    processor->FinishSection();
-    analyser->CollectChainResults(*processor);
-    HandOverMessages();
+    FinishSection();
     VRtRideReport::WriteHtmlSet(sectionFolder, dataFileName);
     processor->FinalizeStore();
     // The positions of the last batch would otherwise be lost.

@@ -501,7 +501,8 @@ void VRtRideProcessor::DrainOutputs(bool flush)
     PrintTapePages(flush);
 }
 
-void VRtRideProcessor::PassFlushedPiece(VDataIn<VRtParameterPtr>& fanOut)
+void VRtRideProcessor::PassFlushedPiece(VDataIn<VRtParameterPtr>& fanOut,
+                                        const std::function<void()>& takeResults)
 {
     while (mainChain.Ready())
     {
@@ -526,6 +527,10 @@ void VRtRideProcessor::PassFlushedPiece(VDataIn<VRtParameterPtr>& fanOut)
     {
         ReportPointError(ToWide(e.what()));
     }
+    // The piece's kms go on to the ride thread's consumers now rather than
+    // wait, each with its frames, for the whole stretch to be flushed.
+    if (takeResults)
+        takeResults();
 }
 
 void VRtRideProcessor::PrintTapePages(bool flush)
@@ -609,7 +614,7 @@ void VRtRideProcessor::ClearResults()
     zazors.clear();
 }
 
-void VRtRideProcessor::FinishSection()
+void VRtRideProcessor::FinishSection(const std::function<void()>& takeResults)
 {
     {
         VMultipleIn<VRtParameterPtr> fanOut(ChainFanOut(), &chainProgress);
@@ -627,7 +632,7 @@ void VRtRideProcessor::FinishSection()
         // stage and the tapes taking each piece as during the ride, so that
         // the kms of the stretch never all wait at once.
         VMultipleIn<VRtParameterPtr> fanOut(FrameFanOut(), &frameProgress);
-        mainChain.Flush(SECTION_END_PIECE, [&] { PassFlushedPiece(fanOut); });
+        mainChain.Flush(SECTION_END_PIECE, [&] { PassFlushedPiece(fanOut, takeResults); });
         while (!mainChain.Empty())
         {
             fanOut.Put(mainChain.Front());

@@ -28,7 +28,7 @@
 // across sections.
 //
 // Results wait in four lists that the ride thread takes after each point
-// (TakeOversteps, TakeExpressOversteps, TakeKmRecords, TakeZazors: each
+// and between the pieces of a section's end (TakeOversteps, TakeExpressOversteps, TakeKmRecords, TakeZazors: each
 // moves its source to the end of its list, oldest first); a list keeps its
 // items until ClearResults or the next ProcessPoint.
 //
@@ -58,6 +58,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,7 +110,12 @@ public:
     std::vector<VRTKmDataPtr>& TakeKmRecords();
     std::vector<VRtZazorInfo>& TakeZazors();
     void ClearResults();
-    void FinishSection();
+    // takeResults, when given, runs after each piece of the section-end
+    // flush, once that piece's results wait in the four lists: the ride
+    // thread takes them there as after a point, so that the kms a long
+    // stretch releases at the end never all wait (with their frames) at
+    // once. What it raises leaves FinishSection, as after a point.
+    void FinishSection(const std::function<void()>& takeResults = nullptr);
 
     int64_t GetSectionNumber() const { return sectionNumber; }
     const std::wstring& GetOutputFolder() const { return outputFolder; }
@@ -167,8 +173,10 @@ private:
     void ReportPointError(const std::wstring& text);
     // At a section's end, between the pieces of the main chain's flush: its
     // released frames to the fan-out, then the ready oversteps, kms and tape
-    // pages on, with the tape worker's queue given room.
-    void PassFlushedPiece(VDataIn<VRtParameterPtr>& fanOut);
+    // pages on, with the tape worker's queue given room, and the results to
+    // takeResults.
+    void PassFlushedPiece(VDataIn<VRtParameterPtr>& fanOut,
+                          const std::function<void()>& takeResults);
     void PrintTapePages(bool flush);
 
     // Declaration order as the ride's data: the destructor releases in

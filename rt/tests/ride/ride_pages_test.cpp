@@ -17,9 +17,11 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -235,6 +237,43 @@ TEST_F(RidePages, MissingFolderIsLoggedOnceUntilAnAppendWorks)
     analyser.HandOverMessages(false, to, lock, &target);
     EXPECT_EQ(errors(log.Since()), 2u);
     EXPECT_EQ(to.size(), 5u);
+}
+
+TEST_F(RidePages, AKmGoesOnWithoutItsFramesOnceItsRowIsWritten)
+{
+    // The statement row reads the frames (the checked length); the queue's
+    // reader gets the record with its oversteps and texts but no frame,
+    // and the record that the ride still holds keeps its frames.
+    PagesDir handed;
+    PagesDir direct;
+    VRtRideReport report(VDateTime(static_cast<int64_t>(1780308000)));
+    const VRtMessageData km =
+        PagesKm(2, {kmkit::Ov(2).Degree(2), kmkit::Ov(1).Degree(4).Penalty(500).Restricted()});
+    ASSERT_GT(km.km->GetFrameCount(), 0u);
+    const size_t frames = km.km->GetFrameCount();
+    km.WriteHtml(direct.W(), L"r", &report);
+
+    VPositionAnalyser analyser;
+    std::deque<VRtMessageData> to;
+    std::mutex lock;
+    const VRtReportTarget target{handed.W(), L"r", &report};
+    analyser.QueueMessage(km);
+    analyser.QueueMessage(PagesEvent(MESSAGE_MARK, L"Км. столб", 4, 999.6f));
+    analyser.HandOverMessages(false, to, lock, &target);
+
+    EXPECT_EQ(PagesRead(handed.path / "r_kmresult.html"), PagesRead(direct.path / "r_kmresult.html"));
+    ASSERT_EQ(to.size(), 2u);
+    ASSERT_EQ(to[0].kind, MESSAGE_KM);
+    ASSERT_TRUE(to[0].km);
+    EXPECT_NE(to[0].km, km.km);
+    EXPECT_EQ(to[0].km->GetFrameCount(), 0u);
+    EXPECT_EQ(to[0].km->oversteps, km.km->oversteps);
+    EXPECT_EQ(to[0].km->GetKmNumber(), km.km->GetKmNumber());
+    EXPECT_EQ(to[0].km->GetGradeText(), km.km->GetGradeText());
+    EXPECT_EQ(to[0].km->FormatRestriction(), km.km->FormatRestriction());
+    EXPECT_EQ(to[0].kmLength, km.kmLength);
+    EXPECT_EQ(km.km->GetFrameCount(), frames);
+    EXPECT_EQ(to[1].text, L"Км. столб");
 }
 
 namespace

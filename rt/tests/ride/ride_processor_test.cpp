@@ -741,15 +741,28 @@ TEST_F(RideProcessorTest, AStretchHeldToTheSectionEndReachesTheKmsAPieceAtATime)
         }
         ASSERT_EQ(geometry->puts, 0) << "the corrector let frames through";
         ASSERT_EQ(kms, 0u);
-        processor->FinishSection();
-        kms += processor->TakeKmRecords().size();
+        // How many frames the detector had when the ride thread took each
+        // km record between the pieces.
+        std::vector<int> takenAt;
+        processor->FinishSection(
+            [&]
+            {
+                for (size_t n = processor->TakeKmRecords().size(); n > 0; --n)
+                    takenAt.push_back(geometry->puts);
+                processor->ClearResults();
+            });
+        kms += takenAt.size() + processor->TakeKmRecords().size();
         EXPECT_EQ(geometry->puts, static_cast<int>(FRAMES));
         EXPECT_EQ(kms, seenAtKm.size());
         ASSERT_GE(kms, 8u);
-        // All but the kms within the km stage's reach of the end leave
-        // before the stretch has all passed.
+        // All but the kms within the km stage's reach of the end leave, and
+        // are taken, before the stretch has all passed.
+        ASSERT_GE(takenAt.size() + 3, kms);
         for (size_t k = 0; k + 3 < kms; ++k)
+        {
             EXPECT_LT(seenAtKm[k], static_cast<int>(FRAMES)) << "km record " << k;
+            EXPECT_LT(takenAt[k], static_cast<int>(FRAMES)) << "km record " << k;
+        }
         kmCounts[failOnce] = kms;
         if (failOnce)
         {

@@ -11,16 +11,7 @@
 class VRateReporter : public benchmark::ConsoleReporter
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            auto it = run.counters.find("items_per_second");
-            if (it != run.counters.end())
-                rates[run.benchmark_name()] = it->second.value;
-        }
-    }
+    void ReportRuns(const std::vector<Run>& runs) override;
 
     std::map<std::string, double> rates;
 };

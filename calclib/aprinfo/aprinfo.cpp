@@ -40,6 +40,12 @@ VAprinfo::VAprinfo(int32_t initValue)
     AddCheckSectionLists();
 }
 
+VAprinfo::VAprinfo(const VAprinfo&) = default;
+VAprinfo::VAprinfo(VAprinfo&&) = default;
+VAprinfo& VAprinfo::operator=(const VAprinfo&) = default;
+VAprinfo& VAprinfo::operator=(VAprinfo&&) noexcept = default;
+VAprinfo::~VAprinfo() = default;
+
 void VAprinfo::Clear()
 {
     isLoaded = false;

@@ -135,6 +135,14 @@ public:
     // Not loaded: empty lists, the types 0..10 with an empty list each, the
     // km length of the tuning value.
     explicit VAprinfo(int32_t initValue = 1);
+    // Copies, moves and destruction are those the compiler makes, defined
+    // once in aprinfo.cpp: made inline, every unit that copies or destroys a
+    // way would compile the code of its several dozen lists again.
+    VAprinfo(const VAprinfo&);
+    VAprinfo(VAprinfo&&);
+    VAprinfo& operator=(const VAprinfo&);
+    VAprinfo& operator=(VAprinfo&&) noexcept;
+    ~VAprinfo();
 
     // Back to the not-loaded state. Keeps dirType, defaultKmLength,
     // initValue, stName, stCode, parkName, fileName, the check-section types

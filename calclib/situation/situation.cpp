@@ -55,6 +55,10 @@ VSituation::VSituation(const VAprinfo& information) : VSituation()
     Load(information);
 }
 
+VSituation::VSituation(const VSituation&) = default;
+VSituation& VSituation::operator=(const VSituation&) = default;
+VSituation::~VSituation() = default;
+
 void VSituation::Load(const VAprinfo& information)
 {
     aprinfo = information;

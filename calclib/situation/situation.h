@@ -72,9 +72,12 @@ public:
     explicit VSituation(const VAprinfo& aprinfo);
     // A copy starts not initialised; assignment keeps the target's flag.
     // The caches get their own locks and forget their last hits; the speed
-    // override is shared.
-    VSituation(const VSituation&) = default;
-    VSituation& operator=(const VSituation&) = default;
+    // override is shared. These three are the ones the compiler makes,
+    // defined once in situation.cpp: inline, every unit that copies or
+    // destroys a situation would compile them again.
+    VSituation(const VSituation&);
+    VSituation& operator=(const VSituation&);
+    ~VSituation();
 
     static std::string ClassName() { return "VSituation"; }
     bool IsInitialized() const { return initialised.value; }

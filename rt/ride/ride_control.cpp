@@ -105,6 +105,8 @@ private:
     // Hands the queued messages over, each written to its page of the
     // current section first.
     void HandOverMessages();
+    // The chain's results since the last look become messages, handed over.
+    void TakeChainResults();
     // Finishes the processor's section, its results handed over piece by
     // piece as the last stretch is flushed, then the rest.
     void FinishSection();
@@ -652,8 +654,7 @@ void VRtRideThread::ProcessPoint(VRtParameter& p)
         VLogMessage(1) << L"RideControl: (dec->Add()) " << ToWide(e.what());
     }
     // 19. Messages.
-    analyser->CollectChainResults(*processor);
-    HandOverMessages();
+    TakeChainResults();
     // 20, 21, 22.
     CheckRouteChange(p, crossedMark, IsStartButton(a, data->settings.ChrouteButton.Get()));
 }
@@ -892,16 +893,16 @@ void VRtRideThread::HandOverMessages()
     analyser->HandOverMessages(false, control.Messages, control.MessagesMutex, &target);
 }
 
-void VRtRideThread::FinishSection()
+void VRtRideThread::TakeChainResults()
 {
-    processor->FinishSection(
-        [this]
-        {
-            analyser->CollectChainResults(*processor);
-            HandOverMessages();
-        });
     analyser->CollectChainResults(*processor);
     HandOverMessages();
+}
+
+void VRtRideThread::FinishSection()
+{
+    processor->FinishSection([this] { TakeChainResults(); });
+    TakeChainResults();
 }
 
 void VRtRideThread::MergeGpsBatch()

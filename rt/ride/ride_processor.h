@@ -28,8 +28,9 @@
 // across sections.
 //
 // Results wait in four lists that the ride thread takes after each point
-// and between the pieces of a section's end (TakeOversteps, TakeExpressOversteps, TakeKmRecords, TakeZazors: each
-// moves its source to the end of its list, oldest first); a list keeps its
+// and between the pieces of a section's end (TakeOversteps,
+// TakeExpressOversteps, TakeKmRecords, TakeZazors: each moves its source to
+// the end of its list, oldest first); a list keeps its
 // items until ClearResults or the next ProcessPoint.
 //
 // Errors. Build and FinishSection catch nothing. ProcessPoint reports a

@@ -112,7 +112,7 @@ bool VRTKmProcessor::Ready() const
 {
     if (kms.size() <= 2)
         return false;
-    const double span = std::fabs(kms.front()->startCoord - kms.back()->startCoord);
+    const double span = std::fabs(kms.front().record->startCoord - kms.back().record->startCoord);
     // However long a detector holds a record, its km waits for it: a km let
     // go early would lose it. The detectors bound what they hold.
     return span > RELEASE_DISTANCE && !OldestMayGetHeld();
@@ -122,10 +122,39 @@ bool VRTKmProcessor::OldestMayGetHeld() const
 {
     if (!held.any)
         return false;
-    const double next = kms[1]->startCoord;
-    if (kms.back()->startCoord >= kms.front()->startCoord)
+    const double next = kms[1].record->startCoord;
+    if (kms.back().record->startCoord >= kms.front().record->startCoord)
         return held.min <= next + HELD_ROUNDING;
     return held.max >= next - HELD_ROUNDING;
+}
+
+const VRTKmDataPtr& VRTKmProcessor::Front()
+{
+    VQueuedKm& km = kms.front();
+    while (!km.packed.empty())
+    {
+        km.record->AddFrame(km.packed.front().Unpack());
+        km.packed.pop_front();
+    }
+    km.shown = true;
+    return km.record;
+}
+
+void VRTKmProcessor::AddFrame(VQueuedKm& km, const VRtParameterPtr& frame)
+{
+    if (km.frameCount == 0)
+        km.firstCoord = frame->absCoord;
+    km.lastCoord = frame->absCoord;
+    ++km.frameCount;
+    if (km.shown)
+        km.record->AddFrame(frame);
+    else
+        km.packed.emplace_back(*frame);
+}
+
+double VRTKmProcessor::FrameSpan(const VQueuedKm& km)
+{
+    return std::fabs(km.lastCoord - km.firstCoord);
 }
 
 void VRTKmProcessor::Flush()
@@ -152,21 +181,18 @@ void VRTKmProcessor::OnFrame(const VRtParameterPtr& frame)
     const bool expand = ExpandVisibleRange();
     const double x = frame->absCoord;
     const uint64_t index = situation.GetKmAndDivisionIndex(x);
-    if (kms.empty() || kms.back()->kmIndex != index)
+    if (kms.empty() || kms.back().record->kmIndex != index)
     {
-        auto record = boost::make_shared<VRTKmData>(situation.GetKmNum(x), x, situation);
+        VQueuedKm km;
+        km.record = boost::make_shared<VRTKmData>(situation.GetKmNum(x), x, situation);
         if (expand)
             for (const VRtParameterPtr& previous : recent)
-                record->AddFrame(previous);
-        kms.push_back(record);
+                AddFrame(km, previous);
+        kms.push_back(std::move(km));
     }
-    kms.back()->AddFrame(frame);
-    if (expand && kms.size() >= 2)
-    {
-        const VRTKmData& newest = *kms.back();
-        if (Span(newest.frames) < OVERLAP_SPAN)
-            kms[kms.size() - 2]->AddFrame(frame);
-    }
+    AddFrame(kms.back(), frame);
+    if (expand && kms.size() >= 2 && FrameSpan(kms.back()) < OVERLAP_SPAN)
+        AddFrame(kms[kms.size() - 2], frame);
     recent.push_back(frame);
     // Written so that a coordinate that is no number trims too.
     while (recent.size() > 1 && !(Span(recent) <= RECENT_SPAN))
@@ -177,10 +203,11 @@ void VRTKmProcessor::AssignOversteps()
 {
     if (pending.empty())
         return;
-    for (const VRTKmDataPtr& record : kms)
+    for (const VQueuedKm& km : kms)
     {
-        if (record->frames.empty() || !(Span(record->frames) > 0))
+        if (km.frameCount == 0 || !(FrameSpan(km) > 0))
             continue;
+        const VRTKmDataPtr& record = km.record;
         const auto waiting = pendingByKm.find(record->kmIndex);
         if (waiting == pendingByKm.end())
             continue;

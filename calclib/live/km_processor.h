@@ -9,6 +9,12 @@
 // EXPAND_VISIBLE_RANGE "Да" a new record also gets the last 15 m of frames
 // before it, and the previous record the first 30 m after it.
 //
+// While a record waits in the queue, its frames are kept packed
+// (VRtPackedFrame): the queue spans some 3 km, and on a ride whose
+// coordinate correction holds back 10 km of frames the two would otherwise
+// keep 13 km of whole frames at once. Front unpacks the frames into the
+// record; frames placed in a record after its Front go in whole.
+//
 // Oversteps wait in a pending list until a queued record of their km index
 // holds frames spanning more than 0 m. Records are released (Ready) only
 // once two newer records exist and the newest opened more than 2000 m away,
@@ -28,6 +34,7 @@
 #include "calclib/oversteps/held_range.h"
 #include "calclib/oversteps/overstep_lists.h"
 #include "calclib/live/km_record.h"
+#include "calclib/live/packed_frame.h"
 #include "calclib/live/parameter_ptr.h"
 
 #include <deque>
@@ -67,7 +74,8 @@ public:
     // 2000 m apart, and nothing held that may belong to the oldest.
     bool Ready() const override;
     bool Empty() const override { return kms.empty(); }
-    const VRTKmDataPtr& Front() override { return kms.front(); }
+    // The oldest record with all its frames.
+    const VRTKmDataPtr& Front() override;
     void Pop() override { kms.pop_front(); }
     // Places every frame the curve delay holds; the queue stays for the
     // owner to drain.
@@ -84,12 +92,28 @@ public:
     void SetHeldRange(const VHeldRange& range) { held = range; }
 
 private:
+    // A queued record, and its frames not yet in it.
+    struct VQueuedKm
+    {
+        VRTKmDataPtr record;
+        std::deque<VRtPackedFrame> packed;
+        // Set once Front has shown the record: its frames go in whole.
+        bool shown = false;
+        size_t frameCount = 0;
+        // absCoord of the first and the last frame placed.
+        double firstCoord = 0;
+        double lastCoord = 0;
+    };
+
     bool OldestMayGetHeld() const;
     void OnFrame(const VRtParameterPtr& frame);
+    static void AddFrame(VQueuedKm& km, const VRtParameterPtr& frame);
+    // |last - first absCoord| of the record's frames; it has some.
+    static double FrameSpan(const VQueuedKm& km);
     void AssignOversteps();
     void TakeInnerOutput();
 
-    std::deque<VRTKmDataPtr> kms;
+    std::deque<VQueuedKm> kms;
     VDataChain<VRtParameterPtr> inner;
     // The waiting oversteps in the order of arrival, and by km index (each
     // index's in the order of arrival), so that placing them costs a look-up

@@ -152,6 +152,46 @@ TEST_F(RtKmProcessor, RecordsAreCutAtEveryKmAndDivisionChangeAndEveryFrameLiesIn
     EXPECT_EQ(kms[6]->kmIndex, static_cast<uint64_t>(-1));
 }
 
+TEST_F(RtKmProcessor, RecordsGiveBackTheirFramesAsPlaced)
+{
+    // Kept packed while queued: a record shown by Front takes later frames
+    // whole, one drained at the end unpacks them all.
+    VRTKmProcessor p;
+    std::vector<VRtParameterPtr> put;
+    for (double x = 0; x < 3500; x += 1)
+    {
+        put.push_back(CurveFrameAt(x));
+        VRtParameter& f = *put.back();
+        f.frameIndex = static_cast<uint64_t>(x);
+        f.pitLeft.Set(static_cast<float>(x) / 7, static_cast<int>(x) % 3 == 0);
+        f.ppr.pprWidth.repeatCount = static_cast<uint64_t>(x);
+        f.midLevel.value = std::nanf("");
+        f.sideway = static_cast<int>(x) % 5 == 0;
+        p.Put(put.back());
+        if (x == 500)
+            ASSERT_EQ(p.Front()->frames.size(), 501u);
+    }
+    p.Flush();
+    size_t checked = 0;
+    for (const VRTKmDataPtr& km : DrainAll(p))
+        for (const VRtParameterPtr& f : km->frames)
+        {
+            const VRtParameter& want = *put.at(f->frameIndex);
+            ASSERT_EQ(f->absCoord, want.absCoord);
+            EXPECT_EQ(f->pitLeft.value, want.pitLeft.value);
+            EXPECT_EQ(f->pitLeft.previous, want.pitLeft.previous);
+            EXPECT_EQ(f->pitLeft.handCorrupt, want.pitLeft.handCorrupt);
+            EXPECT_EQ(f->ppr.pprWidth.repeatCount, want.ppr.pprWidth.repeatCount);
+            EXPECT_TRUE(std::isnan(f->midLevel.value));
+            EXPECT_EQ(f->curveSide, want.curveSide);
+            EXPECT_EQ(f->sideway, want.sideway);
+            ++checked;
+        }
+    // 3500 frames and the overlaps of the records opened at 1000, 2000, 2500
+    // and 3000.
+    EXPECT_EQ(checked, 3500u + 4 * (16 + 14));
+}
+
 TEST_F(RtKmProcessor, ExpandedRecordsOverlapTheirNeighbours)
 {
     VRTKmProcessor p;
@@ -478,9 +518,17 @@ TEST_F(RtKmProcessor, NanCoordinatesDoNotHoldFramesBack)
     p.Put(CurveFrameAt(std::nan("")));
     Ride(p, 20, 40);
     p.Flush();
-    std::set<const VRtParameter*> placed;
+    // A frame of two records' overlap is in each of them.
+    std::set<double> placed;
+    bool placedNan = false;
     for (const auto& km : DrainAll(p))
         for (const auto& f : km->frames)
-            placed.insert(f.get());
-    EXPECT_EQ(placed.size(), 41u);
+        {
+            if (std::isnan(f->absCoord))
+                placedNan = true;
+            else
+                placed.insert(f->absCoord);
+        }
+    EXPECT_EQ(placed.size(), 40u);
+    EXPECT_TRUE(placedNan);
 }

@@ -1,0 +1,229 @@
+#include "calclib/live/packed_frame.h"
+#include "calclib/live/parameter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace
+{
+template <class T> uint64_t BitsOf(const T& value)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(T));
+    return bits;
+}
+
+// One channel's every field, values as bit patterns.
+struct ChannelFields
+{
+    std::string name;
+    uint64_t value, previous, count;
+    int32_t type;
+    bool corrupt, handCorrupt;
+    bool operator==(const ChannelFields&) const = default;
+};
+
+std::vector<ChannelFields> Channels(const VRtParameter& p)
+{
+    std::vector<ChannelFields> out;
+    auto add = [&](const char* name, const auto& ch)
+    {
+        out.push_back({name, BitsOf(ch.value), BitsOf(ch.previous), ch.repeatCount, ch.type,
+                       ch.corrupt, ch.handCorrupt});
+    };
+    p.ForEachChannel(add);
+    add("midLevel", p.midLevel);
+    add("anpRichRightHs", p.anpRichRightHs);
+    add("levelWeightRight", p.levelWeightRight);
+    add("accelHorizontalExtra", p.accelHorizontalExtra);
+    add("midPprWearRight", p.midPprWearRight);
+    return out;
+}
+
+// Each channel in one of the states a frame's channels take: updated once
+// (the usual rest), updated twice, with the same value twice, stuck for a
+// long run, with a type code of its own, with a negative zero or a NaN as
+// its previous value, untouched.
+template <class T> void Vary(VRtChannel<T>& ch, int k)
+{
+    const T v = static_cast<T>(k) + static_cast<T>(k % 2 ? 0.5 : 0);
+    switch (k % 8)
+    {
+    case 0:
+        ch.Set(v, false);
+        break;
+    case 1:
+        ch.Set(v, true);
+        ch.Set(v + 1, false);
+        break;
+    case 2:
+        ch.Set(v, false);
+        ch.Set(v, false);
+        ch.handCorrupt = true;
+        break;
+    case 3:
+        ch.Set(v, false);
+        ch.repeatCount = 5000;
+        break;
+    case 4:
+        ch.Set(v, false);
+        ch.type = 1000 + k;
+        break;
+    case 5:
+        ch.previous = static_cast<T>(-0.0);
+        ch.value = v;
+        break;
+    case 6:
+        if constexpr (std::numeric_limits<T>::has_quiet_NaN)
+        {
+            ch.Set(std::numeric_limits<T>::quiet_NaN(), false);
+            ch.Set(std::numeric_limits<T>::quiet_NaN(), false);
+        }
+        else
+            ch.Set(v, false);
+        break;
+    default:
+        break;
+    }
+}
+
+VRtParameter EveryFieldSet()
+{
+    VRtParameter p;
+    int k = 0;
+    auto vary = [&](const char*, auto& ch) { Vary(ch, ++k); };
+    p.ForEachChannel(vary);
+    for (VRtFloatChannel* ch : {&p.midLevel, &p.anpRichRightHs, &p.levelWeightRight,
+                                &p.accelHorizontalExtra, &p.midPprWearRight})
+        Vary(*ch, ++k);
+    p.valid = true;
+    p.wayPassed = 12.5;
+    p.rawAbsCoord = -7.25;
+    p.corrupt = 0x80000002;
+    p.buttons = 0x1234;
+    p.speed = -3.5f;
+    p.rideTime = 77;
+    p.hadrware = true;
+    p.frameNumber = 5;
+    p.version = 6;
+    p.localTime = 1700000000;
+    p.ortex5Time = 9;
+    p.gpsStatus = 3;
+    p.dpp = -11;
+    p.stepCount = 12;
+    p.zvSysCoord = 13;
+    p.rfid = 14;
+    p.sideway = true;
+    p.frameIndex = 15;
+    p.absCoord = 1234.5;
+    p.correctedCoord = 1235.5;
+    p.wayCoord = VWayCoord(17, 18.5f);
+    p.corrected = true;
+    p.buttonFlags.Set(3, true);
+    p.buttonFlags.Set(14, true);
+    p.curveSide = -1;
+    p.AddMark(1, 19);
+    p.AddMark(2, 20);
+    p.speeds = VSpeeds(140, 90, 80);
+    p.speeds.SetSpeed(20, 55);
+    p.tempSpeeds = VSpeeds(40, 40);
+    p.testrunSpeeds = VSpeeds(-1);
+    p.zlPlanType = 21;
+    p.zlLevelType = 22;
+    p.sectionNumber = 23;
+    p.rfidLabel = 24;
+    p.levelNorm = 25.5f;
+    p.widthNorm = 1535;
+    p.onLevelCurve = true;
+    p.threadStraight = -1;
+    p.chroute = 26;
+    p.sleeperType = 27;
+    p.bridge = 1;
+    p.bridgeLength = 28;
+    p.tunnel = 0;
+    p.tunnelLength = 29;
+    p.frameDirection = -1;
+    p.kmDirection = 1;
+    p.moveDirection = -1;
+    p.meansDone = true;
+    p.levelWeightDone = true;
+    p.levelWeightLeftDone = true;
+    p.levelWeightRightDone = true;
+    return p;
+}
+} // namespace
+
+TEST(RtPackedFrame, UnpackGivesBackEveryField)
+{
+    for (const VRtParameter& original : {EveryFieldSet(), VRtParameter()})
+    {
+        const VRtPackedFrame packed(original);
+        EXPECT_EQ(packed.GetAbsCoord(), original.absCoord);
+        EXPECT_EQ(packed.GetCurveSide(), original.curveSide);
+        const VRtParameterPtr back = packed.Unpack();
+        ASSERT_TRUE(back);
+        const VRtParameter& p = *back;
+
+        const std::vector<ChannelFields> want = Channels(original), got = Channels(p);
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i)
+            EXPECT_EQ(got[i], want[i]) << want[i].name;
+
+        EXPECT_EQ(p.valid, original.valid);
+        EXPECT_EQ(p.wayPassed, original.wayPassed);
+        EXPECT_EQ(p.rawAbsCoord, original.rawAbsCoord);
+        EXPECT_EQ(p.corrupt, original.corrupt);
+        EXPECT_EQ(p.buttons, original.buttons);
+        EXPECT_EQ(p.speed, original.speed);
+        EXPECT_EQ(p.rideTime, original.rideTime);
+        EXPECT_EQ(p.hadrware, original.hadrware);
+        EXPECT_EQ(p.frameNumber, original.frameNumber);
+        EXPECT_EQ(p.version, original.version);
+        EXPECT_EQ(p.localTime, original.localTime);
+        EXPECT_EQ(p.ortex5Time, original.ortex5Time);
+        EXPECT_EQ(p.gpsStatus, original.gpsStatus);
+        EXPECT_EQ(p.dpp, original.dpp);
+        EXPECT_EQ(p.stepCount, original.stepCount);
+        EXPECT_EQ(p.zvSysCoord, original.zvSysCoord);
+        EXPECT_EQ(p.rfid, original.rfid);
+        EXPECT_EQ(p.sideway, original.sideway);
+        EXPECT_EQ(p.frameIndex, original.frameIndex);
+        EXPECT_EQ(p.absCoord, original.absCoord);
+        EXPECT_EQ(p.correctedCoord, original.correctedCoord);
+        EXPECT_EQ(p.wayCoord, original.wayCoord);
+        EXPECT_EQ(p.corrected, original.corrected);
+        EXPECT_TRUE(p.buttonFlags == original.buttonFlags);
+        EXPECT_EQ(p.curveSide, original.curveSide);
+        EXPECT_EQ(p.marks, original.marks);
+        EXPECT_EQ(p.speeds, original.speeds);
+        EXPECT_EQ(p.speeds.GetSpeed(20).value, original.speeds.GetSpeed(20).value);
+        EXPECT_EQ(p.tempSpeeds, original.tempSpeeds);
+        EXPECT_EQ(p.testrunSpeeds, original.testrunSpeeds);
+        EXPECT_EQ(p.zlPlanType, original.zlPlanType);
+        EXPECT_EQ(p.zlLevelType, original.zlLevelType);
+        EXPECT_EQ(p.sectionNumber, original.sectionNumber);
+        EXPECT_EQ(p.rfidLabel, original.rfidLabel);
+        EXPECT_EQ(p.levelNorm, original.levelNorm);
+        EXPECT_EQ(p.widthNorm, original.widthNorm);
+        EXPECT_EQ(p.onLevelCurve, original.onLevelCurve);
+        EXPECT_EQ(p.threadStraight, original.threadStraight);
+        EXPECT_EQ(p.chroute, original.chroute);
+        EXPECT_EQ(p.sleeperType, original.sleeperType);
+        EXPECT_EQ(p.bridge, original.bridge);
+        EXPECT_EQ(p.bridgeLength, original.bridgeLength);
+        EXPECT_EQ(p.tunnel, original.tunnel);
+        EXPECT_EQ(p.tunnelLength, original.tunnelLength);
+        EXPECT_EQ(p.frameDirection, original.frameDirection);
+        EXPECT_EQ(p.kmDirection, original.kmDirection);
+        EXPECT_EQ(p.moveDirection, original.moveDirection);
+        EXPECT_EQ(p.meansDone, original.meansDone);
+        EXPECT_EQ(p.levelWeightDone, original.levelWeightDone);
+        EXPECT_EQ(p.levelWeightLeftDone, original.levelWeightLeftDone);
+        EXPECT_EQ(p.levelWeightRightDone, original.levelWeightRightDone);
+    }
+}

@@ -18,6 +18,42 @@ template <class T> uint64_t BitsOf(const T& value)
     return bits;
 }
 
+// The channels a processed frame adds to the received ones, by name.
+template <class Frame, class F> void ForEachDerived(Frame& p, F&& f)
+{
+#define V_DERIVED(name) f(#name, p.name);
+    V_DERIVED(accelHorizontalExtra)
+    V_DERIVED(accelVerticalExtra)
+    V_DERIVED(accelHorizontal)
+    V_DERIVED(accelVertical)
+    V_DERIVED(midCurv)
+    V_DERIVED(midRichLeft)
+    V_DERIVED(midRichRight)
+    V_DERIVED(midLevel)
+    V_DERIVED(midWidth)
+    V_DERIVED(midWidthFront)
+    V_DERIVED(midWidthBack)
+    V_DERIVED(midPprWidth)
+    V_DERIVED(profile)
+    V_DERIVED(midProfile)
+    V_DERIVED(anpCurv)
+    V_DERIVED(anpLevel)
+    V_DERIVED(anpRichLeft)
+    V_DERIVED(anpRichRight)
+    V_DERIVED(anpCurvHs)
+    V_DERIVED(anpLevelHs)
+    V_DERIVED(anpRichLeftHs)
+    V_DERIVED(anpRichRightHs)
+    V_DERIVED(midWearLeft)
+    V_DERIVED(midWearRight)
+    V_DERIVED(midPprWearLeft)
+    V_DERIVED(midPprWearRight)
+    V_DERIVED(levelWeight)
+    V_DERIVED(levelWeightLeft)
+    V_DERIVED(levelWeightRight)
+#undef V_DERIVED
+}
+
 // One channel's every field, values as bit patterns.
 struct ChannelFields
 {
@@ -37,11 +73,7 @@ std::vector<ChannelFields> Channels(const VRtParameter& p)
                        ch.corrupt, ch.handCorrupt});
     };
     p.ForEachChannel(add);
-    add("midLevel", p.midLevel);
-    add("anpRichRightHs", p.anpRichRightHs);
-    add("levelWeightRight", p.levelWeightRight);
-    add("accelHorizontalExtra", p.accelHorizontalExtra);
-    add("midPprWearRight", p.midPprWearRight);
+    ForEachDerived(p, add);
     return out;
 }
 
@@ -98,9 +130,7 @@ VRtParameter EveryFieldSet()
     int k = 0;
     auto vary = [&](const char*, auto& ch) { Vary(ch, ++k); };
     p.ForEachChannel(vary);
-    for (VRtFloatChannel* ch : {&p.midLevel, &p.anpRichRightHs, &p.levelWeightRight,
-                                &p.accelHorizontalExtra, &p.midPprWearRight})
-        Vary(*ch, ++k);
+    ForEachDerived(p, vary);
     p.valid = true;
     p.wayPassed = 12.5;
     p.rawAbsCoord = -7.25;

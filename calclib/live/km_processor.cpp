@@ -147,7 +147,7 @@ void VRTKmProcessor::AddFrame(VQueuedKm& km, const VRtParameterPtr& frame)
     km.lastCoord = frame->absCoord;
     ++km.frameCount;
     if (km.shown)
-        km.record->AddFrame(frame);
+        km.record->AddFrame(boost::make_shared<VRtParameter>(*frame));
     else
         km.packed.emplace_back(*frame);
 }

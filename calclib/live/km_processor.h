@@ -13,7 +13,10 @@
 // (VRtPackedFrame): the queue spans some 3 km, and on a ride whose
 // coordinate correction holds back 10 km of frames the two would otherwise
 // keep 13 km of whole frames at once. Front unpacks the frames into the
-// record; frames placed in a record after its Front go in whole.
+// record; frames placed in a record after its Front go in as copies. Every
+// frame of a record is thus its own: no processor and no other record holds
+// it, and nothing changes it once the record has left, so that another
+// thread may read the frames of a record that has left as they are.
 //
 // Oversteps wait in a pending list until a queued record of their km index
 // holds frames spanning more than 0 m. Records are released (Ready) only

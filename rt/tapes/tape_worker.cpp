@@ -11,19 +11,6 @@
 
 namespace
 {
-// The frames are copied for the worker when the km enters its queue, so
-// that the worker never reads what the ride thread may still touch. A km
-// held back on the ride thread shares the ride's frames until then (at a
-// section's end every km of the last stretch waits at once, and would
-// otherwise hold a second set of all its frames); nothing changes a frame
-// once its km has left the km stage.
-void CopyTapeFrames(VRTKmData& km)
-{
-    for (VRtParameterPtr& frame : km.frames)
-        if (frame)
-            frame = boost::make_shared<VRtParameter>(*frame);
-}
-
 std::wstring TapeFailureText(const std::exception_ptr& failure)
 {
     try
@@ -88,8 +75,9 @@ void VRTTapeWorker::Put(const VRTKmDataPtr& km, const VSituation& situation)
     if (m_stopped)
         throw std::logic_error("tape worker stopped");
     Job job;
-    // The record as it is now (its oversteps, its texts); the frames follow
-    // in Offer.
+    // The record as it is now (its oversteps, its texts), sharing its
+    // frames: a km leaves the km stage with frames of its own, which nothing
+    // changes any more.
     job.km = boost::make_shared<VRTKmData>(*km);
     job.situation = std::make_shared<VSituation>(situation);
     // A copy starts not initialised; the pages ask.
@@ -133,11 +121,8 @@ void VRTTapeWorker::Offer(std::chrono::microseconds wait)
                                       [this] { return WaitingCount() < m_capacity; }))
                 break;
         }
-        // Only this thread fills the queue, so the room found stays while
-        // the frames are copied outside the lock.
         auto entry = std::make_shared<Entry>();
         entry->job = std::move(m_heldBack.front());
-        CopyTapeFrames(*entry->job.km);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_entries.push_back(std::move(entry));

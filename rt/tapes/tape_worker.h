@@ -5,13 +5,13 @@
 // kinds share nothing.
 //
 // Put(km) takes a finished km record on the ride thread and hands the worker
-// its own copies of everything the pages read: the record, the current
-// situation (whose lookups keep caches of their own and which the ride goes
-// on changing: switch and joint corrections, zero lines) and the three
-// printing flags as they are now, and the record's frames as the km enters
-// the worker's queue (a km held back shares the ride's frames, which no
-// longer change). Each lane draws the km with a copy of its own of that
-// situation answering every situation query on its thread.
+// its own copies of what the pages read and the ride goes on changing: the
+// record, the current situation (whose lookups keep caches of their own:
+// switch and joint corrections, zero lines) and the three printing flags as
+// they are now. The record's frames are shared: a record leaves the km
+// stage with frames of its own, which nothing changes any more, and the two
+// threads only read them. Each lane draws the km with a copy of its own of
+// that situation answering every situation query on its thread.
 //
 // The hand-over queue is bounded (capacity kms): it holds the kms that some
 // lane has yet to start. When it is full, Put and Pump wait at most the wait

@@ -155,7 +155,8 @@ TEST_F(RtKmProcessor, RecordsAreCutAtEveryKmAndDivisionChangeAndEveryFrameLiesIn
 TEST_F(RtKmProcessor, RecordsGiveBackTheirFramesAsPlaced)
 {
     // Kept packed while queued: a record shown by Front takes later frames
-    // whole, one drained at the end unpacks them all.
+    // as copies, one drained at the end unpacks them all. Either way no
+    // frame of a record is the one put, which the chain goes on holding.
     VRTKmProcessor p;
     std::vector<VRtParameterPtr> put;
     for (double x = 0; x < 3500; x += 1)
@@ -177,6 +178,7 @@ TEST_F(RtKmProcessor, RecordsGiveBackTheirFramesAsPlaced)
         for (const VRtParameterPtr& f : km->frames)
         {
             const VRtParameter& want = *put.at(f->frameIndex);
+            ASSERT_NE(f.get(), &want);
             ASSERT_EQ(f->absCoord, want.absCoord);
             EXPECT_EQ(f->pitLeft.value, want.pitLeft.value);
             EXPECT_EQ(f->pitLeft.previous, want.pitLeft.previous);

@@ -217,10 +217,10 @@ TEST_F(TapeWorkerTest, FullQueueHoldsKmsBackWithoutBlockingAndStopDrawsThemAll)
         owners.push_back(middle(km));
     auto worker = HeldBackWorker(kms);
     EXPECT_EQ(worker->GetHeldBackCount(), kms.size() - 2);
-    // The kms in the queue have frames of their own; those held back share
-    // the ride's instead of holding a second set.
+    // Queued or held back, a km shares the frames of the record handed over
+    // instead of holding a second set.
     for (size_t i = 0; i < kms.size(); ++i)
-        EXPECT_EQ(middle(kms[i]), owners[i] + (i < 2 ? 0 : 1)) << i;
+        EXPECT_EQ(middle(kms[i]), owners[i] + 1) << i;
     worker->Pump();
     EXPECT_TRUE(worker->Empty());
     gate.Open();

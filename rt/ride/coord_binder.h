@@ -26,6 +26,7 @@
 
 #include "calclib/aprinfo/aprinfo.h"
 #include "calclib/live/parameter.h"
+#include "rt/ride/frame_queue.h"
 
 #include "baselib/threads.h"
 #include "baselib/way_coord.h"
@@ -136,8 +137,8 @@ private:
     const threads::event& stopRequested;
     StartPoint startPoint;
 
-    std::deque<VRtParameter> pending;
-    std::deque<VRtParameter> output;
+    VRtParameterQueue pending;
+    VRtParameterQueue output;
     bool sensorMode;
     bool bindingPending = true;
     double bindingPath = 0;

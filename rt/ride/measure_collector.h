@@ -33,6 +33,7 @@
 #include "baselib/log_repeat.h"
 #include "calclib/live/parameter.h"
 #include "rt/ride/frame_plausibility.h"
+#include "rt/ride/frame_queue.h"
 
 #include <cstdint>
 #include <ctime>
@@ -108,8 +109,8 @@ private:
     const Clock clock;
 
     VFramePlausibility plausibility;
-    std::deque<VRtImportedParameter> input;
-    std::deque<VRtImportedParameter> output;
+    VRtImportedQueue input;
+    VRtImportedQueue output;
 
     uint64_t frameCount = 0;
     uint64_t correctedCount = 0;

@@ -115,13 +115,22 @@ void VWidthZeroDetector::Put(const VRtParameterPtr& frame)
     const VPoint gauge = GetFrameWidth()(*frame);
     if (frame->curveSide == 0 && IsServiceUsable(gauge))
     {
+        // The switches are read again only after the group changed: a
+        // lookup by name for every channel of every frame costs more than
+        // the statistics.
         const VDetectOptions& options =
             VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance());
+        const uint64_t stamp = options.GetStamp();
+        if (stamp != switchesStamp)
+        {
+            for (size_t i = 0; i < SERVICE_WIDTH_CHANNELS; ++i)
+                switchedOn[i] = options.GetOption(ServiceWidthChannels()[i].option)->IsYes();
+            switchesStamp = stamp;
+        }
         for (size_t i = 0; i < SERVICE_WIDTH_CHANNELS; ++i)
         {
-            const VServiceWidthChannel& channel = ServiceWidthChannels()[i];
-            const VPoint point = channel.read(*frame);
-            if (IsServiceUsable(point) && options.GetOption(channel.option)->IsYes())
+            const VPoint point = ServiceWidthChannels()[i].read(*frame);
+            if (IsServiceUsable(point) && switchedOn[i])
                 statistics[i].Add(gauge.value - point.value);
         }
     }

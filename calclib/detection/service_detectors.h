@@ -66,6 +66,9 @@ public:
 private:
     std::array<VJointOffsetStatistics, SERVICE_WIDTH_CHANNELS> statistics;
     double last = 0;
+    // The channels' switches as read under the option group's stamp.
+    uint64_t switchesStamp = 0;
+    std::array<bool, SERVICE_WIDTH_CHANNELS> switchedOn{};
 };
 
 class VWheelDiameterDetector : public VQueuedProcessor<VRtParameterPtr, VBasicOverstepPtr>

@@ -95,13 +95,17 @@ struct VOptionMemo
     uint64_t key = 0;
     uint64_t valueHash = 0;
     bool yes = false;
+    bool used = false;
 };
+
+// Open addressing by the key's low bits: the keys looked up are fewer than
+// half the slots, so a lookup takes one probe or two.
+constexpr size_t OPTION_MEMO_SLOTS = 64;
 
 struct VOptionMemos
 {
     uint64_t stamp = 0;
-    size_t count = 0;
-    std::array<VOptionMemo, 48> items;
+    std::array<VOptionMemo, OPTION_MEMO_SLOTS> items;
 };
 
 thread_local VOptionMemos optionMemos;
@@ -114,15 +118,23 @@ const VOptionMemo& Memo(uint64_t key)
     if (memos.stamp != stamp)
     {
         memos.stamp = stamp;
-        memos.count = 0;
+        for (VOptionMemo& memo : memos.items)
+            memo.used = false;
     }
-    for (size_t i = 0; i < memos.count; ++i)
-        if (memos.items[i].key == key)
-            return memos.items[i];
+    size_t slot = static_cast<size_t>(key) % OPTION_MEMO_SLOTS;
+    for (size_t probe = 0; probe < OPTION_MEMO_SLOTS; ++probe)
+    {
+        const VOptionMemo& memo = memos.items[slot];
+        if (!memo.used)
+            break;
+        if (memo.key == key)
+            return memo;
+        slot = (slot + 1) % OPTION_MEMO_SLOTS;
+    }
     const VOptionPtr option = options.GetOption(key);
     static thread_local VOptionMemo spare;
-    VOptionMemo& memo = memos.count < memos.items.size() ? memos.items[memos.count++] : spare;
-    memo = {key, option->GetValueHash(), option->IsYes()};
+    VOptionMemo& memo = memos.items[slot].used ? spare : memos.items[slot];
+    memo = {key, option->GetValueHash(), option->IsYes(), true};
     return memo;
 }
 

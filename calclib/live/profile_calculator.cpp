@@ -33,7 +33,7 @@ void VProfileCalculator::Put(const VRtParameterPtr& frame)
     const double value = std::tan(angle) * (std::fabs(r.absCoord - q.absCoord) * 100.0) +
                          static_cast<double>(q.profile.value);
     r.profile.Set(static_cast<float>(value), r.gradient.handCorrupt || q.gradient.handCorrupt);
-    if (VSingleton<VCalcOptions>::Instance().GetOption(L"PROFILE_TYPE")->Is(L"по нижней нити"))
+    if (LowerRail())
     {
         q.profile.value -= std::fabs(q.level.value * 0.5f) / 10.0f;
         if (q.level.handCorrupt)
@@ -41,6 +41,19 @@ void VProfileCalculator::Put(const VRtParameterPtr& frame)
     }
     output.push_back(pending.front());
     pending.pop_front();
+}
+
+bool VProfileCalculator::LowerRail()
+{
+    // Looked up by name again only after the group changed.
+    const VCalcOptions& options = VSingleton<VCalcOptions>::Instance();
+    const uint64_t stamp = options.GetStamp();
+    if (stamp != profileTypeStamp)
+    {
+        lowerRail = options.GetOption(L"PROFILE_TYPE")->Is(L"по нижней нити");
+        profileTypeStamp = stamp;
+    }
+    return lowerRail;
 }
 
 void VProfileCalculator::Flush()

@@ -40,8 +40,14 @@ public:
     const std::deque<VRtParameterPtr>& GetPending() const { return pending; }
 
 private:
+    // Whether the profile follows the lower rail, as read under the option
+    // group's stamp.
+    bool LowerRail();
+
     bool started = false;
     std::deque<VRtParameterPtr> pending;
+    uint64_t profileTypeStamp = 0;
+    bool lowerRail = false;
 };
 
 class VLevelWeightCalculator : public VQueuedProcessor<VRtParameterPtr, VRtParameterPtr>

@@ -54,6 +54,8 @@ struct VRtSituationInfo
     VRtRideId ids{L"", L"", L""};
     bool sideway = false;
 
+    bool operator==(const VRtSituationInfo&) const = default;
+
     // Empties every text but the road code and name and the second station
     // text, the GUID and fragment of the identifiers (the machine stays);
     // flags and station code 0, speed -1; the side-way flag stays.

@@ -25,6 +25,7 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace
@@ -157,6 +158,9 @@ private:
     uint64_t framesProcessed = 0;
     int32_t directionProduct = 0;
     VRtCurrentValues currentValues;
+    // The situation last published: the texts change only every few metres,
+    // and an unchanged one is not copied out again.
+    std::optional<VRtSituationInfo> publishedSituation;
 };
 
 bool VRtRideThread::StartUp()
@@ -630,7 +634,11 @@ void VRtRideThread::ProcessPoint(VRtParameter& p)
     control.MovementDirection.Set(a.moveDirection);
     currentValues.CopyFrom(a);
     control.CurrentValues.Set(currentValues);
-    control.Situation.Set(analyser->GetSituation());
+    if (!publishedSituation || !(*publishedSituation == analyser->GetSituation()))
+    {
+        publishedSituation = analyser->GetSituation();
+        control.Situation.Set(*publishedSituation);
+    }
     // 17. Side way.
     if (a.sideway != lastSideway)
     {

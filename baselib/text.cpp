@@ -241,19 +241,31 @@ std::string ToUtf8(const std::wstring& text)
 
 std::wstring Utf8ToWide(const std::string& text)
 {
-    std::wstring out;
-    out.reserve(text.size());
+    // Written through a pointer into room for the longest form (one unit a
+    // byte), ASCII bytes without the decoder: every datagram of the network
+    // inputs is converted.
+    std::wstring out(text.size(), L'\0');
+    wchar_t* p = out.data();
+    const size_t size = text.size();
     size_t pos = 0;
-    while (pos < text.size())
+    while (pos < size)
     {
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (byte < 0x80)
+        {
+            *p++ = static_cast<wchar_t>(byte);
+            ++pos;
+            continue;
+        }
         char32_t c = 0;
         size_t used = 0;
         if (DecodeOne(text, pos, c, used) == DecodeStatus::Ok)
-            out += static_cast<wchar_t>(c);
+            *p++ = static_cast<wchar_t>(c);
         else
-            out += static_cast<wchar_t>(kReplacement);
+            *p++ = static_cast<wchar_t>(kReplacement);
         pos += used;
     }
+    out.resize(static_cast<size_t>(p - out.data()));
     return out;
 }
 

@@ -9,10 +9,12 @@
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <sstream>
 #include <string_view>
+#include <vector>
 
 namespace pt = boost::property_tree;
 
@@ -342,6 +344,34 @@ std::string ToImportBytes(const std::wstring& text)
     return bytes;
 }
 
+// pt::read_xml(stream, root) with its default flags, on the bytes
+// themselves: the stream form first copies the text into its parse buffer
+// through a stream iterator, a call per character, which costs more than
+// the parse on every control datagram of the network input. Errors are
+// reported as that reader reports them.
+void ReadXml(const std::string& bytes, pt::ptree& root)
+{
+    namespace rx = pt::detail::rapidxml;
+    // Parsed in place: the buffer is the parser's, zero-terminated.
+    std::vector<char> buffer(bytes.size() + 1, '\0');
+    std::memcpy(buffer.data(), bytes.data(), bytes.size());
+    try
+    {
+        rx::xml_document<char> doc;
+        doc.parse<rx::parse_comment_nodes>(buffer.data());
+        pt::ptree local;
+        for (rx::xml_node<char>* child = doc.first_node(); child; child = child->next_sibling())
+            pt::xml_parser::read_xml_node(child, local, 0);
+        root.swap(local);
+    }
+    catch (const rx::parse_error& e)
+    {
+        const auto line = static_cast<unsigned long>(
+            std::count(buffer.data(), e.where<char>(), '\n') + 1);
+        throw pt::xml_parser_error(e.what(), "", line);
+    }
+}
+
 template <class Reader>
 bool ImportText(VMultiData& tree, const std::wstring& text, const wchar_t* format, Reader read)
 {
@@ -390,7 +420,6 @@ bool VMultiData::FromXml(const std::wstring& text)
                   [](const std::string& bytes, pt::ptree& root)
                   {
                       CheckXmlDepth(bytes);
-                      std::istringstream stream(bytes);
-                      pt::read_xml(stream, root);
+                      ReadXml(bytes, root);
                   });
 }

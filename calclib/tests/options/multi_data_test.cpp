@@ -2,6 +2,8 @@
 
 #include "baselib/text.h"
 
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
 #include <gtest/gtest.h>
 
 #include "calclib/dataset/data_type_registry.h"
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -279,6 +282,27 @@ TEST(MultiData, FailedImportLeavesFormatAndErrorOnly)
     // 64 levels are still accepted.
     VMultiData tree;
     EXPECT_TRUE(tree.FromJson(std::wstring(63, L'[') + L"{\"a\":1}" + std::wstring(63, L']')));
+
+    // An XML error says what the property tree's own reader says, the line
+    // where it stopped included.
+    for (const std::string text : {"<r>\n<!-- c -->\n<p a='1'>\n</r>\n", "<r/>\n\n  x", "\n\n<r>"})
+    {
+        std::string expected;
+        try
+        {
+            std::istringstream stream(text);
+            boost::property_tree::ptree root;
+            boost::property_tree::read_xml(stream, root);
+        }
+        catch (const boost::property_tree::xml_parser_error& e)
+        {
+            expected = e.what();
+        }
+        ASSERT_FALSE(expected.empty()) << text;
+        VMultiData xml;
+        EXPECT_FALSE(xml.FromXml(Utf8ToWide(text)));
+        EXPECT_EQ(ToUtf8(xml.GetString(L"<errorMessage>")), expected);
+    }
 }
 
 // The nesting limit holds however the reader takes a text apart. Before,

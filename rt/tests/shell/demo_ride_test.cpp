@@ -39,6 +39,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -190,6 +191,35 @@ struct Seen
     double firstRowProgress = -1;
     // The identifiers the status bar showed last.
     std::wstring rideId;
+};
+
+// A whole-text match of a text that the display changes a few times a
+// second and the test samples at every pump: matched again only when the
+// text has changed.
+class VShownMatch
+{
+public:
+    explicit VShownMatch(const wchar_t* pattern) : pattern(pattern) {}
+
+    // The match of the text, or null when it does not match.
+    const std::wsmatch* Of(const std::wstring& text)
+    {
+        if (!done || text != last)
+        {
+            // The match refers into 'last'.
+            last = text;
+            matched = std::regex_match(last, match, pattern);
+            done = true;
+        }
+        return matched ? &match : nullptr;
+    }
+
+private:
+    std::wregex pattern;
+    std::wstring last;
+    std::wsmatch match;
+    bool matched = false;
+    bool done = false;
 };
 } // namespace demoride
 
@@ -390,7 +420,10 @@ void RideTheDemo(int32_t source)
     // While it runs: the states, "demo.INM [x.x%]", the pause, the
     // coordinate panel and the lists filling.
     Seen seen;
-    const std::wregex progress(LR"(demo\.INM \[(\d{1,3}\.\d)%\])");
+    VShownMatch progress(LR"(demo\.INM \[(\d{1,3}\.\d)%\])");
+    // A coordinate not corrected by track markers carries "*".
+    VShownMatch kmShown(LR"((\d+)\*?)");
+    VShownMatch mShown(LR"((\d+)\*?)");
     wxMenuBar* bar = frame->GetMenuBar();
     const VRtPanes& panes = frame->GetPanes();
     const bool ended = uitest::PumpUntil(
@@ -402,28 +435,26 @@ void RideTheDemo(int32_t source)
             if (frame->RideThreadExists())
             {
                 const std::wstring source = status->GetStatusText(2).ToStdWstring();
-                std::wsmatch percent;
-                if (std::regex_match(source, percent, progress))
+                if (const std::wsmatch* percent = progress.Of(source))
                 {
                     seen.progressText = true;
                     if (seen.firstRowProgress < 0 && panes.ovrMain->GetItemCount() > 0)
-                        seen.firstRowProgress = std::stod(percent[1].str());
+                        seen.firstRowProgress = std::stod((*percent)[1].str());
                 }
                 else if (!source.empty() && state != L"Подготовка поездки")
                     seen.progressWrong = true;
                 seen.pauseEnabled |= bar->IsEnabled(VRtMainFrame::ID_PAUSE);
                 if (!status->GetStatusText(5).empty())
                     seen.rideId = status->GetStatusText(5).ToStdWstring();
-                // A coordinate not corrected by track markers carries "*".
-                const std::wstring km = panes.rideInfo->coordBox->GetText(0).ToStdWstring();
-                const std::wstring m = panes.rideInfo->coordBox->GetText(1).ToStdWstring();
-                static const std::wregex number(LR"((\d+)\*?)");
-                std::wsmatch kmMatch, mMatch;
-                if (std::regex_match(km, kmMatch, number) && std::regex_match(m, mMatch, number))
+                const std::wsmatch* km =
+                    kmShown.Of(panes.rideInfo->coordBox->GetText(0).ToStdWstring());
+                const std::wsmatch* m =
+                    mShown.Of(panes.rideInfo->coordBox->GetText(1).ToStdWstring());
+                if (km && m)
                 {
-                    const int kmValue = std::stoi(kmMatch[1].str());
+                    const int kmValue = std::stoi((*km)[1].str());
                     seen.coordinate |=
-                        kmValue >= 1 && kmValue <= 8 && std::stoi(mMatch[1].str()) < 1300;
+                        kmValue >= 1 && kmValue <= 8 && std::stoi((*m)[1].str()) < 1300;
                 }
             }
             return !frame->RideThreadExists() && log.Holds(L"Записан файл: ", 3);

@@ -304,7 +304,7 @@ void VRtCoordBinder::StartFromSensor(const VAprinfo& info, uint64_t section,
 
 void VRtCoordBinder::Reprocess()
 {
-    VRtImportedQueue frames;
+    std::deque<VRtImportedParameter> frames;
     for (const VRtParameter& r : output)
         frames.push_back(static_cast<const VRtImportedParameter&>(r));
     for (const VRtParameter& r : pending)

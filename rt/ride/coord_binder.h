@@ -26,7 +26,6 @@
 
 #include "calclib/aprinfo/aprinfo.h"
 #include "calclib/live/parameter.h"
-#include "rt/ride/frame_queue.h"
 
 #include "baselib/threads.h"
 #include "baselib/way_coord.h"
@@ -137,8 +136,8 @@ private:
     const threads::event& stopRequested;
     StartPoint startPoint;
 
-    VRtParameterQueue pending;
-    VRtParameterQueue output;
+    std::deque<VRtParameter> pending;
+    std::deque<VRtParameter> output;
     bool sensorMode;
     bool bindingPending = true;
     double bindingPath = 0;

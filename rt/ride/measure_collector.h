@@ -33,7 +33,6 @@
 #include "baselib/log_repeat.h"
 #include "calclib/live/parameter.h"
 #include "rt/ride/frame_plausibility.h"
-#include "rt/ride/frame_queue.h"
 
 #include <cstdint>
 #include <ctime>
@@ -109,8 +108,8 @@ private:
     const Clock clock;
 
     VFramePlausibility plausibility;
-    VRtImportedQueue input;
-    VRtImportedQueue output;
+    std::deque<VRtImportedParameter> input;
+    std::deque<VRtImportedParameter> output;
 
     uint64_t frameCount = 0;
     uint64_t correctedCount = 0;

@@ -1,6 +1,5 @@
 #include "rt/ride/ride_processor.h"
 
-#include "baselib/block_pool.h"
 #include "baselib/file_name.h"
 #include "baselib/log.h"
 #include "baselib/singleton.h"
@@ -394,10 +393,7 @@ void VRtRideProcessor::ProcessPoint(const VRtParameter& frame)
     ClearResults();
     try
     {
-        // One frame a step: its block comes from the pool that the chain's
-        // released frames go back to.
-        const VRtParameterPtr copy =
-            boost::allocate_shared<VRtParameter>(VBlockPoolAllocator<VRtParameter>(), frame);
+        const VRtParameterPtr copy = boost::make_shared<VRtParameter>(frame);
         inputChain.Put(copy);
         {
             VMultipleIn<VRtParameterPtr> fanOut(ChainFanOut(), &chainProgress);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 
 // A file that cairo writes through its stream functions, so that every
@@ -61,6 +62,14 @@ private:
     std::unique_ptr<uint8_t[]> pixels;
 };
 
+// Held while a vector surface (PDF, SVG) writes a page or its end, on any
+// thread. Writing maps the page's glyphs into the document's font subsets,
+// creating and releasing scaled fonts; cairo's global font cache can then
+// release a font that another thread writing at the same moment has frozen,
+// and an assertion ends the process. Drawing into recording and image
+// surfaces is not held: only the writing waits.
+std::mutex& VectorOutputMutex();
+
 // A PDF document written page by page.
 class VPdfSurface
 {
@@ -86,6 +95,8 @@ public:
     void SetMetadata(int key, const std::wstring& text);
     // Paints the source at (0, 0) with the holder's context and ends the page.
     void AddPage(cairo_surface_t* source);
+    // Ends the page drawn on the holder's context.
+    void ShowPage();
     // Writes the rest of the document and closes the file; checks the result.
     // The destructor finishes too, but cannot report.
     void Finish();

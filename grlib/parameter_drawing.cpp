@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace
 {
@@ -310,8 +311,7 @@ void VParameterDrawing::SavePDFDocument(const std::string& file)
             cairo_save(cr);
             Paint(cr);
             cairo_restore(cr);
-            cairo_show_page(cr);
-            V_CHECK_CAIRO(cairo_status(cr));
+            pdf.ShowPage();
         }
         pdf.Finish();
     }
@@ -345,13 +345,18 @@ void VParameterDrawing::SaveSVGDocument(const std::string& file)
             V_CHECK_CAIRO(cairo_status(cr));
             cairo_destroy(cr);
             cr = nullptr;
-            cairo_surface_finish(surface);
+            {
+                const std::lock_guard<std::mutex> lock(VectorOutputMutex());
+                cairo_surface_finish(surface);
+            }
             V_CHECK_CAIRO(cairo_surface_status(surface));
         }
         catch (...)
         {
             if (cr)
                 cairo_destroy(cr);
+            // Unfinished, it writes its end as it goes.
+            const std::lock_guard<std::mutex> lock(VectorOutputMutex());
             cairo_surface_destroy(surface);
             throw;
         }

@@ -120,16 +120,40 @@ void Pump()
     wxTheApp->ProcessPendingEvents();
 }
 
+namespace
+{
+// Sleeps until the main loop has something to do (an X event, a timer, an
+// event queued by another thread) or the wake-up time has passed, and runs
+// it; never more often than once a millisecond, so that a source that is
+// always ready cannot turn the wait into a spin.
+void WaitForWork(std::chrono::milliseconds wakeUp)
+{
+    const auto start = std::chrono::steady_clock::now();
+    GSource* timer = g_timeout_source_new(guint(wakeUp.count()));
+    g_source_set_callback(
+        timer, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+    g_source_attach(timer, nullptr);
+    g_main_context_iteration(nullptr, TRUE);
+    g_source_destroy(timer);
+    g_source_unref(timer);
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(1));
+}
+} // namespace
+
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
+    // Conditions that no event announces (a flag of another thread, a file
+    // of a child process) are looked at again at least this often.
+    constexpr std::chrono::milliseconds wakeUp(10);
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done())
     {
-        if (std::chrono::steady_clock::now() > end)
+        const auto now = std::chrono::steady_clock::now();
+        if (now > end)
             return false;
         Pump();
         if (!done())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            WaitForWork(std::min(wakeUp, std::chrono::ceil<std::chrono::milliseconds>(end - now)));
     }
     return true;
 }

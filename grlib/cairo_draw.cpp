@@ -2,6 +2,7 @@
 
 #include "baselib/exception.h"
 #include "baselib/text.h"
+#include "grlib/fonts.h"
 
 #include <atomic>
 #include <mutex>
@@ -143,6 +144,7 @@ std::shared_ptr<VTextSeam> SetTextSeam(std::shared_ptr<VTextSeam> seam)
 
 void ShowText(cairo_t* cr, const std::wstring& text)
 {
+    PinContextFont(cr);
     const std::string utf8 = ToUtf8(text);
     if (auto seam = GrlibCurrentSeam())
         seam->ShowText(cr, text, utf8);
@@ -157,6 +159,7 @@ void ShowText(cairo_t* cr, const wchar_t* text)
 
 void GetTextExtents(cairo_t* cr, const std::wstring& text, cairo_text_extents_t* extents)
 {
+    PinContextFont(cr);
     const std::string utf8 = ToUtf8(text);
     if (auto seam = GrlibCurrentSeam())
         seam->TextExtents(cr, text, utf8, extents);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -130,6 +131,142 @@ cairo_font_face_t* GrlibFindFontFace(const std::string& family, cairo_font_slant
     return face;
 }
 
+// Font options that free themselves.
+struct GrlibOptionsRelease
+{
+    void operator()(cairo_font_options_t* o) const { cairo_font_options_destroy(o); }
+};
+using GrlibOptions = std::unique_ptr<cairo_font_options_t, GrlibOptionsRelease>;
+
+GrlibOptions GrlibCopyOptions(const cairo_font_options_t* options)
+{
+    return GrlibOptions(cairo_font_options_copy(options));
+}
+
+// The scaled fonts one thread holds, and what it needs to work out the
+// fonts cairo makes from them when a recorded page is written: writing a
+// page to a vector surface takes the font with the surface's options over
+// the font's own, and its analysis takes it through the transform the page
+// is painted with; the document's glyph subsets take each face unscaled.
+// These are worked out exactly as cairo does (the same matrix arithmetic on
+// the same operands), so that cairo finds the held font rather than a
+// released one.
+class VGrlibFontPins
+{
+public:
+    VGrlibFontPins() = default;
+    VGrlibFontPins(const VGrlibFontPins&) = delete;
+    VGrlibFontPins& operator=(const VGrlibFontPins&) = delete;
+    ~VGrlibFontPins()
+    {
+        for (cairo_scaled_font_t* font : held)
+            cairo_scaled_font_destroy(font);
+    }
+
+    void PinContext(cairo_t* cr)
+    {
+        cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+        if (cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS || held.count(font))
+            return;
+        held.insert(cairo_scaled_font_reference(font));
+        Source source;
+        source.face = cairo_scaled_font_get_font_face(font);
+        cairo_scaled_font_get_font_matrix(font, &source.matrix);
+        cairo_scaled_font_get_ctm(font, &source.ctm);
+        source.options.reset(cairo_font_options_create());
+        cairo_scaled_font_get_font_options(font, source.options.get());
+        PinUnscaled(source.face);
+        for (const Target& target : targets)
+            PinDerived(source, target);
+        sources.push_back(std::move(source));
+    }
+
+    void PinTarget(cairo_t* cr)
+    {
+        Target target;
+        target.options.reset(cairo_font_options_create());
+        cairo_surface_get_font_options(cairo_get_target(cr), target.options.get());
+        // The page's pattern takes the context's inverse transform; its
+        // analysis replays the page through that matrix inverted.
+        double xx = 1, yx = 0, xy = 0, yy = 1;
+        cairo_device_to_user_distance(cr, &xx, &yx);
+        cairo_device_to_user_distance(cr, &xy, &yy);
+        cairo_matrix_init(&target.transform, xx, yx, xy, yy, 0, 0);
+        if (cairo_matrix_invert(&target.transform) != CAIRO_STATUS_SUCCESS)
+            cairo_matrix_init_identity(&target.transform);
+        for (const Target& known : targets)
+            if (SameLinear(known.transform, target.transform) &&
+                cairo_font_options_equal(known.options.get(), target.options.get()))
+                return;
+        for (const Source& source : sources)
+            PinDerived(source, target);
+        targets.push_back(std::move(target));
+    }
+
+private:
+    struct Source
+    {
+        cairo_font_face_t* face = nullptr;
+        cairo_matrix_t matrix{}, ctm{};
+        GrlibOptions options;
+    };
+    struct Target
+    {
+        cairo_matrix_t transform{};
+        GrlibOptions options;
+    };
+
+    static bool SameLinear(const cairo_matrix_t& a, const cairo_matrix_t& b)
+    {
+        return a.xx == b.xx && a.yx == b.yx && a.xy == b.xy && a.yy == b.yy;
+    }
+
+    void Pin(cairo_font_face_t* face, const cairo_matrix_t& matrix, const cairo_matrix_t& ctm,
+             const cairo_font_options_t* options)
+    {
+        cairo_scaled_font_t* font = cairo_scaled_font_create(face, &matrix, &ctm, options);
+        if (cairo_scaled_font_status(font) == CAIRO_STATUS_SUCCESS && held.insert(font).second)
+            return;
+        cairo_scaled_font_destroy(font);
+    }
+
+    void PinUnscaled(cairo_font_face_t* face)
+    {
+        for (cairo_font_face_t* known : faces)
+            if (known == face)
+                return;
+        faces.push_back(face);
+        cairo_matrix_t identity;
+        cairo_matrix_init_identity(&identity);
+        GrlibOptions options(cairo_font_options_create());
+        cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
+        Pin(face, identity, identity, options.get());
+    }
+
+    void PinDerived(const Source& source, const Target& target)
+    {
+        GrlibOptions written = GrlibCopyOptions(target.options.get());
+        cairo_font_options_merge(written.get(), source.options.get());
+        if (!cairo_font_options_equal(written.get(), source.options.get()))
+            Pin(source.face, source.matrix, source.ctm, written.get());
+        const cairo_matrix_t& m = target.transform;
+        if (m.xx == 1 && m.yx == 0 && m.xy == 0 && m.yy == 1)
+            return;
+        cairo_matrix_t ctm;
+        cairo_matrix_multiply(&ctm, &m, &source.ctm);
+        Pin(source.face, source.matrix, ctm, source.options.get());
+        Pin(source.face, source.matrix, ctm, written.get());
+    }
+
+    std::unordered_set<cairo_scaled_font_t*> held;
+    std::vector<Source> sources;
+    std::vector<Target> targets;
+    std::vector<cairo_font_face_t*> faces;
+};
+
+thread_local VGrlibFontPins grlibFontPins;
+
 std::atomic<double>& GrlibBaseFontSize()
 {
     static std::atomic<double> value(BASE_FONT_SIZE::Instance().value);
@@ -150,6 +287,16 @@ cairo_font_face_t* CreateCairoFont(const std::wstring& family, cairo_font_slant_
     if (!face)
         face = cairo_toy_font_face_create("Arial", slant, weight);
     return face;
+}
+
+void PinContextFont(cairo_t* cr)
+{
+    grlibFontPins.PinContext(cr);
+}
+
+void PinFontsForTarget(cairo_t* cr)
+{
+    grlibFontPins.PinTarget(cr);
 }
 
 double GetBaseFontSize()

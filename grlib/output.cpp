@@ -4,6 +4,7 @@
 #include "baselib/text.h"
 #include "grlib/cairo_draw.h"
 #include "grlib/drawing.h"
+#include "grlib/fonts.h"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -14,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -23,19 +23,7 @@ namespace
 // Owning handles, so that a throw in the middle destroys what was made.
 struct GrlibSurfaceRelease
 {
-    void operator()(cairo_surface_t* s) const
-    {
-        // A vector surface left unfinished (a throw on the way) writes its
-        // end as it goes.
-        const cairo_surface_type_t type = cairo_surface_get_type(s);
-        if (type == CAIRO_SURFACE_TYPE_PDF || type == CAIRO_SURFACE_TYPE_SVG)
-        {
-            const std::lock_guard<std::mutex> lock(VectorOutputMutex());
-            cairo_surface_destroy(s);
-        }
-        else
-            cairo_surface_destroy(s);
-    }
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
 };
 struct GrlibContextRelease
 {
@@ -59,10 +47,7 @@ void GrlibPaintOn(VDrawing& drawing, cairo_surface_t* surface, bool prepared)
 // Ends a vector surface (writing what it still holds) and checks it.
 void GrlibFinish(cairo_surface_t* surface)
 {
-    {
-        const std::lock_guard<std::mutex> lock(VectorOutputMutex());
-        cairo_surface_finish(surface);
-    }
+    cairo_surface_finish(surface);
     V_CHECK_CAIRO(cairo_surface_status(surface));
 }
 
@@ -271,12 +256,6 @@ void VDrawing::RenderImage(VRawData& data)
 
 // --- VPdfSurface ---------------------------------------------------------
 
-std::mutex& VectorOutputMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
 VPdfSurface::VPdfSurface(const std::wstring& file, double width, double height)
 {
     try
@@ -310,10 +289,7 @@ void VPdfSurface::Release() noexcept
     {
         // Writes the rest of the document when Finish was not called; a
         // failure here cannot be reported any more.
-        {
-            const std::lock_guard<std::mutex> lock(VectorOutputMutex());
-            cairo_surface_finish(surface);
-        }
+        cairo_surface_finish(surface);
         cairo_surface_destroy(surface);
     }
     surface = nullptr;
@@ -327,6 +303,7 @@ void VPdfSurface::SetMetadata(int key, const std::wstring& text)
 
 void VPdfSurface::AddPage(cairo_surface_t* source)
 {
+    PinFontsForTarget(cr);
     cairo_set_source_surface(cr, source, 0, 0);
     cairo_paint(cr);
     ShowPage();
@@ -334,10 +311,7 @@ void VPdfSurface::AddPage(cairo_surface_t* source)
 
 void VPdfSurface::ShowPage()
 {
-    {
-        const std::lock_guard<std::mutex> lock(VectorOutputMutex());
-        cairo_show_page(cr);
-    }
+    cairo_show_page(cr);
     // The context would otherwise keep the page's source alive until the
     // next page.
     cairo_set_source_rgb(cr, 0, 0, 0);

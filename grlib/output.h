@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 
 // A file that cairo writes through its stream functions, so that every
@@ -61,14 +60,6 @@ private:
     uint64_t width = 0, height = 0;
     std::unique_ptr<uint8_t[]> pixels;
 };
-
-// Held while a vector surface (PDF, SVG) writes a page or its end, on any
-// thread. Writing maps the page's glyphs into the document's font subsets,
-// creating and releasing scaled fonts; cairo's global font cache can then
-// release a font that another thread writing at the same moment has frozen,
-// and an assertion ends the process. Drawing into recording and image
-// surfaces is not held: only the writing waits.
-std::mutex& VectorOutputMutex();
 
 // A PDF document written page by page.
 class VPdfSurface

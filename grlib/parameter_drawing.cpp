@@ -15,7 +15,6 @@
 
 #include <cmath>
 #include <limits>
-#include <mutex>
 
 namespace
 {
@@ -345,18 +344,13 @@ void VParameterDrawing::SaveSVGDocument(const std::string& file)
             V_CHECK_CAIRO(cairo_status(cr));
             cairo_destroy(cr);
             cr = nullptr;
-            {
-                const std::lock_guard<std::mutex> lock(VectorOutputMutex());
-                cairo_surface_finish(surface);
-            }
+            cairo_surface_finish(surface);
             V_CHECK_CAIRO(cairo_surface_status(surface));
         }
         catch (...)
         {
             if (cr)
                 cairo_destroy(cr);
-            // Unfinished, it writes its end as it goes.
-            const std::lock_guard<std::mutex> lock(VectorOutputMutex());
             cairo_surface_destroy(surface);
             throw;
         }

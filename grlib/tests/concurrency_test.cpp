@@ -5,24 +5,32 @@
 // tape pages while the user-interface thread paints pages that read them: a
 // plain double there was a reported data race.
 //
-// Text set on two threads at once: cairo's font cache lets a scaled font
-// be released on one thread while another revives and uses it, and then
-// ends the process on an assertion (now and then, in a long ride). Each
-// thread's faces are its own, so no scaled font is ever on two threads.
+// Text set on two threads at once: cairo's font cache keeps the scaled font
+// made last, whichever thread made it, so a thread making a font can release
+// another thread's font; when that thread takes the font up again at that
+// moment, cairo's check on the release ends the process (now and then, in a
+// long ride). Each thread's faces are its own, and each thread holds every
+// scaled font its text and its written pages use, so only the thread that
+// uses a font can release it.
+#include "baselib/text.h"
 #include "grlib/cairo_draw.h"
 #include "grlib/drawing.h"
 #include "grlib/element.h"
 #include "grlib/fonts.h"
+#include "grlib/output.h"
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -251,4 +259,84 @@ TEST(GrlibConcurrency, TapeTextOnTwoThreadsAtOnce)
     b.join();
     EXPECT_EQ(mismatchesA, 0);
     EXPECT_EQ(mismatchesB, 0);
+}
+
+namespace
+{
+// The references cairo counts on the font of the key, besides the one
+// taken to count them and the one of cairo's most recent font slot, which
+// is first given to a font of another face.
+unsigned OtherReferences(cairo_font_face_t* face, const cairo_matrix_t& matrix,
+                         const cairo_matrix_t& ctm, const cairo_font_options_t* options)
+{
+    cairo_matrix_t other;
+    cairo_matrix_init_scale(&other, 3, 3);
+    cairo_font_options_t* plain = cairo_font_options_create();
+    cairo_scaled_font_destroy(cairo_scaled_font_create(GetArialBoldFace(), &other, &other, plain));
+    cairo_font_options_destroy(plain);
+    cairo_scaled_font_t* font = cairo_scaled_font_create(face, &matrix, &ctm, options);
+    const unsigned count = cairo_scaled_font_get_reference_count(font);
+    cairo_scaled_font_destroy(font);
+    return count - 2;
+}
+} // namespace
+
+// A tape page's text is recorded, then written to a PDF scaled to its
+// paper; once the recording and the document are gone, the fonts that
+// writing made from the text's font are still held by the thread, so that
+// no other thread's font making can release them to nothing.
+TEST(GrlibConcurrency, ThreadHoldsTheFontsWritingItsPagesMakes)
+{
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("grlib-held-fonts-" + std::to_string(getpid()) + ".pdf");
+    cairo_matrix_t matrix, recorded;
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_t* written = cairo_font_options_create();
+    cairo_font_face_t* face = nullptr;
+    unsigned held[3] = {};
+    std::thread([&] {
+        face = GetArialNarrowFace();
+        cairo_surface_t* recording =
+            cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+        cairo_t* cr = cairo_create(recording);
+        PrepareContext(cr);
+        SetFont(cr, face, 17);
+        cairo_move_to(cr, 10, 40);
+        ShowText(cr, L"км 12 ПЧ-3");
+        cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+        cairo_scaled_font_get_font_matrix(font, &matrix);
+        cairo_scaled_font_get_ctm(font, &recorded);
+        cairo_scaled_font_get_font_options(font, options);
+        cairo_destroy(cr);
+        {
+            VPdfSurface pdf(Utf8ToWide(file.string()), 100, 50);
+            cairo_scale(pdf.GetContext(), 0.25, 0.25);
+            cairo_surface_get_font_options(cairo_get_target(pdf.GetContext()), written);
+            pdf.AddPage(recording);
+            pdf.Finish();
+        }
+        cairo_surface_destroy(recording);
+        cairo_font_options_merge(written, options);
+
+        cairo_matrix_t analysed, identity;
+        cairo_matrix_init_scale(&analysed, 0.25, 0.25);
+        cairo_matrix_multiply(&analysed, &analysed, &recorded);
+        cairo_matrix_init_identity(&identity);
+        cairo_font_options_t* unscaled = cairo_font_options_create();
+        cairo_font_options_set_hint_style(unscaled, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(unscaled, CAIRO_HINT_METRICS_OFF);
+        // The text's font as the page writes it; as its analysis sees it
+        // through the paper's scale; the face unscaled, as the document's
+        // glyph subsets take it.
+        held[0] = OtherReferences(face, matrix, recorded, written);
+        held[1] = OtherReferences(face, matrix, analysed, options);
+        held[2] = OtherReferences(face, identity, identity, unscaled);
+        cairo_font_options_destroy(unscaled);
+    }).join();
+    std::filesystem::remove(file);
+    EXPECT_FALSE(cairo_font_options_equal(written, options));
+    for (unsigned count : held)
+        EXPECT_EQ(count, 1u);
+    cairo_font_options_destroy(written);
+    cairo_font_options_destroy(options);
 }

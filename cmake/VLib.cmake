@@ -13,13 +13,15 @@
 # programs whose start is dear (a display server each). Without WHOLE, each
 # test folder is a program of its own (see below).
 
-# vtest_build(<target> [<from>]): the build options of a test program. With
+# vtest_build(<target> [<from> | NO_PCH]): the build options of a test program. With
 # LAVESTA_TESTS_O0 it is compiled without optimisation. Under the sanitizers
 # it has every check the libraries have, UBSan's too: the libraries' inline
 # and template code is compiled into it. With LAVESTA_PCH, it compiles
 # GoogleTest, GoogleMock and the standard headers that most tests include
 # once, as a precompiled header, instead of once per test file; with <from>,
-# it takes that program's header (same flags) instead of making its own.
+# it takes that program's header (same flags) instead of making its own, and
+# with NO_PCH it has none: a standard header that one of its sources fails to
+# include is then missed by the compile-alone check too.
 # With LAVESTA_TESTS_UNITY the program is one translation unit, so the
 # file-local names of its test files must differ.
 function(vtest_build target)
@@ -34,9 +36,15 @@ function(vtest_build target)
   if(LAVESTA_TESTS_O0)
     target_compile_options(${target} PRIVATE -O0)
   endif()
-  if(LAVESTA_PCH AND ARGC GREATER 1)
-    target_precompile_headers(${target} REUSE_FROM ${ARGV1})
-  elseif(LAVESTA_PCH)
+  set(from "")
+  if(ARGC GREATER 1)
+    set(from ${ARGV1})
+  endif()
+  if(NOT LAVESTA_PCH OR from STREQUAL "NO_PCH")
+    return()
+  elseif(from)
+    target_precompile_headers(${target} REUSE_FROM ${from})
+  else()
     target_precompile_headers(${target} PRIVATE
       <gtest/gtest.h> <gmock/gmock.h>
       <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>

@@ -13,6 +13,10 @@
 
 namespace
 {
+// How many of the newest held frames stay whole: other elements of the chain
+// keep windows of recent frames, and a frame they still hold is not packed.
+constexpr size_t WHOLE_HELD_FRAMES = 1024;
+
 void Log(int level, const boost::wformat& text)
 {
     VLogMessage(level) << text.str();
@@ -47,9 +51,55 @@ VCoordCorrector::~VCoordCorrector()
     VCoordCorrection::Instance().Clear();
 }
 
+const VRtParameterPtr& VCoordCorrector::Front()
+{
+    Held& front = output.front();
+    if (!front.whole)
+    {
+        front.whole = front.packed->Unpack();
+        front.whole->absCoord = front.coord;
+        front.packed.reset();
+    }
+    return front.whole;
+}
+
+size_t VCoordCorrector::GetPackedCount() const
+{
+    size_t n = 0;
+    for (const Held& held : input)
+        n += held.packed.has_value();
+    return n;
+}
+
+void VCoordCorrector::Release(bool correct)
+{
+    Held& held = input.front();
+    if (correct)
+    {
+        const VCoordCorrection& model = VCoordCorrection::Instance();
+        if (held.whole)
+            held.whole->absCoord = model.Correct(held.whole->absCoord);
+        else
+            held.coord = model.Correct(held.coord);
+    }
+    output.push_back(std::move(held));
+    input.pop_front();
+    if (packNext > 0)
+        --packNext;
+}
+
 void VCoordCorrector::Put(const VRtParameterPtr& frame)
 {
-    input.push_back(frame);
+    input.push_back({frame, std::nullopt, 0});
+    for (; packNext + WHOLE_HELD_FRAMES < input.size(); ++packNext)
+    {
+        Held& held = input[packNext];
+        if (held.whole.use_count() != 1)
+            continue;
+        held.coord = held.whole->absCoord;
+        held.packed.emplace(*held.whole);
+        held.whole.reset();
+    }
     bool hasLine;
     {
         // Reading the clock costs a local-time conversion: only frames with
@@ -78,23 +128,16 @@ void VCoordCorrector::Put(const VRtParameterPtr& frame)
                            << L" кадров: кадры передаются без коррекции";
             warnedUncorrected = true;
         }
-        output.push_back(input.front());
-        input.pop_front();
+        Release(false);
     }
 }
 
 void VCoordCorrector::Flush()
 {
     std::lock_guard lock(VCoordCorrection::Mutex());
-    const VCoordCorrection& model = VCoordCorrection::Instance();
+    const bool correct = VCoordCorrection::Instance().HasBindings();
     while (!input.empty())
-    {
-        VRtParameterPtr& frame = input.front();
-        if (model.HasBindings())
-            frame->absCoord = model.Correct(frame->absCoord);
-        output.push_back(frame);
-        input.pop_front();
-    }
+        Release(correct);
 }
 
 VCorrectionVerificator::VCorrectionVerificator(std::optional<uint32_t> seed)

@@ -13,6 +13,9 @@
 // section in memory and stall everything behind the corrector: at most
 // MAX_COORD_CORRECTOR_FRAMES frames are held, and past it the oldest leave
 // uncorrected, with one warning line per corrector (that is, per section).
+// Held frames further back than the chain's windows reach are kept packed
+// (a third of their size) once the corrector is their only holder, and are
+// unpacked one by one as the next element takes them.
 //
 // VCorrectionVerificator passes every frame on at once, unchanged, and
 // measures how well the corrected coordinate fits: the correlation of the
@@ -25,6 +28,7 @@
 
 #include "baselib/data_chain.h"
 #include "baselib/statistics.h"
+#include "calclib/live/packed_frame.h"
 #include "calclib/live/parameter_ptr.h"
 
 #include <cstdint>
@@ -47,16 +51,30 @@ public:
     void Put(const VRtParameterPtr& frame) override;
     bool Ready() const override { return !output.empty(); }
     bool Empty() const override { return output.empty(); }
-    const VRtParameterPtr& Front() override { return output.front(); }
+    const VRtParameterPtr& Front() override;
     void Pop() override { output.pop_front(); }
     void Flush() override;
 
     // Frames waiting for the first correction line.
     size_t GetHeldCount() const { return input.size(); }
+    // Of them, those kept packed.
+    size_t GetPackedCount() const;
 
 private:
-    std::deque<VRtParameterPtr> input;
-    std::deque<VRtParameterPtr> output;
+    // A frame whole, or packed with the coordinate it leaves with.
+    struct Held
+    {
+        VRtParameterPtr whole;
+        std::optional<VRtPackedFrame> packed;
+        double coord = 0;
+    };
+    // Moves the oldest held frame to the output, corrected when a line exists.
+    void Release(bool correct);
+
+    std::deque<Held> input;
+    std::deque<Held> output;
+    // The first held frame not yet looked at for packing.
+    size_t packNext = 0;
     uint64_t maxHeld;
     bool warnedUncorrected = false;
 };

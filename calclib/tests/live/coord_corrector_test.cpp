@@ -72,6 +72,44 @@ TEST_F(Corrector, HoldsFramesUntilTheFirstLine)
     EXPECT_EQ(Drain(corrector), (std::vector<double>{1497}));
 }
 
+// Frames held long are kept packed; each comes back whole, with the
+// corrected coordinate, and a frame that someone else still holds stays the
+// same object.
+TEST_F(Corrector, FramesHeldLongComeBackWholeAndCorrected)
+{
+    VCoordCorrector corrector;
+    std::vector<VRtParameterPtr> kept;
+    for (int i = 0; i < 2000; ++i)
+    {
+        VRtParameterPtr f = Frame(500 + 0.25 * i);
+        f->frameNumber = static_cast<uint32_t>(7 * i + 1);
+        f->gpsLat.value = 0.5 * i;
+        f->gpsLat.corrupt = i % 3 == 0;
+        if (i == 10)
+            kept.push_back(f);
+        corrector.Put(f);
+    }
+    EXPECT_EQ(corrector.GetHeldCount(), 2000u);
+    EXPECT_EQ(corrector.GetPackedCount(), 2000u - 1024u - 1u)
+        << "the newest frames and the one still held elsewhere stay whole";
+
+    corrector.Put(Frame(1003, {{1, 1}}));
+    ASSERT_EQ(corrector.GetHeldCount(), 0u);
+    for (int i = 0; i < 2000; ++i)
+    {
+        ASSERT_TRUE(corrector.Ready());
+        const VRtParameterPtr f = corrector.Front();
+        EXPECT_EQ(f->absCoord, 497 + 0.25 * i);
+        EXPECT_EQ(f->frameNumber, static_cast<uint32_t>(7 * i + 1));
+        EXPECT_EQ(f->gpsLat.value, 0.5 * i);
+        EXPECT_EQ(f->gpsLat.corrupt, i % 3 == 0);
+        if (i == 10)
+            EXPECT_EQ(f, kept[0]);
+        corrector.Pop();
+    }
+    EXPECT_EQ(Drain(corrector), (std::vector<double>{1000}));
+}
+
 TEST_F(Corrector, BindsTheMarksOfAFrameInKindOrder)
 {
     {
@@ -242,6 +280,7 @@ TEST_F(Corrector, WithoutALineTheOldestFramesLeaveUncorrectedPastTheLimit)
         }
     }
     EXPECT_EQ(corrector.GetHeldCount(), 40000u);
+    EXPECT_EQ(corrector.GetPackedCount(), 40000u - 1024u);
     ASSERT_EQ(out.size(), 20000u);
     for (size_t k = 0; k < out.size(); k += 997)
         EXPECT_EQ(out[k], 0.25 * k);

@@ -15,7 +15,11 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <string>
+#include <system_error>
+#include <type_traits>
 #include <unordered_set>
 
 // g++ 12 warns about its own <regex> internals at -O1 (a false positive).
@@ -58,10 +62,39 @@ std::wregex MakeCommentExpression(const std::wstring& pattern)
     }
 }
 
-// "%1%" of a number: the stream's general form.
-template <class T> std::wstring OverstepNumberText(const T& number)
+// A number as the classic stream writes it: floating values in the general
+// form with six digits or in the fixed form with the given decimals
+// (printf's "%g" and "%.Nf" in the C locale, whatever the process's locale),
+// whole numbers in full. Written without a stream: the texts of every
+// overstep of a ride are made twice at its conversion.
+template <class T>
+void AppendOverstepNumber(std::wstring& text, T number,
+                          std::chars_format form = std::chars_format::general, int digits = 6)
 {
-    return (boost::wformat(L"%1%") % number).str();
+    char buffer[512];
+    std::to_chars_result made{};
+    if constexpr (std::is_floating_point_v<T>)
+        made = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(number), form,
+                             digits);
+    else
+        made = std::to_chars(buffer, buffer + sizeof buffer, number);
+    if (made.ec != std::errc())
+        ThrowFault("Число не помещается в текст", __FILE__, __LINE__);
+    text.append(buffer, made.ptr);
+}
+
+template <class T> std::wstring OverstepNumberText(T number)
+{
+    std::wstring text;
+    AppendOverstepNumber(text, number);
+    return text;
+}
+
+std::wstring OverstepFixedText(double number, int decimals)
+{
+    std::wstring text;
+    AppendOverstepNumber(text, number, std::chars_format::fixed, decimals);
+    return text;
 }
 
 // Both ends of a record ordered, unrounded.
@@ -142,11 +175,22 @@ int32_t VBasicOverstep::GetStatusLevel() const
 
 std::wstring VBasicOverstep::GetDescription() const
 {
-    return (boost::wformat(L"%d км %0.0f м (%0.2f) %s %s %s %s %s %s %s") % GetWayCoord().km %
-            static_cast<double>(GetWayCoord().m) % GetAbsCoord() % GetShortName() %
-            GetDegreeText() % GetValueText() % GetLengthText() % GetAmountText() %
-            GetRestrictionText() % GetListComment())
-        .str();
+    std::wstring text;
+    text.reserve(96);
+    AppendOverstepNumber(text, GetWayCoord().km);
+    text += L" км ";
+    AppendOverstepNumber(text, static_cast<double>(GetWayCoord().m), std::chars_format::fixed, 0);
+    text += L" м (";
+    AppendOverstepNumber(text, GetAbsCoord(), std::chars_format::fixed, 2);
+    text += L") ";
+    for (const std::wstring& part : {GetShortName(), GetDegreeText(), GetValueText(),
+                                     GetLengthText(), GetAmountText(), GetRestrictionText()})
+    {
+        text += part;
+        text += L' ';
+    }
+    text += GetListComment();
+    return text;
 }
 
 void VBasicOverstep::AddComment(const std::wstring& text)
@@ -358,26 +402,24 @@ bool VBasicOverstep::VerifyPenalty(int32_t& score, int32_t norm, int32_t radius,
 
 std::wstring VBasicOverstep::GetMetreText() const
 {
-    return (boost::wformat(L"%0.0f") % static_cast<double>(GetWayCoord().m)).str();
+    return OverstepFixedText(static_cast<double>(GetWayCoord().m), 0);
 }
 
 std::wstring VBasicOverstep::GetShortName() const
 {
-    return (boost::wformat(L"%1%%2%") % GetPrefix() % GetOverstepShortName(GetBaseType())).str();
+    return GetPrefix() + GetOverstepShortName(GetBaseType());
 }
 
 std::wstring VBasicOverstep::GetTypeName() const
 {
-    return (boost::wformat(L"%1% %2%") % GetOverstepShortName(GetType()) %
-            GetOverstepModifierText(GetType()))
-        .str();
+    return GetOverstepShortName(GetType()) + L" " + GetOverstepModifierText(GetType());
 }
 
 std::wstring VBasicOverstep::GetDegreeText() const
 {
     if (GetDegree() == 0 || IsExcluded())
         return std::wstring();
-    return (boost::wformat(L"%d") % GetDegree()).str();
+    return OverstepNumberText(GetDegree());
 }
 
 std::wstring VBasicOverstep::GetValueText() const
@@ -395,7 +437,7 @@ std::wstring VBasicOverstep::GetPenaltyText() const
     const int32_t penalty = GetPenalty();
     if (penalty == 0 || IsExcluded())
         return std::wstring();
-    return (boost::wformat(L"%d") % penalty).str();
+    return OverstepNumberText(penalty);
 }
 
 std::wstring VBasicOverstep::GetSetSpeedText(VTrainCategory category) const

@@ -229,7 +229,9 @@ VOverstepAnalysis::VOverstepAnalysis(const VOverstepAnalysis& other)
 
 void VOverstepAnalysis::Save(VMultiData& tree, uint64_t index, const std::wstring& prefix) const
 {
-    auto key = [&](const wchar_t* name) { return MakeRecordKey(prefix, index, name); };
+    // Every key of the record starts alike: made once, not for each of them.
+    const std::wstring head = MakeRecordKey(prefix, index, std::wstring()) + L'.';
+    auto key = [&](const wchar_t* name) { return head + name; };
     tree.SetDouble(key(ovrkey::ABS_COORD), GetAbsCoord());
     tree.SetDouble(key(ovrkey::START), GetStart());
     tree.SetDouble(key(ovrkey::END), GetEnd());
@@ -282,7 +284,9 @@ void VOverstepAnalysis::Save(VMultiData& tree, uint64_t index, const std::wstrin
 
 void VOverstepAnalysis::Load(const VMultiData& tree, uint64_t index, const std::wstring& prefix)
 {
-    auto key = [&](const wchar_t* name) { return MakeRecordKey(prefix, index, name); };
+    // Every key of the record starts alike: made once, not for each of them.
+    const std::wstring head = MakeRecordKey(prefix, index, std::wstring()) + L'.';
+    auto key = [&](const wchar_t* name) { return head + name; };
     auto int32 = [&](const wchar_t* name)
     { return static_cast<int32_t>(tree.GetInt(key(name), 0)); };
     absCoord = tree.GetDouble(key(ovrkey::ABS_COORD), 0);

@@ -415,7 +415,10 @@ TEST(BasicOverstep, Texts)
     for (const Number& n : {Number{1520, L"1520"},
                             {12.5, L"12.5"},
                             {0.1234567, L"0.123457"},
-                            {1234567, L"1.23457e+06"}})
+                            {1234567, L"1.23457e+06"},
+                            {-0.004, L"-0.004"},
+                            {std::nan(""), L"nan"},
+                            {-HUGE_VAL, L"-inf"}})
     {
         VTestKind k(1, 0);
         k.value = n.value;
@@ -424,7 +427,7 @@ TEST(BasicOverstep, Texts)
         EXPECT_EQ(k.GetLengthText(), n.text);
     }
 
-    for (const Number& n : {Number{12.5, L"12"}, {13.5, L"14"}, {0.4, L"0"}})
+    for (const Number& n : {Number{12.5, L"12"}, {13.5, L"14"}, {0.4, L"0"}, {-0.4, L"-0"}})
     {
         VTestKind k(1, 0);
         k.wayCoord = VWayCoord(7, static_cast<float>(n.value));

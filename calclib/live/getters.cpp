@@ -260,12 +260,6 @@ VPoint Wear(const VRtParameter& frame, int32_t side, const VWearSource& source)
     return MakePoint(frame, value, channel.handCorrupt);
 }
 
-// t in [from, to], unsigned.
-bool Within(uint32_t t, uint32_t from, uint32_t to)
-{
-    return from <= t && t <= to;
-}
-
 uint32_t SystemClock()
 {
     return static_cast<uint32_t>(std::time(nullptr));
@@ -706,8 +700,22 @@ uint32_t GetFrameTime::operator()(const VRtParameter& frame) const
     }
     if (source == AUTO)
     {
-        const uint32_t now = GetFrameClockNow();
-        if (Within(frame.ortex5Time, frame.rideTime, now))
+        // The clock is read only for a time at or after the ride time, the
+        // one case where it decides, and at most once.
+        uint32_t now = 0;
+        bool haveNow = false;
+        auto notLater = [&](uint32_t t)
+        {
+            if (t < frame.rideTime)
+                return false;
+            if (!haveNow)
+            {
+                now = GetFrameClockNow();
+                haveNow = true;
+            }
+            return t <= now;
+        };
+        if (notLater(frame.ortex5Time))
             return frame.ortex5Time;
         if (frame.gpsStatus == GPS_VALID)
         {
@@ -715,7 +723,7 @@ uint32_t GetFrameTime::operator()(const VRtParameter& frame) const
             if (situation != nullptr && GetFrameGpsTime(frame, situation->GetStartClock(), gps))
                 return gps;
         }
-        if (Within(frame.localTime, frame.rideTime, now))
+        if (notLater(frame.localTime))
             return frame.localTime;
     }
     return frame.rideTime;

@@ -4,6 +4,8 @@
 
 #include "baselib/singleton.h"
 
+#include <cstdint>
+
 namespace
 {
 const VOptionValues PAGE_POLICY = {L"все", L"с отступлениями", L"с неудовлетворительной оценкой",
@@ -23,6 +25,28 @@ bool Yes(const VOptions& group, const wchar_t* key)
 bool Yes(const VOptionsState& state, const wchar_t* key)
 {
     return state.options[state.index.at(Fnv1aHash(key))].IsYes();
+}
+
+// The instruction is asked for every frame by several detectors, while the
+// interface thread may change it during a ride. Each thread keeps the value
+// hash it looked up under the stamp read before the lookup (stamps are
+// unique in the process, so no other group can match it) and looks up again
+// after a change.
+struct VInstructionMemo
+{
+    uint64_t stamp = 0;
+    uint64_t valueHash = 0;
+};
+
+thread_local VInstructionMemo instructionMemo;
+
+uint64_t InstructionHash(const VOptions& group)
+{
+    const uint64_t stamp = group.GetStamp();
+    VInstructionMemo& memo = instructionMemo;
+    if (memo.stamp != stamp)
+        memo = {stamp, group.GetOption(INSTRUCTION)->GetValueHash()};
+    return memo.valueHash;
 }
 
 bool Is(const VOptionsState& state, const wchar_t* key, const wchar_t* value)
@@ -271,12 +295,12 @@ VDetectOptions::VDetectOptions(const std::wstring& path) : VDetectOptions()
 
 bool VDetectOptions::IsInstruction436p() const
 {
-    return GetOption(INSTRUCTION)->Is(INSTRUCTION_436P);
+    return InstructionHash(*this) == INSTRUCTION_436P;
 }
 
 bool VDetectOptions::IsInstruction617() const
 {
-    return GetOption(INSTRUCTION)->Is(INSTRUCTION_617);
+    return InstructionHash(*this) == INSTRUCTION_617;
 }
 
 bool VDetectOptions::UsePassport() const

@@ -207,6 +207,16 @@ TEST(VDetectOptions, PassportAndInstructionTests)
     EXPECT_TRUE(group.IsInstruction617());
     group.SetValue(L"INSTRUCTION", L"ЦП-515");
     EXPECT_TRUE(group.IsInstruction436p()) << "outside the list: the default";
+    // Two groups asked in turn on one thread each answer for themselves.
+    VDetectOptions other;
+    other.SetValue(L"INSTRUCTION", L"ЦП-617");
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_TRUE(other.IsInstruction617());
+        EXPECT_FALSE(group.IsInstruction617());
+        EXPECT_FALSE(other.IsInstruction436p());
+        EXPECT_TRUE(group.IsInstruction436p());
+    }
     EXPECT_FALSE(group.UseCoordinatesCorrectionGps());
     group.SetValue(L"COORDINATES_CORRECTION_GPS", L"Да");
     EXPECT_TRUE(group.UseCoordinatesCorrectionGps());

@@ -6,6 +6,7 @@
 #include "rt/rt_config.h"
 
 #include <cmath>
+#include <deque>
 #include <mutex>
 
 namespace

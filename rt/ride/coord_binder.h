@@ -26,13 +26,13 @@
 
 #include "calclib/aprinfo/aprinfo.h"
 #include "calclib/live/parameter.h"
+#include "rt/ride/frame_queue.h"
 
 #include "baselib/threads.h"
 #include "baselib/way_coord.h"
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <string>
 
 class VRtConfig;
@@ -136,8 +136,8 @@ private:
     const threads::event& stopRequested;
     StartPoint startPoint;
 
-    std::deque<VRtParameter> pending;
-    std::deque<VRtParameter> output;
+    VFrameQueue<VRtParameter> pending;
+    VFrameQueue<VRtParameter> output;
     bool sensorMode;
     bool bindingPending = true;
     double bindingPath = 0;

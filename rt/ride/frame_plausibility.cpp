@@ -282,7 +282,7 @@ void VFramePlausibility::Accept(VRtImportedParameter& f, uint64_t number, unsign
 void VFramePlausibility::TakeJump()
 {
     // The run before the jump ends here.
-    std::deque<VRtImportedParameter> frames;
+    VFrameQueue<VRtImportedParameter> frames;
     frames.swap(held);
     const uint64_t first = heldNumbers.front();
     heldNumbers.clear();

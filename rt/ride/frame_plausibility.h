@@ -49,6 +49,7 @@
 
 #include "baselib/log_repeat.h"
 #include "calclib/live/parameter.h"
+#include "rt/ride/frame_queue.h"
 
 #include <cstdint>
 #include <deque>
@@ -136,13 +137,13 @@ private:
     std::optional<Values> reference;
     // Frames that failed only the step test, with their numbers, waiting
     // for a sound frame (they are dropped) or for confirmation.
-    std::deque<VRtImportedParameter> held;
+    VFrameQueue<VRtImportedParameter> held;
     std::deque<uint64_t> heldNumbers;
     unsigned heldFaults = 0;
     // Speed or time faults in a row, and the frame they began at.
     size_t repairedInRow = 0;
     std::optional<Values> repairRunStart;
-    std::deque<VRtImportedParameter> ready;
+    VFrameQueue<VRtImportedParameter> ready;
     // Added to every offered frame's path after a path jump was accepted.
     double pathOffset = 0;
     uint64_t offered = 0;

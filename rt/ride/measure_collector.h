@@ -33,10 +33,10 @@
 #include "baselib/log_repeat.h"
 #include "calclib/live/parameter.h"
 #include "rt/ride/frame_plausibility.h"
+#include "rt/ride/frame_queue.h"
 
 #include <cstdint>
 #include <ctime>
-#include <deque>
 #include <functional>
 
 class VMeasureCollector : public VDataIn<VRtImportedParameter>,
@@ -108,8 +108,8 @@ private:
     const Clock clock;
 
     VFramePlausibility plausibility;
-    std::deque<VRtImportedParameter> input;
-    std::deque<VRtImportedParameter> output;
+    VFrameQueue<VRtImportedParameter> input;
+    VFrameQueue<VRtImportedParameter> output;
 
     uint64_t frameCount = 0;
     uint64_t correctedCount = 0;

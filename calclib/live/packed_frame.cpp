@@ -1,11 +1,15 @@
 #include "calclib/live/packed_frame.h"
 
+#include "calclib/aprinfo/speeds.h"
 #include "calclib/live/parameter.h"
 
 #include <boost/make_shared.hpp>
 
 #include <cstring>
+#include <map>
+#include <new>
 #include <type_traits>
+#include <vector>
 
 // Every field of the frame is named below. A field added to the frame and
 // not to these lists would come back from Unpack at its initial value: the
@@ -178,11 +182,13 @@ constexpr uint8_t PACK_PREVIOUS_VALUE = 2;
 // The rest is kept aside.
 constexpr uint8_t PACK_ASIDE = 0x80;
 
-template <class T> void PackAppend(std::vector<uint8_t>& bytes, const T& value)
+// A channel's rest kept aside: previous value, repeat count, type.
+constexpr size_t PACK_ASIDE_SIZE = sizeof(uint64_t) + sizeof(uint64_t) + sizeof(int32_t);
+
+template <class T> void PackPut(uint8_t*& at, const T& value)
 {
-    const size_t at = bytes.size();
-    bytes.resize(at + sizeof(T));
-    std::memcpy(bytes.data() + at, &value, sizeof(T));
+    std::memcpy(at, &value, sizeof(T));
+    at += sizeof(T);
 }
 
 template <class T> void PackTake(const uint8_t*& at, T& value)
@@ -204,23 +210,57 @@ size_t PackedFrameSize()
     }();
     return size;
 }
+
+// Room for any frame's bytes: a field packs into at most its own size, and
+// a channel's rest kept aside takes less than the channel itself.
+constexpr size_t PACK_SCRATCH_SIZE = 2 * sizeof(VRtParameter);
+static_assert(PACK_ASIDE_SIZE < sizeof(VRtChannel<float>) &&
+              PACK_ASIDE_SIZE < sizeof(VRtChannel<int32_t>));
+
+// A processed frame as it starts. Unpack copies it, which costs less than
+// constructing a frame, and then overwrites every field.
+const VRtParameter& UnpackPrototype()
+{
+    static const VRtParameter prototype;
+    return prototype;
+}
 } // namespace
 
 #undef V_PLAIN_FIELDS
 #undef V_DERIVED_CHANNELS
 
-VRtPackedFrame::VRtPackedFrame(const VRtParameter& frame)
-    : absCoord(frame.absCoord), curveSide(frame.curveSide), marks(frame.marks),
-      speeds(frame.speeds), tempSpeeds(frame.tempSpeeds), testrunSpeeds(frame.testrunSpeeds)
+struct VRtPackedFrame::Body
 {
-    bytes.reserve(PackedFrameSize());
-    ForEachPackedPlainField(frame, [&](const auto& field) { PackAppend(bytes, field); });
-    const std::vector<VChannelUsual>& usual = PackUsualChannels();
-    uint16_t i = 0;
+    std::map<int32_t, int32_t> marks;
+    VSpeeds speeds;
+    VSpeeds tempSpeeds;
+    VSpeeds testrunSpeeds;
+
+    const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(this + 1); }
+};
+
+void VRtPackedFrame::BodyDelete::operator()(Body* body) const
+{
+    body->~Body();
+    ::operator delete(body);
+}
+
+VRtPackedFrame::VRtPackedFrame(const VRtParameter& frame)
+    : absCoord(frame.absCoord), curveSide(frame.curveSide)
+{
+    // The bytes go to a buffer of the largest size first: how many channels
+    // need their rest kept aside is known only at the end. The plain fields
+    // and channels take a fixed size; what is kept aside follows them.
+    uint8_t scratch[PACK_SCRATCH_SIZE];
+    const size_t fixedSize = PackedFrameSize();
+    uint8_t* at = scratch;
+    uint8_t* asideAt = scratch + fixedSize;
+    ForEachPackedPlainField(frame, [&](const auto& field) { PackPut(at, field); });
+    const VChannelUsual* usual = PackUsualChannels().data();
     ForEachPackedChannel(frame,
                          [&](const auto& channel)
                          {
-                             const VChannelUsual& u = usual[i];
+                             const VChannelUsual& u = *usual++;
                              uint8_t flags = (channel.corrupt ? PACK_CORRUPT : 0) |
                                              (channel.handCorrupt ? PACK_HAND_CORRUPT : 0);
                              const uint64_t previous = PackBits(channel.previous);
@@ -235,32 +275,44 @@ VRtPackedFrame::VRtPackedFrame(const VRtParameter& frame)
                                  channel.type != u.type)
                              {
                                  flags |= PACK_ASIDE;
-                                 aside.push_back({previous, channel.repeatCount, channel.type});
+                                 PackPut(asideAt, previous);
+                                 PackPut(asideAt, channel.repeatCount);
+                                 PackPut(asideAt, channel.type);
                              }
                              else
                                  flags |= static_cast<uint8_t>(
                                      (channel.repeatCount << PACK_REPEAT_SHIFT) |
                                      (previousKind << PACK_PREVIOUS_SHIFT));
-                             PackAppend(bytes, channel.value);
-                             PackAppend(bytes, flags);
-                             ++i;
+                             PackPut(at, channel.value);
+                             PackPut(at, flags);
                          });
+    const size_t size = static_cast<size_t>(asideAt - scratch);
+    void* const memory = ::operator new(sizeof(Body) + size);
+    try
+    {
+        body.reset(new (memory)
+                       Body{frame.marks, frame.speeds, frame.tempSpeeds, frame.testrunSpeeds});
+    }
+    catch (...)
+    {
+        ::operator delete(memory);
+        throw;
+    }
+    std::memcpy(static_cast<uint8_t*>(memory) + sizeof(Body), scratch, size);
 }
 
 VRtParameterPtr VRtPackedFrame::Unpack() const
 {
-    // Made as a processed frame starts, so that every type code is the usual
-    // one unless kept aside.
-    const VRtParameterPtr frame = boost::make_shared<VRtParameter>();
-    const uint8_t* at = bytes.data();
+    const VRtParameterPtr frame = boost::make_shared<VRtParameter>(UnpackPrototype());
+    const uint8_t* at = body->Bytes();
+    const uint8_t* asideAt = at + PackedFrameSize();
     ForEachPackedPlainField(*frame, [&](auto& field) { PackTake(at, field); });
-    const std::vector<VChannelUsual>& usual = PackUsualChannels();
-    auto nextAside = aside.begin();
-    uint16_t i = 0;
+    const VChannelUsual* usual = PackUsualChannels().data();
     ForEachPackedChannel(*frame,
                          [&](auto& channel)
                          {
                              using T = decltype(channel.value);
+                             const VChannelUsual& u = *usual++;
                              uint8_t flags = 0;
                              PackTake(at, channel.value);
                              PackTake(at, flags);
@@ -268,10 +320,11 @@ VRtParameterPtr VRtPackedFrame::Unpack() const
                              channel.handCorrupt = (flags & PACK_HAND_CORRUPT) != 0;
                              if (flags & PACK_ASIDE)
                              {
-                                 channel.previous = UnpackBits<T>(nextAside->previous);
-                                 channel.repeatCount = nextAside->repeatCount;
-                                 channel.type = nextAside->type;
-                                 ++nextAside;
+                                 uint64_t previous = 0;
+                                 PackTake(asideAt, previous);
+                                 PackTake(asideAt, channel.repeatCount);
+                                 PackTake(asideAt, channel.type);
+                                 channel.previous = UnpackBits<T>(previous);
                              }
                              else
                              {
@@ -279,7 +332,7 @@ VRtParameterPtr VRtPackedFrame::Unpack() const
                                  switch ((flags >> PACK_PREVIOUS_SHIFT) & 3u)
                                  {
                                  case PACK_PREVIOUS_INITIAL:
-                                     channel.previous = UnpackBits<T>(usual[i].initial);
+                                     channel.previous = UnpackBits<T>(u.initial);
                                      break;
                                  case PACK_PREVIOUS_ZERO:
                                      channel.previous = UnpackBits<T>(0);
@@ -288,13 +341,12 @@ VRtParameterPtr VRtPackedFrame::Unpack() const
                                      channel.previous = channel.value;
                                      break;
                                  }
-                                 channel.type = usual[i].type;
+                                 channel.type = u.type;
                              }
-                             ++i;
                          });
-    frame->marks = marks;
-    frame->speeds = speeds;
-    frame->tempSpeeds = tempSpeeds;
-    frame->testrunSpeeds = testrunSpeeds;
+    frame->marks = body->marks;
+    frame->speeds = body->speeds;
+    frame->tempSpeeds = body->tempSpeeds;
+    frame->testrunSpeeds = body->testrunSpeeds;
     return frame;
 }

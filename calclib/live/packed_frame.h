@@ -14,12 +14,10 @@
 // the frames on (the km stage keeps about 3 km of them).
 #pragma once
 
-#include "calclib/aprinfo/speeds.h"
 #include "calclib/live/parameter_ptr.h"
 
 #include <cstdint>
-#include <map>
-#include <vector>
+#include <memory>
 
 class VRtPackedFrame
 {
@@ -33,22 +31,17 @@ public:
     int32_t GetCurveSide() const { return curveSide; }
 
 private:
-    // A channel's previous value, repeat count and type, kept whole when any
-    // of them is not one of the usual values.
-    struct Aside
+    // The fields that are not kept as bytes, followed in the same allocation
+    // by the bytes: the plain fields and the channels back to back, then
+    // each channel's rest that is not one of the usual values. One
+    // allocation per frame, of the size the frame needs.
+    struct Body;
+    struct BodyDelete
     {
-        uint64_t previous = 0;
-        uint64_t repeatCount = 0;
-        int32_t type = 0;
+        void operator()(Body* body) const;
     };
 
     double absCoord = 0;
     int32_t curveSide = 0;
-    // The plain fields and the channels, back to back.
-    std::vector<uint8_t> bytes;
-    std::vector<Aside> aside;
-    std::map<int32_t, int32_t> marks;
-    VSpeeds speeds;
-    VSpeeds tempSpeeds;
-    VSpeeds testrunSpeeds;
+    std::unique_ptr<Body, BodyDelete> body;
 };

@@ -24,9 +24,21 @@ const wchar_t kOldAccompanied[] = L"ACCOMPANIED`";
 
 bool VUtf16Less::operator()(const std::wstring& a, const std::wstring& b) const
 {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](wchar_t x, wchar_t y)
-                                        { return Utf16Weight(x) < Utf16Weight(y); });
+    // Keys share long leading parts ("checkSections.1.second..."): equal
+    // units are skipped as they are, only a pair that differs is weighed.
+    const size_t n = std::min(a.size(), b.size());
+    const wchar_t* pa = a.data();
+    const wchar_t* pb = b.data();
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (pa[i] == pb[i])
+            continue;
+        const uint32_t wa = Utf16Weight(pa[i]);
+        const uint32_t wb = Utf16Weight(pb[i]);
+        if (wa != wb)
+            return wa < wb;
+    }
+    return a.size() < b.size();
 }
 
 const std::wstring& VHeaderAddon::Get(const std::wstring& key) const

@@ -40,7 +40,10 @@ bool VAprinfo::LoadFile(const VFileName& path)
         std::ifstream file(platform::ToNativePath(path.GetFullPath()), std::ios::binary);
         if (!file.is_open())
             return false;
-        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        // Whole pieces at a time, not a character at a time.
+        char piece[16384];
+        while (file.read(piece, sizeof(piece)) || file.gcount() > 0)
+            bytes.append(piece, size_t(file.gcount()));
         if (file.bad())
             return false;
     }

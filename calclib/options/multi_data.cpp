@@ -162,8 +162,11 @@ VMultiData::Value& VMultiData::Put(const std::wstring& key)
         dropped = Value();
         return dropped;
     }
-    Value& v = entries[key];
-    v = Value();
+    const auto [it, added] = entries.try_emplace(key);
+    Value& v = it->second;
+    // A new entry is born empty; only a replaced one is emptied.
+    if (!added)
+        v = Value();
     if (window.on && window.cap != 0 && entries.size() > window.cap)
         entries.erase(std::prev(entries.end()));
     return v;

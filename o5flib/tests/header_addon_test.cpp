@@ -265,6 +265,11 @@ TEST(HeaderAddon, KeysAreOrderedByUtf16CodeUnits)
     EXPECT_TRUE(less(L"\U00010000", L"\uE000"));
     EXPECT_FALSE(less(L"\uE000", L"\U00010000"));
     EXPECT_TRUE(less(L"\uD7FF", L"\U00010000"));
+    // The same behind a common leading part, and a key is never below itself.
+    EXPECT_TRUE(less(L"key.1.\U00010000", L"key.1.\uE000"));
+    EXPECT_FALSE(less(L"key.1.\uE000", L"key.1.\U00010000"));
+    EXPECT_TRUE(less(L"key.1.\uE000", L"key.1.\uE000x"));
+    EXPECT_FALSE(less(L"key.1.\uE000", L"key.1.\uE000"));
 }
 
 } // namespace

@@ -242,7 +242,9 @@ TEST(CameraJointList, CyrillicTagsAndAnEmptyListRoundTrip)
             EXPECT_EQ(list.GetItem(1).data.GetString(L"тип"), L"изолирующий");
             EXPECT_DOUBLE_EQ(list.GetItem(1).data.GetDouble(L"зазор", 0), 7.5);
         }
-        EXPECT_FALSE(std::filesystem::exists(RlDebugPage()));
+        // No look at the debug page here: every test process shares the
+        // profile's debug folder, and the debug page test writes that page
+        // meanwhile; it checks itself that no page comes without the flag.
     }
 }
 

@@ -21,6 +21,10 @@
 
 namespace
 {
+// A profile of each process's own: the debug page test renames the debug
+// folder aside, which no other test process may see.
+const std::filesystem::path& rideListsProfile = testprofile::Profile();
+
 const std::wstring RlBadSize = L"Некорректная версия или размер записи";
 
 std::vector<uint8_t> RlReadFile(const std::string& path)
@@ -242,9 +246,7 @@ TEST(CameraJointList, CyrillicTagsAndAnEmptyListRoundTrip)
             EXPECT_EQ(list.GetItem(1).data.GetString(L"тип"), L"изолирующий");
             EXPECT_DOUBLE_EQ(list.GetItem(1).data.GetDouble(L"зазор", 0), 7.5);
         }
-        // No look at the debug page here: every test process shares the
-        // profile's debug folder, and the debug page test writes that page
-        // meanwhile; it checks itself that no page comes without the flag.
+        EXPECT_FALSE(std::filesystem::exists(RlDebugPage()));
     }
 }
 

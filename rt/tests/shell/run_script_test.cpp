@@ -8,14 +8,37 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <regex>
 #include <thread>
 
 namespace fs = std::filesystem;
+
+namespace
+{
+// Whether a socket file at the path is left over from a server that has
+// gone: present, and nobody accepts on it. Another run on the machine may
+// take a freed display number at once, and its live socket is no leftover.
+bool RunScriptStaleSocket(const std::string& path)
+{
+    const int probe = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (probe < 0)
+        return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+    const bool refused =
+        connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 && errno != ENOENT;
+    close(probe);
+    return refused;
+}
+} // namespace
 
 // Before, the terminal showed nothing while the program ran unseen on a
 // hidden X server. Now the script names the display and the program's
@@ -123,7 +146,9 @@ TEST(RtRunScript, WithoutDisplayItSaysWhereTheProgramRunsAndCtrlCEndsIt)
     ASSERT_EQ(kill(-pid, SIGINT), 0);
     EXPECT_EQ(shelltest::WaitProgram(pid), 0);
     std::fclose(said);
-    EXPECT_FALSE(fs::exists("/tmp/.X11-unix/X" + display));
+    // The script's X server has ended and left no socket behind.
+    EXPECT_FALSE(server > 0 && fs::exists("/proc/" + std::to_string(server)));
+    EXPECT_FALSE(RunScriptStaleSocket("/tmp/.X11-unix/X" + display));
     EXPECT_FALSE(fs::exists("/proc/" + std::to_string(program)));
     EXPECT_TRUE(fs::exists(home.File("Kolvet3/config/.lavesta")));
 }

@@ -39,29 +39,46 @@ void VMeanCalculatorBase::Seed(VRtParameter& f)
 
 void VMeanCalculatorBase::Put(const VRtParameterPtr& frame)
 {
-    input.push_back(frame);
+    keys.push_back({frame->absCoord, frame->meansDone});
+    try
+    {
+        input.push_back(frame);
+    }
+    catch (...)
+    {
+        keys.pop_back();
+        throw;
+    }
     Seed(*frame);
     // Computed frames precede the others.
-    const auto centre = std::partition_point(input.begin(), input.end(),
-                                             [](const VRtParameterPtr& f) { return f->meansDone; });
-    const size_t c = static_cast<size_t>(centre - input.begin());
-    const double x = input[c]->absCoord;
+    const auto centre = std::partition_point(keys.begin(), keys.end(),
+                                             [](const VHeldKey& k) { return k.done; });
+    const size_t c = static_cast<size_t>(centre - keys.begin());
+    const double x = keys[c].coord;
     const double half = BUFFER_LENGTH / 2;
-    if (std::fabs(input.back()->absCoord - x) > half)
+    if (std::fabs(keys.back().coord - x) > half)
+    {
         ComputeAt(c);
-    while (std::fabs(input.front()->absCoord - x) > half)
+        keys[c].done = true;
+    }
+    while (std::fabs(keys.front().coord - x) > half)
     {
         output.push_back(input.front());
         input.pop_front();
+        keys.pop_front();
     }
 }
 
 void VMeanCalculatorBase::Flush()
 {
     for (size_t i = 0; i < input.size(); ++i)
+    {
         ComputeAt(i);
+        keys[i].done = true;
+    }
     output.insert(output.end(), input.begin(), input.end());
     input.clear();
+    keys.clear();
 }
 
 VMeanCalculatorBase::VWindow VMeanCalculatorBase::FindWindow(double x, double h,
@@ -72,13 +89,13 @@ VMeanCalculatorBase::VWindow VMeanCalculatorBase::FindWindow(double x, double h,
     // First position not below low, then the first after it above high.
     auto find = [&](auto begin, auto end)
     {
-        const auto first = std::partition_point(
-            begin, end, [&](const VRtParameterPtr& f) { return f->absCoord < low; });
+        const auto first = std::partition_point(begin, end,
+                                                [&](const VHeldKey& k) { return k.coord < low; });
         const auto last = std::partition_point(
-            first, end, [&](const VRtParameterPtr& f) { return !(f->absCoord > high); });
+            first, end, [&](const VHeldKey& k) { return !(k.coord > high); });
         return VWindow{static_cast<size_t>(first - begin), static_cast<size_t>(last - begin)};
     };
-    return ascending ? find(input.begin(), input.end()) : find(input.rbegin(), input.rend());
+    return ascending ? find(keys.begin(), keys.end()) : find(keys.rbegin(), keys.rend());
 }
 
 VSituation& VMeanCalculatorBase::CurrentSituation()
@@ -105,11 +122,15 @@ VMeanCalculator::VMeanCalculator()
 {
 }
 
-void VMeanCalculator::ComputeAt(size_t i)
+// Flattened: the window sums are then made for each call with its source
+// count known, their totals in registers; out of line they kept the totals
+// in memory, and which calls the compiler inlined changed with unrelated
+// edits (a third of the time, measured by bench_mean_calculators).
+[[gnu::flatten]] void VMeanCalculator::ComputeAt(size_t i)
 {
     VSituation& situation = CurrentSituation();
     VRtParameter& centre = *input[i];
-    const double x = centre.absCoord;
+    const double x = HeldCoord(i);
     const bool ascending = Ascending();
 
     auto totals = [&](const VWindow& w, const VSources& sources)

@@ -90,7 +90,7 @@ protected:
     virtual void ComputeAt(size_t i) = 0;
 
     // Whether search positions follow the input queue's order.
-    bool Ascending() const { return input.front()->absCoord <= input.back()->absCoord; }
+    bool Ascending() const { return keys.front().coord <= keys.back().coord; }
     const VRtParameter& AtPosition(size_t p, bool ascending) const
     {
         return *input[ascending ? p : input.size() - 1 - p];
@@ -101,8 +101,22 @@ protected:
     bool ReachesEnd(const VWindow& w) const { return w.first == 0 || w.last == input.size(); }
 
     static VSituation& CurrentSituation();
+    // absCoord of the held frame at input index i.
+    double HeldCoord(size_t i) const { return keys[i].coord; }
 
     std::deque<VRtParameterPtr> input;
+
+private:
+    // What the searches read of each held frame, kept beside it (same
+    // index) so that a search does not touch the frames themselves: a frame
+    // is some 3 KB, and the searches over some 640 of them ran into cache
+    // misses at every step.
+    struct VHeldKey
+    {
+        double coord = 0;
+        bool done = false;
+    };
+    std::deque<VHeldKey> keys;
 };
 
 class VMeanCalculator : public VMeanCalculatorBase

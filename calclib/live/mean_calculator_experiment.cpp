@@ -71,7 +71,7 @@ void VMeanCalculatorExperiment::ComputeAt(size_t i)
 {
     VSituation& situation = CurrentSituation();
     VRtParameter& centre = *input[i];
-    const double x = centre.absCoord;
+    const double x = HeldCoord(i);
     const bool ascending = Ascending();
     ComputeKind(BASE, x, baseHalfWidth, ascending, centre);
     ComputeKind(MAIN_SPEED, x, situation.GetAnpBaseMainSpeed(x), ascending, centre);
@@ -90,8 +90,8 @@ void VMeanCalculatorExperiment::ComputeKind(Kind kind, double x, double nominal,
     VKindState& state = kinds[kind];
 
     // Symmetric about the centre and inside the held frames.
-    const double e = std::min({std::fabs(input.front()->absCoord - x),
-                               std::fabs(input.back()->absCoord - x), nominal});
+    const double e = std::min({std::fabs(HeldCoord(0) - x),
+                               std::fabs(HeldCoord(input.size() - 1) - x), nominal});
     const VWindow now = FindWindow(x, e, ascending);
 
     VWindow before{now.first, now.first};

@@ -95,7 +95,7 @@ size_t VLevelWeightCalculator::FirstUndone()
     while (lo < hi)
     {
         const size_t mid = lo + (hi - lo) / 2;
-        if (Done(*pending[mid]))
+        if (keys[mid].done)
             lo = mid + 1;
         else
             hi = mid;
@@ -145,6 +145,7 @@ void VLevelWeightCalculator::Compute(size_t centre)
     }
     WeightChannel(c).Set(static_cast<float>(weight), false);
     Done(c) = true;
+    keys[centre].done = true;
 }
 
 void VLevelWeightCalculator::Release()
@@ -152,12 +153,14 @@ void VLevelWeightCalculator::Release()
     output.push_back(pending.front());
     pending.pop_front();
     sideBefore.pop_front();
+    keys.pop_front();
 }
 
 void VLevelWeightCalculator::Put(const VRtParameterPtr& frame)
 {
-    pending.push_back(frame);
+    keys.push_back({frame->absCoord, Done(*frame)});
     sideBefore.push_back(sideFrames);
+    pending.push_back(frame);
     sideFrames += frame->curveSide == side ? 1 : 0;
     VRtFloatChannel& w = WeightChannel(*frame);
     w.value = 1.0f;
@@ -170,15 +173,15 @@ void VLevelWeightCalculator::Put(const VRtParameterPtr& frame)
     if (centre == pending.size())
         return;
     const double base = LEVEL_WEIGHT_BASE::Instance().value;
-    const double x = pending[centre]->absCoord;
+    const double x = keys[centre].coord;
     // A distance that is not a number counts as beyond the base, so that a
     // NaN coordinate holds nothing back.
-    auto beyond = [&](const VRtParameterPtr& p) { return !(std::fabs(p->absCoord - x) <= base); };
-    if (beyond(pending.back()))
+    auto beyond = [&](const VPendingKey& k) { return !(std::fabs(k.coord - x) <= base); };
+    if (beyond(keys.back()))
         Compute(centre);
     // The frames before the centre are computed; those beyond the base
     // behind it leave.
-    for (size_t i = 0; i < centre && beyond(pending.front()); ++i)
+    for (size_t i = 0; i < centre && beyond(keys.front()); ++i)
         Release();
 }
 

@@ -88,4 +88,13 @@ private:
     // over the window for every frame.
     uint64_t sideFrames = 0;
     std::deque<uint64_t> sideBefore;
+    // For each pending frame, its absCoord and whether it is computed: the
+    // searches read these rather than the frames (some 3 KB each, so a
+    // search over the frames met a cache miss at every step).
+    struct VPendingKey
+    {
+        double coord = 0;
+        bool done = false;
+    };
+    std::deque<VPendingKey> keys;
 };

@@ -27,12 +27,6 @@ constexpr double HELD_ROUNDING = 1.0;
 constexpr double CURVE_HOLD_LIMIT = 10000.0;
 constexpr uint64_t EXPAND_VISIBLE_RANGE = Fnv1aHash(L"EXPAND_VISIBLE_RANGE");
 
-bool ExpandVisibleRange()
-{
-    return VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance())
-        .GetOption(EXPAND_VISIBLE_RANGE)
-        ->IsYes();
-}
 
 double Span(const std::deque<VRtParameterPtr>& frames)
 {
@@ -173,6 +167,21 @@ void VRTKmProcessor::TakeInnerOutput()
         AssignOversteps();
         inner.Pop();
     }
+}
+
+bool VRTKmProcessor::ExpandVisibleRange()
+{
+    // Looked up again only after the detection options changed: the
+    // lookup is asked at every frame.
+    const VDetectOptions& options =
+        VSingleton<VDetectOptions>::CheckInitialized(VSingleton<VDetectOptions>::Instance());
+    const uint64_t stamp = options.GetStamp();
+    if (stamp != expandStamp)
+    {
+        expandVisibleRange = options.GetOption(EXPAND_VISIBLE_RANGE)->IsYes();
+        expandStamp = stamp;
+    }
+    return expandVisibleRange;
 }
 
 void VRTKmProcessor::OnFrame(const VRtParameterPtr& frame)

@@ -40,6 +40,7 @@
 #include "calclib/live/packed_frame.h"
 #include "calclib/live/parameter_ptr.h"
 
+#include <cstdint>
 #include <deque>
 #include <list>
 #include <unordered_map>
@@ -109,6 +110,8 @@ private:
     };
 
     bool OldestMayGetHeld() const;
+    // EXPAND_VISIBLE_RANGE, read under the detection options' stamp.
+    bool ExpandVisibleRange();
     void OnFrame(const VRtParameterPtr& frame);
     static void AddFrame(VQueuedKm& km, const VRtParameterPtr& frame);
     // |last - first absCoord| of the record's frames; it has some.
@@ -126,4 +129,7 @@ private:
     // The frames placed last, spanning at most 15 m.
     std::deque<VRtParameterPtr> recent;
     VHeldRange held;
+    // Stamps are never 0: the first frame looks the option up.
+    uint64_t expandStamp = 0;
+    bool expandVisibleRange = false;
 };

@@ -5,9 +5,13 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <new>
+#include <stdexcept>
 #include <type_traits>
 #include <vector>
 
@@ -211,11 +215,168 @@ size_t PackedFrameSize()
     return size;
 }
 
-// Room for any frame's bytes: a field packs into at most its own size, and
-// a channel's rest kept aside takes less than the channel itself.
+size_t PackedChannelCount()
+{
+    static const size_t count = []
+    {
+        size_t n = 0;
+        const VRtParameter frame;
+        ForEachPackedChannel(frame, [&](const auto&) { ++n; });
+        return n;
+    }();
+    return count;
+}
+
+// A speed set: a mask of the categories 0..13 it holds and their speeds,
+// then the count of the other codes and each code with its speed.
+using VSpeedMask = uint16_t;
+using VSpeedExtraCount = uint16_t;
+constexpr size_t PACK_SPEED_ENTRY_SIZE = sizeof(VTrainCategory) + sizeof(int32_t);
+static_assert(TRAIN_CATEGORY_COUNT <= 16);
+
+size_t SpeedsExtraCount(const VSpeeds& speeds)
+{
+    size_t n = 0;
+    speeds.ForEach([&](VTrainCategory c, const VSpeedValue&) { n += c >= TRAIN_CATEGORY_COUNT; });
+    return n;
+}
+
+size_t SpeedsPackedBound(size_t extra)
+{
+    return sizeof(VSpeedMask) + TRAIN_CATEGORY_COUNT * sizeof(int32_t) + sizeof(VSpeedExtraCount) +
+           extra * PACK_SPEED_ENTRY_SIZE;
+}
+
+void PackSpeeds(uint8_t*& at, const VSpeeds& speeds, size_t extra)
+{
+    uint8_t* const maskAt = at;
+    at += sizeof(VSpeedMask);
+    VSpeedMask mask = 0;
+    speeds.ForEach(
+        [&](VTrainCategory c, const VSpeedValue& v)
+        {
+            if (c >= TRAIN_CATEGORY_COUNT)
+                return;
+            mask = static_cast<VSpeedMask>(mask | (1u << c));
+            PackPut(at, v.value);
+        });
+    std::memcpy(maskAt, &mask, sizeof(mask));
+    PackPut(at, static_cast<VSpeedExtraCount>(extra));
+    speeds.ForEach(
+        [&](VTrainCategory c, const VSpeedValue& v)
+        {
+            if (c < TRAIN_CATEGORY_COUNT)
+                return;
+            PackPut(at, c);
+            PackPut(at, v.value);
+        });
+}
+
+// Into a set that holds nothing yet.
+void UnpackSpeeds(const uint8_t*& at, VSpeeds& speeds)
+{
+    VSpeedMask mask = 0;
+    PackTake(at, mask);
+    for (VTrainCategory c = 0; c < TRAIN_CATEGORY_COUNT; ++c)
+        if (mask & (1u << c))
+            PackTake(at, speeds[c].value);
+    VSpeedExtraCount extra = 0;
+    PackTake(at, extra);
+    for (; extra > 0; --extra)
+    {
+        VTrainCategory c = 0;
+        PackTake(at, c);
+        PackTake(at, speeds[c].value);
+    }
+}
+
+// The marks: their count, then each kind with its value.
+using VMarkCount = uint32_t;
+
+// Room for any frame's bytes but its marks and its speeds of other codes: a
+// field packs into at most its own size, and a channel's rest kept aside
+// takes less than the channel itself. A frame with more goes to the heap.
 constexpr size_t PACK_SCRATCH_SIZE = 2 * sizeof(VRtParameter);
 static_assert(PACK_ASIDE_SIZE < sizeof(VRtChannel<float>) &&
               PACK_ASIDE_SIZE < sizeof(VRtChannel<int32_t>));
+
+// Most bytes of a packed frame are zero (channels at zero, flags without a
+// mark, high bytes of small numbers). The stored form keeps the non-zero
+// bytes, then a bitmap of which bytes of each group of eight are non-zero.
+using VGroup = uint64_t;
+constexpr size_t GROUP_SIZE = sizeof(VGroup);
+static_assert(std::endian::native == std::endian::little,
+              "the byte groups are read as little-endian words");
+
+constexpr size_t GroupCount(size_t rawSize)
+{
+    return (rawSize + GROUP_SIZE - 1) / GROUP_SIZE;
+}
+
+// Bit j set when byte j of the group is not zero.
+inline uint8_t NonZeroBytes(VGroup group)
+{
+    constexpr VGroup LOW7 = 0x7F7F7F7F7F7F7F7FULL;
+    const VGroup high = (((group & LOW7) + LOW7) | group) & ~LOW7;
+    return static_cast<uint8_t>(((high >> 7) * 0x0102040810204080ULL) >> 56);
+}
+
+// Keeps the non-zero bytes of raw (a whole number of groups) at its start,
+// in order, and writes one bitmap byte per group; returns how many bytes
+// were kept.
+size_t SqueezeZeros(uint8_t* raw, size_t groups, uint8_t* bitmap)
+{
+    size_t kept = 0;
+    for (size_t g = 0; g < groups; ++g)
+    {
+        VGroup group = 0;
+        std::memcpy(&group, raw + g * GROUP_SIZE, GROUP_SIZE);
+        const uint8_t bits = NonZeroBytes(group);
+        bitmap[g] = bits;
+        if (bits == 0)
+            continue;
+        // Written at or before the group just read: the rest is not reached.
+        if (bits == 0xFF)
+        {
+            std::memcpy(raw + kept, &group, GROUP_SIZE);
+            kept += GROUP_SIZE;
+            continue;
+        }
+        for (size_t j = 0; j < GROUP_SIZE; ++j)
+        {
+            raw[kept] = static_cast<uint8_t>(group >> (8 * j));
+            kept += (bits >> j) & 1u;
+        }
+    }
+    return kept;
+}
+
+// Writes the groups back. Reads one byte past the kept bytes, which must
+// exist.
+void ExpandZeros(const uint8_t* kept, const uint8_t* bitmap, size_t groups, uint8_t* raw)
+{
+    for (size_t g = 0; g < groups; ++g, raw += GROUP_SIZE)
+    {
+        const uint8_t bits = bitmap[g];
+        if (bits == 0)
+        {
+            std::memset(raw, 0, GROUP_SIZE);
+            continue;
+        }
+        if (bits == 0xFF)
+        {
+            std::memcpy(raw, kept, GROUP_SIZE);
+            kept += GROUP_SIZE;
+            continue;
+        }
+        for (size_t j = 0; j < GROUP_SIZE; ++j)
+        {
+            const unsigned bit = (bits >> j) & 1u;
+            raw[j] = static_cast<uint8_t>(*kept & (0u - bit));
+            kept += bit;
+        }
+    }
+}
 
 // A processed frame as it starts. Unpack copies it, which costs less than
 // constructing a frame, and then overwrites every field.
@@ -229,20 +390,9 @@ const VRtParameter& UnpackPrototype()
 #undef V_PLAIN_FIELDS
 #undef V_DERIVED_CHANNELS
 
-struct VRtPackedFrame::Body
+void VRtPackedFrame::BytesDelete::operator()(uint8_t* bytes) const
 {
-    std::map<int32_t, int32_t> marks;
-    VSpeeds speeds;
-    VSpeeds tempSpeeds;
-    VSpeeds testrunSpeeds;
-
-    const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(this + 1); }
-};
-
-void VRtPackedFrame::BodyDelete::operator()(Body* body) const
-{
-    body->~Body();
-    ::operator delete(body);
+    ::operator delete(bytes);
 }
 
 VRtPackedFrame::VRtPackedFrame(const VRtParameter& frame)
@@ -250,9 +400,28 @@ VRtPackedFrame::VRtPackedFrame(const VRtParameter& frame)
 {
     // The bytes go to a buffer of the largest size first: how many channels
     // need their rest kept aside is known only at the end. The plain fields
-    // and channels take a fixed size; what is kept aside follows them.
-    uint8_t scratch[PACK_SCRATCH_SIZE];
+    // and channels take a fixed size; what is kept aside, the speeds and the
+    // marks follow them.
     const size_t fixedSize = PackedFrameSize();
+    const size_t extras[3] = {SpeedsExtraCount(frame.speeds), SpeedsExtraCount(frame.tempSpeeds),
+                              SpeedsExtraCount(frame.testrunSpeeds)};
+    const size_t bound = fixedSize + PackedChannelCount() * PACK_ASIDE_SIZE +
+                         SpeedsPackedBound(extras[0]) + SpeedsPackedBound(extras[1]) +
+                         SpeedsPackedBound(extras[2]) + sizeof(VMarkCount) +
+                         frame.marks.size() * 2 * sizeof(int32_t);
+    if (frame.marks.size() > std::numeric_limits<VMarkCount>::max() ||
+        std::max({extras[0], extras[1], extras[2]}) >
+            std::numeric_limits<VSpeedExtraCount>::max())
+        throw std::length_error("VRtPackedFrame: too many marks or speeds");
+    alignas(VGroup) uint8_t stackScratch[PACK_SCRATCH_SIZE];
+    std::vector<uint8_t> heapScratch;
+    uint8_t* scratch = stackScratch;
+    // A whole number of groups, the last one padded with zeros.
+    if (bound + GROUP_SIZE > PACK_SCRATCH_SIZE)
+    {
+        heapScratch.resize(bound + GROUP_SIZE);
+        scratch = heapScratch.data();
+    }
     uint8_t* at = scratch;
     uint8_t* asideAt = scratch + fixedSize;
     ForEachPackedPlainField(frame, [&](const auto& field) { PackPut(at, field); });
@@ -286,25 +455,53 @@ VRtPackedFrame::VRtPackedFrame(const VRtParameter& frame)
                              PackPut(at, channel.value);
                              PackPut(at, flags);
                          });
-    const size_t size = static_cast<size_t>(asideAt - scratch);
-    void* const memory = ::operator new(sizeof(Body) + size);
-    try
+    at = asideAt;
+    PackSpeeds(at, frame.speeds, extras[0]);
+    PackSpeeds(at, frame.tempSpeeds, extras[1]);
+    PackSpeeds(at, frame.testrunSpeeds, extras[2]);
+    PackPut(at, static_cast<VMarkCount>(frame.marks.size()));
+    for (const auto& [kind, value] : frame.marks)
     {
-        body.reset(new (memory)
-                       Body{frame.marks, frame.speeds, frame.tempSpeeds, frame.testrunSpeeds});
+        PackPut(at, kind);
+        PackPut(at, value);
     }
-    catch (...)
+    const size_t size = static_cast<size_t>(at - scratch);
+    const size_t groups = GroupCount(size);
+    std::memset(at, 0, groups * GROUP_SIZE - size);
+
+    uint8_t stackBitmap[GroupCount(PACK_SCRATCH_SIZE)];
+    std::vector<uint8_t> heapBitmap;
+    uint8_t* bitmap = stackBitmap;
+    if (groups > sizeof(stackBitmap))
     {
-        ::operator delete(memory);
-        throw;
+        heapBitmap.resize(groups);
+        bitmap = heapBitmap.data();
     }
-    std::memcpy(static_cast<uint8_t*>(memory) + sizeof(Body), scratch, size);
+    const size_t kept = SqueezeZeros(scratch, groups, bitmap);
+    // The bitmap, the kept bytes and a spare byte for ExpandZeros to read.
+    uint8_t* const stored = static_cast<uint8_t*>(::operator new(groups + kept + 1));
+    bytes.reset(stored);
+    std::memcpy(stored, bitmap, groups);
+    std::memcpy(stored + groups, scratch, kept);
+    stored[groups + kept] = 0;
+    rawSize = static_cast<uint32_t>(size);
 }
 
 VRtParameterPtr VRtPackedFrame::Unpack() const
 {
+    const size_t groups = GroupCount(rawSize);
+    alignas(VGroup) uint8_t stackScratch[PACK_SCRATCH_SIZE];
+    std::vector<uint8_t> heapScratch;
+    uint8_t* scratch = stackScratch;
+    if (groups * GROUP_SIZE > PACK_SCRATCH_SIZE)
+    {
+        heapScratch.resize(groups * GROUP_SIZE);
+        scratch = heapScratch.data();
+    }
+    ExpandZeros(bytes.get() + groups, bytes.get(), groups, scratch);
+
     const VRtParameterPtr frame = boost::make_shared<VRtParameter>(UnpackPrototype());
-    const uint8_t* at = body->Bytes();
+    const uint8_t* at = scratch;
     const uint8_t* asideAt = at + PackedFrameSize();
     ForEachPackedPlainField(*frame, [&](auto& field) { PackTake(at, field); });
     const VChannelUsual* usual = PackUsualChannels().data();
@@ -344,9 +541,18 @@ VRtParameterPtr VRtPackedFrame::Unpack() const
                                  channel.type = u.type;
                              }
                          });
-    frame->marks = body->marks;
-    frame->speeds = body->speeds;
-    frame->tempSpeeds = body->tempSpeeds;
-    frame->testrunSpeeds = body->testrunSpeeds;
+    at = asideAt;
+    UnpackSpeeds(at, frame->speeds);
+    UnpackSpeeds(at, frame->tempSpeeds);
+    UnpackSpeeds(at, frame->testrunSpeeds);
+    VMarkCount marks = 0;
+    PackTake(at, marks);
+    for (; marks > 0; --marks)
+    {
+        int32_t kind = 0, value = 0;
+        PackTake(at, kind);
+        PackTake(at, value);
+        frame->marks.emplace_hint(frame->marks.end(), kind, value);
+    }
     return frame;
 }

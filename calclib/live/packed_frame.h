@@ -1,12 +1,13 @@
-// VRtPackedFrame: a processed frame kept in a third of its size while it
-// waits, and given back field for field as it was.
+// VRtPackedFrame: a processed frame kept in a small part of its size while
+// it waits, and given back field for field as it was.
 //
 // A processed frame is mostly channels, and a channel keeps, beside its
 // value, its previous value, its repeat count and its type code, which in a
 // frame are almost always the same few values. The packed form keeps each
 // channel's value, its two corrupt marks and a few bits that say which of
 // those usual values the rest takes; a channel whose rest is unusual keeps
-// it whole aside. Every other field is kept as it is. Unpack makes a new
+// it whole aside. Every other field is kept as it is, and of the whole only
+// the bytes that are not zero are stored. Unpack makes a new
 // frame equal to the packed one in every field (bit for bit in values,
 // NaNs included).
 //
@@ -31,17 +32,18 @@ public:
     int32_t GetCurveSide() const { return curveSide; }
 
 private:
-    // The fields that are not kept as bytes, followed in the same allocation
-    // by the bytes: the plain fields and the channels back to back, then
-    // each channel's rest that is not one of the usual values. One
-    // allocation per frame, of the size the frame needs.
-    struct Body;
-    struct BodyDelete
+    // The frame's bytes (rawSize of them): the plain fields and the channels
+    // back to back, then each channel's rest that is not one of the usual
+    // values, the speeds and the marks. Stored as a bitmap of the bytes that
+    // are not zero followed by those bytes, in one allocation of the size
+    // the frame needs.
+    struct BytesDelete
     {
-        void operator()(Body* body) const;
+        void operator()(uint8_t* bytes) const;
     };
 
     double absCoord = 0;
     int32_t curveSide = 0;
-    std::unique_ptr<Body, BodyDelete> body;
+    uint32_t rawSize = 0;
+    std::unique_ptr<uint8_t, BytesDelete> bytes;
 };

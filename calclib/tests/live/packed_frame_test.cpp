@@ -186,11 +186,22 @@ VRtParameter EveryFieldSet()
     p.levelWeightRightDone = true;
     return p;
 }
+
+// More marks and speeds of other codes than a frame's usual room holds.
+VRtParameter ManyMarks()
+{
+    VRtParameter p = EveryFieldSet();
+    for (int32_t k = 0; k < 2000; ++k)
+        p.AddMark(100 + k, -k);
+    for (VTrainCategory c = 100; c < 400; ++c)
+        p.tempSpeeds.SetSpeed(c, c % 250);
+    return p;
+}
 } // namespace
 
 TEST(RtPackedFrame, UnpackGivesBackEveryField)
 {
-    for (const VRtParameter& original : {EveryFieldSet(), VRtParameter()})
+    for (const VRtParameter& original : {EveryFieldSet(), VRtParameter(), ManyMarks()})
     {
         const VRtPackedFrame packed(original);
         EXPECT_EQ(packed.GetAbsCoord(), original.absCoord);
@@ -233,6 +244,8 @@ TEST(RtPackedFrame, UnpackGivesBackEveryField)
         EXPECT_EQ(p.speeds, original.speeds);
         EXPECT_EQ(p.speeds.GetSpeed(20).value, original.speeds.GetSpeed(20).value);
         EXPECT_EQ(p.tempSpeeds, original.tempSpeeds);
+        for (VTrainCategory c = 14; c < 400; ++c)
+            EXPECT_EQ(p.tempSpeeds.GetSpeed(c).value, original.tempSpeeds.GetSpeed(c).value) << c;
         EXPECT_EQ(p.testrunSpeeds, original.testrunSpeeds);
         EXPECT_EQ(p.zlPlanType, original.zlPlanType);
         EXPECT_EQ(p.zlLevelType, original.zlLevelType);

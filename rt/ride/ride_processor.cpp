@@ -431,6 +431,11 @@ void VRtRideProcessor::ProcessPoint(const VRtParameter& frame)
 
 void VRtRideProcessor::DrainOutputs(bool flush)
 {
+    Drain(flush, flush);
+}
+
+void VRtRideProcessor::Drain(bool flush, bool waitForTapes)
+{
     // The express detector is never flushed or finished here: what it holds
     // carries over into the next section.
     if (expressDetector)
@@ -465,39 +470,45 @@ void VRtRideProcessor::DrainOutputs(bool flush)
     kmProcessor.SetHeldRange(held);
 
     VMultipleIn<VRTKmDataPtr> kmFanOut(KmFanOut(), &kmProgress);
-    for (;;)
+    auto passRated = [&](bool all)
     {
-        if (flush)
+        if (!kmRater)
+            return;
+        if (all)
+            kmRater->Flush();
+        while (all ? !kmRater->Empty() : kmRater->Ready())
         {
-            kmProcessor.Flush();
-            if (kmProcessor.Empty())
+            kmFanOut.Put(kmRater->Front());
+            kmRater->Pop();
+        }
+    };
+    // Without a rater the km processor's records go to the fan-out as they
+    // are.
+    VDataIn<VRTKmDataPtr>& next = kmRater ? static_cast<VDataIn<VRTKmDataPtr>&>(*kmRater)
+                                          : static_cast<VDataIn<VRTKmDataPtr>&>(kmFanOut);
+    // A km the rater kept after an error of the fan-out goes on first.
+    passRated(false);
+    if (flush)
+        kmProcessor.Flush();
+    // A km is unpacked as it leaves the km processor, and the tapes are its
+    // slowest receiver: while the tape worker holds one back for want of
+    // room, the next waits in the km processor, packed, rather than pile up
+    // whole behind it (several kms at once when a held stretch lets go).
+    // During the ride it waits for a later point; at a section's end the
+    // ride thread waits for room.
+    while (flush ? !kmProcessor.Empty() : kmProcessor.Ready())
+    {
+        if (tapeProcessor && tapeProcessor->GetHeldBackCount() > 0)
+        {
+            if (!waitForTapes)
                 break;
+            tapeProcessor->WaitForRoom();
         }
-        else if (!kmProcessor.Ready())
-            break;
-
-        // Without a rater the km processor's records go to the fan-out as
-        // they are.
-        VDataIn<VRTKmDataPtr>& next = kmRater ? static_cast<VDataIn<VRTKmDataPtr>&>(*kmRater)
-                                              : static_cast<VDataIn<VRTKmDataPtr>&>(kmFanOut);
-        if (flush)
-            kmProcessor.Flush();
-        while (flush ? !kmProcessor.Empty() : kmProcessor.Ready())
-        {
-            next.Put(kmProcessor.Front());
-            kmProcessor.Pop();
-        }
-        if (kmRater)
-        {
-            if (flush)
-                kmRater->Flush();
-            while (flush ? !kmRater->Empty() : kmRater->Ready())
-            {
-                kmFanOut.Put(kmRater->Front());
-                kmRater->Pop();
-            }
-        }
+        next.Put(kmProcessor.Front());
+        kmProcessor.Pop();
+        passRated(false);
     }
+    passRated(flush);
     PrintTapePages(flush);
 }
 
@@ -513,9 +524,9 @@ void VRtRideProcessor::PassFlushedPiece(VDataIn<VRtParameterPtr>& fanOut,
     // rest of the section still goes through.
     try
     {
-        DrainOutputs(false);
         // The kms released wait for the tape worker here rather than pile
         // up, each with its own copy of the situation.
+        Drain(false, true);
         if (tapeProcessor)
             tapeProcessor->WaitForRoom();
     }

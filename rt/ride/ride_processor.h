@@ -104,7 +104,9 @@ public:
 
     void ProcessPoint(const VRtParameter& frame);
     // Moves what the detectors and the km stage have ready to their
-    // receivers; with flush, flushes them first.
+    // receivers; with flush, flushes them first. While the tape worker
+    // holds a km back for want of room, the km stage's next km stays in it
+    // (a flushing drain waits for room instead).
     void DrainOutputs(bool flush);
     std::vector<VBasicOverstepPtr>& TakeOversteps();
     std::vector<VBasicOverstepPtr>& TakeExpressOversteps();
@@ -165,6 +167,9 @@ public:
 
 private:
     void AppendStages();
+    // DrainOutputs; waitForTapes: a km that finds the tape worker holding
+    // one back waits for room rather than stay in the km processor.
+    void Drain(bool flush, bool waitForTapes);
     // Logs and tells the window that a file of the section's own (its
     // markers, its options) was not written; what: the writer's text.
     void TellSectionFileFailure(const std::wstring& path, int error, const std::wstring& what) const;

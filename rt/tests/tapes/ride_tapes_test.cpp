@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 
 namespace
 {
@@ -143,5 +145,133 @@ TEST_F(RideTapesTest, ReplayedRidePrintsGeometryPagesAndLeavesRidePdfs)
         EXPECT_EQ(kind, 0) << "only the geometry tape prints";
     for (const char* tape : {"_ГРК.pdf", "_ДОП_436р.pdf", "_ДОП_2230.pdf"})
         EXPECT_EQ(RideTapesFiles(spool.path, tape).size(), 1u) << tape;
+}
+// Stand-in pages that draw no km until the gate opens: tapes that lag
+// behind the ride.
+class VTapeGate
+{
+public:
+    void Wait()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return open; });
+    }
+    void Open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            open = true;
+        }
+        changed.notify_all();
+    }
+
+private:
+    // Guards open; the lanes wait on it, the test thread opens it.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+};
+
+class VGatedPage : public tapekit::VStandInPage
+{
+public:
+    VGatedPage(VTapeGate& gate, VRTPageKind kind, const std::wstring& report,
+               const std::wstring& ride, const std::wstring& base)
+        : VStandInPage(kind, report, ride, base), gate(gate)
+    {
+    }
+    void DrawKm(const VRTKmDataPtr& km, const VSituation& situation) override
+    {
+        gate.Wait();
+        VStandInPage::DrawKm(km, situation);
+    }
+    VTapeGate& gate;
+};
+
+TEST_F(RideTapesTest, KmsWaitInTheKmStageWhileTheTapesHoldOneBack)
+{
+    // Before, every km the km stage let go while the tapes lagged waited
+    // behind them unpacked, however many there were.
+    // Frames pass the chains after a short delay, and the kms leave during
+    // the ride.
+    rtkit::Detect({{L"FORCE_GREYSCALE_PRINTING", L"Нет"},
+                   {L"JOINT_CALCULATOR", L"Нет"},
+                   {L"USE_ZAZOR_LEFT", L"Нет"},
+                   {L"USE_ZAZOR_RIGHT", L"Нет"},
+                   {L"ENABLE_COORDINATES_CORRECTION", L"Нет"},
+                   {L"USE_TRASH_FILTER", L"Нет"},
+                   {L"GPS_TIME_INTERPOLATION", L"Нет"},
+                   {L"VERIFY_TIME", L"Нет"},
+                   {L"USE_GRADIENT", L"Нет"},
+                   {L"SHOW_INVALID_COORD", L"Да"}});
+    VTapeGate gate;
+    VRTPageMakers makers;
+    for (int k = 0; k < RT_PAGE_KIND_COUNT; ++k)
+        makers[k] = [k, &gate](const std::wstring& report, const std::wstring& ride,
+                               const std::wstring& base) -> std::unique_ptr<VRTGraph>
+        { return std::make_unique<VGatedPage>(gate, static_cast<VRTPageKind>(k), report, ride, base); };
+    auto sink = std::make_shared<VRideTapesSink>();
+    VRtRideProcessor processor(spool.Wide(), L"", nullptr);
+    processor.SetTapeOutput(makers, sink);
+    // Opened before the processor goes, whatever fails.
+    struct VOpenAtEnd
+    {
+        VTapeGate& gate;
+        ~VOpenAtEnd() { gate.Open(); }
+    } openAtEnd{gate};
+    auto data = ridectl::MakeRideData(SOURCE_NETWORK);
+    // Kms 8 to 17 after the synthetic way's own: 10 km at 2.5 m a frame.
+    VAprinfo& way = *data->route[0].aprinfo;
+    way.absCoordEnd = 13000;
+    for (int32_t km = 8; km <= 17; ++km)
+        way.kmList.Add(sitfix::Km(km, 1000.0 * (km - 5), 1000.0 * (km - 4)));
+    way.speedList.Add(sitfix::Speed(3000, 13000, VSpeeds(120, 80, 70)));
+    way.divisionList.Add(sitfix::Division(3000, 13000, L"14", L"2"));
+    processor.Build(way, *data, 0);
+    processor.SetTapePrinting(true, false, false);
+
+    // Where each km record taken opens.
+    std::vector<double> taken;
+    // Frames during which the tapes held a km back and the km stage had
+    // another ready.
+    int blocked = 0;
+    for (uint32_t i = 0; i < 4000; ++i)
+    {
+        VRtParameter f = *rtkit::Frame(2.5 * i);
+        f.frameNumber = i;
+        f.correctedCoord = f.absCoord;
+        // Straight and level: no curve holds the frames back.
+        rtkit::Valid(f.curv, 0);
+        rtkit::Valid(f.level, 0);
+        processor.ProcessPoint(f);
+        const size_t before = taken.size();
+        for (const VRTKmDataPtr& km : processor.TakeKmRecords())
+            taken.push_back(km->startCoord);
+        processor.ClearResults();
+        const VRTTapeWorker& tapes = *processor.GetTapeProcessor();
+        ASSERT_LE(tapes.GetHeldBackCount(), 1u) << "frame " << i;
+        if (blocked >= 800)
+            continue;
+        if (tapes.GetHeldBackCount() == 1 && processor.GetKmProcessor().Ready())
+        {
+            if (blocked > 0)
+                EXPECT_EQ(taken.size(), before) << "a km left past the held one, frame " << i;
+            // Two km of frames later the tapes catch up.
+            if (++blocked == 800)
+                gate.Open();
+        }
+    }
+    ASSERT_EQ(blocked, 800) << "the tapes never held a km back with another ready; kms taken "
+                            << taken.size() << ", held back "
+                            << processor.GetTapeProcessor()->GetHeldBackCount();
+    processor.FinishSection();
+    for (const VRTKmDataPtr& km : processor.TakeKmRecords())
+        taken.push_back(km->startCoord);
+    processor.FinalizeStore();
+    // Every km, once and in order, to the lists and to the printer.
+    ASSERT_GE(taken.size(), 10u);
+    for (size_t k = 1; k < taken.size(); ++k)
+        EXPECT_LT(taken[k - 1], taken[k]) << k;
+    EXPECT_EQ(sink->marks.size(), taken.size());
 }
 } // namespace

@@ -10,7 +10,10 @@
 
 #include <boost/asio/ip/udp.hpp>
 #include <gtest/gtest.h>
+#include <linux/sock_diag.h>
 #include <malloc.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -30,6 +33,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -82,6 +86,36 @@ VUdpSocketFigures ReadUdpSocket(unsigned short port)
     return figures;
 }
 
+// The descriptor of this process's UDP socket bound to the port, or -1.
+int FindUdpSocket(unsigned short port)
+{
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd"))
+    {
+        const int fd = std::stoi(entry.path().filename().string());
+        int type = 0;
+        socklen_t typeLength = sizeof type;
+        sockaddr_in address{};
+        socklen_t addressLength = sizeof address;
+        if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) == 0 && type == SOCK_DGRAM &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &addressLength) == 0 &&
+            address.sin_family == AF_INET && ntohs(address.sin_port) == port)
+            return fd;
+    }
+    return -1;
+}
+
+// The bytes waiting in the socket, as the kernel counts them for its
+// receive buffer (the figure /proc/net/udp shows): a query of the one
+// socket, where a read of /proc/net/udp walks the whole UDP table.
+std::optional<uint64_t> QueuedBytes(int fd)
+{
+    uint32_t memory[SK_MEMINFO_VARS] = {};
+    socklen_t length = sizeof memory;
+    if (getsockopt(fd, SOL_SOCKET, SO_MEMINFO, memory, &length) != 0)
+        return std::nullopt;
+    return memory[SK_MEMINFO_RMEM_ALLOC];
+}
+
 } // namespace
 
 TEST(RtControlPort, AMinuteOfGarbageCostsAFewLinesOfLogAndNoLastingMemory)
@@ -93,6 +127,9 @@ TEST(RtControlPort, AMinuteOfGarbageCostsAFewLinesOfLogAndNoLastingMemory)
     ASSERT_NE(frame->GetControlThread(), nullptr);
     const unsigned short port = frame->GetControlThread()->GetPort();
     ASSERT_TRUE(ReadUdpSocket(port).found);
+    const int receiver = FindUdpSocket(port);
+    ASSERT_GE(receiver, 0);
+    ASSERT_TRUE(QueuedBytes(receiver).has_value());
 
     // A minute of the car's 100-Mbit/s network full of datagrams of the
     // pool's mean size (each with 28 bytes of IP and UDP heads): about
@@ -129,7 +166,7 @@ TEST(RtControlPort, AMinuteOfGarbageCostsAFewLinesOfLogAndNoLastingMemory)
             for (uint64_t i = 0; i < count; ++i)
             {
                 if (i % 16 == 0)
-                    while (ReadUdpSocket(port).queued > 64 * 1024)
+                    while (QueuedBytes(receiver).value_or(0) > 64 * 1024)
                         std::this_thread::sleep_for(std::chrono::microseconds(200));
                 const std::string& datagram = pool[(i * 7) % pool.size()];
                 socket.send_to(boost::asio::buffer(datagram), to);

@@ -148,7 +148,7 @@ TEST_F(RideTapesTest, ReplayedRidePrintsGeometryPagesAndLeavesRidePdfs)
 }
 // Stand-in pages that draw no km until the gate opens: tapes that lag
 // behind the ride.
-class VTapeGate
+class RideTapesGate
 {
 public:
     void Wait()
@@ -172,10 +172,10 @@ private:
     bool open = false;
 };
 
-class VGatedPage : public tapekit::VStandInPage
+class RideTapesGatedPage : public tapekit::VStandInPage
 {
 public:
-    VGatedPage(VTapeGate& gate, VRTPageKind kind, const std::wstring& report,
+    RideTapesGatedPage(RideTapesGate& gate, VRTPageKind kind, const std::wstring& report,
                const std::wstring& ride, const std::wstring& base)
         : VStandInPage(kind, report, ride, base), gate(gate)
     {
@@ -185,7 +185,7 @@ public:
         gate.Wait();
         VStandInPage::DrawKm(km, situation);
     }
-    VTapeGate& gate;
+    RideTapesGate& gate;
 };
 
 TEST_F(RideTapesTest, KmsWaitInTheKmStageWhileTheTapesHoldOneBack)
@@ -204,19 +204,22 @@ TEST_F(RideTapesTest, KmsWaitInTheKmStageWhileTheTapesHoldOneBack)
                    {L"VERIFY_TIME", L"Нет"},
                    {L"USE_GRADIENT", L"Нет"},
                    {L"SHOW_INVALID_COORD", L"Да"}});
-    VTapeGate gate;
+    RideTapesGate gate;
     VRTPageMakers makers;
     for (int k = 0; k < RT_PAGE_KIND_COUNT; ++k)
         makers[k] = [k, &gate](const std::wstring& report, const std::wstring& ride,
                                const std::wstring& base) -> std::unique_ptr<VRTGraph>
-        { return std::make_unique<VGatedPage>(gate, static_cast<VRTPageKind>(k), report, ride, base); };
+        {
+            return std::make_unique<RideTapesGatedPage>(gate, static_cast<VRTPageKind>(k), report,
+                                                        ride, base);
+        };
     auto sink = std::make_shared<VRideTapesSink>();
     VRtRideProcessor processor(spool.Wide(), L"", nullptr);
     processor.SetTapeOutput(makers, sink);
     // Opened before the processor goes, whatever fails.
     struct VOpenAtEnd
     {
-        VTapeGate& gate;
+        RideTapesGate& gate;
         ~VOpenAtEnd() { gate.Open(); }
     } openAtEnd{gate};
     auto data = ridectl::MakeRideData(SOURCE_NETWORK);

@@ -160,6 +160,27 @@ int RunProgramRide(char* program, const fs::path& data, int km, bool rough)
     return 0;
 }
 
+// The first toolkit client of a fresh X server works out the display's GL
+// visuals (libGL and the software renderer's LLVM, some 40 MB of pages) and
+// leaves them on the server for the next ones: a child that only starts the
+// toolkit does it before the rides, so that each ride is measured alike.
+bool WarmUpDisplay(char* program)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        int argc = 1;
+        char* argv[] = {program, nullptr};
+        VBenchGui gui(argc, argv);
+        _exit(gui.ok ? 0 : 4);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
 struct VProgramRide
 {
     int km = 0;
@@ -192,6 +213,11 @@ int main(int argc, char** argv)
     if (!temp.ok)
         return 2;
     const fs::path folder = getenv("HOME");
+    if (!WarmUpDisplay(argv[0]))
+    {
+        std::fprintf(stderr, "the toolkit does not start\n");
+        return 2;
+    }
 
     bool met = true;
     for (const bool rough : {false, true})

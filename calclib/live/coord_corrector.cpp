@@ -16,6 +16,9 @@ namespace
 // How many of the newest held frames stay whole: other elements of the chain
 // keep windows of recent frames, and a frame they still hold is not packed.
 constexpr size_t WHOLE_HELD_FRAMES = 1024;
+// How many frames freed by packing are kept for the unpacking of released
+// frames: while frames are held, each new one packs one and releases one.
+constexpr size_t SPARE_FRAMES = 4;
 
 void Log(int level, const boost::wformat& text)
 {
@@ -56,7 +59,14 @@ const VRtParameterPtr& VCoordCorrector::Front()
     Held& front = output.front();
     if (!front.whole)
     {
-        front.whole = front.packed->Unpack();
+        if (spare.empty())
+            front.whole = front.packed->Unpack();
+        else
+        {
+            front.whole = std::move(spare.back());
+            spare.pop_back();
+            front.packed->UnpackInto(*front.whole);
+        }
         front.whole->absCoord = front.coord;
         front.packed.reset();
     }
@@ -98,7 +108,10 @@ void VCoordCorrector::Put(const VRtParameterPtr& frame)
             continue;
         held.coord = held.whole->absCoord;
         held.packed.emplace(*held.whole);
-        held.whole.reset();
+        if (spare.size() < SPARE_FRAMES)
+            spare.push_back(std::move(held.whole));
+        else
+            held.whole.reset();
     }
     bool hasLine;
     {

@@ -15,7 +15,8 @@
 // uncorrected, with one warning line per corrector (that is, per section).
 // Held frames further back than the chain's windows reach are kept packed
 // (a third of their size) once the corrector is their only holder, and are
-// unpacked one by one as the next element takes them.
+// unpacked one by one as the next element takes them (into frames whose
+// storage packing freed).
 //
 // VCorrectionVerificator passes every frame on at once, unchanged, and
 // measures how well the corrected coordinate fits: the correlation of the
@@ -36,6 +37,7 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <vector>
 
 class VCoordCorrector : public VDataProcessor<VRtParameterPtr, VRtParameterPtr>
 {
@@ -73,6 +75,9 @@ private:
 
     std::deque<Held> input;
     std::deque<Held> output;
+    // Frames the corrector alone held until it packed them, whose storage
+    // the next unpacking takes rather than a new frame.
+    std::vector<VRtParameterPtr> spare;
     // The first held frame not yet looked at for packing.
     size_t packNext = 0;
     uint64_t maxHeld;

@@ -2,11 +2,12 @@
 
 #include "calclib/aprinfo/speeds.h"
 #include "calclib/live/parameter.h"
+#include "calclib/live/zero_squeeze.h"
 
 #include <boost/make_shared.hpp>
 
 #include <algorithm>
-#include <bit>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -138,37 +139,67 @@ template <class T> T UnpackBits(uint64_t bits)
     return value;
 }
 
-// The usual rest of each channel, in channel order: the value a received
-// or derived channel starts with (what its first update leaves as the
-// previous value) and the processed frame's type code.
-struct VChannelUsual
+// Where each channel lies in a processed frame, and its usual rest: the
+// value a received or derived channel starts with (what its first update
+// leaves as the previous value) and the processed frame's type code. The
+// channels are packed by a loop over these slots, those of 4-byte values
+// first, then those of 8-byte values.
+struct VChannelSlot
 {
+    size_t offset = 0;
     uint64_t initial = 0;
     int32_t type = 0;
 };
 
-const std::vector<VChannelUsual>& PackUsualChannels()
+struct VChannelSlots
 {
-    static const std::vector<VChannelUsual> usual = []
+    std::vector<VChannelSlot> narrow;
+    std::vector<VChannelSlot> wide;
+};
+
+using VNarrowChannel = VRtChannel<float>;
+using VWideChannel = VRtChannel<double>;
+static_assert(sizeof(VRtChannel<int32_t>) == sizeof(VNarrowChannel) &&
+              offsetof(VRtChannel<int32_t>, value) == offsetof(VNarrowChannel, value) &&
+              offsetof(VRtChannel<int32_t>, previous) == offsetof(VNarrowChannel, previous) &&
+              offsetof(VRtChannel<int32_t>, repeatCount) ==
+                  offsetof(VNarrowChannel, repeatCount) &&
+              offsetof(VRtChannel<int32_t>, type) == offsetof(VNarrowChannel, type) &&
+              offsetof(VRtChannel<int32_t>, corrupt) == offsetof(VNarrowChannel, corrupt) &&
+              offsetof(VRtChannel<int32_t>, handCorrupt) ==
+                  offsetof(VNarrowChannel, handCorrupt),
+              "integer and float channels are packed by the same loop");
+
+const VChannelSlots& PackChannelSlots()
+{
+    static const VChannelSlots slots = []
     {
-        std::vector<VChannelUsual> list;
+        // The initial values of the received part, then those the processed
+        // frame gives its own channels.
+        std::vector<uint64_t> initial;
         const VRtImportedParameter received;
-        received.ForEachChannel(
-            [&](const char*, const auto& channel) {
-                list.push_back({PackBits(channel.value), 0});
-            });
+        received.ForEachChannel([&](const char*, const auto& channel)
+                                { initial.push_back(PackBits(channel.value)); });
+        VChannelSlots out;
         const VRtParameter processed;
+        const auto* const base = reinterpret_cast<const uint8_t*>(&processed);
         size_t i = 0;
-        ForEachPackedChannel(processed,
-                             [&](const auto& channel)
-                             {
-                                 if (i == list.size())
-                                     list.push_back({PackBits(channel.value), 0});
-                                 list[i++].type = channel.type;
-                             });
-        return list;
+        ForEachPackedChannel(
+            processed,
+            [&](const auto& channel)
+            {
+                using T = decltype(channel.value);
+                static_assert(sizeof(T) == 4 || sizeof(T) == 8);
+                if (i == initial.size())
+                    initial.push_back(PackBits(channel.value));
+                const VChannelSlot slot{
+                    static_cast<size_t>(reinterpret_cast<const uint8_t*>(&channel) - base),
+                    initial[i++], channel.type};
+                (sizeof(T) == 4 ? out.narrow : out.wide).push_back(slot);
+            });
+        return out;
     }();
-    return usual;
+    return slots;
 }
 
 // The flag byte of a channel.
@@ -199,6 +230,114 @@ template <class T> void PackTake(const uint8_t*& at, T& value)
 {
     std::memcpy(&value, at, sizeof(T));
     at += sizeof(T);
+}
+
+template <class T> T TakeAt(const uint8_t* at)
+{
+    T value;
+    std::memcpy(&value, at, sizeof(T));
+    return value;
+}
+
+template <class T> void PutAt(uint8_t* at, const T& value)
+{
+    std::memcpy(at, &value, sizeof(T));
+}
+
+// Each channel's value and flag byte at at, its unusual rest at asideAt. The
+// frame is read as bytes at the slots' offsets: a loop of this kind keeps
+// its pointers in registers, where a visitor called for each channel kept
+// them in memory.
+template <class Channel> void PackChannels(const uint8_t* frame,
+                                           const std::vector<VChannelSlot>& slots,
+                                           uint8_t*& at, uint8_t*& asideAt)
+{
+    using Bits = std::conditional_t<sizeof(Channel::value) == 4, uint32_t, uint64_t>;
+    uint8_t* out = at;
+    uint8_t* aside = asideAt;
+    for (const VChannelSlot& slot : slots)
+    {
+        const uint8_t* const channel = frame + slot.offset;
+        const auto value = TakeAt<Bits>(channel + offsetof(Channel, value));
+        const uint64_t previous = TakeAt<Bits>(channel + offsetof(Channel, previous));
+        const auto repeatCount = TakeAt<uint64_t>(channel + offsetof(Channel, repeatCount));
+        const auto type = TakeAt<int32_t>(channel + offsetof(Channel, type));
+        uint8_t flags = (TakeAt<bool>(channel + offsetof(Channel, corrupt)) ? PACK_CORRUPT : 0) |
+                        (TakeAt<bool>(channel + offsetof(Channel, handCorrupt)) ? PACK_HAND_CORRUPT
+                                                                                 : 0);
+        uint8_t previousKind = 3;
+        if (previous == slot.initial)
+            previousKind = PACK_PREVIOUS_INITIAL;
+        else if (previous == 0)
+            previousKind = PACK_PREVIOUS_ZERO;
+        else if (previous == value)
+            previousKind = PACK_PREVIOUS_VALUE;
+        if (previousKind == 3 || repeatCount > PACK_MAX_REPEAT || type != slot.type)
+        {
+            flags |= PACK_ASIDE;
+            PackPut(aside, previous);
+            PackPut(aside, repeatCount);
+            PackPut(aside, type);
+        }
+        else
+            flags |= static_cast<uint8_t>((repeatCount << PACK_REPEAT_SHIFT) |
+                                          (previousKind << PACK_PREVIOUS_SHIFT));
+        PackPut(out, value);
+        PackPut(out, flags);
+    }
+    at = out;
+    asideAt = aside;
+}
+
+template <class Channel> void UnpackChannels(uint8_t* frame,
+                                             const std::vector<VChannelSlot>& slots,
+                                             const uint8_t*& at, const uint8_t*& asideAt)
+{
+    using Bits = std::conditional_t<sizeof(Channel::value) == 4, uint32_t, uint64_t>;
+    const uint8_t* in = at;
+    const uint8_t* aside = asideAt;
+    for (const VChannelSlot& slot : slots)
+    {
+        uint8_t* const channel = frame + slot.offset;
+        const auto value = TakeAt<Bits>(in);
+        in += sizeof(Bits);
+        const uint8_t flags = *in++;
+        Bits previous = 0;
+        uint64_t repeatCount = 0;
+        int32_t type = slot.type;
+        if (flags & PACK_ASIDE)
+        {
+            uint64_t wide = 0;
+            PackTake(aside, wide);
+            PackTake(aside, repeatCount);
+            PackTake(aside, type);
+            previous = static_cast<Bits>(wide);
+        }
+        else
+        {
+            repeatCount = (flags >> PACK_REPEAT_SHIFT) & 3u;
+            switch ((flags >> PACK_PREVIOUS_SHIFT) & 3u)
+            {
+            case PACK_PREVIOUS_INITIAL:
+                previous = static_cast<Bits>(slot.initial);
+                break;
+            case PACK_PREVIOUS_ZERO:
+                previous = 0;
+                break;
+            default:
+                previous = value;
+                break;
+            }
+        }
+        PutAt(channel + offsetof(Channel, value), value);
+        PutAt(channel + offsetof(Channel, previous), previous);
+        PutAt(channel + offsetof(Channel, repeatCount), repeatCount);
+        PutAt(channel + offsetof(Channel, type), type);
+        PutAt(channel + offsetof(Channel, corrupt), (flags & PACK_CORRUPT) != 0);
+        PutAt(channel + offsetof(Channel, handCorrupt), (flags & PACK_HAND_CORRUPT) != 0);
+    }
+    at = in;
+    asideAt = aside;
 }
 
 size_t PackedFrameSize()
@@ -300,84 +439,6 @@ constexpr size_t PACK_SCRATCH_SIZE = 2 * sizeof(VRtParameter);
 static_assert(PACK_ASIDE_SIZE < sizeof(VRtChannel<float>) &&
               PACK_ASIDE_SIZE < sizeof(VRtChannel<int32_t>));
 
-// Most bytes of a packed frame are zero (channels at zero, flags without a
-// mark, high bytes of small numbers). The stored form keeps the non-zero
-// bytes, then a bitmap of which bytes of each group of eight are non-zero.
-using VGroup = uint64_t;
-constexpr size_t GROUP_SIZE = sizeof(VGroup);
-static_assert(std::endian::native == std::endian::little,
-              "the byte groups are read as little-endian words");
-
-constexpr size_t GroupCount(size_t rawSize)
-{
-    return (rawSize + GROUP_SIZE - 1) / GROUP_SIZE;
-}
-
-// Bit j set when byte j of the group is not zero.
-inline uint8_t NonZeroBytes(VGroup group)
-{
-    constexpr VGroup LOW7 = 0x7F7F7F7F7F7F7F7FULL;
-    const VGroup high = (((group & LOW7) + LOW7) | group) & ~LOW7;
-    return static_cast<uint8_t>(((high >> 7) * 0x0102040810204080ULL) >> 56);
-}
-
-// Keeps the non-zero bytes of raw (a whole number of groups) at its start,
-// in order, and writes one bitmap byte per group; returns how many bytes
-// were kept.
-size_t SqueezeZeros(uint8_t* raw, size_t groups, uint8_t* bitmap)
-{
-    size_t kept = 0;
-    for (size_t g = 0; g < groups; ++g)
-    {
-        VGroup group = 0;
-        std::memcpy(&group, raw + g * GROUP_SIZE, GROUP_SIZE);
-        const uint8_t bits = NonZeroBytes(group);
-        bitmap[g] = bits;
-        if (bits == 0)
-            continue;
-        // Written at or before the group just read: the rest is not reached.
-        if (bits == 0xFF)
-        {
-            std::memcpy(raw + kept, &group, GROUP_SIZE);
-            kept += GROUP_SIZE;
-            continue;
-        }
-        for (size_t j = 0; j < GROUP_SIZE; ++j)
-        {
-            raw[kept] = static_cast<uint8_t>(group >> (8 * j));
-            kept += (bits >> j) & 1u;
-        }
-    }
-    return kept;
-}
-
-// Writes the groups back. Reads one byte past the kept bytes, which must
-// exist.
-void ExpandZeros(const uint8_t* kept, const uint8_t* bitmap, size_t groups, uint8_t* raw)
-{
-    for (size_t g = 0; g < groups; ++g, raw += GROUP_SIZE)
-    {
-        const uint8_t bits = bitmap[g];
-        if (bits == 0)
-        {
-            std::memset(raw, 0, GROUP_SIZE);
-            continue;
-        }
-        if (bits == 0xFF)
-        {
-            std::memcpy(raw, kept, GROUP_SIZE);
-            kept += GROUP_SIZE;
-            continue;
-        }
-        for (size_t j = 0; j < GROUP_SIZE; ++j)
-        {
-            const unsigned bit = (bits >> j) & 1u;
-            raw[j] = static_cast<uint8_t>(*kept & (0u - bit));
-            kept += bit;
-        }
-    }
-}
-
 // A processed frame as it starts. Unpack copies it, which costs less than
 // constructing a frame, and then overwrites every field.
 const VRtParameter& UnpackPrototype()
@@ -413,48 +474,22 @@ VRtPackedFrame::VRtPackedFrame(const VRtParameter& frame)
         std::max({extras[0], extras[1], extras[2]}) >
             std::numeric_limits<VSpeedExtraCount>::max())
         throw std::length_error("VRtPackedFrame: too many marks or speeds");
-    alignas(VGroup) uint8_t stackScratch[PACK_SCRATCH_SIZE];
+    alignas(VZeroGroup) uint8_t stackScratch[PACK_SCRATCH_SIZE];
     std::vector<uint8_t> heapScratch;
     uint8_t* scratch = stackScratch;
     // A whole number of groups, the last one padded with zeros.
-    if (bound + GROUP_SIZE > PACK_SCRATCH_SIZE)
+    if (bound + ZERO_GROUP_SIZE > PACK_SCRATCH_SIZE)
     {
-        heapScratch.resize(bound + GROUP_SIZE);
+        heapScratch.resize(bound + ZERO_GROUP_SIZE);
         scratch = heapScratch.data();
     }
     uint8_t* at = scratch;
     uint8_t* asideAt = scratch + fixedSize;
     ForEachPackedPlainField(frame, [&](const auto& field) { PackPut(at, field); });
-    const VChannelUsual* usual = PackUsualChannels().data();
-    ForEachPackedChannel(frame,
-                         [&](const auto& channel)
-                         {
-                             const VChannelUsual& u = *usual++;
-                             uint8_t flags = (channel.corrupt ? PACK_CORRUPT : 0) |
-                                             (channel.handCorrupt ? PACK_HAND_CORRUPT : 0);
-                             const uint64_t previous = PackBits(channel.previous);
-                             uint8_t previousKind = 3;
-                             if (previous == u.initial)
-                                 previousKind = PACK_PREVIOUS_INITIAL;
-                             else if (previous == 0)
-                                 previousKind = PACK_PREVIOUS_ZERO;
-                             else if (previous == PackBits(channel.value))
-                                 previousKind = PACK_PREVIOUS_VALUE;
-                             if (previousKind == 3 || channel.repeatCount > PACK_MAX_REPEAT ||
-                                 channel.type != u.type)
-                             {
-                                 flags |= PACK_ASIDE;
-                                 PackPut(asideAt, previous);
-                                 PackPut(asideAt, channel.repeatCount);
-                                 PackPut(asideAt, channel.type);
-                             }
-                             else
-                                 flags |= static_cast<uint8_t>(
-                                     (channel.repeatCount << PACK_REPEAT_SHIFT) |
-                                     (previousKind << PACK_PREVIOUS_SHIFT));
-                             PackPut(at, channel.value);
-                             PackPut(at, flags);
-                         });
+    const VChannelSlots& slots = PackChannelSlots();
+    const auto* const base = reinterpret_cast<const uint8_t*>(&frame);
+    PackChannels<VNarrowChannel>(base, slots.narrow, at, asideAt);
+    PackChannels<VWideChannel>(base, slots.wide, at, asideAt);
     at = asideAt;
     PackSpeeds(at, frame.speeds, extras[0]);
     PackSpeeds(at, frame.tempSpeeds, extras[1]);
@@ -466,10 +501,10 @@ VRtPackedFrame::VRtPackedFrame(const VRtParameter& frame)
         PackPut(at, value);
     }
     const size_t size = static_cast<size_t>(at - scratch);
-    const size_t groups = GroupCount(size);
-    std::memset(at, 0, groups * GROUP_SIZE - size);
+    const size_t groups = ZeroGroupCount(size);
+    std::memset(at, 0, groups * ZERO_GROUP_SIZE - size);
 
-    uint8_t stackBitmap[GroupCount(PACK_SCRATCH_SIZE)];
+    uint8_t stackBitmap[ZeroGroupCount(PACK_SCRATCH_SIZE)];
     std::vector<uint8_t> heapBitmap;
     uint8_t* bitmap = stackBitmap;
     if (groups > sizeof(stackBitmap))
@@ -478,73 +513,54 @@ VRtPackedFrame::VRtPackedFrame(const VRtParameter& frame)
         bitmap = heapBitmap.data();
     }
     const size_t kept = SqueezeZeros(scratch, groups, bitmap);
-    // The bitmap, the kept bytes and a spare byte for ExpandZeros to read.
-    uint8_t* const stored = static_cast<uint8_t*>(::operator new(groups + kept + 1));
+    // The bitmap, the kept bytes and the spare bytes ExpandZeros reads.
+    uint8_t* const stored =
+        static_cast<uint8_t*>(::operator new(groups + kept + ZERO_EXPAND_SLACK));
     bytes.reset(stored);
     std::memcpy(stored, bitmap, groups);
     std::memcpy(stored + groups, scratch, kept);
-    stored[groups + kept] = 0;
+    std::memset(stored + groups + kept, 0, ZERO_EXPAND_SLACK);
     rawSize = static_cast<uint32_t>(size);
 }
 
 VRtParameterPtr VRtPackedFrame::Unpack() const
 {
-    const size_t groups = GroupCount(rawSize);
-    alignas(VGroup) uint8_t stackScratch[PACK_SCRATCH_SIZE];
+    const VRtParameterPtr frame = boost::make_shared<VRtParameter>(UnpackPrototype());
+    Fill(*frame);
+    return frame;
+}
+
+void VRtPackedFrame::UnpackInto(VRtParameter& frame) const
+{
+    frame = UnpackPrototype();
+    // The assignment keeps every channel's type: the fill sets them too.
+    Fill(frame);
+}
+
+void VRtPackedFrame::Fill(VRtParameter& frame) const
+{
+    const size_t groups = ZeroGroupCount(rawSize);
+    alignas(VZeroGroup) uint8_t stackScratch[PACK_SCRATCH_SIZE];
     std::vector<uint8_t> heapScratch;
     uint8_t* scratch = stackScratch;
-    if (groups * GROUP_SIZE > PACK_SCRATCH_SIZE)
+    if (groups * ZERO_GROUP_SIZE > PACK_SCRATCH_SIZE)
     {
-        heapScratch.resize(groups * GROUP_SIZE);
+        heapScratch.resize(groups * ZERO_GROUP_SIZE);
         scratch = heapScratch.data();
     }
     ExpandZeros(bytes.get() + groups, bytes.get(), groups, scratch);
 
-    const VRtParameterPtr frame = boost::make_shared<VRtParameter>(UnpackPrototype());
     const uint8_t* at = scratch;
     const uint8_t* asideAt = at + PackedFrameSize();
-    ForEachPackedPlainField(*frame, [&](auto& field) { PackTake(at, field); });
-    const VChannelUsual* usual = PackUsualChannels().data();
-    ForEachPackedChannel(*frame,
-                         [&](auto& channel)
-                         {
-                             using T = decltype(channel.value);
-                             const VChannelUsual& u = *usual++;
-                             uint8_t flags = 0;
-                             PackTake(at, channel.value);
-                             PackTake(at, flags);
-                             channel.corrupt = (flags & PACK_CORRUPT) != 0;
-                             channel.handCorrupt = (flags & PACK_HAND_CORRUPT) != 0;
-                             if (flags & PACK_ASIDE)
-                             {
-                                 uint64_t previous = 0;
-                                 PackTake(asideAt, previous);
-                                 PackTake(asideAt, channel.repeatCount);
-                                 PackTake(asideAt, channel.type);
-                                 channel.previous = UnpackBits<T>(previous);
-                             }
-                             else
-                             {
-                                 channel.repeatCount = (flags >> PACK_REPEAT_SHIFT) & 3u;
-                                 switch ((flags >> PACK_PREVIOUS_SHIFT) & 3u)
-                                 {
-                                 case PACK_PREVIOUS_INITIAL:
-                                     channel.previous = UnpackBits<T>(u.initial);
-                                     break;
-                                 case PACK_PREVIOUS_ZERO:
-                                     channel.previous = UnpackBits<T>(0);
-                                     break;
-                                 default:
-                                     channel.previous = channel.value;
-                                     break;
-                                 }
-                                 channel.type = u.type;
-                             }
-                         });
+    ForEachPackedPlainField(frame, [&](auto& field) { PackTake(at, field); });
+    const VChannelSlots& slots = PackChannelSlots();
+    auto* const base = reinterpret_cast<uint8_t*>(&frame);
+    UnpackChannels<VNarrowChannel>(base, slots.narrow, at, asideAt);
+    UnpackChannels<VWideChannel>(base, slots.wide, at, asideAt);
     at = asideAt;
-    UnpackSpeeds(at, frame->speeds);
-    UnpackSpeeds(at, frame->tempSpeeds);
-    UnpackSpeeds(at, frame->testrunSpeeds);
+    UnpackSpeeds(at, frame.speeds);
+    UnpackSpeeds(at, frame.tempSpeeds);
+    UnpackSpeeds(at, frame.testrunSpeeds);
     VMarkCount marks = 0;
     PackTake(at, marks);
     for (; marks > 0; --marks)
@@ -552,7 +568,6 @@ VRtParameterPtr VRtPackedFrame::Unpack() const
         int32_t kind = 0, value = 0;
         PackTake(at, kind);
         PackTake(at, value);
-        frame->marks.emplace_hint(frame->marks.end(), kind, value);
+        frame.marks.emplace_hint(frame.marks.end(), kind, value);
     }
-    return frame;
 }

@@ -27,11 +27,17 @@ public:
 
     // A new frame, equal to the packed one.
     VRtParameterPtr Unpack() const;
+    // Makes frame, whatever it held, equal to the packed one: for a holder
+    // that has a frame of its own to spare.
+    void UnpackInto(VRtParameter& frame) const;
 
     double GetAbsCoord() const { return absCoord; }
     int32_t GetCurveSide() const { return curveSide; }
 
 private:
+    // Sets every field of a frame that is as it starts.
+    void Fill(VRtParameter& frame) const;
+
     // The frame's bytes (rawSize of them): the plain fields and the channels
     // back to back, then each channel's rest that is not one of the usual
     // values, the speeds and the marks. Stored as a bitmap of the bytes that

@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <mutex>
+#include <set>
+#include <vector>
 
 namespace
 {
@@ -108,6 +110,50 @@ TEST_F(Corrector, FramesHeldLongComeBackWholeAndCorrected)
         corrector.Pop();
     }
     EXPECT_EQ(Drain(corrector), (std::vector<double>{1000}));
+}
+
+// Frames unpacked at their release take the storage of frames that packing
+// freed: each still comes back with its own fields only, and never as an
+// object that the receiver of an earlier frame holds.
+TEST_F(Corrector, ReleasedFramesReuseStorageButNeverAFrameStillHeld)
+{
+    constexpr int COUNT = 3000;
+    auto speedOf = [](int i) { return static_cast<VTrainCategory>(100 + i % 50); };
+    VCoordCorrector corrector;
+    for (int i = 0; i < COUNT; ++i)
+    {
+        VRtParameterPtr f = rtkit::Bare(0.25 * i);
+        f->frameNumber = static_cast<uint32_t>(i + 1);
+        f->gpsLat.Set(0.5 * i, i % 2 == 0);
+        if (i % 3 == 0)
+            f->tempSpeeds.SetSpeed(speedOf(i), i % 200);
+        corrector.Put(f);
+    }
+    ASSERT_GT(corrector.GetPackedCount(), 0u);
+    corrector.Flush();
+    std::vector<VRtParameterPtr> received;
+    while (!corrector.Empty())
+    {
+        received.push_back(corrector.Front());
+        corrector.Pop();
+    }
+    ASSERT_EQ(received.size(), size_t(COUNT));
+    std::set<const VRtParameter*> objects;
+    for (int i = 0; i < COUNT; ++i)
+    {
+        const VRtParameter& f = *received[static_cast<size_t>(i)];
+        objects.insert(&f);
+        EXPECT_EQ(f.frameNumber, static_cast<uint32_t>(i + 1));
+        EXPECT_EQ(f.absCoord, 0.25 * i);
+        EXPECT_EQ(f.gpsLat.value, 0.5 * i);
+        EXPECT_EQ(f.gpsLat.corrupt, i % 2 == 0);
+        VSpeeds want;
+        if (i % 3 == 0)
+            want.SetSpeed(speedOf(i), i % 200);
+        EXPECT_EQ(f.tempSpeeds, want) << i;
+        EXPECT_EQ(f.tempSpeeds.GetSpeed(speedOf(i)).value, want.GetSpeed(speedOf(i)).value) << i;
+    }
+    EXPECT_EQ(objects.size(), size_t(COUNT));
 }
 
 TEST_F(Corrector, BindsTheMarksOfAFrameInKindOrder)

@@ -1,6 +1,7 @@
 #include "calclib/live/packed_frame.h"
 #include "calclib/live/parameter.h"
 
+#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -199,74 +200,88 @@ VRtParameter ManyMarks()
 }
 } // namespace
 
+// Unpacked as a new frame and into frames that held other values (marks,
+// speeds of other codes, channels whose rest was kept aside): every field
+// comes back, nothing of the used frame stays.
 TEST(RtPackedFrame, UnpackGivesBackEveryField)
 {
-    for (const VRtParameter& original : {EveryFieldSet(), VRtParameter(), ManyMarks()})
-    {
-        const VRtPackedFrame packed(original);
-        EXPECT_EQ(packed.GetAbsCoord(), original.absCoord);
-        EXPECT_EQ(packed.GetCurveSide(), original.curveSide);
-        const VRtParameterPtr back = packed.Unpack();
-        ASSERT_TRUE(back);
-        const VRtParameter& p = *back;
+    const std::vector<VRtParameter> originals = {EveryFieldSet(), VRtParameter(), ManyMarks()};
+    for (size_t into = 0; into <= originals.size(); ++into)
+        for (const VRtParameter& original : originals)
+        {
+            SCOPED_TRACE(into == originals.size() ? std::string("new frame")
+                                               : "into used frame " + std::to_string(into));
+            const VRtPackedFrame packed(original);
+            EXPECT_EQ(packed.GetAbsCoord(), original.absCoord);
+            EXPECT_EQ(packed.GetCurveSide(), original.curveSide);
+            VRtParameterPtr back;
+            if (into == originals.size())
+                back = packed.Unpack();
+            else
+            {
+                back = boost::make_shared<VRtParameter>(originals[into]);
+                packed.UnpackInto(*back);
+            }
+            ASSERT_TRUE(back);
+            const VRtParameter& p = *back;
 
-        const std::vector<ChannelFields> want = Channels(original), got = Channels(p);
-        ASSERT_EQ(got.size(), want.size());
-        for (size_t i = 0; i < want.size(); ++i)
-            EXPECT_EQ(got[i], want[i]) << want[i].name;
+            const std::vector<ChannelFields> want = Channels(original), got = Channels(p);
+            ASSERT_EQ(got.size(), want.size());
+            for (size_t i = 0; i < want.size(); ++i)
+                EXPECT_EQ(got[i], want[i]) << want[i].name;
 
-        EXPECT_EQ(p.valid, original.valid);
-        EXPECT_EQ(p.wayPassed, original.wayPassed);
-        EXPECT_EQ(p.rawAbsCoord, original.rawAbsCoord);
-        EXPECT_EQ(p.corrupt, original.corrupt);
-        EXPECT_EQ(p.buttons, original.buttons);
-        EXPECT_EQ(p.speed, original.speed);
-        EXPECT_EQ(p.rideTime, original.rideTime);
-        EXPECT_EQ(p.hadrware, original.hadrware);
-        EXPECT_EQ(p.frameNumber, original.frameNumber);
-        EXPECT_EQ(p.version, original.version);
-        EXPECT_EQ(p.localTime, original.localTime);
-        EXPECT_EQ(p.ortex5Time, original.ortex5Time);
-        EXPECT_EQ(p.gpsStatus, original.gpsStatus);
-        EXPECT_EQ(p.dpp, original.dpp);
-        EXPECT_EQ(p.stepCount, original.stepCount);
-        EXPECT_EQ(p.zvSysCoord, original.zvSysCoord);
-        EXPECT_EQ(p.rfid, original.rfid);
-        EXPECT_EQ(p.sideway, original.sideway);
-        EXPECT_EQ(p.frameIndex, original.frameIndex);
-        EXPECT_EQ(p.absCoord, original.absCoord);
-        EXPECT_EQ(p.correctedCoord, original.correctedCoord);
-        EXPECT_EQ(p.wayCoord, original.wayCoord);
-        EXPECT_EQ(p.corrected, original.corrected);
-        EXPECT_TRUE(p.buttonFlags == original.buttonFlags);
-        EXPECT_EQ(p.curveSide, original.curveSide);
-        EXPECT_EQ(p.marks, original.marks);
-        EXPECT_EQ(p.speeds, original.speeds);
-        EXPECT_EQ(p.speeds.GetSpeed(20).value, original.speeds.GetSpeed(20).value);
-        EXPECT_EQ(p.tempSpeeds, original.tempSpeeds);
-        for (VTrainCategory c = 14; c < 400; ++c)
-            EXPECT_EQ(p.tempSpeeds.GetSpeed(c).value, original.tempSpeeds.GetSpeed(c).value) << c;
-        EXPECT_EQ(p.testrunSpeeds, original.testrunSpeeds);
-        EXPECT_EQ(p.zlPlanType, original.zlPlanType);
-        EXPECT_EQ(p.zlLevelType, original.zlLevelType);
-        EXPECT_EQ(p.sectionNumber, original.sectionNumber);
-        EXPECT_EQ(p.rfidLabel, original.rfidLabel);
-        EXPECT_EQ(p.levelNorm, original.levelNorm);
-        EXPECT_EQ(p.widthNorm, original.widthNorm);
-        EXPECT_EQ(p.onLevelCurve, original.onLevelCurve);
-        EXPECT_EQ(p.threadStraight, original.threadStraight);
-        EXPECT_EQ(p.chroute, original.chroute);
-        EXPECT_EQ(p.sleeperType, original.sleeperType);
-        EXPECT_EQ(p.bridge, original.bridge);
-        EXPECT_EQ(p.bridgeLength, original.bridgeLength);
-        EXPECT_EQ(p.tunnel, original.tunnel);
-        EXPECT_EQ(p.tunnelLength, original.tunnelLength);
-        EXPECT_EQ(p.frameDirection, original.frameDirection);
-        EXPECT_EQ(p.kmDirection, original.kmDirection);
-        EXPECT_EQ(p.moveDirection, original.moveDirection);
-        EXPECT_EQ(p.meansDone, original.meansDone);
-        EXPECT_EQ(p.levelWeightDone, original.levelWeightDone);
-        EXPECT_EQ(p.levelWeightLeftDone, original.levelWeightLeftDone);
-        EXPECT_EQ(p.levelWeightRightDone, original.levelWeightRightDone);
-    }
+            EXPECT_EQ(p.valid, original.valid);
+            EXPECT_EQ(p.wayPassed, original.wayPassed);
+            EXPECT_EQ(p.rawAbsCoord, original.rawAbsCoord);
+            EXPECT_EQ(p.corrupt, original.corrupt);
+            EXPECT_EQ(p.buttons, original.buttons);
+            EXPECT_EQ(p.speed, original.speed);
+            EXPECT_EQ(p.rideTime, original.rideTime);
+            EXPECT_EQ(p.hadrware, original.hadrware);
+            EXPECT_EQ(p.frameNumber, original.frameNumber);
+            EXPECT_EQ(p.version, original.version);
+            EXPECT_EQ(p.localTime, original.localTime);
+            EXPECT_EQ(p.ortex5Time, original.ortex5Time);
+            EXPECT_EQ(p.gpsStatus, original.gpsStatus);
+            EXPECT_EQ(p.dpp, original.dpp);
+            EXPECT_EQ(p.stepCount, original.stepCount);
+            EXPECT_EQ(p.zvSysCoord, original.zvSysCoord);
+            EXPECT_EQ(p.rfid, original.rfid);
+            EXPECT_EQ(p.sideway, original.sideway);
+            EXPECT_EQ(p.frameIndex, original.frameIndex);
+            EXPECT_EQ(p.absCoord, original.absCoord);
+            EXPECT_EQ(p.correctedCoord, original.correctedCoord);
+            EXPECT_EQ(p.wayCoord, original.wayCoord);
+            EXPECT_EQ(p.corrected, original.corrected);
+            EXPECT_TRUE(p.buttonFlags == original.buttonFlags);
+            EXPECT_EQ(p.curveSide, original.curveSide);
+            EXPECT_EQ(p.marks, original.marks);
+            EXPECT_EQ(p.speeds, original.speeds);
+            EXPECT_EQ(p.speeds.GetSpeed(20).value, original.speeds.GetSpeed(20).value);
+            EXPECT_EQ(p.tempSpeeds, original.tempSpeeds);
+            for (VTrainCategory c = 14; c < 400; ++c)
+                EXPECT_EQ(p.tempSpeeds.GetSpeed(c).value, original.tempSpeeds.GetSpeed(c).value) << c;
+            EXPECT_EQ(p.testrunSpeeds, original.testrunSpeeds);
+            EXPECT_EQ(p.zlPlanType, original.zlPlanType);
+            EXPECT_EQ(p.zlLevelType, original.zlLevelType);
+            EXPECT_EQ(p.sectionNumber, original.sectionNumber);
+            EXPECT_EQ(p.rfidLabel, original.rfidLabel);
+            EXPECT_EQ(p.levelNorm, original.levelNorm);
+            EXPECT_EQ(p.widthNorm, original.widthNorm);
+            EXPECT_EQ(p.onLevelCurve, original.onLevelCurve);
+            EXPECT_EQ(p.threadStraight, original.threadStraight);
+            EXPECT_EQ(p.chroute, original.chroute);
+            EXPECT_EQ(p.sleeperType, original.sleeperType);
+            EXPECT_EQ(p.bridge, original.bridge);
+            EXPECT_EQ(p.bridgeLength, original.bridgeLength);
+            EXPECT_EQ(p.tunnel, original.tunnel);
+            EXPECT_EQ(p.tunnelLength, original.tunnelLength);
+            EXPECT_EQ(p.frameDirection, original.frameDirection);
+            EXPECT_EQ(p.kmDirection, original.kmDirection);
+            EXPECT_EQ(p.moveDirection, original.moveDirection);
+            EXPECT_EQ(p.meansDone, original.meansDone);
+            EXPECT_EQ(p.levelWeightDone, original.levelWeightDone);
+            EXPECT_EQ(p.levelWeightLeftDone, original.levelWeightLeftDone);
+            EXPECT_EQ(p.levelWeightRightDone, original.levelWeightRightDone);
+        }
 }

@@ -5,6 +5,7 @@
 #include "calclib/oversteps/basic_overstep.h"
 #include "calclib/options/detect_options.h"
 #include "calclib/options/fnv1a_hash.h"
+#include "calclib/live/frame_pool.h"
 #include "calclib/live/getters.h"
 #include "calclib/situation/situation.h"
 
@@ -141,7 +142,7 @@ void VRTKmProcessor::AddFrame(VQueuedKm& km, const VRtParameterPtr& frame)
     km.lastCoord = frame->absCoord;
     ++km.frameCount;
     if (km.shown)
-        km.record->AddFrame(boost::make_shared<VRtParameter>(*frame));
+        km.record->AddFrame(MakeFrame(*frame));
     else
         km.packed.emplace_back(*frame);
 }

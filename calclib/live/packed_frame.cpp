@@ -1,10 +1,9 @@
 #include "calclib/live/packed_frame.h"
 
 #include "calclib/aprinfo/speeds.h"
+#include "calclib/live/frame_pool.h"
 #include "calclib/live/parameter.h"
 #include "calclib/live/zero_squeeze.h"
-
-#include <boost/make_shared.hpp>
 
 #include <algorithm>
 #include <cstddef>
@@ -525,7 +524,7 @@ VRtPackedFrame::VRtPackedFrame(const VRtParameter& frame)
 
 VRtParameterPtr VRtPackedFrame::Unpack() const
 {
-    const VRtParameterPtr frame = boost::make_shared<VRtParameter>(UnpackPrototype());
+    const VRtParameterPtr frame = MakeFrame(UnpackPrototype());
     Fill(*frame);
     return frame;
 }

@@ -11,6 +11,7 @@
 #include "calclib/live/coord_corrector.h"
 #include "calclib/live/curve_detector.h"
 #include "calclib/live/filters.h"
+#include "calclib/live/frame_pool.h"
 #include "calclib/live/joint_calculator.h"
 #include "calclib/live/marker_detector.h"
 #include "calclib/live/mean_calculator.h"
@@ -393,7 +394,7 @@ void VRtRideProcessor::ProcessPoint(const VRtParameter& frame)
     ClearResults();
     try
     {
-        const VRtParameterPtr copy = boost::make_shared<VRtParameter>(frame);
+        const VRtParameterPtr copy = MakeFrame(frame);
         inputChain.Put(copy);
         {
             VMultipleIn<VRtParameterPtr> fanOut(ChainFanOut(), &chainProgress);

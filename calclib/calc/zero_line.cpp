@@ -62,7 +62,10 @@ VZeroLine::VZeroLine() : traits(std::make_shared<VZeroLineTraits>())
     AddSentinels();
 }
 
-VZeroLine::VZeroLine(const VPointSequence& sequence) : points(sequence.begin(), sequence.end()) {}
+VZeroLine::VZeroLine(const VPointSequence& sequence) : points(sequence.begin(), sequence.end())
+{
+    NotePoints();
+}
 
 VZeroLine::VZeroLine(const VAprinfoParameter<VAprinfoLevelCurve>& curves, bool direct)
     : traits(std::make_shared<VZeroLineTraits>())
@@ -94,6 +97,7 @@ void VZeroLine::BuildFromPresentCurves(const Curves& curves, bool direct, Conver
     AddSentinels();
     if (direct)
         std::stable_sort(points.begin(), points.end(), ByCoordinate);
+    NotePoints();
 }
 
 VZeroLine::VZeroLine(const VAprinfoParameter<VAprinfoPlanCurve>& curves,
@@ -131,6 +135,19 @@ VZeroLine::VZeroLine(const VAprinfoParameter<VAprinfoWidthRecord>& records, doub
         const VAprinfoWidthRecord& last = records.GetLastItem();
         points.push_back({last.end, static_cast<double>(last.*endField)});
     }
+    NotePoints();
+}
+
+void VZeroLine::NotePoints()
+{
+    // NaN coordinates count as out of order: a search over them has no
+    // answer that a local check could confirm.
+    ordered = std::adjacent_find(points.begin(), points.end(),
+                                 [](const point_t& a, const point_t& b)
+                                 { return !(a.x <= b.x); }) == points.end();
+    properTo.assign(points.size(), 0);
+    for (size_t r = 1; r < points.size(); ++r)
+        properTo[r] = PointsDiffer(points[r - 1], points[r]) ? 1 : 0;
 }
 
 VZeroLine::VElement VZeroLine::FindElement(double x) const
@@ -138,17 +155,41 @@ VZeroLine::VElement VZeroLine::FindElement(double x) const
     VElement e;
     if (points.empty() || !(points.front().x <= x && x <= points.back().x))
         return e;
-    auto r = std::lower_bound(points.begin(), points.end(), x,
-                              [](const point_t& p, double v) { return p.x < v; });
+    const size_t n = points.size();
+    size_t r = n;
+    const size_t guess = hint.r.load(std::memory_order_relaxed);
+    if (ordered && guess < n)
+    {
+        // In ordered points the lower bound of x is the one position r whose
+        // point is not below x while the point before it is: the remembered
+        // one or, one point further, a neighbour.
+        const auto at = points.begin() + static_cast<std::ptrdiff_t>(guess);
+        if (at->x >= x)
+        {
+            if (guess == 0 || std::prev(at)->x < x)
+                r = guess;
+            else if (guess == 1 || std::prev(at, 2)->x < x)
+                r = guess - 1;
+        }
+        else if (guess + 1 < n && std::next(at)->x >= x)
+            r = guess + 1;
+    }
+    if (r == n)
+        r = static_cast<size_t>(std::lower_bound(points.begin(), points.end(), x,
+                                                 [](const point_t& p, double v)
+                                                 { return p.x < v; }) -
+                                points.begin());
+    if (r != guess)
+        hint.r.store(r, std::memory_order_relaxed);
     e.found = true;
-    e.r = static_cast<size_t>(r - points.begin());
+    e.r = r;
     e.l = e.r == 0 ? 0 : e.r - 1;
     return e;
 }
 
 bool VZeroLine::IsProper(const VElement& e) const
 {
-    return e.found && e.l + 1 == e.r && PointsDiffer(points[e.l], points[e.r]);
+    return e.found && e.l + 1 == e.r && properTo[e.r] != 0;
 }
 
 double VZeroLine::GetValue(double x) const
@@ -270,6 +311,7 @@ void VZeroLine::AddSentinels()
 {
     points.push_front({-ZERO_LINE_LARGEST, 0});
     points.push_back({ZERO_LINE_LARGEST, 0});
+    NotePoints();
 }
 
 namespace
@@ -324,6 +366,7 @@ void VZeroLine::MergeCurve(const VPointSequence& curve)
     points.insert(points.end(), added.begin(), added.end());
     AddSentinels();
     std::stable_sort(points.begin(), points.end(), ByCoordinate);
+    NotePoints();
 }
 
 namespace
@@ -429,6 +472,7 @@ bool VZeroLine::Load(VDataSet& dataSet, int32_t dataType)
     }
     channel = static_cast<uint32_t>(block.GetChannel());
     points = std::move(read);
+    NotePoints();
     return true;
 }
 

@@ -37,6 +37,7 @@
 #include "calclib/aprinfo/section_records.h"
 #include "calclib/calc/zero_line_traits.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -249,11 +250,38 @@ private:
     };
     VElement FindElement(double x) const;
     bool IsProper(const VElement& e) const;
+    // Every change of the points ends here: notes whether they run in
+    // non-decreasing coordinate order, which the search hint relies on, and
+    // which elements are proper (the queries of every frame asked it again
+    // and again of the same few elements).
+    void NotePoints();
+
+    // The position r of the element found last. The ride asks about
+    // coordinates that move little from one query to the next, so the next
+    // element is mostly the same one or a neighbour, found without a binary
+    // search over the points (a deque). Only a start: every use checks it
+    // against the points. Atomic, since the queries are const and may come
+    // from more than one thread.
+    struct VSearchHint
+    {
+        mutable std::atomic<size_t> r{0};
+        VSearchHint() = default;
+        VSearchHint(const VSearchHint& other) : r(other.r.load(std::memory_order_relaxed)) {}
+        VSearchHint& operator=(const VSearchHint& other)
+        {
+            r.store(other.r.load(std::memory_order_relaxed), std::memory_order_relaxed);
+            return *this;
+        }
+    };
 
     uint32_t channel = 2;
     std::deque<VPointSequence> mainRepository;
     std::deque<VPointSequence> additionalRepository;
     std::deque<point_t> points;
+    bool ordered = false;
+    // Per position r: r > 0 and the points at r - 1 and r differ.
+    std::vector<uint8_t> properTo;
+    VSearchHint hint;
     std::unordered_map<double, int32_t> marks;
     double defaultValue = 0.0;
     std::shared_ptr<VZeroLineTraits> traits;

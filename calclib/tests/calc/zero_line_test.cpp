@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <deque>
 #include <limits>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -221,6 +225,95 @@ std::vector<point_t> Inner(const VZeroLine& line)
     return std::vector<point_t>(p.begin() + 1, p.end() - 1);
 }
 } // namespace
+
+namespace
+{
+// The element a binary search over the points gives for x, as the range and
+// the value the line must answer: the queries remember the element found
+// last, and must answer as if they had not.
+void ExpectSearchedElement(const VZeroLine& line, double x, const char* walk)
+{
+    SCOPED_TRACE(std::string(walk) + " at " + std::to_string(x));
+    const std::deque<point_t>& pts = line.GetPoints();
+    if (pts.empty() || !(pts.front().x <= x && x <= pts.back().x))
+    {
+        EXPECT_FALSE(line.GetElementRange(x).beginClosed);
+        EXPECT_EQ(line.GetValue(x), line.GetDefaultValue());
+        return;
+    }
+    const size_t r = static_cast<size_t>(
+        std::lower_bound(pts.begin(), pts.end(), x,
+                         [](const point_t& p, double v) { return p.x < v; }) -
+        pts.begin());
+    const size_t l = r == 0 ? 0 : r - 1;
+    const VInterval range = line.GetElementRange(x);
+    EXPECT_EQ(range.begin, std::min(pts[l].x, pts[r].x));
+    EXPECT_EQ(range.end, std::max(pts[l].x, pts[r].x));
+    const bool proper = l + 1 == r && PointsDiffer(pts[l], pts[r]);
+    EXPECT_EQ(line.GetValue(x), proper ? VLine(pts[l], pts[r]).GetY(x) : line.GetDefaultValue());
+}
+
+// Steps of 25 over [from, to] either way: every point's coordinate, the
+// middles of the elements and the ends.
+std::vector<double> Walk(double from, double to)
+{
+    std::vector<double> xs;
+    const double step = from <= to ? 25 : -25;
+    for (double x = from; from <= to ? x <= to : x >= to; x += step)
+        xs.push_back(x);
+    return xs;
+}
+} // namespace
+
+TEST(ZeroLineFunction, RememberedElementAnswersLikeAFreshSearch)
+{
+    const double big = std::numeric_limits<double>::max();
+    // Repeated coordinates (a step and a point given twice), points one step
+    // of a double apart (no proper element between them) and a point that
+    // falls on the walk's grid next to one that does not.
+    const double justAfter410 = std::nextafter(410.0, 500.0);
+    VZeroLine line = WithSentinels({{100, 0},
+                                    {200, 10},
+                                    {200, 20},
+                                    {300, 20},
+                                    {300, 20},
+                                    {410, 0},
+                                    {justAfter410, 0},
+                                    {500, -5},
+                                    {600, 0}});
+    struct Case
+    {
+        const char* name;
+        std::vector<double> xs;
+    };
+    const std::vector<Case> cases = {
+        {"forwards", Walk(0, 700)},
+        {"backwards", Walk(700, 0)},
+        {"to and fro", {150, 450, 149, 451, 200, 300, 200, 199.9, 300.1, 300, 410, justAfter410,
+                        409.9, justAfter410, 450}},
+        {"sentinels and beyond", {-big, 50, big, 650, -big, std::nextafter(-big, 0.0), big,
+                                  std::nextafter(big, 0.0), -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN(), 100, 99.999}},
+    };
+    for (const Case& c : cases)
+        for (double x : c.xs)
+            ExpectSearchedElement(line, x, c.name);
+
+    // A copy and a line that changed under the remembered element.
+    VZeroLine copy = line;
+    ExpectSearchedElement(copy, 99.999, "copy");
+    ExpectSearchedElement(copy, 590, "copy");
+    line.MergeCurve({{1000, 0}, {1100, 7}, {1200, 7}, {1300, 0}});
+    for (double x : Walk(1300, 0))
+        ExpectSearchedElement(line, x, "after a merge");
+
+    // Points out of order: the binary search's answer, whatever it is.
+    VZeroLine unordered({{0, 0}, {300, 3}, {100, 1}, {200, 2}, {400, 4}});
+    for (double x : Walk(0, 400))
+        ExpectSearchedElement(unordered, x, "unordered");
+    for (double x : Walk(400, 0))
+        ExpectSearchedElement(unordered, x, "unordered backwards");
+}
 
 TEST(ZeroLineBuilding, MergeCurvePullsOverlappingEndsAndKeepsOrder)
 {

@@ -198,19 +198,28 @@ double VSituation::GetPassportPlan(double x) const
     return passportPlan.GetValue(x);
 }
 
-double VSituation::StraightLevel(double y, const VZeroLine& f) const
+namespace
 {
-    double n = aprinfo.GetNormLevelStraight(y);
-    double v = f.GetValue(y);
+// The straight-track norm n where the line's value is v: 0 when they lie on
+// opposite sides.
+double StraightLevelOf(double n, double v)
+{
     bool nPositive = n >= 0;
     if (v != 0 && (v > 0) != nPositive)
         return 0;
     return n;
 }
+} // namespace
+
+double VSituation::StraightLevel(double y, const VZeroLine& f) const
+{
+    return StraightLevelOf(aprinfo.GetNormLevelStraight(y), f.GetValue(y));
+}
 
 double VSituation::SmoothedLevel(double x, const VZeroLine& f) const
 {
-    double level = StraightLevel(x, f);
+    const double v = f.GetValue(x);
+    double level = StraightLevelOf(aprinfo.GetNormLevelStraight(x), v);
     if (StraightLevel(x - 10, f) != StraightLevel(x + 10, f))
     {
         // The norm ramps linearly to the other side's within 10 m of a change.
@@ -224,7 +233,6 @@ double VSituation::SmoothedLevel(double x, const VZeroLine& f) const
         }
         level = sum / 40;
     }
-    double v = f.GetValue(x);
     if (std::min(level, 0.0) <= v && v <= std::max(level, 0.0))
         return level;
     return v;

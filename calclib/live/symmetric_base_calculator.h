@@ -58,12 +58,9 @@ public:
     bool Ready() const override { return !output.empty(); }
     bool Empty() const override { return output.empty(); }
     const Out& Front() override { return output.front(); }
-    void Pop() override
-    {
-        output.pop_front();
-        if (output.empty())
-            std::deque<Out>().swap(output);
-    }
+    // The output is drained after every Put: a fresh deque in place of the
+    // emptied one cost an allocation of its map and first block per point.
+    void Pop() override { output.pop_front(); }
 
     double GetBackBase() const { return backBase; }
     double GetFrontBase() const { return frontBase; }

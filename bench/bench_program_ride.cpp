@@ -164,21 +164,33 @@ int RunProgramRide(char* program, const fs::path& data, int km, bool rough)
 // visuals (libGL and the software renderer's LLVM, some 40 MB of pages) and
 // leaves them on the server for the next ones: a child that only starts the
 // toolkit does it before the rides, so that each ride is measured alike.
-bool WarmUpDisplay(char* program)
+// Runs child() in a child process and waits for it: its exit status, 128
+// when it did not exit, -1 when it could not be started or waited for.
+template <class Child> int RunChild(Child child, rusage* usage = nullptr)
 {
+    // The child shares what stdio still holds: unflushed, what the parent
+    // printed before would be printed by the child too.
     std::fflush(stdout);
     std::fflush(stderr);
     const pid_t pid = fork();
     if (pid == 0)
-    {
-        int argc = 1;
-        char* argv[] = {program, nullptr};
-        VBenchGui gui(argc, argv);
-        _exit(gui.ok ? 0 : 4);
-    }
+        _exit(child());
     int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
+    if (pid < 0 || wait4(pid, &status, 0, usage) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+bool WarmUpDisplay(char* program)
+{
+    return RunChild(
+               [program]
+               {
+                   int argc = 1;
+                   char* argv[] = {program, nullptr};
+                   VBenchGui gui(argc, argv);
+                   return gui.ok ? 0 : 4;
+               }) == 0;
 }
 
 struct VProgramRide
@@ -228,22 +240,19 @@ int main(int argc, char** argv)
         {
             VProgramRide ride;
             ride.km = km;
-            // The child shares what stdio still holds: unflushed, the
-            // summary above would be printed by it too.
-            std::fflush(stdout);
-            std::fflush(stderr);
             const auto start = Clock::now();
-            const pid_t pid = fork();
-            if (pid == 0)
-                _exit(RunProgramRide(argv[0],
-                                     folder / (kind + std::string("-") + std::to_string(km)), km,
-                                     rough));
-            int status = 0;
             rusage usage{};
-            if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
+            ride.status = RunChild(
+                [&]
+                {
+                    return RunProgramRide(
+                        argv[0], folder / (kind + std::string("-") + std::to_string(km)), km,
+                        rough);
+                },
+                &usage);
+            if (ride.status < 0)
                 return 2;
             ride.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-            ride.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
             ride.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
             if (ride.status != 0)
             {

@@ -290,17 +290,24 @@ public:
     // "12001-2 (А - Б)".
     std::wstring GetWayDescription() const;
     std::wstring GetPchNum(double x) const;
-    std::wstring GetPchName(double x) const;
-    std::wstring GetPchCode(double x) const;
-    std::wstring GetRoadName(double x) const;
+    // The texts that are a record's own field answer that field (or a fixed
+    // text), valid while the a-priori data stays as it is.
+    const std::wstring& GetPchName(double x) const;
+    const std::wstring& GetPchCode(double x) const;
+    const std::wstring& GetRoadName(double x) const;
     std::wstring GetRoadCode(double x) const;
+    // The same texts written over text: the ride asks for them at every
+    // frame, and a text that keeps its room needs no new memory.
+    void GetStationInfo(double x, int32_t direction, bool withDistance, std::wstring& text) const;
+    void GetPchNum(double x, std::wstring& text) const;
+    void GetRoadCode(double x, std::wstring& text) const;
     std::wstring GetForsatCode(const std::wstring& key) const;
     // The greatest version text of the distances.
     std::wstring GetForsatVersion() const;
-    std::wstring GetLineClassDescr(double x) const;
-    std::wstring GetLineSpecDescr(double x) const;
-    std::wstring GetWobLeftNum(double x) const;
-    std::wstring GetWobRightNum(double x) const;
+    const std::wstring& GetLineClassDescr(double x) const;
+    const std::wstring& GetLineSpecDescr(double x) const;
+    const std::wstring& GetWobLeftNum(double x) const;
+    const std::wstring& GetWobRightNum(double x) const;
 
     int32_t GetStationCode(double x) const;
     int32_t GetNormWidthStraight(double x) const;

@@ -13,6 +13,31 @@ namespace
 {
 
 const wchar_t* const OUT_OF_DIRECTION = L"Выход за пределы направления";
+
+// The fixed answers of the texts answered by reference.
+const std::wstring& OutOfDirection()
+{
+    static const std::wstring text = OUT_OF_DIRECTION;
+    return text;
+}
+
+const std::wstring& NoText()
+{
+    static const std::wstring text;
+    return text;
+}
+
+const std::wstring& NotSetClass()
+{
+    static const std::wstring text = L"Не задан";
+    return text;
+}
+
+const std::wstring& NotSetSpec()
+{
+    static const std::wstring text = L"Не задана";
+    return text;
+}
 constexpr float NO_RADIUS = 50000.0f;
 
 // The record covering x, or nullptr.
@@ -64,10 +89,27 @@ void WarnRadiusPartsOutOfStep(const VAprinfoPlanCurve& curve)
 
 std::wstring VAprinfo::GetStationInfo(double x, int32_t direction, bool withDistance) const
 {
+    std::wstring text;
+    GetStationInfo(x, direction, withDistance, text);
+    return text;
+}
+
+void VAprinfo::GetStationInfo(double x, int32_t direction, bool withDistance,
+                              std::wstring& text) const
+{
     const VAprinfoPntRecord* r = At(pntList, x);
     if (!r)
-        return OUT_OF_DIRECTION;
-    std::wstring distance;
+    {
+        text = OUT_OF_DIRECTION;
+        return;
+    }
+    if (r->isThere)
+    {
+        text = L"Ст. ";
+        text += r->name;
+    }
+    else
+        text = direction == 1 ? r->name : r->nameReverse;
     if (withDistance)
     {
         double g = (direction == 1 ? std::fabs(r->end - x) : std::fabs(x - r->base)) / 1000.0;
@@ -76,13 +118,10 @@ std::wstring VAprinfo::GetStationInfo(double x, int32_t direction, bool withDist
         char digits[512]; // room for the largest double in full
         const auto made = std::to_chars(digits, digits + sizeof digits, g, std::chars_format::fixed,
                                         g > 5 ? 0 : (g > 1 ? 1 : 2));
-        distance = L" [ещё ";
-        distance.append(digits, made.ec == std::errc() ? made.ptr : digits);
-        distance += L" км]";
+        text += L" [ещё ";
+        text.append(digits, made.ec == std::errc() ? made.ptr : digits);
+        text += L" км]";
     }
-    if (r->isThere)
-        return L"Ст. " + r->name + distance;
-    return (direction == 1 ? r->name : r->nameReverse) + distance;
 }
 
 std::wstring VAprinfo::GetWayDescription() const
@@ -92,32 +131,62 @@ std::wstring VAprinfo::GetWayDescription() const
 
 std::wstring VAprinfo::GetPchNum(double x) const
 {
-    const VAprinfoDistRecord* r = At(pchList, x);
-    return r ? r->GetPchNum() : L"ПЧ-0";
+    std::wstring text;
+    GetPchNum(x, text);
+    return text;
 }
 
-std::wstring VAprinfo::GetPchName(double x) const
+void VAprinfo::GetPchNum(double x, std::wstring& text) const
 {
     const VAprinfoDistRecord* r = At(pchList, x);
-    return r ? r->pchName : OUT_OF_DIRECTION;
+    if (!r)
+    {
+        text = L"ПЧ-0";
+        return;
+    }
+    // What VAprinfoDistRecord::GetPchNum makes, written in place.
+    text = r->distType;
+    text += L'-';
+    text += r->pchCode;
 }
 
-std::wstring VAprinfo::GetPchCode(double x) const
+const std::wstring& VAprinfo::GetPchName(double x) const
 {
     const VAprinfoDistRecord* r = At(pchList, x);
-    return r ? r->pchCode : L"";
+    return r ? r->pchName : OutOfDirection();
 }
 
-std::wstring VAprinfo::GetRoadName(double x) const
+const std::wstring& VAprinfo::GetPchCode(double x) const
 {
     const VAprinfoDistRecord* r = At(pchList, x);
-    return r ? r->roadName : OUT_OF_DIRECTION;
+    return r ? r->pchCode : NoText();
+}
+
+const std::wstring& VAprinfo::GetRoadName(double x) const
+{
+    const VAprinfoDistRecord* r = At(pchList, x);
+    return r ? r->roadName : OutOfDirection();
 }
 
 std::wstring VAprinfo::GetRoadCode(double x) const
 {
+    std::wstring text;
+    GetRoadCode(x, text);
+    return text;
+}
+
+void VAprinfo::GetRoadCode(double x, std::wstring& text) const
+{
     const VAprinfoDistRecord* r = At(pchList, x);
-    return r ? std::to_wstring(r->roadCode) : OUT_OF_DIRECTION;
+    if (!r)
+    {
+        text = OUT_OF_DIRECTION;
+        return;
+    }
+    // The digits std::to_wstring gives, without its formatted print.
+    char digits[16];
+    const auto made = std::to_chars(digits, digits + sizeof digits, r->roadCode);
+    text.assign(digits, made.ptr);
 }
 
 std::wstring VAprinfo::GetForsatCode(const std::wstring& key) const
@@ -134,28 +203,28 @@ std::wstring VAprinfo::GetForsatVersion() const
     return version;
 }
 
-std::wstring VAprinfo::GetLineClassDescr(double x) const
+const std::wstring& VAprinfo::GetLineClassDescr(double x) const
 {
     const VAprinfoLineClassRecord* r = At(lineClassList, x);
-    return r ? r->descr_line_class : L"Не задан";
+    return r ? r->descr_line_class : NotSetClass();
 }
 
-std::wstring VAprinfo::GetLineSpecDescr(double x) const
+const std::wstring& VAprinfo::GetLineSpecDescr(double x) const
 {
     const VAprinfoLineClassRecord* r = At(lineClassList, x);
-    return r ? r->descr_line_spec : L"Не задана";
+    return r ? r->descr_line_spec : NotSetSpec();
 }
 
-std::wstring VAprinfo::GetWobLeftNum(double x) const
+const std::wstring& VAprinfo::GetWobLeftNum(double x) const
 {
     const VAprinfoWobRecord* r = At(wobLeftList, x);
-    return r ? r->num : L"";
+    return r ? r->num : NoText();
 }
 
-std::wstring VAprinfo::GetWobRightNum(double x) const
+const std::wstring& VAprinfo::GetWobRightNum(double x) const
 {
     const VAprinfoWobRecord* r = At(wobRightList, x);
-    return r ? r->num : L"";
+    return r ? r->num : NoText();
 }
 
 int32_t VAprinfo::GetStationCode(double x) const

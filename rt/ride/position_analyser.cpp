@@ -196,13 +196,15 @@ void VPositionAnalyser::Update(const VAprinfo& aprinfo)
     s.dirCode = aprinfo.dirCode;
     s.dirName = aprinfo.dirName;
     s.wayName = aprinfo.wayName;
-    s.roadCode = aprinfo.GetRoadCode(x);
+    // Every frame: the texts are written over the last frame's, whose room
+    // they mostly fit.
+    aprinfo.GetRoadCode(x, s.roadCode);
     s.roadName = aprinfo.GetRoadName(x);
-    s.pchNum = aprinfo.GetPchNum(x);
+    aprinfo.GetPchNum(x, s.pchNum);
     s.pchCode = aprinfo.GetPchCode(x);
     s.pchName = aprinfo.GetPchName(x);
-    s.stationText = aprinfo.GetStationInfo(x, current.kmDirection, false);
-    s.stationText2 = aprinfo.GetStationInfo(x, current.kmDirection, true);
+    aprinfo.GetStationInfo(x, current.kmDirection, false, s.stationText);
+    aprinfo.GetStationInfo(x, current.kmDirection, true, s.stationText2);
     s.stationCode = aprinfo.GetStationCode(x);
     s.forsatRoadCode = aprinfo.GetForsatCode(s.roadCode);
     s.wobLeft = aprinfo.IsWobLeft(x);

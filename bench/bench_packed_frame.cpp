@@ -73,6 +73,26 @@ void BM_Unpack(benchmark::State& state)
 }
 BENCHMARK(BM_Unpack)->Iterations(FRAMES);
 
+// As the coordinate corrector does: into a frame of its own that packing
+// freed.
+void BM_UnpackInto(benchmark::State& state)
+{
+    std::vector<VRtPackedFrame> packed;
+    packed.reserve(POOL);
+    for (const VRtParameter& frame : Processed())
+        packed.emplace_back(frame);
+    VRtParameter frame = Processed().front();
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        packed[i].UnpackInto(frame);
+        benchmark::DoNotOptimize(frame);
+        i = (i + 1) % POOL;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_UnpackInto)->Iterations(FRAMES);
+
 // As the km stage does: frames packed into a queue as they come, unpacked
 // from its front a km later.
 void BM_QueuedRoundTrip(benchmark::State& state)

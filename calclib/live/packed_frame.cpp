@@ -531,8 +531,13 @@ VRtParameterPtr VRtPackedFrame::Unpack() const
 
 void VRtPackedFrame::UnpackInto(VRtParameter& frame) const
 {
-    frame = UnpackPrototype();
-    // The assignment keeps every channel's type: the fill sets them too.
+    // The fill writes every field but the speed sets and the marks, which it
+    // adds to: only those are emptied first (a frame's worth of copying
+    // less than starting from the prototype).
+    frame.speeds = VSpeeds();
+    frame.tempSpeeds = VSpeeds();
+    frame.testrunSpeeds = VSpeeds();
+    frame.marks.clear();
     Fill(frame);
 }
 

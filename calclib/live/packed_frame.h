@@ -35,7 +35,8 @@ public:
     int32_t GetCurveSide() const { return curveSide; }
 
 private:
-    // Sets every field of a frame that is as it starts.
+    // Sets every field of the frame; its speed sets and marks, which it adds
+    // to, must be empty.
     void Fill(VRtParameter& frame) const;
 
     // The frame's bytes (rawSize of them): the plain fields and the channels

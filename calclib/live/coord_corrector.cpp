@@ -13,8 +13,12 @@
 
 namespace
 {
-// How many of the newest held frames stay whole: other elements of the chain
-// keep windows of recent frames, and a frame they still hold is not packed.
+// Held frames are packed from this depth on, as soon as the corrector alone
+// holds them: a frame packed while it is still in the processor's caches
+// costs less than one read back from memory.
+constexpr size_t EARLY_PACK_FRAMES = 64;
+// Past this depth a frame that another element of the chain still holds (in
+// a window of recent frames) is passed over and stays whole.
 constexpr size_t WHOLE_HELD_FRAMES = 1024;
 // How many frames freed by packing are kept for the unpacking of released
 // frames: while frames are held, each new one packs one and releases one.
@@ -101,11 +105,16 @@ void VCoordCorrector::Release(bool correct)
 void VCoordCorrector::Put(const VRtParameterPtr& frame)
 {
     input.push_back({frame, std::nullopt, 0});
-    for (; packNext + WHOLE_HELD_FRAMES < input.size(); ++packNext)
+    for (; packNext + EARLY_PACK_FRAMES < input.size(); ++packNext)
     {
         Held& held = input[packNext];
         if (held.whole.use_count() != 1)
-            continue;
+        {
+            if (packNext + WHOLE_HELD_FRAMES < input.size())
+                continue;
+            // Still in a window: looked at again at the next frame.
+            break;
+        }
         held.coord = held.whole->absCoord;
         held.packed.emplace(*held.whole);
         if (spare.size() < SPARE_FRAMES)

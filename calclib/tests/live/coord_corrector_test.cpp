@@ -92,7 +92,7 @@ TEST_F(Corrector, FramesHeldLongComeBackWholeAndCorrected)
         corrector.Put(f);
     }
     EXPECT_EQ(corrector.GetHeldCount(), 2000u);
-    EXPECT_EQ(corrector.GetPackedCount(), 2000u - 1024u - 1u)
+    EXPECT_EQ(corrector.GetPackedCount(), 2000u - 64u - 1u)
         << "the newest frames and the one still held elsewhere stay whole";
 
     corrector.Put(Frame(1003, {{1, 1}}));
@@ -110,6 +110,38 @@ TEST_F(Corrector, FramesHeldLongComeBackWholeAndCorrected)
         corrector.Pop();
     }
     EXPECT_EQ(Drain(corrector), (std::vector<double>{1000}));
+}
+
+// A frame that another element still holds in a window is packed once it is
+// let go, and the frames behind it wait for it: packing never looks at a
+// frame twice.
+TEST_F(Corrector, AFrameStillInAWindowIsPackedOnceLetGo)
+{
+    VCoordCorrector corrector;
+    VRtParameterPtr window;
+    for (int i = 0; i < 300; ++i)
+    {
+        VRtParameterPtr f = Frame(500 + 0.25 * i);
+        f->frameNumber = static_cast<uint32_t>(i + 1);
+        if (i == 100)
+            window = f;
+        corrector.Put(f);
+    }
+    EXPECT_EQ(corrector.GetPackedCount(), 100u);
+    window.reset();
+    corrector.Put(Frame(575));
+    EXPECT_EQ(corrector.GetPackedCount(), 301u - 64u);
+
+    corrector.Flush();
+    std::vector<uint32_t> numbers;
+    while (!corrector.Empty())
+    {
+        numbers.push_back(corrector.Front()->frameNumber);
+        corrector.Pop();
+    }
+    ASSERT_EQ(numbers.size(), 301u);
+    for (uint32_t i = 0; i < 300; ++i)
+        EXPECT_EQ(numbers[i], i + 1);
 }
 
 // Frames unpacked at their release take the storage of frames that packing
@@ -326,7 +358,7 @@ TEST_F(Corrector, WithoutALineTheOldestFramesLeaveUncorrectedPastTheLimit)
         }
     }
     EXPECT_EQ(corrector.GetHeldCount(), 40000u);
-    EXPECT_EQ(corrector.GetPackedCount(), 40000u - 1024u);
+    EXPECT_EQ(corrector.GetPackedCount(), 40000u - 64u);
     ASSERT_EQ(out.size(), 20000u);
     for (size_t k = 0; k < out.size(); k += 997)
         EXPECT_EQ(out[k], 0.25 * k);

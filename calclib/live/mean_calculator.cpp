@@ -37,18 +37,38 @@ void VMeanCalculatorBase::Seed(VRtParameter& f)
     f.midPprWearRight = f.ppr.pprWearRight;
 }
 
+VMeanCalculatorBase::VHeldSources VMeanCalculatorBase::SourcesOf(const VRtParameter& f)
+{
+    VHeldSources held;
+    for (int id = CURV; id <= PPR_WIDTH; ++id)
+    {
+        const VRtFloatChannel& c = Source(f, id);
+        held.value[static_cast<size_t>(id)] = c.value;
+        if (c.handCorrupt)
+            held.handCorrupt = static_cast<uint16_t>(held.handCorrupt | (1u << id));
+    }
+    return held;
+}
+
 void VMeanCalculatorBase::Put(const VRtParameterPtr& frame)
 {
     keys.push_back({frame->absCoord, frame->meansDone});
     try
     {
         input.push_back(frame);
+        if (keepSources)
+            sources.push_back(SourcesOf(*frame));
     }
     catch (...)
     {
         keys.pop_back();
+        if (input.size() > keys.size())
+            input.pop_back();
         throw;
     }
+    if (keys.size() > 1)
+        NotePair(keys[keys.size() - 2].coord, keys.back().coord, 1);
+    ++putCount;
     Seed(*frame);
     // Computed frames precede the others.
     const auto centre = std::partition_point(keys.begin(), keys.end(),
@@ -65,7 +85,12 @@ void VMeanCalculatorBase::Put(const VRtParameterPtr& frame)
     {
         output.push_back(input.front());
         input.pop_front();
+        if (keys.size() > 1)
+            NotePair(keys[0].coord, keys[1].coord, static_cast<size_t>(-1));
         keys.pop_front();
+        ++releasedCount;
+        if (keepSources)
+            sources.pop_front();
     }
 }
 
@@ -77,8 +102,21 @@ void VMeanCalculatorBase::Flush()
         keys[i].done = true;
     }
     output.insert(output.end(), input.begin(), input.end());
+    releasedCount += input.size();
     input.clear();
     keys.clear();
+    sources.clear();
+    notRising = 0;
+    notFalling = 0;
+}
+
+void VMeanCalculatorBase::NotePair(double a, double b, size_t change)
+{
+    // Unsigned wrap-around makes change -1 a decrement.
+    if (!(a <= b))
+        notRising += change;
+    if (!(a >= b))
+        notFalling += change;
 }
 
 VMeanCalculatorBase::VWindow VMeanCalculatorBase::FindWindow(double x, double h,
@@ -96,6 +134,50 @@ VMeanCalculatorBase::VWindow VMeanCalculatorBase::FindWindow(double x, double h,
         return VWindow{static_cast<size_t>(first - begin), static_cast<size_t>(last - begin)};
     };
     return ascending ? find(keys.begin(), keys.end()) : find(keys.rbegin(), keys.rend());
+}
+
+VMeanCalculatorBase::VWindow VMeanCalculatorBase::FindWindow(double x, double h, bool ascending,
+                                                             VWindowHint& hint) const
+{
+    const size_t n = keys.size();
+    // Position of a bound kept as a count of frames put before it, and back.
+    auto position = [&](uint64_t k) -> size_t
+    {
+        const uint64_t p = ascending ? k - releasedCount : putCount - k;
+        return static_cast<size_t>(std::min<uint64_t>(p, n));
+    };
+    auto count = [&](size_t p) -> uint64_t
+    { return ascending ? releasedCount + p : putCount - p; };
+
+    VWindow w;
+    const bool ordered = ascending ? notRising == 0 : notFalling == 0;
+    // A hint from before the held frames (the counts wrapped) is clamped to
+    // a position within them; the walks below hold for any start.
+    if (ordered && hint.set)
+    {
+        const double low = x - h;
+        const double high = x + h;
+        auto coordAt = [&](size_t p) { return keys[IndexOf(p, ascending)].coord; };
+        // In ordered coordinates both predicates hold on a prefix of the
+        // positions, so the walks end where the binary searches do.
+        size_t first = position(hint.first);
+        while (first > 0 && !(coordAt(first - 1) < low))
+            --first;
+        while (first < n && coordAt(first) < low)
+            ++first;
+        size_t last = std::max(position(hint.last), first);
+        while (last > first && coordAt(last - 1) > high)
+            --last;
+        while (last < n && !(coordAt(last) > high))
+            ++last;
+        w = VWindow{first, last};
+    }
+    else
+        w = FindWindow(x, h, ascending);
+    hint.set = true;
+    hint.first = count(w.first);
+    hint.last = count(w.last);
+    return w;
 }
 
 VSituation& VMeanCalculatorBase::CurrentSituation()

@@ -76,6 +76,21 @@ public:
     static void Seed(VRtParameter& frame);
 
 protected:
+    // With keepSources the source readings of every held frame are copied
+    // beside it as it comes (see HeldSources).
+    explicit VMeanCalculatorBase(bool keepSources = false) : keepSources(keepSources) {}
+
+    // The readings of the nine source channels (by rtmeans::VSourceId) of a
+    // held frame as it was put, with one handCorrupt bit per source. A
+    // calculator that reads its windows again and again reads them here: the
+    // frames at the window ends lie far apart in memory and mostly out of
+    // the cache, and loading them was the most of the running sums' time.
+    struct VHeldSources
+    {
+        std::array<float, 9> value{};
+        uint16_t handCorrupt = 0;
+    };
+    static VHeldSources SourcesOf(const VRtParameter& f);
     // A run of held frames as search positions [first, last): position 0 is
     // the held frame of least absCoord (the oldest when the coordinate
     // rises, the newest when it falls).
@@ -91,12 +106,33 @@ protected:
 
     // Whether search positions follow the input queue's order.
     bool Ascending() const { return keys.front().coord <= keys.back().coord; }
+    size_t IndexOf(size_t p, bool ascending) const
+    {
+        return ascending ? p : input.size() - 1 - p;
+    }
     const VRtParameter& AtPosition(size_t p, bool ascending) const
     {
-        return *input[ascending ? p : input.size() - 1 - p];
+        return *input[IndexOf(p, ascending)];
     }
+    // Only with keepSources; input index i.
+    const VHeldSources& HeldSources(size_t i) const { return sources[i]; }
     // The frames within [x - h, x + h].
     VWindow FindWindow(double x, double h, bool ascending) const;
+
+    // Where a window of earlier frames ended, kept across puts and releases:
+    // each bound as the number of frames put before the held frame that
+    // follows it in arrival order.
+    struct VWindowHint
+    {
+        bool set = false;
+        uint64_t first = 0;
+        uint64_t last = 0;
+    };
+    // The same window as FindWindow; while the held coordinates run in
+    // order along the search direction its bounds are walked from the hint's
+    // (windows move a frame or two from one centre to the next), else
+    // searched afresh. The hint is set to the window found.
+    VWindow FindWindow(double x, double h, bool ascending, VWindowHint& hint) const;
     // The window holds the oldest or the newest held frame.
     bool ReachesEnd(const VWindow& w) const { return w.first == 0 || w.last == input.size(); }
 
@@ -117,6 +153,15 @@ private:
         bool done = false;
     };
     std::deque<VHeldKey> keys;
+    // Frames put and released in all, and the adjacent pairs of held
+    // coordinates that do not rise (a NaN included) and that do not fall.
+    uint64_t putCount = 0;
+    uint64_t releasedCount = 0;
+    size_t notRising = 0;
+    size_t notFalling = 0;
+    void NotePair(double a, double b, size_t change);
+    bool keepSources;
+    std::deque<VHeldSources> sources;
 };
 
 class VMeanCalculator : public VMeanCalculatorBase
@@ -176,6 +221,7 @@ private:
         double halfWidth = 0;
         // Frames of the window, to tell that none of them has gone since.
         size_t count = 0;
+        VWindowHint hint;
     };
 
     void ComputeKind(Kind kind, double x, double nominal, bool ascending, VRtParameter& centre);

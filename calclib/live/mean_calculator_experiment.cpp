@@ -62,7 +62,8 @@ const VSources& KindSources(VMeanCalculatorExperiment::Kind kind)
 } // namespace
 
 VMeanCalculatorExperiment::VMeanCalculatorExperiment()
-    : baseHalfWidth(CheckedHalfWidth("DEFAULT_MEAN_BASE", DEFAULT_MEAN_BASE::Instance().value)),
+    : VMeanCalculatorBase(true),
+      baseHalfWidth(CheckedHalfWidth("DEFAULT_MEAN_BASE", DEFAULT_MEAN_BASE::Instance().value)),
       profileHalfWidth(CheckedHalfWidth("MEAN_PROFILE_BASE", MEAN_PROFILE_BASE::Instance().value))
 {
 }
@@ -92,12 +93,15 @@ void VMeanCalculatorExperiment::ComputeKind(Kind kind, double x, double nominal,
     // Symmetric about the centre and inside the held frames.
     const double e = std::min({std::fabs(HeldCoord(0) - x),
                                std::fabs(HeldCoord(input.size() - 1) - x), nominal});
-    const VWindow now = FindWindow(x, e, ascending);
+    // The previous window first: the hint then leads from it to this one.
+    VWindow found;
+    if (state.started)
+        found = FindWindow(state.centre, state.halfWidth, ascending, state.hint);
+    const VWindow now = FindWindow(x, e, ascending, state.hint);
 
     VWindow before{now.first, now.first};
     if (state.started)
     {
-        const VWindow found = FindWindow(state.centre, state.halfWidth, ascending);
         if (found.Count() == state.count)
             before = found;
         else
@@ -118,17 +122,18 @@ void VMeanCalculatorExperiment::ComputeKind(Kind kind, double x, double nominal,
         const int32_t one = p <= q ? 1 : -1;
         for (size_t pos = std::min(p, q), end = std::max(p, q); pos < end; ++pos)
         {
-            const VRtParameter& f = AtPosition(pos, ascending);
+            const VHeldSources& f = HeldSources(IndexOf(pos, ascending));
             for (size_t k = 0; k < sources.count; ++k)
             {
-                const VRtFloatChannel& c = Source(f, sources.ids[k]);
-                if (c.handCorrupt)
+                const int id = sources.ids[k];
+                const float value = f.value[static_cast<size_t>(id)];
+                if ((f.handCorrupt >> id) & 1u)
                     t.marked[k] += one;
-                if (std::isfinite(c.value))
-                    t.sum[k] += sign * c.value;
-                else if (std::isnan(c.value))
+                if (std::isfinite(value))
+                    t.sum[k] += sign * value;
+                else if (std::isnan(value))
                     t.nan[k] += one;
-                else if (c.value > 0)
+                else if (value > 0)
                     t.plusInf[k] += one;
                 else
                     t.minusInf[k] += one;

@@ -8,6 +8,8 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -486,4 +488,92 @@ TEST(MeanCalculatorsChild, DISABLED_Oversized)
             EXPECT_TRUE(f->midCurv.handCorrupt) << f->absCoord;
     }
     testprofile::MarkChildRan();
+}
+
+// --- Window search
+
+namespace
+{
+// Asks, for every centre, each window once with the kept hint and once by a
+// fresh binary search; counts the centres and the answers that differ.
+class VHintProbe : public VMeanCalculatorBase
+{
+public:
+    size_t centres = 0;
+    size_t differing = 0;
+
+protected:
+    void ComputeAt(size_t i) override
+    {
+        const double x = HeldCoord(i);
+        const bool ascending = Ascending();
+        // Fixed half-widths, and one narrowed to the nearer end of the held
+        // frames, which grows and shrinks from one centre to the next.
+        const double nearerEnd =
+            std::min({std::fabs(HeldCoord(0) - x), std::fabs(HeldCoord(GetHeldCount() - 1) - x),
+                      40.0});
+        for (size_t k = 0; k <= HALF_WIDTHS.size(); ++k)
+        {
+            const double h = k < HALF_WIDTHS.size() ? HALF_WIDTHS[k] : nearerEnd;
+            // The previous centre's window first, as the running sums ask it.
+            if (hints[k].set)
+                Check(previousCentre, previousHalfWidth[k], ascending, hints[k]);
+            Check(x, h, ascending, hints[k]);
+            previousHalfWidth[k] = h;
+        }
+        previousCentre = x;
+        ++centres;
+    }
+
+private:
+    static constexpr std::array<double, 5> HALF_WIDTHS{0.0, 2.5, 15.0, 40.0, 79.9};
+
+    void Check(double x, double h, bool ascending, VWindowHint& hint)
+    {
+        const VWindow walked = FindWindow(x, h, ascending, hint);
+        const VWindow searched = FindWindow(x, h, ascending);
+        if (walked.first != searched.first || walked.last != searched.last)
+            ++differing;
+    }
+
+    std::array<VWindowHint, HALF_WIDTHS.size() + 1> hints{};
+    std::array<double, HALF_WIDTHS.size() + 1> previousHalfWidth{};
+    double previousCentre = 0;
+};
+} // namespace
+
+// The hint is only a start: ordered coordinates, a step back, a NaN, a jump
+// beyond the buffer and a turn of direction (after which the held frames are
+// out of order until the turn leaves) all give the binary search's windows.
+TEST(MeanCalculatorWindows, AWalkFromTheHintFindsTheWindowOfAFreshSearch)
+{
+    std::vector<double> xs = Steps(0, 300, 0.25);
+    for (double x = 300; x <= 320; x += 0.5)
+        xs.insert(xs.end(), {x, x, x}); // standstills
+    for (double x : Steps(310, 400, 0.25)) // a step back of 10 m
+        xs.push_back(x);
+    xs.push_back(std::numeric_limits<double>::quiet_NaN());
+    for (double x : Steps(400, 500, 0.25))
+        xs.push_back(x);
+    for (double x : Steps(900, 1100, 0.25)) // beyond the buffer
+        xs.push_back(x);
+    for (double x = 1100; x >= 300; x -= 0.25) // the way back
+        xs.push_back(x);
+
+    std::vector<double> falling;
+    for (double x = 1000; x >= 0; x -= 0.25)
+        falling.push_back(x);
+
+    for (const auto& stream : {xs, falling})
+    {
+        VHintProbe probe;
+        for (double x : stream)
+            probe.Put(Frame(x));
+        const size_t put = probe.centres;
+        probe.Flush();
+        // Most centres come during the puts, the rest again at Flush.
+        EXPECT_GT(put, 1000u);
+        EXPECT_GT(probe.centres, put);
+        EXPECT_EQ(probe.differing, 0u);
+    }
 }

@@ -1,5 +1,6 @@
 #include "calclib/detection/canting_detectors.h"
 
+#include "calclib/detection/frame_lookups.h"
 #include "calclib/detection/overstep_conditions.h"
 #include "calclib/live/getters.h"
 #include "calclib/live/parameter.h"
@@ -31,9 +32,9 @@ void VRailSlopeDetector::Put(const VRtParameterPtr& frame)
 {
     const VSituation& situation = CheckedSituation();
     const double x = frame->absCoord;
-    const bool alignmentRail = situation.GetRichSide(x) == side;
+    const bool alignmentRail = FrameRichSide(frame, situation, x) == side;
     finder.Put(GetPoint(*frame),
-               VCantingCondition(situation.GetZeroLineLevel(x), alignmentRail ? 1 : 0));
+               VCantingCondition(FrameZeroLineLevel(frame, situation, x), alignmentRail ? 1 : 0));
     CollectOversteps();
 }
 

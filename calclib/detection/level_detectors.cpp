@@ -1,5 +1,6 @@
 #include "calclib/detection/level_detectors.h"
 
+#include "calclib/detection/frame_lookups.h"
 #include "calclib/detection/gauge_detectors.h"
 #include "calclib/detection/overstep_conditions.h"
 #include "calclib/detection/teardown_check.h"
@@ -23,9 +24,9 @@ namespace
 constexpr double LEVEL_ANALYSER_DELAY = 250;
 
 // The point's level less the zero line at its coordinate.
-VPoint LevelAgainstZeroLine(VPoint p, const VSituation& situation)
+VPoint LevelAgainstZeroLine(VPoint p, const VRtParameterPtr& frame, const VSituation& situation)
 {
-    p.value -= situation.GetZeroLineLevel(p.coordinate);
+    p.value -= FrameZeroLineLevel(frame, situation, p.coordinate);
     return p;
 }
 } // namespace
@@ -52,7 +53,7 @@ void VLevelOverstepDetector::Put(const VRtParameterPtr& frame)
     }
     const VSituation& situation = CheckedSituation();
     const VSpeeds speeds = situation.GetSpeeds(raw.coordinate);
-    const VPoint p = LevelAgainstZeroLine(raw, situation);
+    const VPoint p = LevelAgainstZeroLine(raw, frame, situation);
     for (uint64_t degree : {4u, 3u, 2u})
         finders[degree - 2].Put(p, VLevelCondition(degree, speeds, instruction617));
     CollectOversteps();
@@ -97,7 +98,7 @@ void VLevelOverstepDetector436::Put(const VRtParameterPtr& frame)
     const VSituation& situation = CheckedSituation();
     const VPoint raw = GetFrameLevelVariant()(*frame);
     const VSpeeds speeds = situation.GetSpeeds(raw.coordinate);
-    const VPoint p = LevelAgainstZeroLine(raw, situation);
+    const VPoint p = LevelAgainstZeroLine(raw, frame, situation);
     // Strictly beyond the degree-1 threshold, whatever the row's own bound.
     const VRangeCondition episode(
         VInterval(FindLevelNorm(1, speeds, instruction617).begin,

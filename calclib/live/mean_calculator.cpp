@@ -40,7 +40,7 @@ void VMeanCalculatorBase::Seed(VRtParameter& f)
 VMeanCalculatorBase::VHeldSources VMeanCalculatorBase::SourcesOf(const VRtParameter& f)
 {
     VHeldSources held;
-    for (int id = CURV; id <= PPR_WIDTH; ++id)
+    for (int id = rtmeans::CURV; id <= rtmeans::PPR_WIDTH; ++id)
     {
         const VRtFloatChannel& c = Source(f, id);
         held.value[static_cast<size_t>(id)] = c.value;

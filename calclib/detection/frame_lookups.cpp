@@ -3,6 +3,7 @@
 #include "calclib/situation/situation.h"
 
 #include <bit>
+#include <optional>
 
 namespace
 {
@@ -11,10 +12,8 @@ struct VFrameLookups
     VRtParameterPtr frame;
     const VSituation* situation = nullptr;
     double x = 0;
-    bool hasLevel = false;
-    double level = 0;
-    bool hasRichSide = false;
-    int32_t richSide = 0;
+    std::optional<double> level;
+    std::optional<int32_t> richSide;
 
     // The store for this frame, place and situation, emptied when any of
     // them differs from the last call's. x is compared bit for bit: -0 and
@@ -27,8 +26,8 @@ struct VFrameLookups
             frame = f;
             situation = &s;
             x = at;
-            hasLevel = false;
-            hasRichSide = false;
+            level.reset();
+            richSide.reset();
         }
         return *this;
     }
@@ -39,26 +38,28 @@ VFrameLookups& Lookups()
     thread_local VFrameLookups lookups;
     return lookups;
 }
+
+// The answer kept for this frame, place and situation, asked of the
+// situation the first time.
+template <class T, class Ask>
+T Kept(std::optional<T> VFrameLookups::*answer, const VRtParameterPtr& frame,
+       const VSituation& situation, double x, Ask&& ask)
+{
+    std::optional<T>& kept = Lookups().At(frame, situation, x).*answer;
+    if (!kept)
+        kept = ask();
+    return *kept;
+}
 } // namespace
 
 double FrameZeroLineLevel(const VRtParameterPtr& frame, const VSituation& situation, double x)
 {
-    VFrameLookups& l = Lookups().At(frame, situation, x);
-    if (!l.hasLevel)
-    {
-        l.level = situation.GetZeroLineLevel(x);
-        l.hasLevel = true;
-    }
-    return l.level;
+    return Kept(&VFrameLookups::level, frame, situation, x,
+                [&] { return situation.GetZeroLineLevel(x); });
 }
 
 int32_t FrameRichSide(const VRtParameterPtr& frame, const VSituation& situation, double x)
 {
-    VFrameLookups& l = Lookups().At(frame, situation, x);
-    if (!l.hasRichSide)
-    {
-        l.richSide = situation.GetRichSide(x);
-        l.hasRichSide = true;
-    }
-    return l.richSide;
+    return Kept(&VFrameLookups::richSide, frame, situation, x,
+                [&] { return situation.GetRichSide(x); });
 }

@@ -152,9 +152,17 @@ void VRtRideReport::SetContext(const std::wstring& newFolder, const std::wstring
                                const VAprinfo& newAprinfo,
                                std::shared_ptr<VOutputNotices> newNotices)
 {
+    SetContext(newFolder, newPrefix, std::make_shared<const VAprinfo>(newAprinfo),
+               std::move(newNotices));
+}
+
+void VRtRideReport::SetContext(const std::wstring& newFolder, const std::wstring& newPrefix,
+                               std::shared_ptr<const VAprinfo> newAprinfo,
+                               std::shared_ptr<VOutputNotices> newNotices)
+{
     folder = newFolder;
     prefix = newPrefix;
-    aprinfo = newAprinfo;
+    aprinfo = newAprinfo ? std::move(newAprinfo) : std::make_shared<const VAprinfo>(1);
     notices = std::move(newNotices);
 }
 
@@ -408,9 +416,9 @@ void VRtRideReport::WriteNotification(bool final)
     now.SetCurrentTime();
     const std::wstring today = now.RuDateW();
     const std::wstring rideDay = rideDate.RuDateW();
-    const std::wstring dirCode = EscapeHtmlText(aprinfo.dirCode);
-    const std::wstring dirName = EscapeHtmlText(aprinfo.dirName);
-    const std::wstring way = EscapeHtmlText(aprinfo.wayName);
+    const std::wstring dirCode = EscapeHtmlText(aprinfo->dirCode);
+    const std::wstring dirName = EscapeHtmlText(aprinfo->dirName);
+    const std::wstring way = EscapeHtmlText(aprinfo->wayName);
     const std::wstring pch = EscapeHtmlText(pendingPch);
     const std::wstring vps = DetectOptionText(L"VPS");
     const std::wstring rows = NotificationRows(pendingBatch);
@@ -425,7 +433,7 @@ void VRtRideReport::WriteNotification(bool final)
     std::wostringstream out;
     out << WriteHtmlHead(dirCode + L"-" + way + L" Уведомление № " + number, NOTIFICATION_STYLE, 1);
     out << L"<p class=right>Начальнику " << pch << L"\n<br>("
-        << EscapeHtmlText(aprinfo.GetPchName(pendingBatch.back()->GetAbsCoord())) << L")<br><br>"
+        << EscapeHtmlText(aprinfo->GetPchName(pendingBatch.back()->GetAbsCoord())) << L")<br><br>"
         << L"______________________________<br>" << today << L"</p>\n";
     out << L"<h3>Уведомление № " << number << L" от " << today << L"</h3>\n";
     out << L"<p>" << rideDay << L" при проверке " << way << L"\n главного пути направления "
@@ -476,8 +484,8 @@ std::wstring VRtRideReport::WriteRestrictionNotification(const VBasicOverstepPtr
     else
         found.SetCurrentTime();
     const std::wstring date = rideDate.RuDateW();
-    const std::wstring station = EscapeHtmlText(aprinfo.GetStationInfo(x, 1, false));
-    const std::wstring way = EscapeHtmlText(aprinfo.wayName);
+    const std::wstring station = EscapeHtmlText(aprinfo->GetStationInfo(x, 1, false));
+    const std::wstring way = EscapeHtmlText(aprinfo->wayName);
     const std::wstring degree = overstep->GetDegreeText();
     const std::wstring type = EscapeHtmlText(overstep->GetShortName());
     const std::wstring value = overstep->GetValueText();
@@ -489,7 +497,7 @@ std::wstring VRtRideReport::WriteRestrictionNotification(const VBasicOverstepPtr
 
     // Composed whole, then converted once.
     std::wostringstream out;
-    out << WriteHtmlHead(EscapeHtmlText(aprinfo.dirCode) + L"-" + way + L" Уведомление № " + number,
+    out << WriteHtmlHead(EscapeHtmlText(aprinfo->dirCode) + L"-" + way + L" Уведомление № " + number,
                          RESTRICTION_FORM_STYLE, 1)
         << L"<table>\n\n";
     out << empty;
@@ -501,7 +509,7 @@ std::wstring VRtRideReport::WriteRestrictionNotification(const VBasicOverstepPtr
         << L"</td><td>Перегон</td><td class=u colspan=4>" << station << L"</td></tr>\n";
     out << FormPairRow(L"Путь", way);
     out << FormPairRow(L"Километр", std::to_wstring(coord.km));
-    out << FormPairRow(L"Пикет", std::to_wstring(aprinfo.GetPk(x).pk));
+    out << FormPairRow(L"Пикет", std::to_wstring(aprinfo->GetPk(x).pk));
     out << FormPairRow(L"Метр", std::to_wstring(static_cast<int64_t>(coord.m)));
     out << FormWideRow(L"Степень неисправности", degree);
     out << FormWideRow(L"Вид неисправности", type);

@@ -75,6 +75,11 @@ public:
     void SetContext(const std::wstring& folder, const std::wstring& prefix,
                     const VAprinfo& aprinfo,
                     std::shared_ptr<VOutputNotices> notices = nullptr);
+    // The same, sharing the ride's a-priori information rather than copying
+    // it: on a long way it is megabytes.
+    void SetContext(const std::wstring& folder, const std::wstring& prefix,
+                    std::shared_ptr<const VAprinfo> aprinfo,
+                    std::shared_ptr<VOutputNotices> notices = nullptr);
     void SetDate(const VDateTime& date) { rideDate = date; }
 
     // Closes the pages of one section: the end markup is appended to every
@@ -120,7 +125,7 @@ public:
     const std::wstring& GetFolder() const { return folder; }
     const std::wstring& GetPrefix() const { return prefix; }
     const VDateTime& GetRideDate() const { return rideDate; }
-    const VAprinfo& GetAprinfo() const { return aprinfo; }
+    const VAprinfo& GetAprinfo() const { return *aprinfo; }
 
 private:
     // Saves one notification file into the notification folder; one that
@@ -132,7 +137,7 @@ private:
     std::wstring folder;
     std::wstring prefix;
     VDateTime rideDate;
-    VAprinfo aprinfo{1};
+    std::shared_ptr<const VAprinfo> aprinfo = std::make_shared<const VAprinfo>(1);
     uint64_t restrictionNoticeCounter = 0;
     std::vector<VBasicOverstepPtr> pendingBatch;
     uint64_t batchNoticeCounter = 0;

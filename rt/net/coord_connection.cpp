@@ -120,17 +120,14 @@ void VRtCoordServerState::Remove(VRtCoordConnection* connection)
 void VRtCoordServerState::Refresh()
 {
     const bool log = verbose >= 1;
-    // The container is large: built and copied only when the slot changed.
-    if (server->aprinfoSlot.changed.is_set())
+    // The container is large: shared with the ride, never copied.
+    std::shared_ptr<const VAprinfo> fresh;
+    if (server->aprinfoSlot.ReadIfChanged(fresh) && fresh)
     {
-        VAprinfo fresh;
-        if (server->aprinfoSlot.ReadIfChanged(fresh))
-        {
-            aprinfo = std::move(fresh);
-            if (log)
-                VLogMessage(3) << PREFIX << L"априорная информация " << aprinfo.GetWayDescription()
-                               << L" " << aprinfo.GetSectionDescription();
-        }
+        aprinfo = std::move(fresh);
+        if (log)
+            VLogMessage(3) << PREFIX << L"априорная информация " << aprinfo->GetWayDescription()
+                           << L" " << aprinfo->GetSectionDescription();
     }
     if (server->pairSlot.ReadIfChanged(pair) && log)
     {
@@ -241,7 +238,7 @@ bool VRtCoordConnection::HandleRequest(int requestKind, uint32_t dpp, float offs
     }
     const VRtDppPair& p = state.pair;
     const bool pairPresent = !(p.dpp1 == p.dpp2 && IsEqual(p.abs1, p.abs2));
-    const bool aprinfoPresent = state.aprinfo.isLoaded;
+    const bool aprinfoPresent = state.aprinfo->isLoaded;
     if (state.verbose >= 2)
     {
         if (!pairPresent)
@@ -263,11 +260,11 @@ bool VRtCoordConnection::HandleRequest(int requestKind, uint32_t dpp, float offs
             const double x = line.GetY(static_cast<double>(at)) + static_cast<double>(offset);
             if (extended)
                 replyX = VRtCoordServer::BuildPositionAnswerX(
-                    dpp, x, state.rideTime, state.rideDirection, state.aprinfo, state.station,
+                    dpp, x, state.rideTime, state.rideDirection, *state.aprinfo, state.station,
                     state.machineId, state.fragmentId);
             else
                 reply = VRtCoordServer::BuildPositionAnswer(dpp, x, state.rideTime,
-                                                            state.rideDirection, state.aprinfo);
+                                                            state.rideDirection, *state.aprinfo);
         }
         else if (extended)
             replyX = VRtCoordServer::GetStatusTextX(dpp, pairPresent, aprinfoPresent);

@@ -40,7 +40,7 @@ public:
 
     // Private copies of the slots.
     VRtDppPair pair;
-    VAprinfo aprinfo;
+    std::shared_ptr<const VAprinfo> aprinfo = std::make_shared<const VAprinfo>();
     int64_t rideTime = 0;
     int32_t rideDirection = 0;
     VRtStationTexts station;

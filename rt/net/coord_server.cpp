@@ -103,7 +103,7 @@ void VRtCoordServer::Shutdown()
 
 void VRtCoordServer::ResetPublished()
 {
-    aprinfoSlot.Set(VAprinfo());
+    aprinfoSlot.Set(std::make_shared<const VAprinfo>());
     pairSlot.Set(VRtDppPair{});
     rideTimeSlot.Set(0);
     rideDirectionSlot.Set(0);

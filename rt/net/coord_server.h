@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -58,7 +59,16 @@ public:
     uint16_t GetPort() const { return boundPort.load(); }
 
     // Slot writers, for the ride thread and the main frame.
-    void SetAprinfo(VAprinfo aprinfo) { aprinfoSlot.Set(std::move(aprinfo)); }
+    void SetAprinfo(VAprinfo aprinfo)
+    {
+        SetAprinfo(std::make_shared<const VAprinfo>(std::move(aprinfo)));
+    }
+    // Shares the ride's a-priori information: each server keeps a reference
+    // rather than a copy of megabytes. Null stands for none.
+    void SetAprinfo(std::shared_ptr<const VAprinfo> aprinfo)
+    {
+        aprinfoSlot.Set(aprinfo ? std::move(aprinfo) : std::make_shared<const VAprinfo>());
+    }
     void SetPointPair(const VRtDppPair& pair) { pairSlot.Set(pair); }
     void SetRideTime(int64_t time) { rideTimeSlot.Set(time); }
     void SetRideDirection(int32_t direction) { rideDirectionSlot.Set(direction); }
@@ -97,7 +107,8 @@ private:
     // by the worker, read by Shutdown after the join.
     std::set<uint32_t> clientAddresses;
 
-    VRtGuardedValue<VAprinfo> aprinfoSlot;
+    VRtGuardedValue<std::shared_ptr<const VAprinfo>> aprinfoSlot{
+        std::make_shared<const VAprinfo>()};
     VRtGuardedValue<VRtDppPair> pairSlot;
     VRtGuardedValue<int64_t> rideTimeSlot;
     VRtGuardedValue<int32_t> rideDirectionSlot;

@@ -73,7 +73,7 @@ void VRtCoordBinder::Process(const VRtImportedParameter& frame)
             // kms may be longer or shorter.
             const auto km = static_cast<int64_t>(r.rawAbsCoord) / 1000;
             const double m = r.rawAbsCoord - static_cast<double>(km) * 1000;
-            sensorOffset = aprinfo.GetAbsCoord(VWayCoord(static_cast<int32_t>(km),
+            sensorOffset = aprinfo->GetAbsCoord(VWayCoord(static_cast<int32_t>(km),
                                                          static_cast<float>(m))) -
                            r.rawAbsCoord;
             VLogMessage(3) << L"Точка старта абс. (координата от ПЭВМ-1): " << r.rawAbsCoord;
@@ -223,11 +223,11 @@ bool VRtCoordBinder::Confirm()
 
 double VRtCoordBinder::BindPoint(double x, int kind)
 {
-    VWayCoord w = aprinfo.GetRealCoord(x);
+    VWayCoord w = aprinfo->GetRealCoord(x);
     VLogMessage(4) << L"RtCoord: входящая коорд. " << x << L" -> " << w.km << L":" << w.m;
     if (kind == START_KM_POST)
     {
-        const VAprinfoKmRecord km = aprinfo.GetKm(w.km);
+        const VAprinfoKmRecord km = aprinfo->GetKm(w.km);
         // A post in the second half of the km is its end: one metre past
         // the km, so that the point stays in this km's numbering.
         if (w.m > km.len * 0.5f + km.start_m)
@@ -238,8 +238,8 @@ double VRtCoordBinder::BindPoint(double x, int kind)
                        << km.base << L" - " << km.end << L"]";
     }
     startPoint.coord = w;
-    const double a = aprinfo.GetAbsCoord(w);
-    VLogMessage(3) << L"Точка привязки координаты: " << WayCoordToString(aprinfo.GetRealCoord(a))
+    const double a = aprinfo->GetAbsCoord(w);
+    VLogMessage(3) << L"Точка привязки координаты: " << WayCoordToString(aprinfo->GetRealCoord(a))
                    << L" (" << static_cast<int64_t>(a) << L" м)";
     return a;
 }
@@ -265,14 +265,28 @@ void VRtCoordBinder::AssignCoordinates(VRtParameter& r) const
             r.corrected = false;
         }
     }
-    r.wayCoord = aprinfo.GetRealCoord(r.correctedCoord);
+    r.wayCoord = aprinfo->GetRealCoord(r.correctedCoord);
 }
 
 void VRtCoordBinder::StartSection(const VAprinfo& info, uint64_t section, double start,
                                   double end, double directionFactor, bool atMarker,
                                   bool bindingPendingFlag)
 {
-    aprinfo = info;
+    StartSection(std::make_shared<const VAprinfo>(info), section, start, end, directionFactor,
+                 atMarker, bindingPendingFlag);
+}
+
+void VRtCoordBinder::StartFromSensor(const VAprinfo& info, uint64_t section,
+                                     bool bindingPendingFlag)
+{
+    StartFromSensor(std::make_shared<const VAprinfo>(info), section, bindingPendingFlag);
+}
+
+void VRtCoordBinder::StartSection(std::shared_ptr<const VAprinfo> info, uint64_t section,
+                                  double start, double end, double directionFactor, bool atMarker,
+                                  bool bindingPendingFlag)
+{
+    aprinfo = info ? std::move(info) : std::make_shared<const VAprinfo>();
     earlierPath += lastPath - sectionFirstPath;
     bindingPending = bindingPendingFlag;
     startAtMarker = atMarker;
@@ -286,10 +300,10 @@ void VRtCoordBinder::StartSection(const VAprinfo& info, uint64_t section, double
     Reprocess();
 }
 
-void VRtCoordBinder::StartFromSensor(const VAprinfo& info, uint64_t section,
+void VRtCoordBinder::StartFromSensor(std::shared_ptr<const VAprinfo> info, uint64_t section,
                                      bool bindingPendingFlag)
 {
-    aprinfo = info;
+    aprinfo = info ? std::move(info) : std::make_shared<const VAprinfo>();
     earlierPath += lastPath - sectionFirstPath;
     bindingPending = bindingPendingFlag;
     startAtMarker = false;

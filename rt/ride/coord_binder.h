@@ -33,6 +33,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class VRtConfig;
@@ -97,6 +98,12 @@ public:
                       double direction, bool startAtMarker, bool bindingPending);
     // Begins a section that follows the measuring computer's coordinate.
     void StartFromSensor(const VAprinfo& aprinfo, uint64_t section, bool bindingPending);
+    // The same two, sharing the ride's a-priori information rather than
+    // copying it (megabytes on a long way); null stands for none.
+    void StartSection(std::shared_ptr<const VAprinfo> aprinfo, uint64_t section, double start,
+                      double end, double direction, bool startAtMarker, bool bindingPending);
+    void StartFromSensor(std::shared_ptr<const VAprinfo> aprinfo, uint64_t section,
+                         bool bindingPending);
     // The path at the binding point, for a section started without pending
     // binding at a route change.
     void SetBindingPath(double wayPassed) { bindingPath = wayPassed; }
@@ -147,7 +154,7 @@ private:
     uint64_t sectionFrameCount = 0;
     uint64_t sectionNumber = 0;
     uint32_t lastFrameNumber = 0;
-    VAprinfo aprinfo;
+    std::shared_ptr<const VAprinfo> aprinfo = std::make_shared<const VAprinfo>();
     double sectionStart = 0;
     double sectionEnd = 0;
     bool startAtMarker = false;

@@ -133,7 +133,10 @@ private:
     std::wstring o5fPath;
     std::unique_ptr<VPositionAnalyser> analyser;
     VRtCoordPacketSender packets;
-    VAprinfo aprinfo;
+    // The section's a-priori information, shared with the binder, the report
+    // and the coordinate server rather than copied to each (megabytes on a
+    // long way); nobody changes it once the section is handed over.
+    std::shared_ptr<const VAprinfo> sharedAprinfo = std::make_shared<const VAprinfo>();
     std::unique_ptr<VRtCoordBinder> binder;
     VRtRideId ids{L"", L"", L""};
     std::unique_ptr<VMeasureCollector> collector;
@@ -213,11 +216,12 @@ bool VRtRideThread::StartUp()
 
     // 5. The ride's working copy of the a-priori information.
     VRtRouteSection& first = RideSectionAt(*data, 0);
-    aprinfo = first.aprinfo ? *first.aprinfo : VAprinfo();
-    control.CoordServer.SetAprinfo(aprinfo);
+    sharedAprinfo = first.aprinfo ? std::shared_ptr<const VAprinfo>(first.aprinfo)
+                                  : std::make_shared<const VAprinfo>();
+    control.CoordServer.SetAprinfo(sharedAprinfo);
     control.StartPointCoord = data->startPoint;
-    control.StartPointAbs = aprinfo.GetAbsCoord(data->startPoint);
-    control.startPointAprinfo.Set(std::make_shared<const VAprinfo>(aprinfo));
+    control.StartPointAbs = sharedAprinfo->GetAbsCoord(data->startPoint);
+    control.startPointAprinfo.Set(sharedAprinfo);
 
     // 6. The binder and the identifiers.
     binder = std::make_unique<VRtCoordBinder>(
@@ -237,23 +241,23 @@ bool VRtRideThread::StartUp()
     collector = std::make_unique<VMeasureCollector>(fileSource);
     const VRtConfig& settings = data->settings;
     if (settings.SensorCoord.Get())
-        binder->StartFromSensor(aprinfo, 0, settings.ConfirmCoord.Get());
+        binder->StartFromSensor(sharedAprinfo, 0, settings.ConfirmCoord.Get());
     else
     {
         const int32_t direction =
             data->kmDirection != 0 ? data->kmDirection : first.GetKmDirection();
         const bool fromButton = settings.StartFromButton.Get();
-        binder->StartSection(aprinfo, 0, RideWayPointAbs(aprinfo, first.start),
-                             RideWayPointAbs(aprinfo, first.end), direction, fromButton,
+        binder->StartSection(sharedAprinfo, 0, RideWayPointAbs(*sharedAprinfo, first.start),
+                             RideWayPointAbs(*sharedAprinfo, first.end), direction, fromButton,
                              fromButton);
     }
 
     // 8. The chain of section 0.
-    processor->Build(aprinfo, *data, 0);
+    processor->Build(sharedAprinfo, *data, 0);
     sectionFolder = processor->GetOutputFolder();
     dataFileName = processor->GetDataFileName(0);
     receiver->SetDumpFolder(sectionFolder);
-    report->SetContext(sectionFolder, dataFileName, aprinfo, processor->GetOutputNotices());
+    report->SetContext(sectionFolder, dataFileName, sharedAprinfo, processor->GetOutputNotices());
     analyser->QueueMessage(VRtMessageData(MESSAGE_FOLDER, sectionFolder));
 
     // 9. A ride started by a control message names its measurement file.
@@ -281,11 +285,11 @@ bool VRtRideThread::StartUp()
 
 void VRtRideThread::LogRide(bool withSource) const
 {
-    VLogMessage(3) << L"RideControl: Поездка " << aprinfo.GetWayDescription();
+    VLogMessage(3) << L"RideControl: Поездка " << sharedAprinfo->GetWayDescription();
     if (withSource)
         VLogMessage(3) << L"RideControl: Источник данных: " << data->GetSourceDescription(true);
     VLogMessage(3) << L"RideControl: Дата корректировки паспортных данных: "
-                   << aprinfo.dateComp.RuDateTimeW(2);
+                   << sharedAprinfo->dateComp.RuDateTimeW(2);
 }
 
 // The report of the track data the section is judged against. A flaw in the
@@ -297,25 +301,25 @@ void VRtRideThread::WriteAprinfoReport() const
         VFileName(sectionFolder, dataFileName + L"_aprinfo.html").GetFullPath();
     try
     {
-        VUtf8Writer report = WriteAprinfoHtml(aprinfo, true, true);
+        VUtf8Writer report = WriteAprinfoHtml(*sharedAprinfo, true, true);
         if (!report.SaveToFile(path))
             TellWriteFailure(L"отчет об априорных данных", path, errno);
     }
     catch (const std::exception& e)
     {
         VLogMessage(1) << L"RideControl: Отчет об априорных данных не записан ("
-                       << aprinfo.GetWayDescription() << L"): " << ToWide(e.what());
+                       << sharedAprinfo->GetWayDescription() << L"): " << ToWide(e.what());
     }
 }
 
 void VRtRideThread::WriteAprinfoWarning() const
 {
-    if (aprinfo.message.empty())
+    if (sharedAprinfo->message.empty())
         return;
     const std::wstring path =
         VFileName(sectionFolder, dataFileName + L"_aprinfo_warning.log").GetFullPath();
     std::ofstream out(ToNarrow(path), std::ios::binary | std::ios::trunc);
-    out << ToUtf8(aprinfo.message);
+    out << ToUtf8(sharedAprinfo->message);
     out.close();
     if (!out)
         TellWriteFailure(L"предупреждение об априорных данных", path, errno);
@@ -562,7 +566,7 @@ void VRtRideThread::ProcessPoint(VRtParameter& p)
         control.CoordServer.SetRideId(ids);
         control.RideIdentity.Set(ids);
         const VRtRouteSection& s = RideSectionAt(*data, section);
-        announcer->AnnounceFragment(ids, o5fPath, s.way ? *s.way : VRtWayRecord(), aprinfo,
+        announcer->AnnounceFragment(ids, o5fPath, s.way ? *s.way : VRtWayRecord(), *sharedAprinfo,
                                     sectionBegin);
     }
     // 4. The DPP pair.
@@ -590,7 +594,7 @@ void VRtRideThread::ProcessPoint(VRtParameter& p)
     analyser->SetCurrentFrame(p);
     analyser->SetRideId(ids);
     analyser->UpdateDirections();
-    analyser->Update(aprinfo);
+    analyser->Update(*sharedAprinfo);
     const VRtParameter& a = analyser->GetCurrentFrame();
     // 9. Coordinate packets.
     if (!fileSource && packets.IsActive())
@@ -602,7 +606,7 @@ void VRtRideThread::ProcessPoint(VRtParameter& p)
             analyser->BuildCxAnswer(a.rideTime, directionProduct, a.speed));
         control.CoordServer.SetAnswerX(analyser->BuildCxAnswerX(
             a.rideTime, directionProduct, a.speed, vps, vpsForsat, a.pprFileCode.value,
-            a.pprKadrCode.value, aprinfo));
+            a.pprKadrCode.value, *sharedAprinfo));
     }
     // 11.
     if (control.SettingsChanged.is_set())
@@ -620,7 +624,7 @@ void VRtRideThread::ProcessPoint(VRtParameter& p)
     // chain below, a point whose events fail is logged and the ride goes on.
     try
     {
-        analyser->CollectEvents(aprinfo, data->settings.IndicateOptSwitches.Get());
+        analyser->CollectEvents(*sharedAprinfo, data->settings.IndicateOptSwitches.Get());
     }
     catch (const VException& e)
     {
@@ -765,8 +769,9 @@ void VRtRideThread::CloseSection()
 void VRtRideThread::OpenSection()
 {
     const VRtRouteSection& s = RideSectionAt(*data, section);
-    aprinfo = s.aprinfo ? *s.aprinfo : VAprinfo();
-    processor->Build(aprinfo, *data, section);
+    sharedAprinfo = s.aprinfo ? std::shared_ptr<const VAprinfo>(s.aprinfo)
+                              : std::make_shared<const VAprinfo>();
+    processor->Build(sharedAprinfo, *data, section);
     ids = s.rideId;
     newFragment = true;
     sectionFolder = processor->GetOutputFolder();
@@ -785,14 +790,14 @@ void VRtRideThread::OpenSection()
 void VRtRideThread::ContinueCoordinate(const VRtParameter& p)
 {
     const VRtParameter& a = analyser->GetCurrentFrame();
-    const double start = aprinfo.GetAbsCoord(a.wayCoord);
+    const double start = sharedAprinfo->GetAbsCoord(a.wayCoord);
     VLogMessage(3) << L"Продолжение координаты: " << WayCoordToString(a.wayCoord) << L" ("
                    << (boost::wformat(L"%.2f") % start).str() << L"); "
                    << KmDirectionToString(a.kmDirection);
     const VRtRouteSection& s = RideSectionAt(*data, section);
-    const double end = RideWayPointAbs(aprinfo, a.kmDirection == 1 ? s.end : s.start);
+    const double end = RideWayPointAbs(*sharedAprinfo, a.kmDirection == 1 ? s.end : s.start);
     binder->SetBindingPath(p.wayPassed);
-    binder->StartSection(aprinfo, section, start, end, a.kmDirection, false, false);
+    binder->StartSection(sharedAprinfo, section, start, end, a.kmDirection, false, false);
     control.State.Set(RIDE_DECODING);
 }
 
@@ -840,13 +845,13 @@ void VRtRideThread::SwitchOver(const VRtParameter& p)
     OpenSection();
     if (!fileSource)
     {
-        control.CoordServer.SetAprinfo(aprinfo);
+        control.CoordServer.SetAprinfo(sharedAprinfo);
         control.CoordServer.SetPointPair(VRtDppPair());
         control.CoordServer.SetRideTime(lastPublishedTime);
     }
     // The pending notification belongs to the old section's folder.
     SaveNotifications();
-    report->SetContext(sectionFolder, dataFileName, aprinfo, processor->GetOutputNotices());
+    report->SetContext(sectionFolder, dataFileName, sharedAprinfo, processor->GetOutputNotices());
     WriteAprinfoReport();
     WriteAprinfoWarning();
     const bool extra = control.ExtraChroute.is_set();
@@ -863,13 +868,13 @@ void VRtRideThread::SwitchOver(const VRtParameter& p)
                            static_cast<int64_t>(std::lround(startCoord.m)))
                               .str()
                        << L" (" << KmDirectionToString(direction) << L")";
-        const double start = RideWayPointAbs(aprinfo, s.start);
-        binder->StartSection(aprinfo, section, start, RideWayPointAbs(aprinfo, s.end), direction,
+        const double start = RideWayPointAbs(*sharedAprinfo, s.start);
+        binder->StartSection(sharedAprinfo, section, start, RideWayPointAbs(*sharedAprinfo, s.end), direction,
                              extra, true);
         control.State.Set(RIDE_WAIT_START_POINT);
         control.StartPointAbs = start;
         control.StartPointCoord = startCoord;
-        control.startPointAprinfo.Set(std::make_shared<const VAprinfo>(aprinfo));
+        control.startPointAprinfo.Set(sharedAprinfo);
     }
     analyser->ClearSituation();
     LogRide(false);

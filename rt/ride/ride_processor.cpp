@@ -94,6 +94,15 @@ VRtRideProcessor::~VRtRideProcessor() = default;
 VDateTime VRtRideProcessor::Build(const VAprinfo& sectionAprinfo, const VRtStartRideData& ride,
                                   uint64_t section)
 {
+    return Build(std::make_shared<const VAprinfo>(sectionAprinfo), ride, section);
+}
+
+VDateTime VRtRideProcessor::Build(std::shared_ptr<const VAprinfo> sharedAprinfo,
+                                  const VRtStartRideData& ride, uint64_t section)
+{
+    if (!sharedAprinfo)
+        sharedAprinfo = std::make_shared<const VAprinfo>();
+    const VAprinfo& sectionAprinfo = *sharedAprinfo;
     ++sectionNumber;
 
     // The folder name is made valid: a direction code or way name never
@@ -110,10 +119,10 @@ VDateTime VRtRideProcessor::Build(const VAprinfo& sectionAprinfo, const VRtStart
         throw std::out_of_range("invalid vector subscript");
     const VRtRouteSection& route = ride.route[section];
 
-    aprinfo = sectionAprinfo;
+    aprinfo = std::move(sharedAprinfo);
 
     const std::wstring road = route.way ? route.way->siteId : std::wstring();
-    const VDateTime opened = store.OpenSection(aprinfo, sourceName, ride.shiftChief, road,
+    const VDateTime opened = store.OpenSection(*aprinfo, sourceName, ride.shiftChief, road,
                                                ride.routeFile, ride.rideDate, ride.rideType,
                                                route.rideId);
     VLogMessage(4) << L"Для временных файлов используется папка " << store.GetLastFolder();
@@ -127,7 +136,7 @@ VDateTime VRtRideProcessor::Build(const VAprinfo& sectionAprinfo, const VRtStart
     // the new ones start.
     tapeProcessor.reset();
     VSituation& situation = VSingleton<VSituation>::Instance();
-    situation = VSituation(aprinfo);
+    situation = VSituation(*aprinfo);
     situation.SetInitialized();
     situation.SetVps(RideOptionText(L"VPS"));
     situation.SetVpsVendor(RideOptionText(L"VPS_VENDOR"));
@@ -183,7 +192,7 @@ VDateTime VRtRideProcessor::Build(const VAprinfo& sectionAprinfo, const VRtStart
     // The pages are made here, on the ride thread; the worker draws them.
     auto tapes = std::make_unique<VRTGraphProcessor>(
         outputFolder, store.GetLastFolder(), dataFileName, &ride.rideDate,
-        ride.GetSourceDescription(true), aprinfo.dateComp.RuDateW(),
+        ride.GetSourceDescription(true), aprinfo->dateComp.RuDateW(),
         RideTypeToShortString(ride.rideType), situation.GetVps(), situation.GetVpsVendor(),
         situation.GetVpsModel(), tapePageMakers);
     tapes->SetOutputNotices(outputNotices);
@@ -328,7 +337,7 @@ void VRtRideProcessor::AppendStages()
 
 std::wstring VRtRideProcessor::GetDataFileName(uint64_t section) const
 {
-    return SafeFileName(MakeDataFileName(aprinfo, GetSectionStartTime(section)));
+    return SafeFileName(MakeDataFileName(*aprinfo, GetSectionStartTime(section)));
 }
 
 time_t VRtRideProcessor::GetSectionStartTime(uint64_t section) const

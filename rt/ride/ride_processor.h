@@ -94,6 +94,10 @@ public:
     // std::out_of_range "invalid vector subscript" after the section number
     // and the output folder have changed.
     VDateTime Build(const VAprinfo& aprinfo, const VRtStartRideData& ride, uint64_t section);
+    // The same, keeping a share of the ride's a-priori information rather
+    // than a copy of megabytes; null stands for none.
+    VDateTime Build(std::shared_ptr<const VAprinfo> aprinfo, const VRtStartRideData& ride,
+                    uint64_t section);
     // The measurement-file base name of that section, one file name.
     std::wstring GetDataFileName(uint64_t section) const;
     // The section's opening time in seconds since 1970 (local-time rules).
@@ -187,7 +191,7 @@ private:
 
     // Declaration order as the ride's data: the destructor releases in
     // reverse.
-    VAprinfo aprinfo;
+    std::shared_ptr<const VAprinfo> aprinfo = std::make_shared<const VAprinfo>();
     std::wstring rootFolder;
     std::wstring sourceName;
     int64_t sectionNumber = -1;

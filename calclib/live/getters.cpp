@@ -17,47 +17,66 @@
 
 namespace
 {
+// The option keys looked up per frame, each with a slot of its own in the
+// memo below, so that a lookup is one indexed load rather than a search.
+#define V_OPTION_KEYS(X) \
+    X(USE_CURV) \
+    X(USE_LEVEL) \
+    X(USE_PIT_LEFT) \
+    X(USE_PIT_RIGHT) \
+    X(USE_RICH_LEFT) \
+    X(USE_RICH_RIGHT) \
+    X(USE_WIDTH) \
+    X(USE_WIDTH_FRONT) \
+    X(USE_WIDTH_BACK) \
+    X(USE_WIDTH_PPR) \
+    X(USE_WEAR_LEFT) \
+    X(USE_WEAR_RIGHT) \
+    X(USE_WEAR_LEFT_PPR) \
+    X(USE_WEAR_RIGHT_PPR) \
+    X(USE_WEAR_INT_LEFT_PPR) \
+    X(USE_WEAR_INT_RIGHT_PPR) \
+    X(USE_CANTING_LEFT_PPR) \
+    X(USE_CANTING_RIGHT_PPR) \
+    X(USE_NPK_LEFT_PPR) \
+    X(USE_NPK_RIGHT_PPR) \
+    X(USE_ZAZOR_LEFT) \
+    X(USE_ZAZOR_RIGHT) \
+    X(USE_ZAZOR_LEFT_PPR) \
+    X(USE_ZAZOR_RIGHT_PPR) \
+    X(USE_ZAZOR_LEFT_ZV) \
+    X(USE_ZAZOR_RIGHT_ZV) \
+    X(USE_TEMP_LEFT) \
+    X(USE_TEMP_RIGHT) \
+    X(USE_PPR_TEMP_LEFT) \
+    X(USE_PPR_TEMP_RIGHT) \
+    X(USE_ZV_TEMP_LEFT) \
+    X(USE_ZV_TEMP_RIGHT) \
+    X(WIDTH_SOURCE) \
+    X(WEAR_SOURCE) \
+    X(ZAZOR_SOURCE) \
+    X(TEMPERATURE_SOURCE) \
+    X(DATE_TIME_SOURCE) \
+    X(DIFF_WIDTH_USE_PPR)
+
+#define V_SLOT(NAME) NAME##_SLOT,
+enum VOptionSlot : size_t
+{
+    V_OPTION_KEYS(V_SLOT) OPTION_SLOTS
+};
+#undef V_SLOT
+
+struct VOptionKey
+{
+    uint64_t hash;
+    VOptionSlot slot;
+};
+
 // Keys and values, hashed once.
-#define V_KEY(NAME) constexpr uint64_t NAME = Fnv1aHash(L## #NAME)
-V_KEY(USE_CURV);
-V_KEY(USE_LEVEL);
-V_KEY(USE_PIT_LEFT);
-V_KEY(USE_PIT_RIGHT);
-V_KEY(USE_RICH_LEFT);
-V_KEY(USE_RICH_RIGHT);
-V_KEY(USE_WIDTH);
-V_KEY(USE_WIDTH_FRONT);
-V_KEY(USE_WIDTH_BACK);
-V_KEY(USE_WIDTH_PPR);
-V_KEY(USE_WEAR_LEFT);
-V_KEY(USE_WEAR_RIGHT);
-V_KEY(USE_WEAR_LEFT_PPR);
-V_KEY(USE_WEAR_RIGHT_PPR);
-V_KEY(USE_WEAR_INT_LEFT_PPR);
-V_KEY(USE_WEAR_INT_RIGHT_PPR);
-V_KEY(USE_CANTING_LEFT_PPR);
-V_KEY(USE_CANTING_RIGHT_PPR);
-V_KEY(USE_NPK_LEFT_PPR);
-V_KEY(USE_NPK_RIGHT_PPR);
-V_KEY(USE_ZAZOR_LEFT);
-V_KEY(USE_ZAZOR_RIGHT);
-V_KEY(USE_ZAZOR_LEFT_PPR);
-V_KEY(USE_ZAZOR_RIGHT_PPR);
-V_KEY(USE_ZAZOR_LEFT_ZV);
-V_KEY(USE_ZAZOR_RIGHT_ZV);
-V_KEY(USE_TEMP_LEFT);
-V_KEY(USE_TEMP_RIGHT);
-V_KEY(USE_PPR_TEMP_LEFT);
-V_KEY(USE_PPR_TEMP_RIGHT);
-V_KEY(USE_ZV_TEMP_LEFT);
-V_KEY(USE_ZV_TEMP_RIGHT);
-V_KEY(WIDTH_SOURCE);
-V_KEY(WEAR_SOURCE);
-V_KEY(ZAZOR_SOURCE);
-V_KEY(TEMPERATURE_SOURCE);
-V_KEY(DATE_TIME_SOURCE);
-V_KEY(DIFF_WIDTH_USE_PPR);
+#define V_KEY(NAME) constexpr VOptionKey NAME{Fnv1aHash(L## #NAME), NAME##_SLOT};
+V_OPTION_KEYS(V_KEY)
 #undef V_KEY
+#undef V_OPTION_KEYS
 
 constexpr uint64_t STANDARD = Fnv1aHash(L"стандарт");
 constexpr uint64_t FRONT = Fnv1aHash(L"спереди");
@@ -92,25 +111,20 @@ const VSituation* LoadedSituation()
 // before the lookup, and looks up again from the first frame after a change.
 struct VOptionMemo
 {
-    uint64_t key = 0;
     uint64_t valueHash = 0;
     bool yes = false;
     bool used = false;
 };
 
-// Open addressing by the key's low bits: the keys looked up are fewer than
-// half the slots, so a lookup takes one probe or two.
-constexpr size_t OPTION_MEMO_SLOTS = 64;
-
 struct VOptionMemos
 {
     uint64_t stamp = 0;
-    std::array<VOptionMemo, OPTION_MEMO_SLOTS> items;
+    std::array<VOptionMemo, OPTION_SLOTS> items;
 };
 
 thread_local VOptionMemos optionMemos;
 
-const VOptionMemo& Memo(uint64_t key)
+const VOptionMemo& Memo(const VOptionKey& key)
 {
     const VDetectOptions& options = Detect();
     const uint64_t stamp = options.GetStamp();
@@ -121,29 +135,21 @@ const VOptionMemo& Memo(uint64_t key)
         for (VOptionMemo& memo : memos.items)
             memo.used = false;
     }
-    size_t slot = static_cast<size_t>(key) % OPTION_MEMO_SLOTS;
-    for (size_t probe = 0; probe < OPTION_MEMO_SLOTS; ++probe)
+    VOptionMemo& memo = memos.items[key.slot];
+    if (!memo.used)
     {
-        const VOptionMemo& memo = memos.items[slot];
-        if (!memo.used)
-            break;
-        if (memo.key == key)
-            return memo;
-        slot = (slot + 1) % OPTION_MEMO_SLOTS;
+        const VOptionPtr option = options.GetOption(key.hash);
+        memo = {option->GetValueHash(), option->IsYes(), true};
     }
-    const VOptionPtr option = options.GetOption(key);
-    static thread_local VOptionMemo spare;
-    VOptionMemo& memo = memos.items[slot].used ? spare : memos.items[slot];
-    memo = {key, option->GetValueHash(), option->IsYes(), true};
     return memo;
 }
 
-bool Yes(uint64_t key)
+bool Yes(const VOptionKey& key)
 {
     return Memo(key).yes;
 }
 
-uint64_t ValueHash(uint64_t key)
+uint64_t ValueHash(const VOptionKey& key)
 {
     return Memo(key).valueHash;
 }
@@ -162,7 +168,7 @@ template <class T> VPoint FromChannel(const VRtParameter& frame, const VRtChanne
 
 // The common rule of a switched channel.
 template <class T>
-VPoint Switched(const VRtParameter& frame, uint64_t key, const VRtChannel<T>& channel)
+VPoint Switched(const VRtParameter& frame, const VOptionKey& key, const VRtChannel<T>& channel)
 {
     if (Yes(key))
         return FromChannel(frame, channel);
@@ -170,8 +176,8 @@ VPoint Switched(const VRtParameter& frame, uint64_t key, const VRtChannel<T>& ch
 }
 
 // By side: left channel, right channel; side 0 gives 0 with the given mark.
-VPoint Sided(const VRtParameter& frame, int32_t side, uint64_t leftKey, const VRtFloatChannel& left,
-             uint64_t rightKey, const VRtFloatChannel& right, bool sideZeroCorrupt = true)
+VPoint Sided(const VRtParameter& frame, int32_t side, const VOptionKey& leftKey,
+             const VRtFloatChannel& left, const VOptionKey& rightKey, const VRtFloatChannel& right, bool sideZeroCorrupt = true)
 {
     if (side == -1)
         return Switched(frame, leftKey, left);
@@ -223,9 +229,9 @@ VPoint CurvScaledDown(const VRtParameter& frame)
 // The wear channel pair of a source, with its switches.
 struct VWearSource
 {
-    uint64_t leftKey;
+    VOptionKey leftKey;
     const VRtFloatChannel* left;
-    uint64_t rightKey;
+    VOptionKey rightKey;
     const VRtFloatChannel* right;
     bool curveSideFromGetter;
 };
@@ -252,7 +258,7 @@ VPoint Wear(const VRtParameter& frame, int32_t side, const VWearSource& source)
     {
         return MakePoint(frame, 0.0, true);
     }
-    const uint64_t key = rail == -1 ? source.leftKey : source.rightKey;
+    const VOptionKey& key = rail == -1 ? source.leftKey : source.rightKey;
     const VRtFloatChannel& channel = rail == -1 ? *source.left : *source.right;
     if (!Yes(key))
         return MakePoint(frame, 0.0, true);
@@ -484,7 +490,7 @@ VPoint GetFrameWidthPpr::operator()(const VRtParameter& frame) const
 
 VPoint GetFrameWidthAuto::operator()(const VRtParameter& frame) const
 {
-    const std::pair<uint64_t, const VRtFloatChannel*> channels[] = {
+    const std::pair<VOptionKey, const VRtFloatChannel*> channels[] = {
         {USE_WIDTH, &frame.width},
         {USE_WIDTH_FRONT, &frame.widthFront},
         {USE_WIDTH_BACK, &frame.widthBack},
@@ -531,9 +537,9 @@ VPoint GetFrameDiffWidth::operator()(const VRtParameter& frame) const
 {
     const bool usePpr =
         VSingleton<VCalcOptions>::CheckInitialized(VSingleton<VCalcOptions>::Instance())
-            .GetOption(DIFF_WIDTH_USE_PPR)
+            .GetOption(DIFF_WIDTH_USE_PPR.hash)
             ->IsYes();
-    const std::pair<uint64_t, const VRtFloatChannel*> channels[] = {
+    const std::pair<VOptionKey, const VRtFloatChannel*> channels[] = {
         {USE_WIDTH, &frame.midWidth},
         {USE_WIDTH_FRONT, &frame.midWidthFront},
         {USE_WIDTH_BACK, &frame.midWidthBack},
@@ -598,7 +604,7 @@ VPoint GetFrameZazor::operator()(const VRtParameter& frame) const
 {
     const uint64_t source = ValueHash(ZAZOR_SOURCE);
     const VRtFloatChannel* channel = nullptr;
-    uint64_t key = 0;
+    VOptionKey key{};
     if (side == -1 || side == 1)
     {
         const bool left = side == -1;
@@ -653,7 +659,7 @@ VPoint GetFrameGeometryCorrupt::operator()(const VRtParameter& frame) const
     // The km rater asks this of every frame: the switched channels give
     // their flags as GetFramePit, GetFrameRich and GetFrameLevel would,
     // without building a point each.
-    const auto off = [&](uint64_t key, const VRtFloatChannel& channel)
+    const auto off = [&](const VOptionKey& key, const VRtFloatChannel& channel)
     { return !Yes(key) || channel.handCorrupt; };
     const bool corrupt = off(USE_PIT_LEFT, frame.pitLeft) || off(USE_PIT_RIGHT, frame.pitRight) ||
                          GetFrameWidth()(frame).corrupt || off(USE_RICH_LEFT, frame.richLeft) ||
@@ -731,7 +737,7 @@ uint32_t GetFrameTime::operator()(const VRtParameter& frame) const
 
 std::wstring GetWidthSourceText::operator()(double speed) const
 {
-    const VOptionPtr option = Detect().GetOption(WIDTH_SOURCE);
+    const VOptionPtr option = Detect().GetOption(WIDTH_SOURCE.hash);
     if (option->Is(AUTO))
         return std::wstring(L"авто (") + (speed > 0 ? L"сзади" : L"спереди") + L")";
     return option->GetValue();

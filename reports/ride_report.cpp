@@ -104,19 +104,37 @@ std::wstring WriteOverstepRow(const VBasicOverstep& overstep)
     static const std::wstring blank = L"<td>&nbsp;</td>";
     const std::wstring end = WriteHtmlCellEnd();
     const bool excluded = overstep.IsExcluded();
-    std::wstring row = L"<tr>";
-    row += right + WayCoordToString(overstep.GetWayCoord()) + end;
-    row += right + EscapeHtmlText(overstep.GetPrefix()) + end;
-    row += left + EscapeHtmlText(overstep.GetShortName()) + end;
-    row += right + overstep.GetValueText() + end;
-    row += right + overstep.GetLengthText() + end;
-    row += right + overstep.GetAmountText() + end;
-    row += left + overstep.GetDegreeText() + end;
-    row += excluded ? blank : right + overstep.GetPenaltyText() + end;
-    row += right + overstep.GetSetSpeeds().ToString() + end;
-    row += excluded ? blank : right + overstep.GetRestrictionText() + end;
-    row += left + EscapeHtmlText(overstep.GetCommentText()) + end;
-    return row + L"</tr>\n";
+    // A rough ride writes a row for each of hundreds of thousands of
+    // oversteps: the cells go straight into the row, with no string made
+    // for each.
+    std::wstring row;
+    row.reserve(512);
+    row += L"<tr>";
+    const auto cell = [&row, &end](const std::wstring& start, const std::wstring& text)
+    {
+        row += start;
+        row += text;
+        row += end;
+    };
+    cell(right, WayCoordToString(overstep.GetWayCoord()));
+    cell(right, EscapeHtmlText(overstep.GetPrefix()));
+    cell(left, EscapeHtmlText(overstep.GetShortName()));
+    cell(right, overstep.GetValueText());
+    cell(right, overstep.GetLengthText());
+    cell(right, overstep.GetAmountText());
+    cell(left, overstep.GetDegreeText());
+    if (excluded)
+        row += blank;
+    else
+        cell(right, overstep.GetPenaltyText());
+    cell(right, overstep.GetSetSpeeds().ToString());
+    if (excluded)
+        row += blank;
+    else
+        cell(right, overstep.GetRestrictionText());
+    cell(left, EscapeHtmlText(overstep.GetCommentText()));
+    row += L"</tr>\n";
+    return row;
 }
 
 std::wstring WriteKmRatingTableHead(int32_t instruction)

@@ -358,7 +358,10 @@ void VRtRideProcessor::FinalizeStore()
 
 std::vector<VDataIn<VRtParameterPtr>*> VRtRideProcessor::ChainFanOut()
 {
-    std::vector<VDataIn<VRtParameterPtr>*> inputs{&mainChain};
+    // Made for every frame: the room is taken once.
+    std::vector<VDataIn<VRtParameterPtr>*> inputs;
+    inputs.reserve(2);
+    inputs.push_back(&mainChain);
     // Without an express detector nothing would read the express chain.
     if (expressDetector)
         inputs.push_back(&expressChain);
@@ -368,6 +371,7 @@ std::vector<VDataIn<VRtParameterPtr>*> VRtRideProcessor::ChainFanOut()
 std::vector<VDataIn<VRtParameterPtr>*> VRtRideProcessor::FrameFanOut()
 {
     std::vector<VDataIn<VRtParameterPtr>*> inputs;
+    inputs.reserve(5);
     for (const auto& detector : {geometryDetector, extraDetector, serviceDetector})
         if (detector)
             inputs.push_back(detector.get());
@@ -379,6 +383,7 @@ std::vector<VDataIn<VRtParameterPtr>*> VRtRideProcessor::FrameFanOut()
 std::vector<VDataIn<VRTKmDataPtr>*> VRtRideProcessor::KmFanOut()
 {
     std::vector<VDataIn<VRTKmDataPtr>*> inputs;
+    inputs.reserve(4);
     if (xlsxReport)
         inputs.push_back(xlsxReport.get());
     inputs.push_back(kmCollector.get());

@@ -10,6 +10,38 @@
 #include "reports/km_statement.h"
 #include "reports/ride_report.h"
 
+#include <vector>
+
+namespace
+{
+// The path of a section's page, as VFileName makes it of the folder and the
+// name. A ride writes a row to one of a handful of pages for each message:
+// the paths made last are kept, each with what it was made of.
+const std::wstring& PagePath(const std::wstring& folder, const std::wstring& prefix,
+                             const VRidePage* page)
+{
+    struct VKeptPath
+    {
+        std::wstring folder;
+        std::wstring prefix;
+        const VRidePage* page;
+        std::wstring path;
+    };
+    constexpr size_t KEPT_PATHS = 16;
+    thread_local std::vector<VKeptPath> kept;
+    for (const VKeptPath& k : kept)
+        if (k.page == page && k.prefix == prefix && k.folder == folder)
+            return k.path;
+    VFileName file;
+    file.SetFolder(folder);
+    file.SetName(prefix + page->suffix);
+    if (kept.size() >= KEPT_PATHS)
+        kept.erase(kept.begin());
+    kept.push_back({folder, prefix, page, file.GetFullPath()});
+    return kept.back().path;
+}
+} // namespace
+
 VRtMessageData::VRtMessageData(int32_t kind, std::wstring text)
     : kind(kind), text(std::move(text))
 {
@@ -27,10 +59,6 @@ void VRtMessageData::WriteHtml(const std::wstring& folder, const std::wstring& p
         return;
     const VRidePage* page =
         GetRidePage(kind, kind == MESSAGE_OVERSTEP ? overstep->GetGroup() : 0);
-    VFileName file;
-    file.SetFolder(folder);
-    file.SetName(prefix + page->suffix);
-
     // The head reads the running situation only when the page is new.
     auto head = [this, page]
     {
@@ -79,5 +107,5 @@ void VRtMessageData::WriteHtml(const std::wstring& folder, const std::wstring& p
                            << ToWide(e.what());
         }
     }
-    VRtRideReport::AppendPage(file.GetFullPath(), head, row, report);
+    VRtRideReport::AppendPage(PagePath(folder, prefix, page), head, row, report);
 }

@@ -195,6 +195,33 @@ TEST_F(RidePages, PageOfAnEarlierRunIsContinuedWithoutASecondHead)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2);
 }
 
+// The rows of one prefix go to the folder of the section, also when the
+// sections alternate, and a new prefix starts pages of its own beside them.
+TEST_F(RidePages, RowsFollowTheirFolderAndPrefixFromMessageToMessage)
+{
+    PagesDir first;
+    PagesDir second;
+    const std::string row1 = "<tr><td>4 км 1 м</td><td class=left>a</td></tr>\r\n";
+    const std::string row2 = "<tr><td>4 км 2 м</td><td class=left>b</td></tr>\r\n";
+    const std::string row3 = "<tr><td>4 км 3 м</td><td class=left>c</td></tr>\r\n";
+    PagesEvent(MESSAGE_MARK, L"a", 4, 1.0f).WriteHtml(first.W(), L"r", nullptr);
+    PagesEvent(MESSAGE_MARK, L"b", 4, 2.0f).WriteHtml(second.W(), L"r", nullptr);
+    PagesEvent(MESSAGE_MARK, L"c", 4, 3.0f).WriteHtml(first.W(), L"r", nullptr);
+    PagesEvent(MESSAGE_MARK, L"a", 4, 1.0f).WriteHtml(first.W(), L"q", nullptr);
+    const auto tail = [](const std::string& page, const std::string& rows)
+    { return page.size() >= rows.size() && page.compare(page.size() - rows.size(), rows.size(), rows) == 0; };
+    const std::string a = PagesRead(first.path / "r_marks.html");
+    const std::string b = PagesRead(second.path / "r_marks.html");
+    const std::string q = PagesRead(first.path / "q_marks.html");
+    EXPECT_TRUE(tail(a, row1 + row3)) << a;
+    EXPECT_EQ(a.find(row2), std::string::npos);
+    EXPECT_TRUE(tail(b, row2)) << b;
+    EXPECT_EQ(b.find(row1), std::string::npos);
+    EXPECT_TRUE(tail(q, row1)) << q;
+    EXPECT_EQ(q.find(row3), std::string::npos);
+    EXPECT_EQ(std::distance(fs::directory_iterator(first.path), fs::directory_iterator()), 2);
+}
+
 TEST_F(RidePages, MissingFolderIsLoggedOnceUntilAnAppendWorks)
 {
     PagesDir dir;

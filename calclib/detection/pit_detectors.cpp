@@ -82,13 +82,18 @@ void VWaveOverstepDetector::MoveSelectorOutput(bool all)
 void VWaveOverstepDetector::Put(const VRtParameterPtr& frame)
 {
     const double x = frame->absCoord;
-    const VInterval held = selector.GetQueuedRange();
-    if (!VInterval(x, x).Intersects(held) &&
-        std::min(std::fabs(x - held.begin), std::fabs(x - held.end)) >
-            WAVE_SELECTOR_RELEASE_DISTANCE)
+    // Mostly the selector holds nothing: a flush would then select nothing
+    // and sort an empty queue.
+    if (selector.HasPending() || !selector.Empty())
     {
-        selector.Flush();
-        MoveSelectorOutput(true);
+        const VInterval held = selector.GetQueuedRange();
+        if (!VInterval(x, x).Intersects(held) &&
+            std::min(std::fabs(x - held.begin), std::fabs(x - held.end)) >
+                WAVE_SELECTOR_RELEASE_DISTANCE)
+        {
+            selector.Flush();
+            MoveSelectorOutput(true);
+        }
     }
     selector.SetDirection(coordWindow.Update(x) >= 0 ? 1 : -1);
 

@@ -68,6 +68,9 @@ public:
     // whole output queue in the order of travel.
     void SelectRemaining();
 
+    // Whether a cluster is in progress.
+    bool HasPending() const { return !pending.empty(); }
+
     void SetDirection(int32_t value) { direction = value; }
     int32_t GetDirection() const { return direction; }
     double GetJoinDistance() const { return joinDistance; }

@@ -33,6 +33,8 @@ public:
     void Pop() override { output.pop_front(); }
     // Closes the open run.
     void Flush() override;
+    // No run open and none waiting to be taken: a flush would give nothing.
+    bool Idle() const { return run.empty() && output.empty(); }
 
 private:
     bool Accept(const VPoint& p, const VOverstepCondition& condition);

@@ -100,6 +100,12 @@ template <class Test, class Make> void GaugeTakeRuns(VFindExcess& finder, Test t
     }
 }
 
+template <size_t N> bool GaugeFindersIdle(const std::array<VFindExcess, N>& finders)
+{
+    return std::all_of(finders.begin(), finders.end(),
+                       [](const VFindExcess& finder) { return finder.Idle(); });
+}
+
 // The three passes that close an episode of the "ЦДИ-436/р" detectors, over
 // the records sorted by coordinate.
 template <class Kind> void GaugeCloseEpisode(std::deque<VBasicOverstepPtr>& queue)
@@ -332,6 +338,13 @@ void VWidenOverstepDetector436::Put(const VRtParameterPtr& frame)
 void VWidenOverstepDetector436::Flush()
 {
     const VSituation& situation = CheckedSituation();
+    // Outside an episode every frame flushes: with no run open or waiting
+    // and no record queued there is nothing to make, sort or merge.
+    if (output.empty() && GaugeFindersIdle(finders))
+    {
+        CheckedDetectOptions();
+        return;
+    }
     for (size_t i : {4, 3, 2, 1, 0})
         finders[i].Flush();
     const double t = GetWidthRunLength();
@@ -386,6 +399,11 @@ void VNarrowOverstepDetector436::Put(const VRtParameterPtr& frame)
 void VNarrowOverstepDetector436::Flush()
 {
     const VSituation& situation = CheckedSituation();
+    if (output.empty() && GaugeFindersIdle(finders))
+    {
+        CheckedDetectOptions();
+        return;
+    }
     for (size_t i : {3, 2, 1, 0})
         finders[i].Flush();
     for (uint64_t degree = 1; degree <= 4; ++degree)

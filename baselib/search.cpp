@@ -7,6 +7,7 @@
 #include <boost/make_shared.hpp>
 #include <cmath>
 #include <iomanip>
+#include <utility>
 
 void VFindExcess::Put(const VPoint& p, const VOverstepCondition& condition)
 {
@@ -35,7 +36,8 @@ void VFindExcess::Flush()
 {
     if (run.empty())
         return;
-    output.push_back(boost::make_shared<VExcess>(run, paired));
+    // A long run fills many blocks: hand them over rather than copy them.
+    output.push_back(boost::make_shared<VExcess>(std::move(run), std::move(paired)));
     run.clear();
     paired.clear();
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -32,6 +33,11 @@ template <class Points> bool NoneFlagged(const Points& points)
 
 VExcess::VExcess(const std::deque<VPoint>& points, const std::deque<VPoint>& paired)
     : points(points), paired(paired)
+{
+}
+
+VExcess::VExcess(std::deque<VPoint>&& points, std::deque<VPoint>&& paired)
+    : points(std::move(points)), paired(std::move(paired))
 {
 }
 

@@ -22,6 +22,7 @@ class VExcess
 {
 public:
     VExcess(const std::deque<VPoint>& points, const std::deque<VPoint>& paired);
+    VExcess(std::deque<VPoint>&& points, std::deque<VPoint>&& paired);
     // Takes the points over: the source queue is left empty.
     explicit VExcess(std::deque<VPoint>& points);
 

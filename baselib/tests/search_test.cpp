@@ -76,10 +76,15 @@ TEST(VFindExcess, RunsOfPointsAboveTen)
     }
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(Values(runs[0]), (std::vector<double>{12, 15}));
+    EXPECT_FALSE(finder.Idle()) << "the run of 11 is open";
     finder.Flush();
     ASSERT_FALSE(finder.Empty());
+    EXPECT_FALSE(finder.Idle()) << "a closed run waits to be taken";
+    // The second run keeps nothing of the first one's points.
     EXPECT_EQ(Values(finder.Front()->GetPoints()), (std::vector<double>{11}));
+    EXPECT_EQ(Values(finder.Front()->GetPaired()), (std::vector<double>{-11}));
     finder.Pop();
+    EXPECT_TRUE(finder.Idle());
     finder.Flush(); // an empty run yields nothing
     EXPECT_TRUE(finder.Empty());
 }

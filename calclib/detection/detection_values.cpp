@@ -2,26 +2,27 @@
 
 #include "baselib/statistics.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 double VCoordinateWindow::Update(double x)
 {
-    coords.push_back(x);
-    while (coords.size() > 2)
-        coords.pop_front();
+    older = newer;
+    newer = x;
+    held = std::min(held + 1, 2);
     return GetDifference();
 }
 
 double VCoordinateWindow::GetDifference() const
 {
-    return coords.size() == 2 ? coords[0] - coords[1] : 0.0;
+    return held == 2 ? older - newer : 0.0;
 }
 
 bool VChangeTracker::Update(size_t index)
 {
-    indices.push_back(index);
-    while (indices.size() > 2)
-        indices.pop_front();
+    older = newer;
+    newer = index;
+    held = std::min(held + 1, 2);
     return HasChanged();
 }
 

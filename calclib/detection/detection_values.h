@@ -21,7 +21,10 @@ public:
     double GetDifference() const;
 
 private:
-    std::deque<double> coords;
+    // Two slots in place of a queue: every frame goes through here.
+    double older = 0;
+    double newer = 0;
+    int held = 0;
 };
 
 // The latest two km (or division) indices of the frame coordinate; reports
@@ -31,10 +34,12 @@ class VChangeTracker
 public:
     // Appends the index, keeps the two latest and returns HasChanged.
     bool Update(size_t index);
-    bool HasChanged() const { return indices.size() == 2 && indices[0] != indices[1]; }
+    bool HasChanged() const { return held == 2 && older != newer; }
 
 private:
-    std::deque<size_t> indices;
+    size_t older = 0;
+    size_t newer = 0;
+    int held = 0;
 };
 
 // A window of values with their compensated (Neumaier) running sum, so that

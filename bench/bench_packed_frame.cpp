@@ -116,6 +116,35 @@ void BM_QueuedRoundTrip(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_QueuedRoundTrip)->Iterations(FRAMES);
+
+// As the km stage holds them: some 3 km of frames packed (more than the
+// processor's caches keep), unpacked a km at a time from the front into new
+// frames of a record.
+void BM_KmBatches(benchmark::State& state)
+{
+    constexpr size_t HELD = 12000;
+    constexpr size_t BATCH = 4000;
+    const auto& frames = Processed();
+    std::deque<VRtPackedFrame> queue;
+    std::vector<VRtParameterPtr> record;
+    record.reserve(BATCH);
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        queue.emplace_back(frames[i]);
+        i = (i + 1) % POOL;
+        if (queue.size() < HELD + BATCH)
+            continue;
+        record.clear();
+        for (size_t k = 0; k < BATCH; ++k)
+        {
+            record.push_back(queue.front().Unpack());
+            queue.pop_front();
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_KmBatches)->Iterations(FRAMES);
 } // namespace
 
 BENCHMARK_MAIN();

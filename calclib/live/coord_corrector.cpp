@@ -73,6 +73,14 @@ const VRtParameterPtr& VCoordCorrector::Front()
         }
         front.whole->absCoord = front.coord;
         front.packed.reset();
+        // The next one to unpack, next in the output or, while frames are
+        // held, the oldest held one that the next frame releases: its
+        // bytes, packed long ago, are fetched while this frame passes the
+        // chain.
+        const Held* const next =
+            output.size() > 1 ? &output[1] : input.empty() ? nullptr : &input.front();
+        if (next && next->packed)
+            next->packed->Prefetch();
     }
     return front.whole;
 }

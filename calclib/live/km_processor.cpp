@@ -126,8 +126,15 @@ bool VRTKmProcessor::OldestMayGetHeld() const
 const VRTKmDataPtr& VRTKmProcessor::Front()
 {
     VQueuedKm& km = kms.front();
+    // The frames were packed a km or more ago and are read back from
+    // memory: each one's bytes are asked for a few frames ahead.
+    constexpr size_t PREFETCH_AHEAD = 2;
+    for (size_t i = 0; i < PREFETCH_AHEAD && i < km.packed.size(); ++i)
+        km.packed[i].Prefetch();
     while (!km.packed.empty())
     {
+        if (km.packed.size() > PREFETCH_AHEAD)
+            km.packed[PREFETCH_AHEAD].Prefetch();
         km.record->AddFrame(km.packed.front().Unpack());
         km.packed.pop_front();
     }

@@ -482,6 +482,11 @@ VRtPackedFrame::VRtPackedFrame(const VRtParameter& frame)
         heapScratch.resize(bound + ZERO_GROUP_SIZE);
         scratch = heapScratch.data();
     }
+    // The frame is read a field at a time, in no order the processor
+    // follows: its lines are all asked for first, so that they come in
+    // together rather than one after another.
+    for (size_t offset = 0; offset < sizeof(VRtParameter); offset += 64)
+        __builtin_prefetch(reinterpret_cast<const uint8_t*>(&frame) + offset);
     uint8_t* at = scratch;
     uint8_t* asideAt = scratch + fixedSize;
     ForEachPackedPlainField(frame, [&](const auto& field) { PackPut(at, field); });
@@ -520,6 +525,16 @@ VRtPackedFrame::VRtPackedFrame(const VRtParameter& frame)
     std::memcpy(stored + groups, scratch, kept);
     std::memset(stored + groups + kept, 0, ZERO_EXPAND_SLACK);
     rawSize = static_cast<uint32_t>(size);
+    storedSize = static_cast<uint32_t>(groups + kept);
+}
+
+void VRtPackedFrame::Prefetch() const
+{
+    // Every line the bytes touch, from the one they start in.
+    constexpr uintptr_t LINE = 64;
+    const auto start = reinterpret_cast<uintptr_t>(bytes.get());
+    for (uintptr_t at = start & ~(LINE - 1); at < start + storedSize; at += LINE)
+        __builtin_prefetch(reinterpret_cast<const void*>(at));
 }
 
 VRtParameterPtr VRtPackedFrame::Unpack() const

@@ -31,6 +31,11 @@ public:
     // that has a frame of its own to spare.
     void UnpackInto(VRtParameter& frame) const;
 
+    // Asks the processor to fetch the stored bytes: for a holder that
+    // unpacks this frame soon after the one it unpacks now, since frames
+    // held for long are read back from memory.
+    void Prefetch() const;
+
     double GetAbsCoord() const { return absCoord; }
     int32_t GetCurveSide() const { return curveSide; }
 
@@ -52,5 +57,7 @@ private:
     double absCoord = 0;
     int32_t curveSide = 0;
     uint32_t rawSize = 0;
+    // The bitmap and the kept bytes.
+    uint32_t storedSize = 0;
     std::unique_ptr<uint8_t, BytesDelete> bytes;
 };

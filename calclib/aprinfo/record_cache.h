@@ -15,13 +15,15 @@
 // search and the storing of the new hit. The records never change after
 // construction (a cache is replaced whole by assignment, which a caller does
 // only while no search runs), so the record that a search answers may be
-// read after the lock is released.
+// read after the lock is released, and copies share them rather than copy
+// them: a copy costs its own lock and last hit only.
 #pragma once
 
 #include "calclib/aprinfo/parameter.h"
 
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -30,8 +32,11 @@ template <class T> class VRecordCache
 {
 public:
     VRecordCache() = default;
-    explicit VRecordCache(std::vector<T> items) : records(std::move(items)), ordered(IsOrdered()) {}
-    // Copies the records; the copy has its own lock and no last hit.
+    explicit VRecordCache(std::vector<T> items)
+        : records(std::make_shared<const std::vector<T>>(std::move(items))), ordered(IsOrdered())
+    {
+    }
+    // Shares the records; the copy has its own lock and no last hit.
     VRecordCache(const VRecordCache& other) : records(other.records), ordered(other.ordered) {}
     VRecordCache& operator=(const VRecordCache& other)
     {
@@ -50,7 +55,7 @@ public:
     size_t FindIndex(double x, bool closedEnd) const
     {
         std::lock_guard<std::mutex> guard(lock);
-        if (lastHit != BAD_INDEX && Accepts(records[lastHit], x, closedEnd))
+        if (lastHit != BAD_INDEX && Accepts((*records)[lastHit], x, closedEnd))
             return lastHit;
         lastHit = Search(x, closedEnd);
         return lastHit;
@@ -59,11 +64,11 @@ public:
     const T& Find(double x, bool closedEnd) const
     {
         size_t i = FindIndex(x, closedEnd);
-        return i == BAD_INDEX ? emptyRecord : records[i];
+        return i == BAD_INDEX ? emptyRecord : (*records)[i];
     }
 
-    const std::vector<T>& GetRecords() const { return records; }
-    size_t GetCount() const { return records.size(); }
+    const std::vector<T>& GetRecords() const { return *records; }
+    size_t GetCount() const { return records->size(); }
     // The last hit as it stands, for the tests of the cache's behaviour.
     size_t GetLastHit() const
     {
@@ -79,8 +84,9 @@ private:
 
     bool IsOrdered() const
     {
-        for (size_t i = 1; i < records.size(); ++i)
-            if (records[i].base < records[i - 1].base || records[i].end < records[i - 1].end)
+        const std::vector<T>& r = *records;
+        for (size_t i = 1; i < r.size(); ++i)
+            if (r[i].base < r[i - 1].base || r[i].end < r[i - 1].end)
                 return false;
         return true;
     }
@@ -96,11 +102,11 @@ private:
             // x ends too early; no record after one beginning beyond x can
             // accept it.
             size_t lo = 0;
-            size_t hi = records.size();
+            size_t hi = records->size();
             while (lo < hi)
             {
                 size_t mid = lo + (hi - lo) / 2;
-                bool tooEarly = closedEnd ? records[mid].end < x : records[mid].end <= x;
+                bool tooEarly = closedEnd ? (*records)[mid].end < x : (*records)[mid].end <= x;
                 if (tooEarly)
                     lo = mid + 1;
                 else
@@ -108,17 +114,18 @@ private:
             }
             first = lo;
         }
-        for (size_t i = first; i < records.size(); ++i)
+        for (size_t i = first; i < records->size(); ++i)
         {
-            if (Accepts(records[i], x, closedEnd))
+            if (Accepts((*records)[i], x, closedEnd))
                 return i;
-            if (ordered && records[i].base > x)
+            if (ordered && (*records)[i].base > x)
                 break;
         }
         return BAD_INDEX;
     }
 
-    std::vector<T> records;
+    // Never null.
+    std::shared_ptr<const std::vector<T>> records = std::make_shared<const std::vector<T>>();
     bool ordered = true;
     // Guards lastHit; taken by every search, from any thread.
     mutable std::mutex lock;

@@ -95,7 +95,7 @@ VSpeeds VSituation::GetSpeeds(double x) const
 uint64_t VSituation::GetKmAndDivisionIndex(double x) const
 {
     const uint64_t none = static_cast<uint64_t>(-1);
-    if (aprinfo.speedStatus == 4)
+    if (Info().speedStatus == 4)
     {
         size_t k = GetKmIndex(x);
         return k == BAD_INDEX ? none : static_cast<uint64_t>(k);
@@ -125,30 +125,30 @@ std::wstring VSituation::GetAdminSectionString(double x) const
 
 VSpeeds VSituation::GetMaxSpeedsOnRange(double a, double b) const
 {
-    return speedOverride ? *speedOverride : aprinfo.GetMaxSpeeds(a, b);
+    return speedOverride ? *speedOverride : Info().GetMaxSpeeds(a, b);
 }
 
 VSpeeds VSituation::GetMaxSpeedsOnSection() const
 {
-    return GetMaxSpeedsOnRange(aprinfo.absCoordBase, aprinfo.absCoordEnd);
+    return GetMaxSpeedsOnRange(Info().absCoordBase, Info().absCoordEnd);
 }
 
 VSpeeds VSituation::GetMinSpeedsOnRange(double a, double b) const
 {
-    return speedOverride ? *speedOverride : aprinfo.GetMinSpeeds(a, b);
+    return speedOverride ? *speedOverride : Info().GetMinSpeeds(a, b);
 }
 
 VSpeeds VSituation::GetSpeedsAtPk(double x) const
 {
     if (speedOverride)
         return *speedOverride;
-    VPkInfo pk = aprinfo.GetPk(x);
+    VPkInfo pk = Info().GetPk(x);
     auto key = std::make_pair(pk.km, pk.pk);
-    auto found = pkSpeeds.find(key);
-    if (found != pkSpeeds.end())
+    auto found = pkSpeeds.speeds.find(key);
+    if (found != pkSpeeds.speeds.end())
         return found->second;
-    VSpeeds speeds = aprinfo.GetMaxSpeeds(pk.absStart, pk.absEnd);
-    pkSpeeds.emplace(key, speeds);
+    VSpeeds speeds = Info().GetMaxSpeeds(pk.absStart, pk.absEnd);
+    pkSpeeds.speeds.emplace(key, speeds);
     return speeds;
 }
 
@@ -156,12 +156,12 @@ int32_t VSituation::GetSmoothedSpeed(double x, VTrainCategory category) const
 {
     if (speedOverride)
         return speedOverride->GetSpeed(category);
-    return aprinfo.GetSmoothedSpeed(category, x);
+    return Info().GetSmoothedSpeed(category, x);
 }
 
 std::vector<VTrainCategory> VSituation::GetTrainCategoriesOnRange(double a, double b) const
 {
-    VSpeeds s = speedOverride ? *speedOverride : aprinfo.GetMaxSpeeds(a, b);
+    VSpeeds s = speedOverride ? *speedOverride : Info().GetMaxSpeeds(a, b);
     std::vector<VTrainCategory> result;
     for (const VTrainCategorySet* set : {&PassengerCategories, &FreightCategories})
         for (VTrainCategory c : *set)
@@ -172,30 +172,30 @@ std::vector<VTrainCategory> VSituation::GetTrainCategoriesOnRange(double a, doub
 
 bool VSituation::IsHighSpeedSection(const VInterval& interval) const
 {
-    VSpeeds s = speedOverride ? *speedOverride : aprinfo.GetMaxSpeeds(interval.begin, interval.end);
+    VSpeeds s = speedOverride ? *speedOverride : Info().GetMaxSpeeds(interval.begin, interval.end);
     return IsSpeedHigher(s.GetMaxSpeed(), 140);
 }
 
 VSpeeds VSituation::GetTempSpeedsOnRange(double a, double b) const
 {
-    return aprinfo.GetMinTempSpeeds(a, b);
+    return Info().GetMinTempSpeeds(a, b);
 }
 
 VSpeeds VSituation::GetTempSpeeds(double x) const
 {
-    return aprinfo.GetTempSpeeds(x);
+    return Info().GetTempSpeeds(x);
 }
 
 bool VSituation::CheckSpeedStatus() const
 {
-    return aprinfo.speedStatus == 4;
+    return Info().speedStatus == 4;
 }
 
 // --- Norms, radius, level, ANP base
 
 double VSituation::GetPassportPlan(double x) const
 {
-    return passportPlan.GetValue(x);
+    return loaded->passportPlan.GetValue(x);
 }
 
 namespace
@@ -213,13 +213,13 @@ double StraightLevelOf(double n, double v)
 
 double VSituation::StraightLevel(double y, const VZeroLine& f) const
 {
-    return StraightLevelOf(aprinfo.GetNormLevelStraight(y), f.GetValue(y));
+    return StraightLevelOf(Info().GetNormLevelStraight(y), f.GetValue(y));
 }
 
 double VSituation::SmoothedLevel(double x, const VZeroLine& f) const
 {
     const double v = f.GetValue(x);
-    double level = StraightLevelOf(aprinfo.GetNormLevelStraight(x), v);
+    double level = StraightLevelOf(Info().GetNormLevelStraight(x), v);
     if (StraightLevel(x - 10, f) != StraightLevel(x + 10, f))
     {
         // The norm ramps linearly to the other side's within 10 m of a change.
@@ -240,27 +240,27 @@ double VSituation::SmoothedLevel(double x, const VZeroLine& f) const
 
 double VSituation::GetPassportLevel(double x) const
 {
-    return SmoothedLevel(x, passportLevel);
+    return SmoothedLevel(x, loaded->passportLevel);
 }
 
 double VSituation::GetZeroLinePlan(double x) const
 {
-    return zeroLinePlan.GetValue(x);
+    return zeroLinePlan->GetValue(x);
 }
 
 double VSituation::GetZeroLinePlanScaled(double x) const
 {
-    return ScaleUp1_4017(zeroLinePlan.GetValue(x));
+    return ScaleUp1_4017(zeroLinePlan->GetValue(x));
 }
 
 double VSituation::GetZeroLineLevel(double x) const
 {
-    return SmoothedLevel(x, zeroLineLevel);
+    return SmoothedLevel(x, *zeroLineLevel);
 }
 
 double VSituation::GetZeroLineLevelValue(double x) const
 {
-    return zeroLineLevel.GetValue(x);
+    return zeroLineLevel->GetValue(x);
 }
 
 double VSituation::GetPassportRadius(double x) const
@@ -270,12 +270,12 @@ double VSituation::GetPassportRadius(double x) const
 
 double VSituation::GetPassportPlanRadius(double x) const
 {
-    return RoundHalfUp(std::fabs(PassportRadius(passportPlan.GetMaxAbsValue(x))));
+    return RoundHalfUp(std::fabs(PassportRadius(loaded->passportPlan.GetMaxAbsValue(x))));
 }
 
 double VSituation::GetZeroLineRadius(double x) const
 {
-    return RoundHalfUp(ZeroLineRadius(zeroLinePlan.GetMaxAbsValue(x)));
+    return RoundHalfUp(ZeroLineRadius(zeroLinePlan->GetMaxAbsValue(x)));
 }
 
 double VSituation::GetCircularLevel(double x) const
@@ -285,49 +285,49 @@ double VSituation::GetCircularLevel(double x) const
 
 double VSituation::GetPassportCircularLevel(double x) const
 {
-    return RoundHalfUp(passportLevel.GetMaxAbsValue(x));
+    return RoundHalfUp(loaded->passportLevel.GetMaxAbsValue(x));
 }
 
 double VSituation::GetZeroLineCircularLevel(double x) const
 {
-    return RoundHalfUp(zeroLineLevel.GetMaxAbsValue(x));
+    return RoundHalfUp(zeroLineLevel->GetMaxAbsValue(x));
 }
 
 double VSituation::GetWearNorm(double x) const
 {
-    return RoundHalfUp(wearNorm.GetValue(passportPlan.GetPeakPoint(x).x));
+    return RoundHalfUp(loaded->wearNorm.GetValue(loaded->passportPlan.GetPeakPoint(x).x));
 }
 
 double VSituation::GetMinNormWidth(double x) const
 {
-    return std::max(widthNorm.GetMinAbsValue(x),
-                    static_cast<double>(aprinfo.GetNormWidthStraight(x)));
+    return std::max(loaded->widthNorm.GetMinAbsValue(x),
+                    static_cast<double>(Info().GetNormWidthStraight(x)));
 }
 
 double VSituation::GetMaxNormWidth(double x) const
 {
-    return std::max(widthNorm.GetMaxAbsValue(x),
-                    static_cast<double>(aprinfo.GetNormWidthStraight(x)));
+    return std::max(loaded->widthNorm.GetMaxAbsValue(x),
+                    static_cast<double>(Info().GetNormWidthStraight(x)));
 }
 
 double VSituation::GetNormWidth(double x) const
 {
-    double g = aprinfo.GetNormWidthStraight(x);
-    if (aprinfo.GetNormWidthStraight(x - 5) != aprinfo.GetNormWidthStraight(x + 5))
+    double g = Info().GetNormWidthStraight(x);
+    if (Info().GetNormWidthStraight(x - 5) != Info().GetNormWidthStraight(x + 5))
     {
         double sum = 0;
         for (int d = -5; d <= 5; ++d)
-            sum += aprinfo.GetNormWidthStraight(x + d);
+            sum += Info().GetNormWidthStraight(x + d);
         g = sum / 11;
     }
-    return std::max(g, widthNorm.GetValue(x));
+    return std::max(g, loaded->widthNorm.GetValue(x));
 }
 
 int32_t VSituation::SleeperType(double x) const
 {
-    if (!aprinfo.IsInsideDirection(x))
+    if (!Info().IsInsideDirection(x))
         return -1;
-    int32_t type = aprinfo.GetSpalaType(x);
+    int32_t type = Info().GetSpalaType(x);
     if (type == 3 && !CheckedDetectOptions().IsInstruction617())
         return 0;
     return type;
@@ -335,9 +335,9 @@ int32_t VSituation::SleeperType(double x) const
 
 bool VSituation::IsNormWidth1520(double x) const
 {
-    int32_t type = aprinfo.GetSpalaType(x);
+    int32_t type = Info().GetSpalaType(x);
     bool sleepers = type == 1 || (type == 3 && CheckedDetectOptions().IsInstruction617());
-    return sleepers && widthNorm.GetValue(x) == 1520;
+    return sleepers && loaded->widthNorm.GetValue(x) == 1520;
 }
 
 int32_t VSituation::GetSpalaType(double x) const
@@ -386,109 +386,109 @@ double VSituation::GetAnpBaseMainSpeed(double x) const
 std::pair<double, double> VSituation::GetP50Correction(double x) const
 {
     if (UseP50Correction())
-        return aprinfo.GetP50Correction(x);
+        return Info().GetP50Correction(x);
     return {0.0, 0.0};
 }
 
 int32_t VSituation::GetRichSide(double x) const
 {
-    if (!aprinfo.IsInsideDirection(x))
+    if (!Info().IsInsideDirection(x))
         return 0;
-    double v = zeroLinePlan.GetValue(x);
+    double v = zeroLinePlan->GetValue(x);
     if (v > 0)
         return -1;
     if (v < 0)
         return 1;
-    return aprinfo.GetThreadStraight(x);
+    return Info().GetThreadStraight(x);
 }
 
 // --- Curve shape
 
 int32_t VSituation::GetPassportCurveSide(double x) const
 {
-    return passportPlan.GetSide(x);
+    return loaded->passportPlan.GetSide(x);
 }
 
 bool VSituation::HasPassportCurveOnSide(const VInterval& interval, int32_t side) const
 {
-    return passportPlan.HasPointOfSide(interval, side);
+    return loaded->passportPlan.HasPointOfSide(interval, side);
 }
 
 int32_t VSituation::GetElementKind(double x) const
 {
-    return passportLevel.GetElementKind(x);
+    return loaded->passportLevel.GetElementKind(x);
 }
 
 double VSituation::GetPassportLevelElementLength(double x) const
 {
-    return passportLevel.GetElementLength(x);
+    return loaded->passportLevel.GetElementLength(x);
 }
 
 int32_t VSituation::GetWidthNormElementKind(double x) const
 {
-    return widthNorm.GetElementKind(x);
+    return loaded->widthNorm.GetElementKind(x);
 }
 
 int32_t VSituation::GetZeroLineCurveSide(double x) const
 {
-    return zeroLinePlan.GetSide(x);
+    return zeroLinePlan->GetSide(x);
 }
 
 bool VSituation::IsOnZeroLineCurve(double x) const
 {
-    return zeroLinePlan.GetSide(x) != 0;
+    return zeroLinePlan->GetSide(x) != 0;
 }
 
 int32_t VSituation::GetZeroLinePlanElement(double x) const
 {
-    return zeroLinePlan.GetElementKind(x);
+    return zeroLinePlan->GetElementKind(x);
 }
 
 VInterval VSituation::GetZeroLinePlanElementRange(double x) const
 {
-    return zeroLinePlan.GetElementRange(x);
+    return zeroLinePlan->GetElementRange(x);
 }
 
 VLine VSituation::GetZeroLinePlanSegment(double x) const
 {
-    return zeroLinePlan.GetElementLine(x);
+    return zeroLinePlan->GetElementLine(x);
 }
 
 size_t VSituation::CountZeroLinePlanPoints(const VInterval& interval) const
 {
-    return zeroLinePlan.CountPoints(interval);
+    return zeroLinePlan->CountPoints(interval);
 }
 
 int32_t VSituation::GetZeroLineLevelSide(double x) const
 {
-    return zeroLineLevel.GetSide(x);
+    return zeroLineLevel->GetSide(x);
 }
 
 int32_t VSituation::GetZeroLineLevelElement(double x) const
 {
-    return zeroLineLevel.GetElementKind(x);
+    return zeroLineLevel->GetElementKind(x);
 }
 
 double VSituation::GetZeroLineLevelElementLength(double x) const
 {
-    return zeroLineLevel.GetElementLength(x);
+    return zeroLineLevel->GetElementLength(x);
 }
 
 VLine VSituation::GetZeroLineLevelSegment(double x) const
 {
-    return zeroLineLevel.GetElementLine(x);
+    return zeroLineLevel->GetElementLine(x);
 }
 
 size_t VSituation::CountZeroLineLevelPoints(const VInterval& interval) const
 {
-    return zeroLineLevel.CountPoints(interval);
+    return zeroLineLevel->CountPoints(interval);
 }
 
 // --- Kms, coordinates and labels
 
 VWayCoord VSituation::GetRealCoord(double x) const
 {
-    return aprinfo.GetRealCoord(x);
+    return Info().GetRealCoord(x);
 }
 
 VAprinfoKmRecord VSituation::GetKm(double km) const
@@ -497,14 +497,14 @@ VAprinfoKmRecord VSituation::GetKm(double km) const
     // has no km.
     if (!(std::fabs(km) < 2147483648.0))
         return VAprinfoKmRecord();
-    return aprinfo.GetKm(static_cast<int32_t>(km));
+    return Info().GetKm(static_cast<int32_t>(km));
 }
 
 VAprinfoKmRecord VSituation::GetNearestKm(double x) const
 {
     const VAprinfoKmRecord* nearest = nullptr;
     double best = 0;
-    for (const VAprinfoKmRecord& km : sectionKms)
+    for (const VAprinfoKmRecord& km : loaded->sectionKms)
     {
         double d = std::fabs(km.base - x);
         if (!nearest || d < best)
@@ -520,7 +520,7 @@ VAprinfoKmRecord VSituation::GetKmByGnss(double latitude, double longitude) cons
 {
     const VAprinfoGNSSLabel* nearest = nullptr;
     double best = 0;
-    for (const VAprinfoGNSSLabel& label : gnssLabels)
+    for (const VAprinfoGNSSLabel& label : loaded->gnssLabels)
     {
         double dLat = label.latitude * DEG_TO_RAD - latitude;
         double dLon = label.longitude * DEG_TO_RAD - longitude;
@@ -542,18 +542,18 @@ VAprinfoKmRecord VSituation::GetKmByGnss(double latitude, double longitude) cons
 
 VPkInfo VSituation::GetPk(double x) const
 {
-    return aprinfo.GetPk(x);
+    return Info().GetPk(x);
 }
 
 bool VSituation::IsInsideDirection(double x) const
 {
-    return aprinfo.IsInsideDirection(x);
+    return Info().IsInsideDirection(x);
 }
 
 std::vector<VAprinfoBasicLabel> VSituation::GetInsulatedJoints(const VInterval& interval) const
 {
     std::vector<VAprinfoBasicLabel> result;
-    for (const VAprinfoBasicLabel& label : insJoints)
+    for (const VAprinfoBasicLabel& label : joints->labels)
         if (interval.Contains(label.coord))
             result.push_back(label);
     return result;
@@ -563,7 +563,7 @@ bool VSituation::IsNearInsulatedJoint(const VInterval& interval) const
 {
     VInterval widened(interval.begin - 6, interval.end + 6, interval.beginClosed,
                       interval.endClosed);
-    for (const VAprinfoBasicLabel& label : insJoints)
+    for (const VAprinfoBasicLabel& label : joints->labels)
         if (widened.Contains(label.coord))
             return true;
     return false;
@@ -573,7 +573,7 @@ bool VSituation::IsNearChamferedJoint(const VInterval& interval) const
 {
     VInterval widened(interval.begin - 10, interval.end + 10, interval.beginClosed,
                       interval.endClosed);
-    for (const VAprinfoChamJointRecord& joint : chamJoints)
+    for (const VAprinfoChamJointRecord& joint : loaded->chamJoints)
     {
         VInterval range(std::min(joint.base, joint.end), std::max(joint.base, joint.end));
         if (range.Intersects(widened))
@@ -603,75 +603,75 @@ int32_t VSituation::GetTempSpeedReasonClass(double x) const
 
 bool VSituation::IsOnLongBridgeOrTunnel(double x) const
 {
-    return (aprinfo.GetBridgeValue(x) != 0 && aprinfo.GetBridgeLength(x) >= 25) ||
-           (aprinfo.GetTunnelValue(x) != 0 && aprinfo.GetTunnelLength(x) >= 25);
+    return (Info().GetBridgeValue(x) != 0 && Info().GetBridgeLength(x) >= 25) ||
+           (Info().GetTunnelValue(x) != 0 && Info().GetTunnelLength(x) >= 25);
 }
 
 bool VSituation::IsOnWob(double x, int32_t side) const
 {
     if (side == -1)
-        return aprinfo.IsWobLeft(x);
+        return Info().IsWobLeft(x);
     if (side == 1)
-        return aprinfo.IsWobRight(x);
+        return Info().IsWobRight(x);
     return false;
 }
 
 std::wstring VSituation::GetAprinfoVersionText() const
 {
-    std::wstring version = aprinfo.GetForsatVersion();
-    return version.empty() ? aprinfo.dateComp.RuDateW() : version;
+    std::wstring version = Info().GetForsatVersion();
+    return version.empty() ? Info().dateComp.RuDateW() : version;
 }
 
 // --- Range queries
 
 VAprinfoParameter<VAprinfoDivisionRecord> VSituation::GetDivisions(double a, double b) const
 {
-    return aprinfo.GetDivisions(a, b, false);
+    return Info().GetDivisions(a, b, false);
 }
 
 VAprinfoParameter<VAprinfoPlanCurve> VSituation::GetPassportCurves(double a, double b) const
 {
-    return aprinfo.GetPassportPlanCurves(a, b);
+    return Info().GetPassportPlanCurves(a, b);
 }
 
 VAprinfoParameter<VAprinfoObjectDescrRecord> VSituation::GetSubgrades(double a, double b) const
 {
-    return aprinfo.GetSubgrades(a, b);
+    return Info().GetSubgrades(a, b);
 }
 
 VAprinfoParameter<VAprinfoPntRecord> VSituation::GetStations(double a, double b) const
 {
-    return aprinfo.GetStations(a, b);
+    return Info().GetStations(a, b);
 }
 
 VAprinfoParameter<VAprinfoRailRecord> VSituation::GetRailTypes(double a, double b) const
 {
-    return aprinfo.GetRailTypes(a, b, true);
+    return Info().GetRailTypes(a, b, true);
 }
 
 VAprinfoParameter<VAprinfoRepairRecord> VSituation::GetRepairs(double a, double b) const
 {
-    return aprinfo.GetRepairs(a, b, true);
+    return Info().GetRepairs(a, b, true);
 }
 
 VAprinfoParameter<VAprinfoSpeedRecord> VSituation::GetSpeedRecords(double a, double b) const
 {
-    return aprinfo.GetSpeedRecords(a, b, false);
+    return Info().GetSpeedRecords(a, b, false);
 }
 
 VAprinfoParameter<VAprinfoTestrunRecord> VSituation::GetTestruns(double a, double b) const
 {
-    return aprinfo.GetTestruns(a, b);
+    return Info().GetTestruns(a, b);
 }
 
 VAprinfoParameter<VAprinfoTempSpeedRecord> VSituation::GetTempSpeedRecords(double a, double b) const
 {
-    return aprinfo.GetTempSpeedRecords(a, b, false);
+    return Info().GetTempSpeedRecords(a, b, false);
 }
 
 VAprinfoParameter<VAprinfoWobRecord> VSituation::GetWobs(double a, double b, int32_t side) const
 {
-    return side == -1 ? aprinfo.GetWobLeft(a, b) : aprinfo.GetWobRight(a, b);
+    return side == -1 ? Info().GetWobLeft(a, b) : Info().GetWobRight(a, b);
 }
 
 // --- Zero-line sections

@@ -45,9 +45,11 @@ std::wstring MakeAdminSectionPostfix(const VAprinfoKmRecord& km,
 }
 
 VSituation::VSituation()
-    : widthNorm(WidthNorm(VAprinfoParameter<VAprinfoWidthRecord>())),
-      wearNorm(WearNorm(VAprinfoParameter<VAprinfoWidthRecord>()))
 {
+    auto empty = std::make_shared<VLoaded>();
+    empty->widthNorm = WidthNorm(VAprinfoParameter<VAprinfoWidthRecord>());
+    empty->wearNorm = WearNorm(VAprinfoParameter<VAprinfoWidthRecord>());
+    loaded = std::move(empty);
 }
 
 VSituation::VSituation(const VAprinfo& information) : VSituation()
@@ -61,55 +63,64 @@ VSituation::~VSituation() = default;
 
 void VSituation::Load(const VAprinfo& information)
 {
-    aprinfo = information;
-    highSpeedTrains = aprinfo.HasHighSpeedTrains();
-    sectionKms = ToVector(aprinfo.GetSectionKms());
-    kmCache = VRecordCache<VAprinfoKmRecord>(sectionKms);
+    // A new block: copies taken before keep answering the information they
+    // were taken with.
+    auto block = std::make_shared<VLoaded>();
+    VLoaded& next = *block;
+    next.aprinfo = information;
+    const VAprinfo& aprinfo = next.aprinfo;
+    next.highSpeedTrains = aprinfo.HasHighSpeedTrains();
+    next.sectionKms = ToVector(aprinfo.GetSectionKms());
+    next.markerLists.push_back(aprinfo.markers_passport);
+    next.markerLists.push_back(aprinfo.markers);
+    next.chamJoints = ToVector(aprinfo.GetChamJoints());
+    next.gnssLabels = ToVector(aprinfo.GetSectionGnssLabels());
+
+    VAprinfoParameter<VAprinfoPlanCurve> planCurves = aprinfo.GetSectionPassportPlanCurves();
+    VAprinfoParameter<VAprinfoLevelCurve> levelCurves = aprinfo.GetSectionPassportLevelCurves();
+    next.passportPlan = VZeroLine(planCurves, true);
+    next.passportLevel = VZeroLine(levelCurves, true);
+    VAprinfoParameter<VAprinfoWidthRecord> widths = aprinfo.GetSectionPassportWidths();
+    next.widthNorm = WidthNorm(widths);
+    next.wearNorm = WearNorm(widths);
+    VLogMessage(4) << L"Источник кривых: " << information.crvPassport.dataSource;
+
+    const VDetectOptions& options = CheckedDetectOptions();
+    VZeroLine plan;
+    VZeroLine level;
+    if (options.IsInstruction436p())
+    {
+        plan = VZeroLine(planCurves, std::make_shared<VZeroLineTraitsPlan>(true));
+        level = VZeroLine(levelCurves, planCurves, std::make_shared<VZeroLineTraitsLevel>());
+    }
+    else
+    {
+        plan = VZeroLine(planCurves, false);
+        level = VZeroLine(levelCurves, false);
+    }
+
+    loaded = std::move(block);
+    kmCache = VRecordCache<VAprinfoKmRecord>(loaded->sectionKms);
     divisionCache = VRecordCache<VAprinfoDivisionRecord>(ToVector(aprinfo.GetSectionDivisions()));
     speedCache = VRecordCache<VAprinfoSpeedRecord>(ToVector(aprinfo.GetSectionSpeedRecords()));
     // The picket speeds belong to the information they were derived from:
     // kept, they would answer another way's speeds for the same picket.
-    pkSpeeds.clear();
+    pkSpeeds.speeds.clear();
 
-    markerLists.clear();
-    markerLists.push_back(aprinfo.markers_passport);
-    markerLists.push_back(aprinfo.markers);
-
-    switches.items.clear();
+    VSwitchState switchState;
     for (const VAprinfoSwitchRecord& record : aprinfo.GetSectionSwitches())
-        switches.items.emplace_back(record);
-    UpdateSwitchFloors(switches.items.size());
-    chamJoints = ToVector(aprinfo.GetChamJoints());
-    insJoints = ToVector(aprinfo.GetSectionInsulatedJoints());
-    gnssLabels = ToVector(aprinfo.GetSectionGnssLabels());
-
-    VAprinfoParameter<VAprinfoPlanCurve> planCurves = aprinfo.GetSectionPassportPlanCurves();
-    VAprinfoParameter<VAprinfoLevelCurve> levelCurves = aprinfo.GetSectionPassportLevelCurves();
-    passportPlan = VZeroLine(planCurves, true);
-    passportLevel = VZeroLine(levelCurves, true);
-    VAprinfoParameter<VAprinfoWidthRecord> widths = aprinfo.GetSectionPassportWidths();
-    widthNorm = WidthNorm(widths);
-    wearNorm = WearNorm(widths);
-    VLogMessage(4) << L"Источник кривых: " << information.crvPassport.dataSource;
-
-    const VDetectOptions& options = CheckedDetectOptions();
-    if (options.IsInstruction436p())
-    {
-        zeroLinePlan = VZeroLine(planCurves, std::make_shared<VZeroLineTraitsPlan>(true));
-        zeroLineLevel =
-            VZeroLine(levelCurves, planCurves, std::make_shared<VZeroLineTraitsLevel>());
-    }
-    else
-    {
-        zeroLinePlan = VZeroLine(planCurves, false);
-        zeroLineLevel = VZeroLine(levelCurves, false);
-    }
+        switchState.list.items.emplace_back(record);
+    UpdateSwitchFloors(switchState, switchState.list.items.size());
+    switches.Set(std::move(switchState));
+    joints.Write().labels = ToVector(aprinfo.GetSectionInsulatedJoints());
+    zeroLinePlan.Set(std::move(plan));
+    zeroLineLevel.Set(std::move(level));
 }
 
 bool VSituation::WriteMarkers(const std::wstring& path) const
 {
     VUtf8Writer writer;
-    for (const VMarkerList& list : markerLists)
+    for (const VMarkerList& list : loaded->markerLists)
     {
         for (const VCoordMarker& marker : list.markers)
             writer << marker.GetText() << L" " << marker.timestamp.RuDateTimeW(2) << VNewLines();
@@ -121,12 +132,12 @@ bool VSituation::WriteMarkers(const std::wstring& path) const
 
 void VSituation::SaveZeroLineLevel(const std::wstring& path) const
 {
-    zeroLineLevel.Dump(path);
+    zeroLineLevel->Dump(path);
 }
 
 void VSituation::SaveZeroLinePlan(const std::wstring& path) const
 {
-    zeroLinePlan.Dump(path);
+    zeroLinePlan->Dump(path);
 }
 
 namespace

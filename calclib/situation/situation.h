@@ -14,11 +14,24 @@
 // VSingleton<VSituation>::CheckInitialized. A data set keeps a situation of
 // its own.
 //
+// Copies are cheap: what a load derives from the information is held once
+// and shared by every copy, and of what the ride changes (the switch and
+// joint corrections, the two zero lines) copies share a snapshot made once
+// per change, while the situation changes its own in place. A copy thus
+// keeps answering as the situation did when it was taken, whatever the
+// original goes through, and a reference into the switch list or the joint
+// labels stays valid across changes and copies. References into what a load
+// derives (GetAprinfo, GetSectionKms) hold until the next load or
+// assignment.
+//
 // Threads: the three lookup caches serialise their searches on locks of
 // their own and may be asked from any thread. Everything else is read and
-// changed on the ride thread that owns the situation (the switch and joint
+// changed on the thread that owns the situation (the switch and joint
 // corrections, the ride state, pkSpeeds, which GetSpeedsAtPk fills on demand)
-// and expects the situation not to be reloaded or assigned meanwhile.
+// and expects the situation not to be reloaded or assigned meanwhile;
+// copies of it are taken there too (a copy makes the snapshots of what
+// changed since the last one), and another thread may own a copy. A copy
+// that was never changed may be copied on any thread.
 //
 // Operations by concern: situation.cpp (members, loading, the marker log),
 // situation_lookups.cpp (lookups by coordinate), situation_switches.cpp
@@ -65,16 +78,93 @@ struct VSwitchAnswer
 std::wstring MakeAdminSectionPostfix(const VAprinfoKmRecord& km,
                                      const VAprinfoDivisionRecord& division);
 
+// A part of a situation that the ride changes and that its copies share.
+// The situation changes its own value in place, so a reference it handed out
+// stays valid however many copies are taken meanwhile. A copy reads a
+// snapshot of the value as it was when the copy was taken: made once per
+// change, shared by every copy taken until the next change, and never
+// written. A copy changed in its turn makes a value of its own and keeps the
+// snapshot alive, so what it handed out before stays readable too.
+//
+// Threads: taking a copy of a value changed since the last copy makes the
+// snapshot, on the thread that changes the value (the copy reads it). A
+// copy that was never changed writes nothing when copied, so copies of it
+// may be taken on any threads at once; the snapshots' reference counts are
+// atomic.
+template <class T> class VSnapshotPart
+{
+public:
+    VSnapshotPart() : own(std::make_shared<T>()), view(own) {}
+    VSnapshotPart(const VSnapshotPart& other) : view(other.Snapshot()) {}
+    // Copies the value into this one's own, as a change does.
+    VSnapshotPart& operator=(const VSnapshotPart& other)
+    {
+        if (this != &other)
+            Set(T(*other.view));
+        return *this;
+    }
+
+    const T& operator*() const { return *view; }
+    const T* operator->() const { return view.get(); }
+    void Set(T v)
+    {
+        if (own)
+            *own = std::move(v);
+        else
+            MakeOwn(std::make_shared<T>(std::move(v)));
+        snapshot.reset();
+    }
+    // The value for a change.
+    T& Write()
+    {
+        if (!own)
+            MakeOwn(std::make_shared<T>(*view));
+        snapshot.reset();
+        return *own;
+    }
+
+private:
+    void MakeOwn(std::shared_ptr<T> value)
+    {
+        kept = std::move(view);
+        own = std::move(value);
+        view = own;
+    }
+    std::shared_ptr<const T> Snapshot() const
+    {
+        if (!own)
+            return view;
+        std::shared_ptr<const T> s = snapshot.lock();
+        if (!s)
+        {
+            // Not make_shared: a snapshot that the last copy drops is freed
+            // whole, though the weak pointer outlives it.
+            s = std::shared_ptr<const T>(new T(*own));
+            snapshot = s;
+        }
+        return s;
+    }
+
+    // Null in a copy not changed since it was taken.
+    std::shared_ptr<T> own;
+    // What is read: own, or the snapshot a copy was taken with. Never null.
+    std::shared_ptr<const T> view;
+    // The snapshot a changed copy read before, for what it handed out.
+    std::shared_ptr<const T> kept;
+    // The snapshot of own since its last change, while copies hold it.
+    mutable std::weak_ptr<const T> snapshot;
+};
+
 class VSituation
 {
 public:
     VSituation();
     explicit VSituation(const VAprinfo& aprinfo);
     // A copy starts not initialised; assignment keeps the target's flag.
-    // The caches get their own locks and forget their last hits; the speed
-    // override is shared. These three are the ones the compiler makes,
-    // defined once in situation.cpp: inline, every unit that copies or
-    // destroys a situation would compile them again.
+    // The caches get their own locks and forget their last hits, the picket
+    // speeds start empty; the speed override is shared. These three are the
+    // ones the compiler makes, defined once in situation.cpp: inline, every
+    // unit that copies or destroys a situation would compile them again.
     VSituation(const VSituation&);
     VSituation& operator=(const VSituation&);
     ~VSituation();
@@ -102,9 +192,9 @@ public:
     const std::wstring& GetVps() const { return vps; }
     const std::wstring& GetVpsVendor() const { return vpsVendor; }
     const std::wstring& GetVpsModel() const { return vpsModel; }
-    std::wstring GetDirCode() const { return aprinfo.dirCode; }
-    std::wstring GetDirName() const { return aprinfo.dirName; }
-    std::wstring GetWayName() const { return aprinfo.wayName; }
+    std::wstring GetDirCode() const { return Info().dirCode; }
+    std::wstring GetDirName() const { return Info().dirName; }
+    std::wstring GetWayName() const { return Info().wayName; }
     void SetRideKind(int32_t kind) { rideKind = kind; }
     int32_t GetRideKind() const { return rideKind; }
     void SetOutputFolder(const std::wstring& folder) { outputFolder = folder; }
@@ -119,8 +209,8 @@ public:
     double GetStartClock() const { return startClock; }
     void SetStartTime(uint32_t v) { startTime = v; }
     uint32_t GetStartTime() const { return startTime; }
-    const VAprinfo& GetAprinfo() const { return aprinfo; }
-    bool HasHighSpeedTrains() const { return highSpeedTrains; }
+    const VAprinfo& GetAprinfo() const { return Info(); }
+    bool HasHighSpeedTrains() const { return loaded->highSpeedTrains; }
 
     // --- Cached lookups (any thread)
     size_t GetKmIndex(double x) const;
@@ -213,32 +303,32 @@ public:
     bool IsNearChamferedJoint(const VInterval& interval) const;
 
     // --- Forwarders to the a-priori information
-    int32_t GetRailType(double x) const { return aprinfo.GetRailType(x); }
-    std::wstring GetRoadCode(double x) const { return aprinfo.GetRoadCode(x); }
-    std::wstring GetRoadName(double x) const { return aprinfo.GetRoadName(x); }
+    int32_t GetRailType(double x) const { return Info().GetRailType(x); }
+    std::wstring GetRoadCode(double x) const { return Info().GetRoadCode(x); }
+    std::wstring GetRoadName(double x) const { return Info().GetRoadName(x); }
     bool GetCheckSectionFlag(int32_t type, double x) const
     {
-        return aprinfo.GetCheckSectionFlag(type, x);
+        return Info().GetCheckSectionFlag(type, x);
     }
     float GetCheckSectionMO(int32_t type, double x) const
     {
-        return aprinfo.GetCheckSectionMO(type, x);
+        return Info().GetCheckSectionMO(type, x);
     }
     float GetCheckSectionSKO(int32_t type, double x) const
     {
-        return aprinfo.GetCheckSectionSKO(type, x);
+        return Info().GetCheckSectionSKO(type, x);
     }
-    std::wstring GetStationInfo(double x) const { return aprinfo.GetStationInfo(x, 1, false); }
-    int32_t GetHoleValue(double x) const { return aprinfo.GetHole(x); }
-    int32_t GetWayClass(double x) const { return aprinfo.GetWayClass(x); }
-    int32_t GetTempSpeedReason(double x) const { return aprinfo.GetTempSpeedReasonId(x); }
+    std::wstring GetStationInfo(double x) const { return Info().GetStationInfo(x, 1, false); }
+    int32_t GetHoleValue(double x) const { return Info().GetHole(x); }
+    int32_t GetWayClass(double x) const { return Info().GetWayClass(x); }
+    int32_t GetTempSpeedReason(double x) const { return Info().GetTempSpeedReasonId(x); }
     // 9 -> 1, 10 -> 2, 11 -> 3, 12 -> 4, else 0.
     int32_t GetTempSpeedReasonClass(double x) const;
-    bool GetSubgradeFlag(double x) const { return aprinfo.IsSubgrade(x); }
+    bool GetSubgradeFlag(double x) const { return Info().IsSubgrade(x); }
     bool IsOnLongBridgeOrTunnel(double x) const;
     bool IsOnWob(double x, int32_t side) const;
     std::wstring GetAprinfoVersionText() const;
-    VDateTime GetRideDate() const { return aprinfo.dateRide; }
+    VDateTime GetRideDate() const { return Info().dateRide; }
 
     // --- Range queries: copies of the records overlapping [a, b]
     VAprinfoParameter<VAprinfoDivisionRecord> GetDivisions(double a, double b) const;
@@ -278,7 +368,7 @@ public:
     // Moves an insulated-joint label found 1 to 6 m off to x, once per
     // label, and marks the correction.
     void CorrectInsulatedJoint(double x, int32_t side);
-    size_t GetPointCount() const { return correctionMarks.size(); }
+    size_t GetPointCount() const { return joints->marks.size(); }
     // std::out_of_range for an index not below the count.
     std::pair<double, std::wstring> GetPoint(size_t index) const;
     std::pair<bool, size_t> FindZeroLineSection(double x) const;
@@ -298,10 +388,13 @@ public:
     void SaveZeroLineLevel(const std::wstring& path) const;
     void SaveZeroLinePlan(const std::wstring& path) const;
 
-    const VSituationSwitchList& GetSwitchList() const { return switches; }
-    const std::vector<VAprinfoKmRecord>& GetSectionKms() const { return sectionKms; }
-    const std::vector<VAprinfoBasicLabel>& GetInsulatedJointLabels() const { return insJoints; }
-    size_t GetPkSpeedsCount() const { return pkSpeeds.size(); }
+    const VSituationSwitchList& GetSwitchList() const { return switches->list; }
+    const std::vector<VAprinfoKmRecord>& GetSectionKms() const { return loaded->sectionKms; }
+    const std::vector<VAprinfoBasicLabel>& GetInsulatedJointLabels() const
+    {
+        return joints->labels;
+    }
+    size_t GetPkSpeedsCount() const { return pkSpeeds.speeds.size(); }
 
 private:
     // Keeps its own value when assigned, so that the current situation
@@ -325,16 +418,65 @@ private:
     // the interval can still meet: every switch from there on lies wholly
     // above it, whatever its corrections, direction and side.
     size_t SearchEnd(const VInterval& interval) const;
+    struct VSwitchState;
     // Recomputes the lowest reach of the switch at index upTo (of every
     // switch when upTo is past the last, as after loading) and the floors
     // from there down to the first.
-    void UpdateSwitchFloors(size_t upTo);
+    static void UpdateSwitchFloors(VSwitchState& state, size_t upTo);
+
+    // What a load derives from the a-priori information and nothing changes
+    // afterwards: held once and shared by every copy.
+    struct VLoaded
+    {
+        VAprinfo aprinfo;
+        bool highSpeedTrains = false;
+        std::vector<VAprinfoKmRecord> sectionKms;
+        std::vector<VAprinfoChamJointRecord> chamJoints;
+        std::vector<VAprinfoGNSSLabel> gnssLabels;
+        std::deque<VMarkerList> markerLists;
+        VZeroLine passportLevel;
+        VZeroLine passportPlan;
+        VZeroLine widthNorm;
+        VZeroLine wearNorm;
+    };
+    // The switches with their corrections, and per switch the lowest
+    // coordinate any switch query can meet it at, and the least of those
+    // from each switch to the list's end (never falls).
+    struct VSwitchState
+    {
+        VSituationSwitchList list;
+        std::vector<double> lows;
+        std::vector<double> floors;
+    };
+    // The insulated-joint labels as corrected so far, the coordinates they
+    // were moved to and the marks of the corrections.
+    struct VJointState
+    {
+        std::vector<VAprinfoBasicLabel> labels;
+        std::unordered_set<double> corrected;
+        std::deque<VCorrectionMark> marks;
+    };
+    // A copy starts empty: the speeds are computed again from the same
+    // information on demand.
+    struct VPkSpeedCache
+    {
+        std::map<std::pair<int32_t, int32_t>, VSpeeds> speeds;
+        VPkSpeedCache() = default;
+        VPkSpeedCache(const VPkSpeedCache&) {}
+        VPkSpeedCache& operator=(const VPkSpeedCache&)
+        {
+            speeds.clear();
+            return *this;
+        }
+    };
+
+    const VAprinfo& Info() const { return loaded->aprinfo; }
 
     std::wstring vps;
     std::wstring vpsVendor;
     std::wstring vpsModel;
-    VAprinfo aprinfo;
-    bool highSpeedTrains = false;
+    // Never null.
+    std::shared_ptr<const VLoaded> loaded;
     int32_t carOrientation = 0;
     int32_t moveDirection = 0;
     double startClock = 0.0;
@@ -342,31 +484,18 @@ private:
     int32_t rideKind = -1;
     std::wstring outputFolder;
     std::wstring dataFileName;
-    std::vector<VAprinfoKmRecord> sectionKms;
     VRecordCache<VAprinfoKmRecord> kmCache;
     VRecordCache<VAprinfoDivisionRecord> divisionCache;
     VRecordCache<VAprinfoSpeedRecord> speedCache;
     std::shared_ptr<VSpeeds> speedOverride;
     std::deque<VInterval> zeroLineSections;
-    VSituationSwitchList switches;
-    // Per switch the lowest coordinate any switch query can meet it at, and
-    // the least of those from each switch to the list's end (never falls).
-    std::vector<double> switchLows;
-    std::vector<double> switchFloors;
-    std::vector<VAprinfoChamJointRecord> chamJoints;
-    std::vector<VAprinfoBasicLabel> insJoints;
-    std::unordered_set<double> correctedJoints;
-    std::vector<VAprinfoGNSSLabel> gnssLabels;
-    std::deque<VCorrectionMark> correctionMarks;
-    VZeroLine passportLevel;
-    VZeroLine passportPlan;
-    VZeroLine widthNorm;
-    VZeroLine wearNorm;
-    VZeroLine zeroLineLevel;
-    VZeroLine zeroLinePlan;
-    std::deque<VMarkerList> markerLists;
-    // Filled on demand by GetSpeedsAtPk on the ride thread.
-    mutable std::map<std::pair<int32_t, int32_t>, VSpeeds> pkSpeeds;
+    // What the ride changes, in place; copies read snapshots of it.
+    VSnapshotPart<VSwitchState> switches;
+    VSnapshotPart<VJointState> joints;
+    VSnapshotPart<VZeroLine> zeroLineLevel;
+    VSnapshotPart<VZeroLine> zeroLinePlan;
+    // Filled on demand by GetSpeedsAtPk on the thread that owns the copy.
+    mutable VPkSpeedCache pkSpeeds;
     VInitialisedFlag initialised;
 };
 

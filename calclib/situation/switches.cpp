@@ -78,36 +78,39 @@ std::string Fixed2(double v)
 
 size_t VSituation::SearchStart(double l) const
 {
-    return FirstNotBelow(switches.items, l - 60,
+    return FirstNotBelow(switches->list.items, l - 60,
                          [](const VSituationSwitch& s) { return s.GetInterval().end; });
 }
 
 size_t VSituation::SearchEnd(const VInterval& interval) const
 {
-    const size_t count = switches.items.size();
-    if (switchFloors.size() != count || std::isnan(interval.begin) || std::isnan(interval.end))
+    const size_t count = switches->list.items.size();
+    if (switches->floors.size() != count || std::isnan(interval.begin) || std::isnan(interval.end))
         return count;
     const double top = std::max(interval.begin, interval.end);
-    return static_cast<size_t>(std::upper_bound(switchFloors.begin(), switchFloors.end(), top) -
-                               switchFloors.begin());
+    return static_cast<size_t>(
+        std::upper_bound(switches->floors.begin(), switches->floors.end(), top) -
+        switches->floors.begin());
 }
 
-void VSituation::UpdateSwitchFloors(size_t upTo)
+void VSituation::UpdateSwitchFloors(VSwitchState& state, size_t upTo)
 {
-    const auto& items = switches.items;
+    const auto& items = state.list.items;
+    std::vector<double>& lows = state.lows;
+    std::vector<double>& floors = state.floors;
     const size_t count = items.size();
-    if (switchLows.size() != count)
+    if (lows.size() != count)
         upTo = count;
-    switchLows.resize(count);
-    switchFloors.resize(count);
+    lows.resize(count);
+    floors.resize(count);
     if (upTo >= count)
         for (size_t i = 0; i < count; ++i)
-            switchLows[i] = LowestReach(items[i]);
+            lows[i] = LowestReach(items[i]);
     else
-        switchLows[upTo] = LowestReach(items[upTo]);
+        lows[upTo] = LowestReach(items[upTo]);
     // The floors from the changed switch (or the last) down to the first.
     for (size_t i = std::min(upTo + 1, count); i-- > 0;)
-        switchFloors[i] = i + 1 < count ? std::min(switchLows[i], switchFloors[i + 1]) : switchLows[i];
+        floors[i] = i + 1 < count ? std::min(lows[i], floors[i + 1]) : lows[i];
 }
 
 void VSituation::CorrectSwitch(const VSwitchCorrection& correction)
@@ -116,26 +119,30 @@ void VSituation::CorrectSwitch(const VSwitchCorrection& correction)
         CheckedDetectOptions().GetOption(L"MAX_SWITCH_CORRECTION_DISTANCE")->GetDouble();
     const int32_t point = correction.point;
     const double c = correction.coord;
-    auto& items = switches.items;
+    const auto& items = switches->list.items;
     size_t start = FirstNotBelow(
         items, c - 100, [point](const VSituationSwitch& s) { return s.GetOwnCoord(point); });
-    VSituationSwitch* nearest = nullptr;
+    size_t nearest = BAD_INDEX;
     double best = 0;
     for (size_t i = start; i < items.size(); ++i)
     {
         double d = std::fabs(items[i].GetOwnCoord(point) - c);
-        if (!nearest || d < best)
+        if (nearest == BAD_INDEX || d < best)
         {
-            nearest = &items[i];
+            nearest = i;
             best = d;
         }
     }
-    if (nearest && best < threshold)
+    if (nearest != BAD_INDEX && best < threshold)
     {
-        nearest->corrections.push_back(correction);
-        UpdateSwitchFloors(static_cast<size_t>(nearest - items.data()));
+        // Only a switch that is found changes the list: the copies drawn
+        // from keep theirs.
+        VSwitchState& state = switches.Write();
+        VSituationSwitch& found = state.list.items[nearest];
+        found.corrections.push_back(correction);
+        UpdateSwitchFloors(state, nearest);
         VLogMessage(4) << (boost::wformat(L"%1% - Положение стрелки %2%") %
-                           (boost::wformat(L"%.2f") % c).str() % nearest->num)
+                           (boost::wformat(L"%.2f") % c).str() % found.num)
                               .str();
     }
     else
@@ -150,7 +157,7 @@ VSwitchAnswer VSituation::FindSwitch(const VInterval& interval, int32_t side, bo
 {
     for (size_t i = SearchStart(interval.begin), last = SearchEnd(interval); i < last; ++i)
     {
-        const VSituationSwitch& s = switches.items[i];
+        const VSituationSwitch& s = switches->list.items[i];
         VInterval search = s.GetSearchInterval();
         bool hit = intersect ? search.Intersects(interval) : Covers(search, interval);
         if (hit && s.IsOnSide(side))
@@ -162,8 +169,8 @@ VSwitchAnswer VSituation::FindSwitch(const VInterval& interval, int32_t side, bo
 VSwitchAnswer VSituation::FindSwitchInRange(const VInterval& interval) const
 {
     for (size_t i = SearchStart(interval.begin), last = SearchEnd(interval); i < last; ++i)
-        if (switches.items[i].GetInterval().Intersects(interval))
-            return Found(switches.items[i]);
+        if (switches->list.items[i].GetInterval().Intersects(interval))
+            return Found(switches->list.items[i]);
     return {};
 }
 
@@ -176,7 +183,7 @@ VSwitchAnswer VSituation::FindSwitch1to22(const VInterval& interval) const
 {
     for (size_t i = SearchStart(interval.begin), last = SearchEnd(interval); i < last; ++i)
     {
-        const VSituationSwitch& s = switches.items[i];
+        const VSituationSwitch& s = switches->list.items[i];
         if (s.GetInterval().Intersects(interval) && Is1to22Mark(s.cross_mark))
             return Found(s);
     }
@@ -188,7 +195,7 @@ VSwitchAnswer VSituation::GetSwitchSideCorrection(const VInterval& interval, int
 {
     for (size_t i = SearchStart(interval.begin), last = SearchEnd(interval); i < last; ++i)
     {
-        const VSituationSwitch& s = switches.items[i];
+        const VSituationSwitch& s = switches->list.items[i];
         VInterval range = s.GetInterval();
         bool hit = intersect ? range.Intersects(interval) : Covers(range, interval);
         if (!hit)
@@ -204,7 +211,7 @@ bool VSituation::IsSwitchOnSide(const VInterval& interval, int32_t side) const
 {
     for (size_t i = SearchStart(interval.begin), last = SearchEnd(interval); i < last; ++i)
     {
-        const VSituationSwitch& s = switches.items[i];
+        const VSituationSwitch& s = switches->list.items[i];
         // The coordinate first: the side reads the options and the marks.
         if (interval.Contains(s.GetCorrectedCoord(2)) && s.GetDirection() * s.GetSide() == -side)
             return true;
@@ -215,7 +222,7 @@ bool VSituation::IsSwitchOnSide(const VInterval& interval, int32_t side) const
 bool VSituation::IsSwitchFrontInRange(const VInterval& interval) const
 {
     for (size_t i = SearchStart(interval.begin), last = SearchEnd(interval); i < last; ++i)
-        if (interval.Contains(switches.items[i].GetCorrectedFront()))
+        if (interval.Contains(switches->list.items[i].GetCorrectedFront()))
             return true;
     return false;
 }
@@ -224,7 +231,7 @@ bool VSituation::IsSwitchRearInRange(const VInterval& interval, int32_t side) co
 {
     for (size_t i = SearchStart(interval.begin), last = SearchEnd(interval); i < last; ++i)
     {
-        const VSituationSwitch& s = switches.items[i];
+        const VSituationSwitch& s = switches->list.items[i];
         if (interval.Contains(s.GetCorrectedRear()) &&
             (side == 0 || s.GetDirection() * s.GetSide() == -side))
             return true;
@@ -235,7 +242,7 @@ bool VSituation::IsSwitchRearInRange(const VInterval& interval, int32_t side) co
 bool VSituation::IsOnSwitchPoints(const VInterval& interval) const
 {
     for (size_t i = SearchStart(interval.begin), last = SearchEnd(interval); i < last; ++i)
-        if (switches.items[i].GetPointsInterval().Intersects(interval))
+        if (switches->list.items[i].GetPointsInterval().Intersects(interval))
             return true;
     return false;
 }
@@ -249,7 +256,7 @@ bool VSituation::IsOutsideFrogZone(const VInterval& interval) const
 {
     for (size_t i = SearchStart(interval.begin), last = SearchEnd(interval); i < last; ++i)
     {
-        const VSituationSwitch& s = switches.items[i];
+        const VSituationSwitch& s = switches->list.items[i];
         if (IsDoubleCrossoverMark(s.cross_mark) && s.GetInterval().Intersects(interval))
             return false;
         double frog = s.GetCorrectedCoord(2);
@@ -263,21 +270,21 @@ bool VSituation::IsOutsideFrogZone(const VInterval& interval) const
 std::vector<VSituationSwitch> VSituation::GetSwitches(const VInterval& interval) const
 {
     std::vector<VSituationSwitch> result;
-    size_t i = FirstNotBelow(switches.items, interval.begin,
+    size_t i = FirstNotBelow(switches->list.items, interval.begin,
                              [](const VSituationSwitch& s) { return s.GetInterval().end; });
-    for (; i < switches.items.size(); ++i)
+    for (; i < switches->list.items.size(); ++i)
     {
-        if (switches.items[i].GetInterval().begin > interval.end)
+        if (switches->list.items[i].GetInterval().begin > interval.end)
             break;
-        result.push_back(switches.items[i]);
+        result.push_back(switches->list.items[i]);
     }
     return result;
 }
 
 std::pair<bool, size_t> VSituation::IsNearSwitchPointMark(double x) const
 {
-    for (size_t i = 0; i < switches.switchPointMarks.size(); ++i)
-        if (std::fabs(switches.switchPointMarks[i].coord - x) < 20)
+    for (size_t i = 0; i < switches->list.switchPointMarks.size(); ++i)
+        if (std::fabs(switches->list.switchPointMarks[i].coord - x) < 20)
             return {true, i};
     return {false, 0};
 }
@@ -290,14 +297,14 @@ void VSituation::WriteSwitches(const std::wstring& path) const
     out.imbue(std::locale::classic());
     // A table for people: CR LF line ends.
     out << "Номер, Тип, Координата по БПД (км:м), Координата (км:м), Коррекция (м)\r\n";
-    for (const VSituationSwitch& s : switches.items)
+    for (const VSituationSwitch& s : switches->list.items)
     {
         if (s.corrections.empty())
             continue;
         double correction = s.GetCorrection();
         out << ToNarrow(s.num) << ", " << ToNarrow(s.cross_mark) << ", "
-            << ToNarrow(WayCoordToShortString(aprinfo.GetRealCoord(s.o))) << ", "
-            << ToNarrow(WayCoordToShortString(aprinfo.GetRealCoord(s.o + correction))) << ", "
+            << ToNarrow(WayCoordToShortString(Info().GetRealCoord(s.o))) << ", "
+            << ToNarrow(WayCoordToShortString(Info().GetRealCoord(s.o + correction))) << ", "
             << Fixed2(correction) << "\r\n";
     }
     out << "\r\n";
@@ -305,32 +312,34 @@ void VSituation::WriteSwitches(const std::wstring& path) const
 
 void VSituation::CorrectInsulatedJoint(double x, int32_t /*side*/)
 {
-    size_t i =
-        FirstNotBelow(insJoints, x - 100, [](const VAprinfoBasicLabel& l) { return l.coord; });
-    VAprinfoBasicLabel* nearest = nullptr;
+    const std::vector<VAprinfoBasicLabel>& labels = joints->labels;
+    size_t i = FirstNotBelow(labels, x - 100, [](const VAprinfoBasicLabel& l) { return l.coord; });
+    size_t nearest = BAD_INDEX;
     double best = 0;
-    for (; i < insJoints.size(); ++i)
+    for (; i < labels.size(); ++i)
     {
-        double d = std::fabs(insJoints[i].coord - x);
-        if (!nearest || d < best)
+        double d = std::fabs(labels[i].coord - x);
+        if (nearest == BAD_INDEX || d < best)
         {
-            nearest = &insJoints[i];
+            nearest = i;
             best = d;
         }
     }
     // Also stops for a NaN, which is at no distance.
-    if (!nearest || !(best >= 1 && best <= 6))
+    if (nearest == BAD_INDEX || !(best >= 1 && best <= 6))
         return;
-    if (correctedJoints.count(nearest->coord))
+    if (joints->corrected.count(labels[nearest].coord))
         return;
-    double shift = x - nearest->coord;
-    nearest->coord = x;
-    correctionMarks.push_back({x, (boost::wformat(L"Положение изостыка (%0.0f м)") % shift).str()});
-    correctedJoints.insert(x);
+    VJointState& state = joints.Write();
+    VAprinfoBasicLabel& label = state.labels[nearest];
+    double shift = x - label.coord;
+    label.coord = x;
+    state.marks.push_back({x, (boost::wformat(L"Положение изостыка (%0.0f м)") % shift).str()});
+    state.corrected.insert(x);
 }
 
 std::pair<double, std::wstring> VSituation::GetPoint(size_t index) const
 {
-    const VCorrectionMark& mark = correctionMarks.at(index);
+    const VCorrectionMark& mark = joints->marks.at(index);
     return {mark.coord, mark.text};
 }

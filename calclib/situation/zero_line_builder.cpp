@@ -68,7 +68,7 @@ void VSituation::BuildLevelZeroLine(const std::deque<VRtParameterPtr>& frames, i
                                L" : " +
                                WayCoordToShortString(GetRealCoord(frames.back()->absCoord)) +
                                L" [" + SideToShortString(side) + L"]";
-    if (strong <= 99 && !passportLevel.HasPointOfSide(range, side))
+    if (strong <= 99 && !loaded->passportLevel.HasPointOfSide(range, side))
     {
         VLogMessage(4)
             << L"Среднее значение возвышения на участке меньше порога, нулевая линия равна 0: "
@@ -79,8 +79,8 @@ void VSituation::BuildLevelZeroLine(const std::deque<VRtParameterPtr>& frames, i
     VLogMessage(4) << L"Построение нулевых линий для кривой (уровень): " << where;
     const VSpeeds speeds = GetMaxSpeedsOnRange(range.begin, range.end);
     VZeroLine::VPointSequence output;
-    zeroLineLevel.MarkCurve(output, level, level, sides, marks, curvature, 10, 10, speeds,
-                            nearSwitch.found, mainRepository);
+    zeroLineLevel.Write().MarkCurve(output, level, level, sides, marks, curvature, 10, 10, speeds,
+                                    nearSwitch.found, mainRepository);
 }
 
 void VSituation::BuildPlanZeroLine(const std::deque<VRtParameterPtr>& frames, int32_t side,
@@ -116,6 +116,6 @@ void VSituation::BuildPlanZeroLine(const std::deque<VRtParameterPtr>& frames, in
                    << SideToShortString(side) << L"]";
     const VSpeeds speeds = GetMaxSpeedsOnRange(range.begin, range.end);
     VZeroLine::VPointSequence output;
-    zeroLinePlan.MarkCurve(output, curvature, plan, sides, marks, curvature, 10, 10, speeds,
-                           nearSwitch.found, mainRepository);
+    zeroLinePlan.Write().MarkCurve(output, curvature, plan, sides, marks, curvature, 10, 10, speeds,
+                                   nearSwitch.found, mainRepository);
 }

@@ -258,6 +258,7 @@ void VRTTapeWorker::Draw(VRTPageKind kind, Entry& entry)
     {
         // Every situation query on this thread answers the lane's own copy:
         // some lookups fill caches without a lock (the speeds by picket).
+        // The copy shares the km's situation and costs its caches only.
         VSituation situation(*job.situation);
         situation.SetInitialized();
         const VThreadSituation scope(situation);

@@ -8,7 +8,9 @@
 // its own copies of what the pages read and the ride goes on changing: the
 // record, the current situation (whose lookups keep caches of their own:
 // switch and joint corrections, zero lines) and the three printing flags as
-// they are now. The record's frames are shared: a record leaves the km
+// they are now. A situation's copy shares with the situation what has not
+// changed since (see VSituation), so a km costs little more than its
+// record. The record's frames are shared: a record leaves the km
 // stage with frames of its own, which nothing changes any more, and the two
 // threads only read them. Each lane draws the km with a copy of its own of
 // that situation answering every situation query on its thread.

@@ -218,3 +218,92 @@ TEST(SituationSwitches, SwitchTableListsTheCorrectedSwitches)
     s.WriteSwitches(dir.WFile("no/such/folder/ride_switches.csv"));
     EXPECT_FALSE(std::filesystem::exists(dir.path / "no"));
 }
+
+TEST(SituationSwitches, ACopyAnswersTheCorrectionsAsTheyWereWhenItWasTaken)
+{
+    Options();
+    VSituation s(MakeAprinfo());
+    const VInterval first = Sw(s, 0).GetInterval();
+    const VSituation before(s);
+    s.CorrectSwitch(Frog(Sw(s, 0).x + 12));
+    s.CorrectInsulatedJoint(1103, 1);
+    const VSituation after(s);
+    s.CorrectSwitch(Frog(Sw(s, 1).x + 3));
+
+    EXPECT_TRUE(Sw(before, 0).corrections.empty());
+    EXPECT_TRUE(before.FindSwitchAt(first.begin + 5).uncorrected);
+    EXPECT_EQ(before.GetPointCount(), 0u);
+    EXPECT_DOUBLE_EQ(before.GetInsulatedJointLabels()[0].coord, 1100);
+
+    EXPECT_EQ(Sw(after, 0).corrections.size(), 1u);
+    EXPECT_FALSE(after.FindSwitchAt(first.begin + 5).found);
+    EXPECT_TRUE(Sw(after, 1).corrections.empty());
+    EXPECT_EQ(after.GetPointCount(), 1u);
+    EXPECT_DOUBLE_EQ(after.GetInsulatedJointLabels()[0].coord, 1103);
+    EXPECT_EQ(Sw(s, 1).corrections.size(), 1u);
+
+    // A copy changed in its turn leaves the situation it came from alone.
+    VSituation copy(after);
+    copy.CorrectInsulatedJoint(2104, 1);
+    EXPECT_EQ(copy.GetPointCount(), 2u);
+    EXPECT_EQ(after.GetPointCount(), 1u);
+    EXPECT_EQ(s.GetPointCount(), 1u);
+    EXPECT_DOUBLE_EQ(s.GetInsulatedJointLabels()[1].coord, 2100);
+
+    // A new load leaves the copies with the information they were taken of.
+    VAprinfo other = MakeAprinfo();
+    other.kmList.begin()->km = 40;
+    s.Load(other);
+    EXPECT_EQ(s.GetKmNum(50), 40);
+    EXPECT_EQ(before.GetKmNum(50), 4);
+    EXPECT_EQ(Sw(after, 0).corrections.size(), 1u);
+}
+
+TEST(SituationSwitches, WhatASituationHandedOutStaysValidAcrossCopiesAndChanges)
+{
+    Options();
+    // Built, and assigned as the ride's situation is at ride start.
+    for (bool assigned : {false, true})
+    {
+        VSituation s;
+        if (assigned)
+            s = VSituation(MakeAprinfo());
+        else
+            s.Load(MakeAprinfo());
+        const VSituationSwitchList& list = s.GetSwitchList();
+        const VSituationSwitch& first = Sw(s, 0);
+        const std::vector<VAprinfoBasicLabel>& labels = s.GetInsulatedJointLabels();
+        const double x = first.x;
+
+        const VSituation copy(s);
+        s.CorrectSwitch(Frog(x + 12));
+        s.CorrectInsulatedJoint(1103, 1);
+        const VSituation later(s);
+        s.CorrectSwitch(Frog(Sw(s, 1).x + 3));
+
+        // The situation changes what it handed out in place.
+        EXPECT_EQ(&list, &s.GetSwitchList()) << assigned;
+        ASSERT_EQ(first.corrections.size(), 1u) << assigned;
+        EXPECT_EQ(first.corrections[0].coord, x + 12) << assigned;
+        EXPECT_EQ(list.items.at(1).corrections.size(), 1u) << assigned;
+        EXPECT_DOUBLE_EQ(labels.at(0).coord, 1103) << assigned;
+        // The copies answer as the situation did when they were taken.
+        EXPECT_TRUE(Sw(copy, 0).corrections.empty()) << assigned;
+        EXPECT_DOUBLE_EQ(copy.GetInsulatedJointLabels().at(0).coord, 1100) << assigned;
+        EXPECT_EQ(Sw(later, 0).corrections.size(), 1u) << assigned;
+        EXPECT_TRUE(Sw(later, 1).corrections.empty()) << assigned;
+
+        // A copy changed in its turn keeps what it handed out before.
+        VSituation changed(later);
+        const VSituationSwitch& held = Sw(changed, 1);
+        const std::vector<VAprinfoBasicLabel>& heldLabels = changed.GetInsulatedJointLabels();
+        changed.CorrectSwitch(Frog(Sw(changed, 1).x + 3));
+        changed.CorrectInsulatedJoint(2104, 1);
+        EXPECT_TRUE(held.corrections.empty()) << assigned;
+        EXPECT_DOUBLE_EQ(heldLabels.at(1).coord, 2100) << assigned;
+        EXPECT_EQ(Sw(changed, 1).corrections.size(), 1u) << assigned;
+        EXPECT_DOUBLE_EQ(changed.GetInsulatedJointLabels().at(1).coord, 2104) << assigned;
+        EXPECT_TRUE(Sw(later, 1).corrections.empty()) << assigned;
+        EXPECT_DOUBLE_EQ(s.GetInsulatedJointLabels().at(1).coord, 2100) << assigned;
+    }
+}

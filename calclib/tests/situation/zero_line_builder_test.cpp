@@ -103,3 +103,29 @@ TEST(SituationZeroLines, ACurveAddsItsLineInEitherDirection)
         EXPECT_NEAR(s.GetZeroLinePlan(1250), 80 / 1.4017381553125878, 5) << descending;
     }
 }
+
+TEST(SituationZeroLines, ACopyTakenBeforeARefitAnswersTheLinesAsTheyWere)
+{
+    rtkit::Detect();
+    rtkit::Calc();
+    VSituation& s = rtkit::Situation();
+    const VSituation before(s);
+    const double level = before.GetZeroLineLevelValue(1250);
+    const double plan = before.GetZeroLinePlan(1250);
+    const size_t levelPoints = LevelPoints(before);
+    const size_t planPoints = PlanPoints(before);
+
+    const std::deque<VRtParameterPtr> frames = CurveFrames(1100, 300, 80, 1);
+    s.BuildLevelZeroLine(frames, 1, false);
+    s.BuildPlanZeroLine(frames, 1, false);
+    EXPECT_NEAR(s.GetZeroLineLevelValue(1250), 80, 2);
+    ASSERT_NE(s.GetZeroLinePlan(1250), plan);
+
+    EXPECT_EQ(before.GetZeroLineLevelValue(1250), level);
+    EXPECT_EQ(before.GetZeroLinePlan(1250), plan);
+    EXPECT_EQ(LevelPoints(before), levelPoints);
+    EXPECT_EQ(PlanPoints(before), planPoints);
+    const VSituation after(s);
+    EXPECT_EQ(after.GetZeroLineLevelValue(1250), s.GetZeroLineLevelValue(1250));
+    EXPECT_EQ(LevelPoints(after), LevelPoints(s));
+}

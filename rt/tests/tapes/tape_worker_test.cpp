@@ -12,6 +12,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -79,11 +81,16 @@ public:
         if (km->GetKmNumber() == strangeKm)
             throw 42;
         seen.push_back(situation.GetVps() + L"/" + CheckedSituation().GetVps());
+        if (jointMarks)
+            jointMarks->emplace_back(situation.GetPointCount(),
+                                     CheckedSituation().GetPointCount());
         VStandInPage::DrawKm(km, situation);
     }
     TapeWorkerGate& gate;
     std::vector<std::wstring>& seen;
     int32_t strangeKm = -1000;
+    // When set, the joint corrections' marks counted in both situations.
+    std::vector<std::pair<size_t, size_t>>* jointMarks = nullptr;
 };
 
 class TapeWorkerTest : public ::testing::Test
@@ -277,6 +284,64 @@ TEST_F(TapeWorkerTest, DrawsFromTheSituationAsItWasWhenTheKmWasHandedOver)
     EXPECT_EQ(seen, expected);
     worker.reset();
     situation.SetVps(L"");
+}
+
+TEST_F(TapeWorkerTest, DrawsTheJointCorrectionsAsTheyWereWhenTheKmWasHandedOver)
+{
+    // An insulated joint every 20 m; each correction below moves one 3 m.
+    tapekit::ChangeSituation(
+        [](VAprinfo& a)
+        {
+            a.insJointList.Clear();
+            for (int i = 0; i < 150; ++i)
+            {
+                VAprinfoBasicLabel label;
+                label.coord = 10 + 20.0 * i;
+                a.insJointList.Add(label);
+            }
+        });
+    VSituation& situation = VSingleton<VSituation>::Instance();
+    std::vector<std::pair<size_t, size_t>> marks;
+    VRTPageMakers makers{};
+    makers[static_cast<size_t>(VRTPageKind::GEOMETRY)] =
+        [this, &marks](const std::wstring& report, const std::wstring& ride,
+                       const std::wstring&) -> std::unique_ptr<VRTGraph>
+    {
+        auto page =
+            std::make_unique<VGatedPage>(VRTPageKind::GEOMETRY, report, ride, gate, seen);
+        page->jointMarks = &marks;
+        return page;
+    };
+    const auto kms = tapekit::Kms(0, 3000);
+    auto worker = Worker(makers, 4);
+    gate.Close();
+    int joint = 0;
+    auto correctNext = [&]
+    {
+        situation.CorrectInsulatedJoint(10 + 20.0 * joint + 3, 1);
+        ++joint;
+    };
+    for (size_t i = 0; i < kms.size(); ++i)
+    {
+        for (size_t k = 0; k <= i; ++k)
+            correctNext();
+        worker->Put(kms[i]);
+    }
+    // The ride goes on correcting while the kms are drawn.
+    std::thread opener([this] { gate.Open(); });
+    while (joint < 150)
+        correctNext();
+    opener.join();
+    worker->Flush();
+    ASSERT_EQ(marks.size(), kms.size());
+    for (size_t i = 0; i < kms.size(); ++i)
+    {
+        const size_t expected = (i + 1) * (i + 2) / 2;
+        EXPECT_EQ(marks[i].first, expected) << i;
+        EXPECT_EQ(marks[i].second, expected) << i;
+    }
+    EXPECT_EQ(situation.GetPointCount(), 150u);
+    worker.reset();
 }
 
 TEST_F(TapeWorkerTest, FailureOnTheWorkerIsRaisedOnceOnTheRideThreadAndLaterKmsStillDrawn)

@@ -16,9 +16,10 @@ namespace
 {
 // The path of a section's page, as VFileName makes it of the folder and the
 // name. A ride writes a row to one of a handful of pages for each message:
-// the paths made last are kept, each with what it was made of.
-const std::wstring& PagePath(const std::wstring& folder, const std::wstring& prefix,
-                             const VRidePage* page)
+// the paths made last are kept, each with what it was made of. The path is
+// answered as a copy: a later call on this thread may drop the kept one.
+std::wstring PagePath(const std::wstring& folder, const std::wstring& prefix,
+                      const VRidePage* page)
 {
     struct VKeptPath
     {

@@ -8,8 +8,13 @@
 // Growth: a list filled to 50,000 rows, the last 1,000 rows against the
 // first 1,000. Target: at most 1.5x.
 //
-// Both report microseconds per row (the timer fires every 25 ms). The
-// windows are real: without a display the program runs itself again under
+// Both report microseconds per row (the timer fires every 25 ms).
+//
+// Memory: the heap in use (mallinfo2) that 20,000 rows add to a list whose
+// oversteps it alone holds, as a ride's list does once the km is written, in
+// bytes per row. No target: the figure is compared before and after a change.
+//
+// The windows are real: without a display the program runs itself again under
 // its own X server (xvfb-run).
 #include "baselib/singleton.h"
 #include "calclib/options/detect_options.h"
@@ -27,6 +32,7 @@
 #include <wx/sizer.h>
 
 #include <chrono>
+#include <malloc.h>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -205,6 +211,43 @@ BENCHMARK(BM_BareLongList)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+// An overstep with the place texts and the comment that a ride's situation
+// and detectors give it.
+struct VPlacedOverstep : public VBenchRowOverstep
+{
+    explicit VPlacedOverstep(int n) : VBenchRowOverstep(n)
+    {
+        time = 1.7e9 + n;
+        carNumber = L"ВИК-123";
+        roadName = L"Московская";
+        roadCode = L"17";
+        dirCode = L"10101";
+        wayName = L"1";
+        pchNum = L"ПЧ-12";
+        comments.push_back(L"мост");
+        pprCode1 = n;
+        pprCode2 = 1234;
+    }
+};
+
+constexpr int MEMORY_ROWS = 20000;
+
+void BM_RowMemory(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        VListFrame shown;
+        const size_t before = mallinfo2().uordblks;
+        for (int n = 0; n < MEMORY_ROWS; ++n)
+            shown.list->AddOverstep(std::make_shared<VPlacedOverstep>(n));
+        const size_t after = mallinfo2().uordblks;
+        if (shown.list->GetItemCount() != MEMORY_ROWS)
+            state.SkipWithError("an overstep was not listed");
+        state.counters["bytes_per_row"] =
+            (static_cast<double>(after) - static_cast<double>(before)) / MEMORY_ROWS;
+    }
+}
+BENCHMARK(BM_RowMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)
@@ -251,6 +294,11 @@ int main(int argc, char** argv)
                                 bare[16] == '1' ? ", scrolling each row into view" : "", bareFirst,
                                 bareLast, bareLast / bareFirst);
             }
+            const double bytes = reporter.ms["BM_RowMemory:bytes_per_row"];
+            if (bytes > 0)
+                std::printf("memory: %.0f bytes per overstep row (the overstep included when the "
+                            "list keeps it)\n",
+                            bytes);
             status = fill && growth ? 0 : 1;
         }
     }

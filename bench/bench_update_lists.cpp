@@ -114,11 +114,11 @@ void ClearLists(VRtMainFrame& frame)
         dialog->GetRightList()->Clear();
     }
     if (panes.kmList)
-        panes.kmList->DeleteAllItems();
+        panes.kmList->Clear();
     if (panes.zazorList)
         panes.zazorList->Clear();
     if (panes.ctrlAreas)
-        panes.ctrlAreas->DeleteAllItems();
+        panes.ctrlAreas->Clear();
 }
 
 void BM_MoveIntoVector(benchmark::State& state)

@@ -68,17 +68,12 @@ public:
 
     void AddLine(const std::wstring& text, const VWayCoord& coord)
     {
-        const long row = InsertItem(GetItemCount(), text);
-        SetItemPtrData(row, static_cast<wxUIntPtr>(static_cast<int64_t>(coord.km)));
-        ColourRow(row);
-        SetItem(row, 1, std::to_wstring(coord.km));
         std::wostringstream metre;
         metre.imbue(std::locale::classic());
         metre.setf(std::ios::fixed, std::ios::floatfield);
         metre.precision(0);
         metre << coord.m;
-        SetItem(row, 2, metre.str());
-        EnsureLastVisible(row);
+        EnsureLastVisible(AddRow({text, std::to_wstring(coord.km), metre.str()}, coord.km));
     }
 
 private:
@@ -117,8 +112,8 @@ void VRtAprInfoPanel::AddMark(const std::wstring& text, const VWayCoord& coord)
 
 void VRtAprInfoPanel::Clear()
 {
-    objects->DeleteAllItems();
-    marks->DeleteAllItems();
+    objects->Clear();
+    marks->Clear();
 }
 
 void VRtAprInfoPanel::AddSeparators()

@@ -2,6 +2,7 @@
 
 #include "baselib/log.h"
 #include "baselib/singleton.h"
+#include "baselib/text.h"
 #include "baselib/way_texts.h"
 #include "calclib/live/km_record.h"
 #include "calclib/oversteps/basic_overstep.h"
@@ -24,10 +25,26 @@
 #include <limits>
 #include <locale>
 #include <sstream>
+#include <string_view>
 
 VRtListCtrl::VRtListCtrl(wxWindow* parent, wxWindowID id)
-    : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxLC_REPORT), palette(this)
+    : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL),
+      palette(this)
 {
+    Bind(wxEVT_LIST_DELETE_ALL_ITEMS, &VRtListCtrl::OnDeleteAllItems, this);
+}
+
+VRtListCtrl::~VRtListCtrl()
+{
+    // The toolkit deletes the items again as it takes the window down, after
+    // the rows are gone.
+    Unbind(wxEVT_LIST_DELETE_ALL_ITEMS, &VRtListCtrl::OnDeleteAllItems, this);
+}
+
+void VRtListCtrl::OnDeleteAllItems(wxListEvent& event)
+{
+    event.Skip();
+    DropRows();
 }
 
 void VRtListCtrl::AddColumns(const std::vector<std::tuple<const wchar_t*, int, int>>& columns)
@@ -45,21 +62,48 @@ int VRtListCtrl::HeadingWidth(const wxString& heading) const
     return GetTextExtent(heading).GetWidth() + 2 * 8;
 }
 
-void VRtListCtrl::ColourRow(long row)
+long VRtListCtrl::AddRow(const std::vector<std::wstring>& cells, int64_t datum)
 {
-    SetItemTextColour(row, palette.GetColour(ROLE_TEXT));
-    if (row == 0)
+    return AppendRow(cells, datum, -1);
+}
+
+long VRtListCtrl::AppendRow(const std::vector<std::wstring>& texts, int64_t datum, long record)
+{
+    VRow row;
+    for (const std::wstring& text : texts)
     {
-        SetItemBackgroundColour(row, palette.GetColour(ROLE_BAND));
-        return;
+        row.texts += ToUtf8(text);
+        row.texts += '\0';
     }
-    const wxColour previous = GetItemBackgroundColour(row - 1);
-    if (GetItemData(row) == GetItemData(row - 1))
-        SetItemBackgroundColour(row, previous);
-    else if (previous == palette.GetColour(ROLE_BAND))
-        SetItemBackgroundColour(row, palette.GetColour(ROLE_BAND_ALTERNATE));
+    row.texts.shrink_to_fit();
+    row.datum = datum;
+    row.record = static_cast<int32_t>(record);
+    row.textRole = ROLE_TEXT;
+    if (rows.empty())
+        row.backgroundRole = ROLE_BAND;
+    else if (rows.back().datum == datum)
+        row.backgroundRole = rows.back().backgroundRole;
     else
-        SetItemBackgroundColour(row, palette.GetColour(ROLE_BAND));
+        row.backgroundRole = rows.back().backgroundRole == ROLE_BAND ? ROLE_BAND_ALTERNATE : ROLE_BAND;
+    rows.push_back(std::move(row));
+    const long index = static_cast<long>(rows.size()) - 1;
+    SetItemCount(index + 1);
+    return index;
+}
+
+void VRtListCtrl::WidenColumnsTo(const std::vector<std::wstring>& cells)
+{
+    // A value longer than its column would end in an ellipsis: the column
+    // grows to show it whole (and never shrinks; the list scrolls sideways).
+    const int columns = GetColumnCount();
+    for (int column = 0; column < columns && static_cast<size_t>(column) < cells.size(); ++column)
+    {
+        if (cells[column].empty())
+            continue;
+        const int need = GetTextExtent(cells[column]).GetWidth() + 12;
+        if (need > GetColumnWidth(column))
+            SetColumnWidth(column, need);
+    }
 }
 
 void VRtListCtrl::EnsureLastVisible(long row)
@@ -80,26 +124,109 @@ void VRtListCtrl::EnsureLastVisible(long row)
 
 void VRtListCtrl::AddSeparator()
 {
-    const long row = InsertItem(GetItemCount(), L"-----");
-    if (row < 0)
-        return;
-    for (int column = 1; column < GetColumnCount(); ++column)
-        SetItem(row, column, L"-----");
-    SetItemData(row, 0);
-    if (recordOfRow.size() == static_cast<size_t>(row))
-        recordOfRow.push_back(-1);
+    VRow row;
+    row.separator = true;
+    rows.push_back(std::move(row));
+    SetItemCount(static_cast<long>(rows.size()));
+}
+
+void VRtListCtrl::Clear()
+{
+    DropRows();
+    DeleteAllItems();
+}
+
+void VRtListCtrl::DropRows()
+{
+    // The memory goes as well: the next ride starts from an empty list.
+    std::vector<VRow>().swap(rows);
+    ClearRecords();
 }
 
 long VRtListCtrl::RecordOfRow(long row) const
 {
-    if (row < 0 || static_cast<size_t>(row) >= recordOfRow.size())
+    if (row < 0 || static_cast<size_t>(row) >= rows.size())
         return -1;
-    return recordOfRow[row];
+    return rows[row].record;
+}
+
+int64_t VRtListCtrl::GetRowDatum(long row) const
+{
+    if (row < 0 || static_cast<size_t>(row) >= rows.size())
+        return 0;
+    return rows[row].datum;
+}
+
+wxColour VRtListCtrl::GetRowTextColour(long row) const
+{
+    if (row < 0 || static_cast<size_t>(row) >= rows.size() || rows[row].textRole == NO_ROLE)
+        return wxNullColour;
+    return palette.GetColour(rows[row].textRole);
+}
+
+wxColour VRtListCtrl::GetRowBackgroundColour(long row) const
+{
+    if (row < 0 || static_cast<size_t>(row) >= rows.size() ||
+        rows[row].backgroundRole == NO_ROLE)
+        return wxNullColour;
+    return palette.GetColour(rows[row].backgroundRole);
 }
 
 void VRtListCtrl::SetTextRole(long row, int role)
 {
-    SetItemTextColour(row, palette.GetColour(role));
+    if (row >= 0 && static_cast<size_t>(row) < rows.size() && !rows[row].separator)
+        rows[row].textRole = static_cast<uint8_t>(role);
+}
+
+namespace
+{
+// The index-th of the zero-closed texts; empty beyond the last.
+std::string_view PackedText(const std::string& texts, size_t index)
+{
+    size_t start = 0;
+    for (; index > 0; --index)
+    {
+        start = texts.find('\0', start);
+        if (start == std::string::npos)
+            return {};
+        ++start;
+    }
+    const size_t end = texts.find('\0', start);
+    if (start >= texts.size() || end == std::string::npos)
+        return {};
+    return std::string_view(texts).substr(start, end - start);
+}
+} // namespace
+
+std::wstring VRtListCtrl::RowText(long row, size_t index) const
+{
+    if (row < 0 || static_cast<size_t>(row) >= rows.size())
+        return std::wstring();
+    return Utf8ToWide(std::string(PackedText(rows[row].texts, index)));
+}
+
+wxString VRtListCtrl::OnGetItemText(long item, long column) const
+{
+    if (item < 0 || static_cast<size_t>(item) >= rows.size() || column < 0)
+        return wxString();
+    const VRow& row = rows[item];
+    if (row.separator)
+        return L"-----";
+    const std::string_view text = PackedText(row.texts, static_cast<size_t>(column));
+    return wxString::FromUTF8(text.data(), text.size());
+}
+
+wxItemAttr* VRtListCtrl::OnGetItemAttr(long item) const
+{
+    if (item < 0 || static_cast<size_t>(item) >= rows.size() || rows[item].separator)
+        return nullptr;
+    const VRow& row = rows[item];
+    shownAttr = wxItemAttr();
+    if (row.textRole != NO_ROLE)
+        shownAttr.SetTextColour(palette.GetColour(row.textRole));
+    if (row.backgroundRole != NO_ROLE)
+        shownAttr.SetBackgroundColour(palette.GetColour(row.backgroundRole));
+    return &shownAttr;
 }
 
 namespace
@@ -123,25 +250,6 @@ template <typename T> std::wstring ListDecimal(T value)
     return stream.str();
 }
 
-// A value longer than its column would end in an ellipsis: the column grows
-// to show it whole (and never shrinks; the list scrolls sideways).
-void WidenListColumnsToRow(wxListCtrl& list, long row)
-{
-    for (int column = 0; column < list.GetColumnCount(); ++column)
-    {
-        const int need = list.GetTextExtent(list.GetItemText(row, column)).GetWidth() + 12;
-        if (need > list.GetColumnWidth(column))
-            list.SetColumnWidth(column, need);
-    }
-}
-
-// The overstep's km as row text and band datum.
-long InsertKmRow(wxListCtrl& list, int32_t km)
-{
-    const long row = list.InsertItem(list.GetItemCount(), ListDecimal(km));
-    list.SetItemPtrData(row, static_cast<wxUIntPtr>(static_cast<int64_t>(km)));
-    return row;
-}
 } // namespace
 
 void VRtListCtrl::SaveColumnWidths(wxConfigBase& config, const std::wstring& name) const
@@ -206,45 +314,97 @@ int VRtOvrList::IndicationLevel(const VBasicOverstep& overstep)
     return 5;
 }
 
+namespace
+{
+// The texts an overstep row keeps beyond its ten cells, for the popup.
+enum
+{
+    KEPT_DESCRIPTION = 10,
+    KEPT_TIME,
+    KEPT_DIRECTION,
+    KEPT_WAY,
+    KEPT_KM,
+    KEPT_METRE,
+    KEPT_LIST_COMMENT,
+    KEPT_SET_SPEEDS,
+    KEPT_RESTRICTION
+};
+
+// What an overstep row keeps, answering as the overstep did.
+class VListedOverstep : public VBasicOverstep
+{
+public:
+    explicit VListedOverstep(std::vector<std::wstring> kept) : texts(std::move(kept)) {}
+
+    std::wstring GetDescription() const override { return texts[KEPT_DESCRIPTION]; }
+    std::wstring GetTimeText() const override { return texts[KEPT_TIME]; }
+    std::wstring GetAprinfoText1() const override { return texts[KEPT_DIRECTION]; }
+    std::wstring GetAprinfoText3() const override { return texts[KEPT_WAY]; }
+    std::wstring GetWayCoordText() const override { return texts[KEPT_KM]; }
+    std::wstring GetCoordMetreText() const override { return texts[KEPT_METRE]; }
+    std::wstring GetShortName() const override { return texts[2]; }
+    std::wstring GetValueText() const override { return texts[3]; }
+    std::wstring GetListComment() const override { return texts[KEPT_LIST_COMMENT]; }
+    std::wstring GetSetSpeedsText() const override { return texts[KEPT_SET_SPEEDS]; }
+    std::wstring GetRestrictionText() const override { return texts[KEPT_RESTRICTION]; }
+
+private:
+    std::vector<std::wstring> texts;
+};
+} // namespace
+
 void VRtOvrList::AddOverstep(const std::shared_ptr<VBasicOverstep>& overstep)
 {
     if (!overstep || IndicationLevel(*overstep) > VSingleton<VRtConfig>::Instance().IndicateOvrs)
         return;
-    oversteps.push_back(overstep);
-    const long row = InsertKmRow(*this, overstep->GetWayCoord().km);
-    recordOfRow.resize(row, -1);
-    recordOfRow.push_back(static_cast<long>(oversteps.size()) - 1);
-    ColourRow(row);
+    const uint16_t type = overstep->GetBaseType();
+    std::wstring length = overstep->GetLengthText();
+    if (type == 1 || type == 2 || type == 9)
+        length += L" (" + overstep->GetAmountText() + L")";
+    const VWayCoord& coord = overstep->GetWayCoord();
+    const std::vector<std::wstring> texts{
+        ListDecimal(coord.km),
+        ListFixed(coord.m, 0),
+        overstep->GetShortName(),
+        overstep->GetValueText(),
+        length,
+        overstep->GetDegreeText(),
+        VSingleton<VDetectOptions>::Instance().IsInstruction617() ? std::wstring(L"-")
+                                                                  : overstep->GetPenaltyText(),
+        overstep->GetSetSpeeds().ToString(),
+        overstep->IsExcluded() ? std::wstring() : overstep->GetRestrictionText(),
+        overstep->GetCommentText(),
+        // What the details popup reads.
+        overstep->GetDescription(),
+        overstep->GetTimeText(),
+        overstep->GetAprinfoText1(),
+        overstep->GetAprinfoText3(),
+        overstep->GetWayCoordText(),
+        overstep->GetCoordMetreText(),
+        overstep->GetListComment(),
+        overstep->GetSetSpeedsText(),
+        overstep->GetRestrictionText()};
+    VPlace place;
+    place.coord = coord;
+    place.dpp = overstep->GetDpp();
+    place.pprCode1 = overstep->GetIntAttr1();
+    place.pprCode2 = overstep->GetIntAttr2();
+    place.moveDirection = overstep->GetMoveDirection();
+    place.carOrientation = overstep->GetCarOrientation();
+    places.push_back(place);
+    const long row = AppendRow(texts, coord.km, static_cast<long>(places.size()) - 1);
+    WidenColumnsTo(texts);
     const uint64_t degree = overstep->GetDegree();
     if (overstep->HasRestriction())
         SetTextRole(row, ROLE_RESTRICTION);
     else if (degree == 4 || degree == 3)
         SetTextRole(row, ROLE_DEGREE);
-
-    const uint16_t type = overstep->GetBaseType();
-    std::wstring length = overstep->GetLengthText();
-    if (type == 1 || type == 2 || type == 9)
-        length += L" (" + overstep->GetAmountText() + L")";
-    SetItem(row, 1, ListFixed(overstep->GetWayCoord().m, 0));
-    SetItem(row, 2, overstep->GetShortName());
-    SetItem(row, 3, overstep->GetValueText());
-    SetItem(row, 4, length);
-    SetItem(row, 5, overstep->GetDegreeText());
-    SetItem(row, 6, VSingleton<VDetectOptions>::Instance().IsInstruction617()
-                        ? std::wstring(L"-")
-                        : overstep->GetPenaltyText());
-    SetItem(row, 7, overstep->GetSetSpeeds().ToString());
-    SetItem(row, 8, overstep->IsExcluded() ? std::wstring() : overstep->GetRestrictionText());
-    SetItem(row, 9, overstep->GetCommentText());
-    WidenListColumnsToRow(*this, row);
     EnsureLastVisible(row);
 }
 
-void VRtOvrList::Clear()
+void VRtOvrList::ClearRecords()
 {
-    DeleteAllItems();
-    oversteps.clear();
-    recordOfRow.clear();
+    std::vector<VPlace>().swap(places);
     selected = -1;
 }
 
@@ -258,7 +418,20 @@ bool VRtOvrList::SelectOverstep(long row)
 std::shared_ptr<VBasicOverstep> VRtOvrList::GetOverstep(long row) const
 {
     const long record = row < GetItemCount() ? RecordOfRow(row) : -1;
-    return record >= 0 ? oversteps[record] : nullptr;
+    if (record < 0)
+        return nullptr;
+    std::vector<std::wstring> texts;
+    for (size_t index = 0; index <= KEPT_RESTRICTION; ++index)
+        texts.push_back(RowText(row, index));
+    auto overstep = std::make_shared<VListedOverstep>(std::move(texts));
+    const VPlace& place = places[record];
+    overstep->wayCoord = place.coord;
+    overstep->dpp = place.dpp;
+    overstep->pprCode1 = place.pprCode1;
+    overstep->pprCode2 = place.pprCode2;
+    overstep->moveDirection = place.moveDirection;
+    overstep->carOrientation = place.carOrientation;
+    return overstep;
 }
 
 VRtKmList::VRtKmList(wxWindow* parent, wxWindowID id) : VRtListCtrl(parent, id)
@@ -305,18 +478,32 @@ void VRtKmList::AddKm(const boost::shared_ptr<VRTKmData>& km, double inspectedLe
 {
     if (!km)
         return;
-    const int32_t number = km->GetKmNumber();
-    const long row = InsertRow(GetItemCount(), ListDecimal(number));
-    if (row < 0)
-    {
-        VLogMessage(1) << L"Не удалось добавить запись для км " << number;
-        return;
-    }
+    std::wstring score;
+    if (VSingleton<VDetectOptions>::Instance().IsInstruction617())
+        score = ListDecimal(km->GetScore());
+    else
+        score = ListDecimal(km->GetTotalScore()) + L" (" + ListDecimal(km->GetMainScore()) + L"/" +
+                ListDecimal(km->GetCurveScore()) + L"/" + ListDecimal(km->GetExtraScore()) + L")";
+    std::wstring notes;
+    for (const uint32_t type : {53u, 55u, 54u})
+        if (km->SumAmount(type, 0) != 0)
+            notes += (notes.empty() ? L"" : L" ") + GetOverstepShortName(type);
+    const double length = inspectedLength >= 0 ? inspectedLength : km->GetLength();
     // Rows of one track section share a band.
-    SetItemPtrData(row, static_cast<wxUIntPtr>(
-                            Fnv1aHash(km->GetPchNum() + L"-" + km->GetPchuNum())));
-    ColourRow(row);
-    EnsureLastVisible(row);
+    const int64_t section = static_cast<int64_t>(Fnv1aHash(km->GetPchNum() + L"-" + km->GetPchuNum()));
+    const std::vector<std::wstring> cells{
+        ListDecimal(km->GetKmNumber()),
+        ListDecimal(km->SumAmountInGroupOfDegree(1, 2)),
+        ListDecimal(km->SumAmountInGroupOfDegree(1, 3)),
+        ListDecimal(km->SumAmountInGroupOfDegree(1, 4)),
+        ListDecimal(km->CountRestrictions()),
+        score,
+        km->FormatRestriction(),
+        km->GetGradeText(),
+        notes,
+        km->GetPchNum() + L"/" + km->GetPchuNum() + L" (" + ListFixed(length, 0) + L")"};
+    const long row = AppendRow(cells, section, -1);
+    WidenColumnsTo(cells);
     switch (km->GetGrade())
     {
     case 2: SetTextRole(row, ROLE_RESTRICTION); break;
@@ -324,54 +511,25 @@ void VRtKmList::AddKm(const boost::shared_ptr<VRTKmData>& km, double inspectedLe
     case 4: SetTextRole(row, ROLE_ACCENT); break;
     default: break;
     }
-    SetItem(row, 1, ListDecimal(km->SumAmountInGroupOfDegree(1, 2)));
-    SetItem(row, 2, ListDecimal(km->SumAmountInGroupOfDegree(1, 3)));
-    SetItem(row, 3, ListDecimal(km->SumAmountInGroupOfDegree(1, 4)));
-    SetItem(row, 4, ListDecimal(km->CountRestrictions()));
-    if (VSingleton<VDetectOptions>::Instance().IsInstruction617())
-        SetItem(row, 5, ListDecimal(km->GetScore()));
-    else
-        SetItem(row, 5, ListDecimal(km->GetTotalScore()) + L" (" + ListDecimal(km->GetMainScore()) + L"/" +
-                            ListDecimal(km->GetCurveScore()) + L"/" + ListDecimal(km->GetExtraScore()) +
-                            L")");
-    SetItem(row, 6, km->FormatRestriction());
-    SetItem(row, 7, km->GetGradeText());
-    std::wstring notes;
-    for (const uint32_t type : {53u, 55u, 54u})
-        if (km->SumAmount(type, 0) != 0)
-            notes += (notes.empty() ? L"" : L" ") + GetOverstepShortName(type);
-    if (!notes.empty())
-        SetItem(row, 8, notes);
-    const double length = inspectedLength >= 0 ? inspectedLength : km->GetLength();
-    SetItem(row, 9, km->GetPchNum() + L"/" + km->GetPchuNum() + L" (" + ListFixed(length, 0) + L")");
-    WidenListColumnsToRow(*this, row);
+    EnsureLastVisible(row);
 }
 
 void VRtCtrlAreaList::AddOverstep(const std::shared_ptr<VBasicOverstep>& overstep)
 {
     if (!overstep)
         return;
-    oversteps.push_back(overstep);
-    const long row = InsertKmRow(*this, overstep->GetWayCoord().km);
-    recordOfRow.resize(row, -1);
-    recordOfRow.push_back(static_cast<long>(oversteps.size()) - 1);
-    ColourRow(row);
+    const VWayCoord& coord = overstep->GetWayCoord();
+    const std::vector<std::wstring> cells{ListDecimal(coord.km),
+                                          ListFixed(coord.m, 0),
+                                          GetOverstepShortName(overstep->GetBaseType()),
+                                          ListFixed(overstep->GetValue(), 2),
+                                          ListFixed(overstep->GetNorma(), 2),
+                                          ListFixed(overstep->GetValue() - overstep->GetNorma(), 2),
+                                          overstep->GetCommentText()};
+    const long row = AppendRow(cells, coord.km, -1);
+    WidenColumnsTo(cells);
     if (overstep->GetStatusLevel() == 4)
         SetTextRole(row, ROLE_RESTRICTION);
-    SetItem(row, 1, ListFixed(overstep->GetWayCoord().m, 0));
-    SetItem(row, 2, GetOverstepShortName(overstep->GetBaseType()));
-    SetItem(row, 3, ListFixed(overstep->GetValue(), 2));
-    SetItem(row, 4, ListFixed(overstep->GetNorma(), 2));
-    SetItem(row, 5, ListFixed(overstep->GetValue() - overstep->GetNorma(), 2));
-    SetItem(row, 6, overstep->GetCommentText());
-    WidenListColumnsToRow(*this, row);
-}
-
-void VRtCtrlAreaList::Clear()
-{
-    DeleteAllItems();
-    oversteps.clear();
-    recordOfRow.clear();
 }
 
 std::wstring VRtZazorRecord::ToString() const
@@ -435,28 +593,23 @@ void VRtZazorList::ShowRow(size_t index)
     if (index >= published.size())
         return;
     const VRtZazorRecord& record = published[index];
-    const long row = InsertKmRow(*this, record.coord.km);
-    recordOfRow.resize(row, -1);
-    recordOfRow.push_back(static_cast<long>(index));
-    SetItem(row, 1, ListFixed(record.coord.m, 0));
-    if (record.leftGap >= 0)
-        SetItem(row, 2, ListFixed(record.leftGap, 0));
-    if (record.rightGap >= 0)
-        SetItem(row, 3, ListFixed(record.rightGap, 0));
-    if (index > 0)
-        SetItem(row, 4, ListFixed(std::abs(record.absCoord - published[index - 1].absCoord), 0));
-    SetItem(row, 5, ListDecimal(record.dpp));
-    WidenListColumnsToRow(*this, row);
-    ColourRow(row);
+    const std::vector<std::wstring> cells{
+        ListDecimal(record.coord.km),
+        ListFixed(record.coord.m, 0),
+        record.leftGap >= 0 ? ListFixed(record.leftGap, 0) : std::wstring(),
+        record.rightGap >= 0 ? ListFixed(record.rightGap, 0) : std::wstring(),
+        index > 0 ? ListFixed(std::abs(record.absCoord - published[index - 1].absCoord), 0)
+                  : std::wstring(),
+        ListDecimal(record.dpp)};
+    const long row = AppendRow(cells, record.coord.km, static_cast<long>(index));
+    WidenColumnsTo(cells);
     EnsureLastVisible(row);
 }
 
-void VRtZazorList::Clear()
+void VRtZazorList::ClearRecords()
 {
-    DeleteAllItems();
-    published.clear();
+    std::vector<VRtZazorRecord>().swap(published);
     pending.clear();
-    recordOfRow.clear();
 }
 
 const VRtZazorRecord* VRtZazorList::GetRecord(long row) const

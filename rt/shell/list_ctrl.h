@@ -3,6 +3,14 @@
 // They only display. Rows of one km (one track section in the km list) share
 // a background band, and bands alternate when the km changes; the row datum
 // (km number, or a hash of the section texts) tells the bands apart.
+//
+// The lists are virtual: a day's ride leaves tens of thousands of rows, and
+// the toolkit's own items (a text object and an attribute per cell) cost
+// several times what the row shows. Each list keeps one compact row per
+// shown row (its cells as UTF-8, its datum, its colours) and answers the
+// toolkit's questions for the rows on screen. Rows are removed with Clear
+// (DeleteAllItems, which the toolkit does not let a list see coming, drops
+// them as well).
 // User-interface thread only.
 #pragma once
 
@@ -39,20 +47,30 @@ public:
     };
 
     VRtListCtrl(wxWindow* parent, wxWindowID id);
+    ~VRtListCtrl() override;
 
     const VThemeColours& GetPalette() const { return palette; }
 
-    // The colours of a new data row, set right after its datum: the normal
-    // text, and the background of the row above when the data are equal,
-    // else the other band's.
-    void ColourRow(long row);
+    // Appends a data row with these cells (missing ones empty) and band
+    // datum. Its text takes the normal colour; its background is the row
+    // above's when the data are equal, else the other band's (the first row
+    // and the row after a separator take ROLE_BAND).
+    long AddRow(const std::vector<std::wstring>& cells, int64_t datum);
     // Scrolls the new row into view unless the operator keeps the focus in
     // the list with a row selected.
     void EnsureLastVisible(long row);
     // A row of "-----" in every column, datum 0, default colours.
     void AddSeparator();
+    // Removes every row and what the list keeps for them.
+    virtual void Clear();
     // The record index of a row, -1 for a separator or a row out of range.
     long RecordOfRow(long row) const;
+    // The band datum of a row; 0 for a separator or a row out of range.
+    int64_t GetRowDatum(long row) const;
+    // The colours a row is drawn with; invalid where the toolkit's default
+    // applies (separators, rows out of range).
+    wxColour GetRowTextColour(long row) const;
+    wxColour GetRowBackgroundColour(long row) const;
 
     // One key "<name>_<column>" per column with its width.
     void SaveColumnWidths(wxConfigBase& config, const std::wstring& name) const;
@@ -70,14 +88,44 @@ public:
 protected:
     // Heading, alignment (wxLIST_FORMAT_...), width of each column.
     void AddColumns(const std::vector<std::tuple<const wchar_t*, int, int>>& columns);
+    // Appends a data row as AddRow does, addressing a record of the list
+    // (-1: none). Texts beyond the columns are kept with the row, unshown,
+    // for RowText.
+    long AppendRow(const std::vector<std::wstring>& texts, int64_t datum, long record);
+    // Widens each column that would cut its cell short.
+    void WidenColumnsTo(const std::vector<std::wstring>& cells);
     // Sets the text colour of a row to a palette role.
     void SetTextRole(long row, int role);
-    // The index of each data row's record, -1 on separator rows, so that rows
-    // after a separator keep addressing their own records.
-    std::vector<long> recordOfRow;
+    // A text kept with a row (a cell, or one kept beyond the columns); empty
+    // for a separator or beyond the row.
+    std::wstring RowText(long row, size_t index) const;
+    // What a list keeps beside its rows, dropped with them.
+    virtual void ClearRecords() {}
+
+    wxString OnGetItemText(long item, long column) const override;
+    wxItemAttr* OnGetItemAttr(long item) const override;
 
 private:
+    static constexpr uint8_t NO_ROLE = 0xff;
+
+    struct VRow
+    {
+        // The texts, each closed by a zero byte; empty on a separator.
+        std::string texts;
+        int64_t datum = 0;
+        int32_t record = -1;
+        uint8_t textRole = NO_ROLE;
+        uint8_t backgroundRole = NO_ROLE;
+        bool separator = false;
+    };
+
+    void DropRows();
+    void OnDeleteAllItems(wxListEvent& event);
+
+    std::vector<VRow> rows;
     VThemeColours palette;
+    // The attribute of the row the toolkit asked for last: the toolkit copies it.
+    mutable wxItemAttr shownAttr;
 };
 
 // Oversteps: geometry, additional and express lists, and the two lists of
@@ -93,14 +141,18 @@ public:
     static int IndicationLevel(const VBasicOverstep& overstep);
 
     // Appends the overstep's row unless its level is above the setting.
+    // The row keeps the texts it shows and what the details popup reads,
+    // not the overstep.
     void AddOverstep(const std::shared_ptr<VBasicOverstep>& overstep);
-    // Removes every row and every stored overstep.
-    void Clear();
     // Remembers the row for the detail popup; true when the row shows an
     // overstep, else the remembered index becomes -1.
     bool SelectOverstep(long row);
     int GetSelectedIndex() const { return selected; }
-    // The overstep a row shows, null for a separator or a row beyond the list.
+    // What a row keeps of its overstep, as an overstep: the place, the frame
+    // counters, the travel of the car and the texts that the details popup
+    // and the rail-profile source read (description, time, way, names,
+    // value, comment, speeds, restriction); every other field is empty.
+    // Null for a separator or a row beyond the list.
     std::shared_ptr<VBasicOverstep> GetOverstep(long row) const;
     // The images of the overstep at the row, in a modal viewer: mode 0 both
     // under-car cameras, mode 1 the rail profile. A source that fails is
@@ -108,7 +160,21 @@ public:
     bool ShowOverstepDetails(long row, int mode);
 
 private:
-    std::vector<std::shared_ptr<VBasicOverstep>> oversteps;
+    // The numbers of an overstep that the popup reads; its texts are kept
+    // with the row.
+    struct VPlace
+    {
+        VWayCoord coord;
+        int32_t dpp = 0;
+        int32_t pprCode1 = 0;
+        int32_t pprCode2 = 0;
+        int32_t moveDirection = 0;
+        int32_t carOrientation = 0;
+    };
+
+    void ClearRecords() override;
+
+    std::vector<VPlace> places;
     int selected = -1;
 };
 
@@ -118,14 +184,9 @@ class VRtKmList : public VRtListCtrl
 public:
     VRtKmList(wxWindow* parent, wxWindowID id);
 
-    // Appends one km row; a row the toolkit refuses is logged and skipped.
-    // The length shown is the inspected length given (what the statement and
+    // Appends one km row. The length shown is the inspected length given (what the statement and
     // the km workbook show), the km's whole length when it is negative.
     void AddKm(const boost::shared_ptr<VRTKmData>& km, double inspectedLength = -1);
-
-protected:
-    // The toolkit's row insertion; a test overrides it to refuse a row.
-    virtual long InsertRow(long index, const wxString& text) { return InsertItem(index, text); }
 };
 
 // Control areas.
@@ -136,11 +197,6 @@ public:
 
     // Appends one control-area row; this list never scrolls by itself.
     void AddOverstep(const std::shared_ptr<VBasicOverstep>& overstep);
-    // Removes every row and every stored overstep.
-    void Clear();
-
-private:
-    std::vector<std::shared_ptr<VBasicOverstep>> oversteps;
 };
 
 // One rail-gap row: a gap of either rail or of both at one place.
@@ -182,8 +238,6 @@ public:
     void AddGap(const VRtGapMessage& message);
     // Appends the row of a published record.
     void ShowRow(size_t index);
-    // Removes every row, every record and the waiting gap.
-    void Clear();
     // The record a row shows, null for a separator or a row out of range.
     const VRtZazorRecord* GetRecord(long row) const;
     // The camera images of both rails at the selected gap, in a modal
@@ -192,6 +246,8 @@ public:
 
 private:
     void Publish(const VRtZazorRecord& record);
+    // Every record and the waiting gap.
+    void ClearRecords() override;
 
     std::vector<VRtZazorRecord> published;
     std::vector<VRtZazorRecord> pending;

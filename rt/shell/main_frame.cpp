@@ -962,7 +962,7 @@ bool VRtMainFrame::StartRide(std::shared_ptr<VRtStartRideData> data)
     if (panes.ctrlAreas)
         panes.ctrlAreas->Clear();
     if (panes.kmList)
-        panes.kmList->DeleteAllItems();
+        panes.kmList->Clear();
     if (panes.aprInfo)
         panes.aprInfo->Clear();
     if (panes.paramInfo)

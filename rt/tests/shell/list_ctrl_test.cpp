@@ -50,10 +50,7 @@ std::vector<int> Widths(const wxListCtrl& list)
 
 long AddListRow(VRtListCtrl& list, long datum)
 {
-    const long row = list.InsertItem(list.GetItemCount(), std::to_wstring(datum));
-    list.SetItemData(row, datum);
-    list.ColourRow(row);
-    return row;
+    return list.AddRow({std::to_wstring(datum)}, datum);
 }
 
 // Checks the widths of the columns against the widths they were given: a
@@ -144,7 +141,7 @@ TEST(RtLists, BandsAndSeparator)
         EXPECT_EQ(list.GetItemBackgroundColour(row), expected[row]);
         EXPECT_EQ(list.GetItemTextColour(row), list.GetPalette().GetColour(VRtListCtrl::ROLE_TEXT));
     }
-    EXPECT_EQ(list.GetItemData(5), 0u);
+    EXPECT_EQ(list.GetRowDatum(5), 0);
     for (int column = 0; column < list.GetColumnCount(); ++column)
         EXPECT_EQ(list.GetItemText(5, column), L"-----");
     EXPECT_NE(list.GetItemBackgroundColour(5), band);

@@ -101,7 +101,7 @@ TEST(RtListRows, OverstepsFilteredByLevelAndColoured)
                 continue;
             EXPECT_EQ(list.GetItemTextColour(0), Role(list, c.textRole));
             EXPECT_EQ(list.GetItemBackgroundColour(0), Role(list, VRtListCtrl::ROLE_BAND));
-            EXPECT_EQ(list.GetItemData(0), 12u);
+            EXPECT_EQ(list.GetRowDatum(0), 12);
             EXPECT_EQ(list.GetItemText(0, 0), L"12");
             EXPECT_EQ(list.GetItemText(0, 1), L"345");
             EXPECT_EQ(list.GetItemText(0, 2), overstep->GetShortName());
@@ -171,7 +171,10 @@ TEST(RtListRows, RowsKeepTheirOverstepsAcrossSeparators)
         list.SelectOverstep(2);
         EXPECT_EQ(list.SelectOverstep(p.row), p.names);
         EXPECT_EQ(list.GetSelectedIndex(), p.index);
-        EXPECT_EQ(list.GetOverstep(p.row).get(), p.overstep);
+        const auto kept = list.GetOverstep(p.row);
+        ASSERT_EQ(kept != nullptr, p.overstep != nullptr);
+        if (kept)
+            EXPECT_EQ(kept->GetDescription(), p.overstep->GetDescription());
     }
     list.SelectOverstep(0);
     list.Clear();
@@ -179,7 +182,31 @@ TEST(RtListRows, RowsKeepTheirOverstepsAcrossSeparators)
     EXPECT_EQ(list.GetSelectedIndex(), -1);
     EXPECT_EQ(list.GetOverstep(0), nullptr);
     list.AddOverstep(third);
-    EXPECT_EQ(list.GetOverstep(0).get(), third.get());
+    ASSERT_NE(list.GetOverstep(0), nullptr);
+    EXPECT_EQ(list.GetOverstep(0)->GetDescription(), third->GetDescription());
+}
+
+// The toolkit's DeleteAllItems passes the list by: before, the rows it kept
+// came back with the next row added.
+TEST(RtListRows, DeleteAllItemsDropsTheKeptRows)
+{
+    VRowsFrame f;
+    VRtOvrList list(f.frame, 127);
+    list.AddOverstep(MakeOverstep(1, 4, false, false, 5));
+    list.AddSeparator();
+    list.AddOverstep(MakeOverstep(1, 4, false, false, 6));
+    list.SelectOverstep(2);
+    list.DeleteAllItems();
+    EXPECT_EQ(list.GetItemCount(), 0);
+    EXPECT_EQ(list.GetSelectedIndex(), -1);
+    const auto next = MakeOverstep(2, 4, false, false, 9);
+    list.AddOverstep(next);
+    ASSERT_EQ(list.GetItemCount(), 1);
+    EXPECT_EQ(list.GetItemText(0, 0), L"9");
+    EXPECT_EQ(list.RecordOfRow(0), 0);
+    EXPECT_EQ(list.GetItemBackgroundColour(0), Role(list, VRtListCtrl::ROLE_BAND));
+    ASSERT_NE(list.GetOverstep(0), nullptr);
+    EXPECT_EQ(list.GetOverstep(0)->GetDescription(), next->GetDescription());
 }
 
 TEST(RtListRows, ControlAreaRows)
@@ -325,20 +352,6 @@ uint64_t PythonFnv1a(const std::string& utf8)
     return read ? std::stoull(buffer) : 0;
 }
 
-// A km list whose toolkit refuses rows on demand.
-class VRefusingKmList : public VRtKmList
-{
-public:
-    using VRtKmList::VRtKmList;
-    bool refuse = false;
-
-protected:
-    long InsertRow(long index, const wxString& text) override
-    {
-        return refuse ? -1 : VRtKmList::InsertRow(index, text);
-    }
-};
-
 boost::shared_ptr<VRTKmData> MakeKm(int32_t number, const std::wstring& pch,
                                     const std::wstring& pchu, std::vector<uint32_t> types)
 {
@@ -356,19 +369,13 @@ TEST(RtListRows, KmRowsBandedBySectionWithNotes)
 {
     VRowsFrame f;
     VSingleton<VDetectOptions>::Instance().SetValue(L"INSTRUCTION", L"ЦДИ-436/р");
-    VRefusingKmList list(f.frame, 131);
+    VRtKmList list(f.frame, 131);
     list.AddKm(MakeKm(12, L"ПЧ-12", L"ПЧУ-3", {}));
     list.AddKm(MakeKm(13, L"ПЧ-12", L"ПЧУ-3", {53, 54}));
     list.AddKm(MakeKm(14, L"ПЧ-14", L"ПЧУ-1", {55, 54, 53}));
-    list.refuse = true;
-    {
-        VLogCapture log;
-        list.AddKm(MakeKm(15, L"ПЧ-14", L"ПЧУ-1", {}));
-        EXPECT_EQ(log.At(1), std::vector<std::wstring>{L"Не удалось добавить запись для км 15"});
-    }
     ASSERT_EQ(list.GetItemCount(), 3);
-    EXPECT_EQ(static_cast<uint64_t>(list.GetItemData(0)), PythonFnv1a("ПЧ-12-ПЧУ-3"));
-    EXPECT_EQ(static_cast<uint64_t>(list.GetItemData(2)), PythonFnv1a("ПЧ-14-ПЧУ-1"));
+    EXPECT_EQ(static_cast<uint64_t>(list.GetRowDatum(0)), PythonFnv1a("ПЧ-12-ПЧУ-3"));
+    EXPECT_EQ(static_cast<uint64_t>(list.GetRowDatum(2)), PythonFnv1a("ПЧ-14-ПЧУ-1"));
     EXPECT_EQ(list.GetItemBackgroundColour(1), list.GetItemBackgroundColour(0));
     EXPECT_EQ(list.GetItemBackgroundColour(2), Role(list, VRtListCtrl::ROLE_BAND_ALTERNATE));
     EXPECT_EQ(list.GetItemText(0, 0), L"12");
@@ -413,6 +420,62 @@ TEST(RtListRows, AutoScrollUnlessTheOperatorHoldsASelection)
         areas->AddOverstep(MakeOverstep(29, 1, false, false, i));
     uitest::Pump();
     EXPECT_EQ(areas->GetTopItem(), 0);
+}
+
+// The colours reach the screen: the toolkit draws each row on the band the
+// list answers for it, and a separator on the list's own background (which
+// the palette's first band shares).
+TEST(RtListRows, BandsDrawnOnScreen)
+{
+    VRowsFrame f;
+    auto* list = new VRtOvrList(f.frame, 127);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(list, 1, wxEXPAND);
+    f.frame->SetSizer(sizer);
+    f.frame->SetSize(1200, 400);
+    f.frame->Show();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return f.frame->IsShownOnScreen(); }));
+    for (int n = 0; n < 300; ++n)
+    {
+        if (n == 295)
+            list->AddSeparator();
+        list->AddOverstep(MakeOverstep(1, 4, false, false, n / 3));
+    }
+    const wxImage shot = uitest::CaptureDrawn(list);
+    uitest::KeepPicture(shot, "overstep_list_bands");
+    ASSERT_TRUE(shot.IsOk());
+    const long top = list->GetTopItem();
+    EXPECT_GT(top, 250) << "scrolled to the last row";
+    const wxPoint origin = list->GetScreenRect().GetPosition();
+    const wxColour band = Role(*list, VRtListCtrl::ROLE_BAND);
+    const wxColour other = Role(*list, VRtListCtrl::ROLE_BAND_ALTERNATE);
+    int seen[3] = {}; // rows on either band, separators
+    for (long row = top; row < list->GetItemCount(); ++row)
+    {
+        SCOPED_TRACE(row);
+        wxRect cell;
+        ASSERT_TRUE(list->GetSubItemRect(row, 9, cell));
+        if (cell.GetBottom() >= list->GetClientSize().GetHeight())
+            break;
+        // Right of the left-aligned comment, where only the background is.
+        const wxPoint at = list->ClientToScreen(wxPoint(cell.GetRight() - 6, cell.y + cell.height / 2)) - origin;
+        const wxColour drawn(shot.GetRed(at.x, at.y), shot.GetGreen(at.x, at.y),
+                             shot.GetBlue(at.x, at.y));
+        const wxColour expected = list->GetRowBackgroundColour(row);
+        if (!expected.IsOk())
+        {
+            EXPECT_EQ(drawn, list->GetBackgroundColour());
+            ++seen[2];
+            continue;
+        }
+        ASSERT_TRUE(expected == band || expected == other);
+        EXPECT_EQ(drawn, expected);
+        EXPECT_EQ(list->GetItemBackgroundColour(row), expected);
+        ++seen[expected == band ? 0 : 1];
+    }
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+    EXPECT_EQ(seen[2], 1);
 }
 
 TEST(RtListRows, DialogListsTakeRowsAndClear)
@@ -760,7 +823,14 @@ TEST(RtListPopups, RailProfilePicture)
     VRtOvrList list(f.frame, 127);
     auto overstep = std::make_shared<VRowOverstep>(1, 12, 345.0f, 4, false, false);
     overstep->Ride(1, 1, 5000);
+    overstep->pprCode1 = 77;      // the frame
+    overstep->pprCode2 = 1234567; // the file code
+    const std::wstring description = overstep->GetDescription();
     list.AddOverstep(overstep);
+    // The list keeps what the popup reads, not the overstep.
+    const std::weak_ptr<VBasicOverstep> listed = overstep;
+    overstep.reset();
+    EXPECT_TRUE(listed.expired());
     {
         // No rail-profile server configured: logged, the viewer opens empty.
         rtkit::Calc();
@@ -773,7 +843,7 @@ TEST(RtListPopups, RailProfilePicture)
         EXPECT_EQ(log.At(1), std::vector<std::wstring>{
                                  L"Необходимо указать в настройках адрес сервера изображений ППР"});
         EXPECT_FALSE(seen.dual);
-        EXPECT_EQ(seen.title, L"Отступление: " + overstep->GetDescription());
+        EXPECT_EQ(seen.title, L"Отступление: " + description);
         EXPECT_FALSE(seen.picture[0].IsOk());
     }
     pprfake::Server profile(PictureAnswer(red));
@@ -786,6 +856,8 @@ TEST(RtListPopups, RailProfilePicture)
     EXPECT_TRUE(log.At(1).empty());
     ASSERT_EQ(profile.Requests().size(), 1u);
     EXPECT_EQ(profile.Requests()[0].kind, 0u);
+    EXPECT_EQ(profile.Requests()[0].fileCode, 1234567u);
+    EXPECT_EQ(profile.Requests()[0].frame, 77u);
     // The picture under the two lines of the single viewer.
     ASSERT_TRUE(seen.picture[0].IsOk());
     EXPECT_EQ(seen.picture[0].GetSize(),

@@ -307,7 +307,7 @@ TEST(RtMainFrameCommands, OverstepListPopupMenu)
         uitest::VDialogScript none;
         shelltest::VPopupScript kmMenu(panes.kmList, f.frame->GetPopupMenu(), {});
         shelltest::VPopupScript gapMenu(panes.zazorList, f.frame->GetPopupMenu(), {});
-        panes.kmList->InsertItem(0, L"12");
+        panes.kmList->AddSeparator();
         RightClick(panes.kmList, 0);
         RightClick(panes.zazorList, 0);
         Command(f.frame, VRtMainFrame::ID_CAMERA_IMAGES);

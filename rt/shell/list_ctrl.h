@@ -8,9 +8,8 @@
 // the toolkit's own items (a text object and an attribute per cell) cost
 // several times what the row shows. Each list keeps one compact row per
 // shown row (its cells as UTF-8, its datum, its colours) and answers the
-// toolkit's questions for the rows on screen. Rows are removed with Clear
-// (DeleteAllItems, which the toolkit does not let a list see coming, drops
-// them as well).
+// toolkit's questions for the rows on screen. Rows are removed with Clear;
+// the toolkit's DeleteAllItems drops them as well.
 // User-interface thread only.
 #pragma once
 

@@ -368,11 +368,19 @@ std::string VOverstepReportXLSX::PathOf(const wchar_t* suffix) const
     return (std::filesystem::path(ToUtf8(folder)) / ToUtf8(baseName + suffix)).string();
 }
 
+// A row's place in one word. In the file: its offset above its length;
+// a row too long for the length's bits, or past the offset's, is kept in
+// memory instead, as are all rows once the file fails: the top bit, and
+// the index of rowsInMemory below it.
+constexpr unsigned ROW_LENGTH_BITS = 15;
+constexpr uint64_t ROW_LENGTH_MAX = (uint64_t(1) << ROW_LENGTH_BITS) - 1;
+constexpr uint64_t ROW_OFFSET_END = uint64_t(1) << (63 - ROW_LENGTH_BITS);
+constexpr uint64_t ROW_IN_MEMORY = uint64_t(1) << 63;
+
 void VOverstepReportXLSX::KeepRow(double coord, std::string row)
 {
     VRowPlace place;
     place.coord = coord;
-    place.length = row.size();
     if (!rowFileTried)
     {
         rowFileTried = true;
@@ -380,22 +388,24 @@ void VOverstepReportXLSX::KeepRow(double coord, std::string row)
         if (!rowFile)
             VLogMessage(2) << L"Временный файл строк отчета XLSX не создан: строки хранятся в памяти";
     }
-    if (rowFile && fseeko(rowFile.get(), static_cast<off_t>(rowFileLength), SEEK_SET) == 0 &&
+    const bool fits =
+        row.size() <= ROW_LENGTH_MAX && rowFileLength + row.size() < ROW_OFFSET_END;
+    if (rowFile && fits &&
+        fseeko(rowFile.get(), static_cast<off_t>(rowFileLength), SEEK_SET) == 0 &&
         std::fwrite(row.data(), 1, row.size(), rowFile.get()) == row.size())
     {
-        place.offset = rowFileLength;
+        place.place = rowFileLength << ROW_LENGTH_BITS | row.size();
         rowFileLength += row.size();
     }
     else
     {
-        if (rowFile)
+        if (rowFile && fits)
         {
             VLogMessage(2) << L"Временный файл строк отчета XLSX не записан: строки хранятся в памяти";
             rowFile.reset();
         }
         // Rows already in the file stay there; the rest are kept here.
-        place.inMemory = true;
-        place.offset = rowsInMemory.size();
+        place.place = ROW_IN_MEMORY | rowsInMemory.size();
         rowsInMemory.push_back(std::move(row));
     }
     rows.push_back(place);
@@ -403,11 +413,11 @@ void VOverstepReportXLSX::KeepRow(double coord, std::string row)
 
 std::string VOverstepReportXLSX::ReadRow(const VRowPlace& place) const
 {
-    if (place.inMemory)
-        return rowsInMemory.at(place.offset);
-    std::string row(place.length, '\0');
+    if (place.place & ROW_IN_MEMORY)
+        return rowsInMemory.at(place.place & ~ROW_IN_MEMORY);
+    std::string row(place.place & ROW_LENGTH_MAX, '\0');
     if (!rowFile || std::fflush(rowFile.get()) != 0 ||
-        fseeko(rowFile.get(), static_cast<off_t>(place.offset), SEEK_SET) != 0 ||
+        fseeko(rowFile.get(), static_cast<off_t>(place.place >> ROW_LENGTH_BITS), SEEK_SET) != 0 ||
         std::fread(row.data(), 1, row.size(), rowFile.get()) != row.size())
         throw std::runtime_error("временный файл строк отчета не прочитан");
     return row;
@@ -416,7 +426,7 @@ std::string VOverstepReportXLSX::ReadRow(const VRowPlace& place) const
 bool VOverstepReportXLSX::WriteOverstepsXlsx()
 {
     // In the order of the coordinate, as the records were sorted.
-    std::vector<VRowPlace> sorted = rows;
+    std::vector<VRowPlace> sorted(rows.begin(), rows.end());
     auto key = [](const VRowPlace& r) { return std::isnan(r.coord) ? HUGE_VAL : r.coord; };
     std::sort(sorted.begin(), sorted.end(),
               [&key](const VRowPlace& a, const VRowPlace& b) { return key(a) < key(b); });

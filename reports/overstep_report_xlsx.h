@@ -92,16 +92,15 @@ private:
     // file (in memory when no file can be had): a rough ride lists tens of
     // thousands, whose records kept to the ride's end took memory in
     // proportion to its length. Per row: its coordinate (the sort key) and
-    // its bytes' place.
+    // its bytes' place, packed into one word (see KeepRow), as a ride lists
+    // so many that the places themselves count; a deque grows without the
+    // spare half and the copy of a doubling vector.
     struct VRowPlace
     {
         double coord = 0;
-        // In the file: where; in memory: the index of rowsInMemory.
-        uint64_t offset = 0;
-        uint64_t length = 0;
-        bool inMemory = false;
+        uint64_t place = 0;
     };
-    std::vector<VRowPlace> rows;
+    std::deque<VRowPlace> rows;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> rowFile{nullptr, &std::fclose};
     bool rowFileTried = false;
     uint64_t rowFileLength = 0;

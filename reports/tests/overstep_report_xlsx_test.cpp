@@ -239,6 +239,36 @@ TEST_F(OverstepReportXlsx, OverstepsAreListedByKindAndExclusionSortedByCoordinat
     }
 }
 
+// The rows wait in a temporary file under a packed place; one too long for
+// that place waits in memory among them, and each comes back whole, in the
+// order of the coordinate.
+TEST_F(OverstepReportXlsx, ARowTooLongForItsPlaceInTheFileComesBackWhole)
+{
+    using kmkit::Ov;
+    XlsxGround();
+    // 40,000 bytes in UTF-8, below a cell's limit of 32,767 characters.
+    const std::wstring longComment(20000, L'ж');
+    auto report = MakeReport();
+    for (const VRTKmDataPtr& km : XlsxKms({
+             Ov(1).At(700).Comment(L"после"),
+             Ov(1).At(650).Comment(longComment),
+             Ov(1).At(600).Comment(L"до"),
+             Ov(1).At(1500).Comment(longComment + L"!"),
+         }))
+        report->Put(km);
+    report.reset();
+
+    const VXlsxReadBack book = ReadWorkbook(File("_oversteps.xlsx"));
+    ASSERT_EQ(book.rows, 5);
+    const int comment = static_cast<int>(book.Row(0).size()) - 1;
+    EXPECT_EQ(book.Cell(1, comment), S(L"до"));
+    EXPECT_EQ(book.Cell(2, comment), S(longComment));
+    EXPECT_EQ(book.Cell(3, comment), S(L"после"));
+    EXPECT_EQ(book.Cell(4, comment), S(longComment + L"!"));
+    EXPECT_EQ(book.Cell(3, 8), S(L"4"));
+    EXPECT_EQ(book.Cell(3, 9), S(L"300"));
+}
+
 TEST_F(OverstepReportXlsx, ControlResultsWithTheirDifference)
 {
     using kmkit::Ov;

@@ -18,6 +18,7 @@
 #include "rt/tuning_texts.h"
 
 #include <boost/format.hpp>
+#include <malloc.h>
 
 #include <cerrno>
 #include <chrono>
@@ -933,6 +934,11 @@ void VRtRideThread::Finish()
     control.DecodingFinished.set();
     control.State.Set(RIDE_FINISHING);
     control.RideTime.Stop();
+    // The free memory that the ride's threads leave in their arenas, among
+    // blocks still held, goes back to the system before the section close
+    // unpacks the held kms, draws the last pages and corrects the last
+    // stretch: otherwise all that comes on top of it, at the ride's peak.
+    malloc_trim(0);
 
     // The section close: whatever the chain still holds becomes messages.
     SetRideTapePrinting(*processor, data->settings);

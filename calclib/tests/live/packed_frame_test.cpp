@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -198,6 +200,92 @@ VRtParameter ManyMarks()
         p.tempSpeeds.SetSpeed(c, c % 250);
     return p;
 }
+template <class T> T FromBits(uint64_t bits)
+{
+    T value{};
+    std::memcpy(&value, &bits, sizeof(T));
+    return value;
+}
+
+// Every channel with every field unusual at once and no byte of its value
+// or previous value zero (a NaN with a payload among them for floats).
+VRtParameter EveryChannelUnusual()
+{
+    VRtParameter p = EveryFieldSet();
+    int k = 0;
+    auto set = [&](const char*, auto& ch)
+    {
+        using T = decltype(ch.value);
+        ++k;
+        ch.value = FromBits<T>(0x7FC1A2B3C4D5E6F7ULL + static_cast<uint64_t>(k));
+        ch.previous = FromBits<T>(0x8182838485868788ULL + static_cast<uint64_t>(k));
+        ch.repeatCount = 0x0102030405060708ULL + static_cast<uint64_t>(k);
+        ch.type = 0x11223344 + k;
+        ch.corrupt = k % 2 == 0;
+        ch.handCorrupt = true;
+    };
+    p.ForEachChannel(set);
+    ForEachDerived(p, set);
+    return p;
+}
+
+// Every channel field zero, the type code included.
+VRtParameter EveryChannelZero()
+{
+    VRtParameter p;
+    auto set = [&](const char*, auto& ch)
+    {
+        using T = decltype(ch.value);
+        ch.value = T{};
+        ch.previous = T{};
+        ch.repeatCount = 0;
+        ch.type = 0;
+        ch.corrupt = false;
+        ch.handCorrupt = false;
+    };
+    p.ForEachChannel(set);
+    ForEachDerived(p, set);
+    return p;
+}
+
+// Negative zeros and NaNs of either sign with payloads, as values and as
+// previous values, the same bits in both or not; integer channels get
+// their sign bit alone.
+VRtParameter SignsAndNans()
+{
+    VRtParameter p = EveryFieldSet();
+    int k = 0;
+    auto set = [&](const char*, auto& ch)
+    {
+        using T = decltype(ch.value);
+        constexpr uint64_t SIGN = sizeof(T) == 4 ? 0x80000000ULL : 0x8000000000000000ULL;
+        constexpr uint64_t NAN_PAYLOAD = sizeof(T) == 4 ? 0xFFA00001ULL : 0xFFF4000000000001ULL;
+        const uint64_t patterns[] = {SIGN, NAN_PAYLOAD, NAN_PAYLOAD & ~SIGN, 0};
+        ++k;
+        ch.value = FromBits<T>(patterns[k % 4]);
+        ch.previous = FromBits<T>(patterns[(k / 4) % 4]);
+        ch.repeatCount = static_cast<uint64_t>(k % 3);
+    };
+    p.ForEachChannel(set);
+    ForEachDerived(p, set);
+    return p;
+}
+
+// The largest frame: every channel's rest kept aside, every category's
+// speed set, many speeds of other codes and many marks.
+VRtParameter Largest()
+{
+    VRtParameter p = EveryChannelUnusual();
+    for (VSpeeds* speeds : {&p.speeds, &p.tempSpeeds, &p.testrunSpeeds})
+    {
+        *speeds = VSpeeds(77);
+        for (VTrainCategory c = 14; c < 300; ++c)
+            speeds->SetSpeed(c, c);
+    }
+    for (int32_t k = 0; k < 5000; ++k)
+        p.AddMark(k, ~k);
+    return p;
+}
 } // namespace
 
 // Unpacked as a new frame and into frames that held other values (marks,
@@ -205,7 +293,10 @@ VRtParameter ManyMarks()
 // comes back, nothing of the used frame stays.
 TEST(RtPackedFrame, UnpackGivesBackEveryField)
 {
-    const std::vector<VRtParameter> originals = {EveryFieldSet(), VRtParameter(), ManyMarks()};
+    const std::vector<VRtParameter> originals = {EveryFieldSet(),       VRtParameter(),
+                                                  ManyMarks(),           EveryChannelUnusual(),
+                                                  EveryChannelZero(),    SignsAndNans(),
+                                                  Largest()};
     for (size_t into = 0; into <= originals.size(); ++into)
         for (const VRtParameter& original : originals)
         {
@@ -284,4 +375,51 @@ TEST(RtPackedFrame, UnpackGivesBackEveryField)
             EXPECT_EQ(p.levelWeightLeftDone, original.levelWeightLeftDone);
             EXPECT_EQ(p.levelWeightRightDone, original.levelWeightRightDone);
         }
+}
+
+// Packed frames of many sizes, dropped in another order than they were
+// packed and some on another thread, then packed again into the blocks the
+// dropped ones left: each gives back its own frame.
+TEST(RtPackedFrame, BlocksOfDroppedFramesServeLaterOnes)
+{
+    std::vector<VRtParameter> originals;
+    for (int n = 0; n < 24; ++n)
+    {
+        VRtParameter& p = originals.emplace_back(n % 3 ? EveryFieldSet() : EveryChannelUnusual());
+        for (int32_t k = 0; k < n * 13; ++k)
+            p.AddMark(1000 + k, k * n);
+    }
+    auto packAll = [&](size_t shift)
+    {
+        std::vector<std::unique_ptr<VRtPackedFrame>> packed;
+        for (size_t i = 0; i < originals.size(); ++i)
+            packed.push_back(
+                std::make_unique<VRtPackedFrame>(originals[(i + shift) % originals.size()]));
+        return packed;
+    };
+    auto check = [&](const std::vector<std::unique_ptr<VRtPackedFrame>>& packed, size_t shift)
+    {
+        for (size_t i = 0; i < packed.size(); ++i)
+        {
+            const VRtParameter& original = originals[(i + shift) % originals.size()];
+            const VRtParameterPtr back = packed[i]->Unpack();
+            EXPECT_TRUE(Channels(*back) == Channels(original)) << i;
+            EXPECT_EQ(back->marks, original.marks) << i;
+        }
+    };
+    for (size_t round = 0; round < 3; ++round)
+    {
+        auto packed = packAll(round * 5);
+        // Every other one dropped here, from the last; the rest on a thread
+        // of their own.
+        std::vector<std::unique_ptr<VRtPackedFrame>> elsewhere;
+        for (size_t i = packed.size(); i-- > 0;)
+            if (i % 2)
+                packed[i].reset();
+            else
+                elsewhere.push_back(std::move(packed[i]));
+        std::thread([&] { elsewhere.clear(); }).join();
+        const size_t shift = round * 5 + 7;
+        check(packAll(shift), shift);
+    }
 }

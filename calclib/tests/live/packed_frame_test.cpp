@@ -283,7 +283,7 @@ VRtParameter Largest()
             speeds->SetSpeed(c, c);
     }
     for (int32_t k = 0; k < 5000; ++k)
-        p.AddMark(k, ~k);
+        p.marks.emplace(k, ~k);
     return p;
 }
 } // namespace
@@ -387,7 +387,7 @@ TEST(RtPackedFrame, BlocksOfDroppedFramesServeLaterOnes)
     {
         VRtParameter& p = originals.emplace_back(n % 3 ? EveryFieldSet() : EveryChannelUnusual());
         for (int32_t k = 0; k < n * 13; ++k)
-            p.AddMark(1000 + k, k * n);
+            p.marks.emplace(1000 + k, k * n);
     }
     auto packAll = [&](size_t shift)
     {

@@ -378,9 +378,9 @@ TEST(RtPackedFrame, UnpackGivesBackEveryField)
 }
 
 // Packed frames of many sizes, dropped in another order than they were
-// packed and some on another thread, then packed again into the blocks the
-// dropped ones left: each gives back its own frame.
-TEST(RtPackedFrame, BlocksOfDroppedFramesServeLaterOnes)
+// packed and some on another thread, then packed again: each gives back its
+// own frame, whatever memory the dropped ones left behind.
+TEST(RtPackedFrame, FramesPackedAfterOthersWereDroppedComeBackWhole)
 {
     std::vector<VRtParameter> originals;
     for (int n = 0; n < 24; ++n)

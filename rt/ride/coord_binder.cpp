@@ -60,7 +60,11 @@ VRtCoordBinder::VRtCoordBinder(const VRtConfig& config, threads::event& query,
 
 void VRtCoordBinder::Process(const VRtImportedParameter& frame)
 {
-    VRtParameter r(frame);
+    // The record is built in the queue it waits in: a record is some
+    // kilobytes, and moving one copies every channel.
+    VFrameQueue<VRtParameter>& queue = bindingPending ? pending : output;
+    queue.emplace_back(frame);
+    VRtParameter& r = queue.back();
     r.frameIndex = sectionFrameCount;
 
     if (sectionFrameCount == 0)
@@ -99,6 +103,7 @@ void VRtCoordBinder::Process(const VRtImportedParameter& frame)
     {
         VLogMessage(1) << L"Пройденный путь " << r.wayPassed << L" меньше предыдущего кадра "
                        << lastPath << L" - измерение пропущено (абс.к-та " << r.rawAbsCoord << L")";
+        queue.pop_back();
         return;
     }
     lastPath = r.wayPassed;
@@ -124,12 +129,10 @@ void VRtCoordBinder::Process(const VRtImportedParameter& frame)
     if (!bindingPending)
     {
         AssignCoordinates(r);
-        output.push_back(std::move(r));
         return;
     }
 
-    pending.push_back(std::move(r));
-    const VRtParameter& newest = pending.back();
+    const VRtParameter& newest = r;
     const double span = newest.wayPassed - pending.front().wayPassed;
     const double length = std::fabs(sectionEnd - sectionStart);
     const bool spanExceeded = span > length && sectionNumber > 0;

@@ -116,6 +116,11 @@ public:
     void Skip() { ++offered; }
     // Moves the oldest frame that may go on into 'out'; false when none.
     bool Take(VRtImportedParameter& out);
+    // The same in place, without a copy of the frame: the oldest frame that
+    // may go on, valid until Pop or the next Offer.
+    bool HasReady() const { return !ready.empty(); }
+    const VRtImportedParameter& Oldest() const { return ready.front(); }
+    void Pop() { ready.pop_front(); }
     // Logs the pending run of bad frames, if any, and the count of the lines
     // held back (the owner calls it at the ride's end; the destructor does
     // too).

@@ -127,9 +127,13 @@ void VMeasureCollector::Put(const VRtImportedParameter& frame)
     }
     LogInvalidSkips();
     plausibility.Offer(frame);
-    VRtImportedParameter sound;
-    while (plausibility.Take(sound))
-        Accept(sound);
+    // Each frame is checked where the plausibility stage keeps it: Accept
+    // makes the one copy that the collector holds.
+    while (plausibility.HasReady())
+    {
+        Accept(plausibility.Oldest());
+        plausibility.Pop();
+    }
 }
 
 void VMeasureCollector::Accept(const VRtImportedParameter& frame)

@@ -70,6 +70,8 @@ public:
     void LogStatistics() const;
 
     bool GetFileMode() const { return fileMode; }
+    // Frames released and not yet taken through Front and Pop.
+    size_t GetOutputSize() const { return output.size(); }
     // Frames accepted and not yet released.
     size_t GetQueueSize() const { return input.size(); }
     // The oldest frame held, released or not; null when none.

@@ -494,14 +494,16 @@ void VRtRideThread::Loop()
         while (!collector->Empty())
         {
             ++framesProcessed;
-            const VRtImportedParameter frame = collector->Front();
-            collector->Pop();
+            // The binder reads the frame where the collector keeps it (the
+            // binder never touches the collector); it leaves the queue after.
+            const VRtImportedParameter& frame = collector->Front();
             // A start binding still pending is forced at the ride's last
             // frame: earlier frames may still carry the start button.
-            if (stopUnderWay && collector->Empty() && collector->GetQueueSize() == 0 &&
-                receiverQueueLeft == 0)
+            if (stopUnderWay && collector->GetOutputSize() == 1 &&
+                collector->GetQueueSize() == 0 && receiverQueueLeft == 0)
                 binder->SetForcedBinding(true);
             binder->Process(frame);
+            collector->Pop();
         }
         // Waiting before processed: a reader that takes processed first
         // and waiting second never counts a frame twice.

@@ -429,6 +429,21 @@ TEST(CoordBinder, PathGoingBackDropsTheFrame)
     EXPECT_EQ(out[1].frameNumber, 3u);
     EXPECT_EQ(out[1].frameIndex, 1u);
     EXPECT_EQ(k.binder.GetSectionFrameCount(), 2u);
+
+    // Nor does it stay among the frames waiting for the binding, to be bound
+    // with them later.
+    Kit held;
+    held.binder.StartSection(held.aprinfo, 0, 123000, 125000, 1, false, true);
+    held.binder.Process(Frame(1, 10, 1234));
+    held.binder.Process(Frame(2, 5, 1229));
+    held.binder.Process(Frame(3, 11, 1235));
+    EXPECT_EQ(held.binder.GetPendingSize(), 2u);
+    held.binder.SetForcedBinding(true);
+    held.binder.Process(Frame(4, 12, 1236));
+    const auto bound = held.TakeAll();
+    ASSERT_EQ(bound.size(), 3u);
+    EXPECT_EQ(bound[1].frameNumber, 3u);
+    EXPECT_EQ(bound[1].frameIndex, 1u);
 }
 
 TEST(CoordBinder, TakeNextWarnsOfNumberGaps)

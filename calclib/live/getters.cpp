@@ -118,17 +118,25 @@ struct VOptionMemo
 
 struct VOptionMemos
 {
+    // The group itself, kept so that a lookup reads its flag and stamp
+    // without asking the singleton; the object lives until exit.
+    const VDetectOptions* options = nullptr;
     uint64_t stamp = 0;
     std::array<VOptionMemo, OPTION_SLOTS> items;
 };
 
 thread_local VOptionMemos optionMemos;
 
-const VOptionMemo& Memo(const VOptionKey& key)
+// The first lookup on a thread, an uninitialised group (which throws) and
+// the first lookup of a slot after a change.
+__attribute__((noinline)) const VOptionMemo& MemoRefill(const VOptionKey& key)
 {
-    const VDetectOptions& options = Detect();
-    const uint64_t stamp = options.GetStamp();
     VOptionMemos& memos = optionMemos;
+    if (memos.options == nullptr)
+        memos.options = &VSingleton<VDetectOptions>::Instance();
+    const VDetectOptions& options = VSingleton<VDetectOptions>::CheckInitialized(
+        const_cast<VDetectOptions&>(*memos.options));
+    const uint64_t stamp = options.GetStamp();
     if (memos.stamp != stamp)
     {
         memos.stamp = stamp;
@@ -142,6 +150,21 @@ const VOptionMemo& Memo(const VOptionKey& key)
         memo = {option->GetValueHash(), option->IsYes(), true};
     }
     return memo;
+}
+
+// Every getter call looks options up, most of them several times: the
+// common case (same group state, slot filled) stays a few loads.
+inline const VOptionMemo& Memo(const VOptionKey& key)
+{
+    const VOptionMemos& memos = optionMemos;
+    const VDetectOptions* options = memos.options;
+    if (options != nullptr && options->IsInitialized() && memos.stamp == options->GetStamp())
+    {
+        const VOptionMemo& memo = memos.items[key.slot];
+        if (memo.used)
+            return memo;
+    }
+    return MemoRefill(key);
 }
 
 bool Yes(const VOptionKey& key)
@@ -276,6 +299,42 @@ std::atomic<VFrameClock>& Clock()
     static std::atomic<VFrameClock> clock{&SystemClock};
     return clock;
 }
+
+// Counts the clock replacements, so that a thread drops the reading it
+// kept from the clock before.
+std::atomic<uint64_t>& ClockGeneration()
+{
+    static std::atomic<uint64_t> generation{0};
+    return generation;
+}
+
+// The latest clock reading of this thread. The clock only moves on, so a
+// time at or before that reading stays at or before any later one, and the
+// "авто" rule can answer it without reading the clock again.
+struct VClockMemo
+{
+    uint64_t generation = 0;
+    uint32_t now = 0;
+    bool read = false;
+};
+
+thread_local VClockMemo clockMemo;
+
+// Whether t is at or before the clock's time now. One frame's answer reads
+// the clock at most once (fresh is set by that read), as two readings could
+// disagree within one answer.
+bool NotAfterNow(uint32_t t, bool& fresh)
+{
+    VClockMemo& memo = clockMemo;
+    const uint64_t generation = ClockGeneration().load(std::memory_order_acquire);
+    if (memo.read && memo.generation == generation && (t <= memo.now || fresh))
+        return t <= memo.now;
+    fresh = true;
+    memo.now = GetFrameClockNow();
+    memo.generation = generation;
+    memo.read = true;
+    return t <= memo.now;
+}
 } // namespace
 
 uint32_t GetFrameClockNow()
@@ -286,6 +345,7 @@ uint32_t GetFrameClockNow()
 void SetFrameClock(VFrameClock clock)
 {
     Clock().store(clock != nullptr ? clock : &SystemClock, std::memory_order_release);
+    ClockGeneration().fetch_add(1, std::memory_order_acq_rel);
 }
 
 bool GetFrameGpsTime(const VRtParameter& frame, double startGpsTime, uint32_t& result)
@@ -707,20 +767,10 @@ uint32_t GetFrameTime::operator()(const VRtParameter& frame) const
     if (source == AUTO)
     {
         // The clock is read only for a time at or after the ride time, the
-        // one case where it decides, and at most once.
-        uint32_t now = 0;
-        bool haveNow = false;
-        auto notLater = [&](uint32_t t)
-        {
-            if (t < frame.rideTime)
-                return false;
-            if (!haveNow)
-            {
-                now = GetFrameClockNow();
-                haveNow = true;
-            }
-            return t <= now;
-        };
+        // one case where it decides, and only when the thread's latest
+        // reading does not settle it.
+        bool fresh = false;
+        auto notLater = [&](uint32_t t) { return t >= frame.rideTime && NotAfterNow(t, fresh); };
         if (notLater(frame.ortex5Time))
             return frame.ortex5Time;
         if (frame.gpsStatus == GPS_VALID)

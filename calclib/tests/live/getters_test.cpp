@@ -920,6 +920,43 @@ TEST_F(RtGetters, FrameTimeBySource)
     }
 }
 
+// The automatic source answers from the latest clock reading: a time after
+// that reading must look at the clock again, and a replaced clock must not
+// answer from the old one's reading.
+namespace
+{
+uint32_t movingClockNow = 0;
+uint32_t MovingClock()
+{
+    return movingClockNow;
+}
+} // namespace
+
+TEST_F(RtGetters, AutoFrameTimeFollowsTheClock)
+{
+    Detect({{L"DATE_TIME_SOURCE", L"авто"}});
+    VRtParameterPtr f = Frame(500);
+    f->rideTime = 1000;
+    f->localTime = 900;
+    f->gpsStatus = 0;
+    f->ortex5Time = 6000;
+    movingClockNow = 5000;
+    SetFrameClock(&MovingClock);
+    EXPECT_EQ(GetFrameTime()(f), 1000u);
+    movingClockNow = 7000;
+    EXPECT_EQ(GetFrameTime()(f), 6000u);
+    f->ortex5Time = 6500;
+    EXPECT_EQ(GetFrameLevel()(f).time, 6500.0);
+    {
+        rtkit::FrameClockGuard earlier(3000);
+        EXPECT_EQ(GetFrameTime()(f), 1000u);
+    }
+    movingClockNow = 7000;
+    SetFrameClock(&MovingClock);
+    EXPECT_EQ(GetFrameTime()(f), 6500u);
+    SetFrameClock(nullptr);
+}
+
 // --- Bad input
 
 TEST(RtGettersBadInput, TheSituationNotSetRaisesItsErrorThroughTheGettersAndTheKmRecord)

@@ -14,6 +14,8 @@
 
 #include <xlsxwriter.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -388,21 +390,24 @@ void VOverstepReportXLSX::KeepRow(double coord, std::string row)
         if (!rowFile)
             VLogMessage(2) << L"Временный файл строк отчета XLSX не создан: строки хранятся в памяти";
     }
+    // Each row goes to the file at once, past the stream's buffer: a row
+    // the file takes is there to be read back, and a write that fails (a
+    // full disk) loses no row written before it.
     const bool fits =
         row.size() <= ROW_LENGTH_MAX && rowFileLength + row.size() < ROW_OFFSET_END;
-    if (rowFile && fits &&
-        fseeko(rowFile.get(), static_cast<off_t>(rowFileLength), SEEK_SET) == 0 &&
-        std::fwrite(row.data(), 1, row.size(), rowFile.get()) == row.size())
+    if (rowFile && !rowFileFailed && fits &&
+        pwrite(fileno(rowFile.get()), row.data(), row.size(), static_cast<off_t>(rowFileLength)) ==
+            static_cast<ssize_t>(row.size()))
     {
         place.place = rowFileLength << ROW_LENGTH_BITS | row.size();
         rowFileLength += row.size();
     }
     else
     {
-        if (rowFile && fits)
+        if (rowFile && !rowFileFailed && fits)
         {
             VLogMessage(2) << L"Временный файл строк отчета XLSX не записан: строки хранятся в памяти";
-            rowFile.reset();
+            rowFileFailed = true;
         }
         // Rows already in the file stay there; the rest are kept here.
         place.place = ROW_IN_MEMORY | rowsInMemory.size();
@@ -416,9 +421,9 @@ std::string VOverstepReportXLSX::ReadRow(const VRowPlace& place) const
     if (place.place & ROW_IN_MEMORY)
         return rowsInMemory.at(place.place & ~ROW_IN_MEMORY);
     std::string row(place.place & ROW_LENGTH_MAX, '\0');
-    if (!rowFile || std::fflush(rowFile.get()) != 0 ||
-        fseeko(rowFile.get(), static_cast<off_t>(place.place >> ROW_LENGTH_BITS), SEEK_SET) != 0 ||
-        std::fread(row.data(), 1, row.size(), rowFile.get()) != row.size())
+    if (!rowFile || pread(fileno(rowFile.get()), row.data(), row.size(),
+                          static_cast<off_t>(place.place >> ROW_LENGTH_BITS)) !=
+                        static_cast<ssize_t>(row.size()))
         throw std::runtime_error("временный файл строк отчета не прочитан");
     return row;
 }

@@ -103,6 +103,8 @@ private:
     std::deque<VRowPlace> rows;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> rowFile{nullptr, &std::fclose};
     bool rowFileTried = false;
+    // A write to the file failed: the rows after it are kept in memory.
+    bool rowFileFailed = false;
     uint64_t rowFileLength = 0;
     std::deque<std::string> rowsInMemory;
     // The train categories that any listed overstep has a set speed for.

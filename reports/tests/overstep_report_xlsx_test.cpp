@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -267,6 +270,52 @@ TEST_F(OverstepReportXlsx, ARowTooLongForItsPlaceInTheFileComesBackWhole)
     EXPECT_EQ(book.Cell(4, comment), S(longComment + L"!"));
     EXPECT_EQ(book.Cell(3, 8), S(L"4"));
     EXPECT_EQ(book.Cell(3, 9), S(L"300"));
+}
+
+// The disk fills while the rows wait in their file (here: the file size
+// limit): the rows already in the file stay there, the rest wait in memory,
+// and the workbook has every row. Before, the failed write closed the file
+// and the rows in it were lost with it.
+TEST_F(OverstepReportXlsx, RowsWrittenBeforeTheDiskFilledReachTheWorkbook)
+{
+    using kmkit::Ov;
+    XlsxGround();
+    // Longer than the stream's buffer: written to the file at once either way.
+    const std::wstring longComment(3000, L'ж');
+    const std::vector<VRTKmDataPtr> kms = XlsxKms({
+        Ov(1).At(700).Comment(L"после"),
+        Ov(1).At(600).Comment(longComment),
+        Ov(1).At(1600).Comment(longComment + L"!"),
+        Ov(1).At(1500).Comment(L"в памяти"),
+    });
+    ASSERT_EQ(kms.size(), 2u);
+    auto report = MakeReport();
+    report->Put(kms[0]);
+    {
+        VLogCapture log(VLogCapture::EveryLevel{});
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit full = old;
+        full.rlim_cur = 1;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+        report->Put(kms[1]);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldSignal);
+        bool told = false;
+        for (const std::wstring& line : log.At(2))
+            told = told || line.find(L"не записан") != std::wstring::npos;
+        EXPECT_TRUE(told);
+    }
+    report.reset();
+
+    const VXlsxReadBack book = ReadWorkbook(File("_oversteps.xlsx"));
+    ASSERT_EQ(book.rows, 5);
+    const int comment = static_cast<int>(book.Row(0).size()) - 1;
+    EXPECT_EQ(book.Cell(1, comment), S(longComment));
+    EXPECT_EQ(book.Cell(2, comment), S(L"после"));
+    EXPECT_EQ(book.Cell(3, comment), S(L"в памяти"));
+    EXPECT_EQ(book.Cell(4, comment), S(longComment + L"!"));
 }
 
 TEST_F(OverstepReportXlsx, ControlResultsWithTheirDifference)

@@ -151,6 +151,11 @@ TEST(RtListRows, RowsKeepTheirOverstepsAcrossSeparators)
     list.AddOverstep(MakeOverstep(1, 1)); // filtered out: no row, no record
     list.AddOverstep(third);
     ASSERT_EQ(list.GetItemCount(), 4);
+    // The rows' oversteps are told apart by their descriptions below: they
+    // must differ for that to show a row addressing another's record.
+    ASSERT_NE(first->GetDescription(), second->GetDescription());
+    ASSERT_NE(second->GetDescription(), third->GetDescription());
+    ASSERT_NE(first->GetDescription(), third->GetDescription());
     // After the separator the band starts over, and one km shares a band.
     EXPECT_EQ(list.GetItemBackgroundColour(2), Role(list, VRtListCtrl::ROLE_BAND));
     EXPECT_EQ(list.GetItemBackgroundColour(3), Role(list, VRtListCtrl::ROLE_BAND_ALTERNATE));

@@ -550,35 +550,84 @@ void VXMarkGraph::Paint(cairo_t* cr)
     cairo_new_path(cr);
     const double H = area->GetHeight();
     const double L = MmToY(*axes, length);
+    double from = H, to = H - L;
+    switch (position)
+    {
+    case 1: from = L; to = 0; break;
+    case 3: from = 0; to = -L; break;
+    case 4: from = H; to = H + L; break;
+    default: break;
+    }
+    // A ride gives a mark per frame, thousands a page: consecutive marks of
+    // one colour are stroked as one path, and a mark on the X of the one
+    // before it adds nothing to that path. A semi-transparent mark is
+    // stroked on its own, as overlapping strokes darken where one path
+    // would not. A label is drawn over the marks before it and under those
+    // after it, so a label flushes the path first.
+    bool pending = false;
+    VColour pendingColour = colour;
+    double lastX = 0.0;
+    const auto stroke = [&] {
+        if (pending)
+            cairo_stroke(cr);
+        pending = false;
+    };
+    GraphSetWidth(cr, *axes, width);
+    // A mark wholly beyond the left or right edge is clipped away; in a
+    // path with the others it would still be written out.
+    const double W = area->GetWidth();
+    const double reach = cairo_get_line_width(cr) / 2 + 1.0;
+    bool fontSet = false;
+    std::wstring measured;
+    double measuredWidth = 0.0;
     for (uint64_t i = range[0]; i <= range[1]; ++i)
     {
         const double x = axes->ToDrawingX(provider->GetX(i));
         if (!std::isfinite(x))
             continue;
-        SetColour(cr, provider->GetFlags(i) != 0 ? colour2 : colour);
-        GraphSetWidth(cr, *axes, width);
-        double from = H, to = H - L;
-        switch (position)
+        if (x + reach >= 0 && x - reach <= W)
         {
-        case 1: from = L; to = 0; break;
-        case 3: from = 0; to = -L; break;
-        case 4: from = H; to = H + L; break;
-        default: break;
+            const VColour markColour = provider->GetFlags(i) != 0 ? colour2 : colour;
+            if (pending && markColour != pendingColour)
+                stroke();
+            if (!pending)
+            {
+                SetColour(cr, markColour);
+                pendingColour = markColour;
+            }
+            if (!pending || x != lastX)
+            {
+                cairo_move_to(cr, x, from);
+                cairo_line_to(cr, x, to);
+            }
+            pending = true;
+            lastX = x;
+            if (GetAlpha(markColour) != 0xFF)
+                stroke();
         }
-        cairo_move_to(cr, x, from);
-        cairo_line_to(cr, x, to);
-        cairo_stroke(cr);
-        if (labels)
+        if (!labels)
+            continue;
+        const std::wstring label = provider->GetLabel(i);
+        // An empty label shows nothing.
+        if (label.empty())
+            continue;
+        stroke();
+        if (!fontSet)
         {
-            const std::wstring label = provider->GetLabel(i);
             GraphSetFont(cr, *axes, GetArialBoldFace());
-            const double w = GraphMeasure(cr, label).first;
-            SetColour(cr, colour);
-            cairo_move_to(cr, x - w / 2, to);
-            ShowText(cr, label);
-            cairo_new_path(cr);
+            fontSet = true;
         }
+        if (label != measured)
+        {
+            measuredWidth = GraphMeasure(cr, label).first;
+            measured = label;
+        }
+        SetColour(cr, colour);
+        cairo_move_to(cr, x - measuredWidth / 2, to);
+        ShowText(cr, label);
+        cairo_new_path(cr);
     }
+    stroke();
     area->EndPaint(cr);
 }
 

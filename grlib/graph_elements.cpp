@@ -558,25 +558,56 @@ void VXMarkGraph::Paint(cairo_t* cr)
     case 4: from = H; to = H + L; break;
     default: break;
     }
-    // A ride gives a mark per frame, thousands a page: consecutive marks of
-    // one colour are stroked as one path, and a mark on the X of the one
-    // before it adds nothing to that path. A semi-transparent mark is
-    // stroked on its own, as overlapping strokes darken where one path
-    // would not. A label is drawn over the marks before it and under those
-    // after it, so a label flushes the path first.
-    bool pending = false;
-    VColour pendingColour = colour;
-    double lastX = 0.0;
-    const auto stroke = [&] {
-        if (pending)
-            cairo_stroke(cr);
-        pending = false;
-    };
+    // A ride gives a mark per frame, thousands a page, most of them closer
+    // than their width. Consecutive marks of one colour are painted at once:
+    // with butt caps and no dash the strokes of marks that touch or overlap
+    // cover exactly the rectangle from the first one's left edge to the
+    // last one's right edge, which is filled instead; a lone mark is
+    // stroked. A semi-transparent mark is painted on its own, as
+    // overlapping strokes darken where one shape would not. A label is
+    // drawn over the marks before it and under those after it, so a label
+    // paints what is pending first.
     GraphSetWidth(cr, *axes, width);
-    // A mark wholly beyond the left or right edge is clipped away; in a
-    // path with the others it would still be written out.
+    const double lineWidth = cairo_get_line_width(cr);
+    const bool bars =
+        cairo_get_line_cap(cr) == CAIRO_LINE_CAP_BUTT && cairo_get_dash_count(cr) == 0;
+    const double top = std::min(from, to), bottom = std::max(from, to);
+    // The pending marks: runs of touching ones, [lo, hi] by their X.
+    struct Run
+    {
+        double lo, hi;
+    };
+    std::vector<Run> runs;
+    VColour pendingColour = colour;
+    const auto paint = [&] {
+        if (runs.empty())
+            return;
+        bool lone = false;
+        for (const Run& run : runs)
+            if (run.lo == run.hi)
+            {
+                cairo_move_to(cr, run.lo, from);
+                cairo_line_to(cr, run.lo, to);
+                lone = true;
+            }
+        if (lone)
+            cairo_stroke(cr);
+        bool wide = false;
+        for (const Run& run : runs)
+            if (run.lo != run.hi)
+            {
+                cairo_rectangle(cr, run.lo - lineWidth / 2, top, run.hi - run.lo + lineWidth,
+                                bottom - top);
+                wide = true;
+            }
+        if (wide)
+            cairo_fill(cr);
+        runs.clear();
+    };
+    // A mark wholly beyond the left or right edge is clipped away; painted
+    // with the others it would still be written out.
     const double W = area->GetWidth();
-    const double reach = cairo_get_line_width(cr) / 2 + 1.0;
+    const double reach = lineWidth / 2 + 1.0;
     bool fontSet = false;
     std::wstring measured;
     double measuredWidth = 0.0;
@@ -588,22 +619,25 @@ void VXMarkGraph::Paint(cairo_t* cr)
         if (x + reach >= 0 && x - reach <= W)
         {
             const VColour markColour = provider->GetFlags(i) != 0 ? colour2 : colour;
-            if (pending && markColour != pendingColour)
-                stroke();
-            if (!pending)
+            if (!runs.empty() && markColour != pendingColour)
+                paint();
+            if (runs.empty())
             {
                 SetColour(cr, markColour);
                 pendingColour = markColour;
             }
-            if (!pending || x != lastX)
+            if (!runs.empty() && bars && x >= runs.back().lo - lineWidth &&
+                x <= runs.back().hi + lineWidth)
             {
-                cairo_move_to(cr, x, from);
-                cairo_line_to(cr, x, to);
+                runs.back().lo = std::min(runs.back().lo, x);
+                runs.back().hi = std::max(runs.back().hi, x);
             }
-            pending = true;
-            lastX = x;
+            else if (runs.empty() || x != runs.back().lo || x != runs.back().hi)
+            {
+                runs.push_back({x, x});
+            }
             if (GetAlpha(markColour) != 0xFF)
-                stroke();
+                paint();
         }
         if (!labels)
             continue;
@@ -611,7 +645,7 @@ void VXMarkGraph::Paint(cairo_t* cr)
         // An empty label shows nothing.
         if (label.empty())
             continue;
-        stroke();
+        paint();
         if (!fontSet)
         {
             GraphSetFont(cr, *axes, GetArialBoldFace());
@@ -627,7 +661,7 @@ void VXMarkGraph::Paint(cairo_t* cr)
         ShowText(cr, label);
         cairo_new_path(cr);
     }
-    stroke();
+    paint();
     area->EndPaint(cr);
 }
 

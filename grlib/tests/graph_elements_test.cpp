@@ -299,6 +299,102 @@ TEST(GraphElements, XMarkPositions)
     }
 }
 
+namespace
+{
+// The marks painted one by one: each stroked with its colour and width,
+// then its label in the first colour; they hang below the bottom edge
+// (position 4), so that a label overlaps the marks beside it.
+class GraphMarksOneByOne : public VXMarkGraph
+{
+public:
+    using VXMarkGraph::VXMarkGraph;
+    void Paint(cairo_t* cr) override
+    {
+        const auto range = GetVisibleIndices(*provider, *axes);
+        const auto area = axes->GetArea();
+        area->BeginPaint(cr, VArea::CLIP_LEFT | VArea::CLIP_RIGHT);
+        const double to = area->GetHeight() + MmToY(*axes, length);
+        for (uint64_t i = range[0]; i <= range[1]; ++i)
+        {
+            const double x = axes->ToDrawingX(provider->GetX(i));
+            SetColour(cr, provider->GetFlags(i) != 0 ? colour2 : colour);
+            SetLineWidth(cr, MmToY(*axes, width));
+            cairo_move_to(cr, x, area->GetHeight());
+            cairo_line_to(cr, x, to);
+            cairo_stroke(cr);
+            const std::wstring label = provider->GetLabel(i);
+            SetFont(cr, GetArialBoldFace(), axes->GetFontSize());
+            cairo_text_extents_t e;
+            GetTextExtents(cr, label, &e);
+            SetColour(cr, colour);
+            cairo_move_to(cr, x - e.width / 2, to);
+            ShowText(cr, label);
+            cairo_new_path(cr);
+        }
+        area->EndPaint(cr);
+    }
+};
+} // namespace
+
+// Marks painted together look as painted one by one: runs closer than their
+// width, both colours, labels between them, the clipped sides, a
+// semi-transparent colour, marks in falling X.
+TEST(GraphElements, XMarksAsPaintedOneByOne)
+{
+    struct Mark
+    {
+        double x;
+        uint64_t flags;
+        const wchar_t* label;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Mark> marks;
+        VColour colour2;
+    };
+    std::vector<Mark> dense, mixed, falling;
+    for (int i = 0; i < 40; ++i)
+    {
+        dense.push_back({30 + i * 0.5, 0, L""});
+        mixed.push_back({20 + i * 1.5, static_cast<uint64_t>((i / 5) % 2), i % 7 == 6 ? L"12" : L""});
+        falling.push_back({150 - i * 0.75 - (i / 10) * 6.0, 0, L""});
+    }
+    dense.push_back({57, 0, L""}); // beside the run, farther than a width
+    dense.push_back({57, 0, L""}); // twice on one X
+    const std::vector<Case> cases = {
+        {"dense run and a lone mark", dense, kGraphBlueRGBA},
+        {"both colours, labels among them", mixed, kGraphBlueRGBA},
+        {"falling X with gaps", falling, kGraphBlueRGBA},
+        {"at and beyond the sides",
+         {{-4, 0, L"777"}, {-1, 1, L""}, {3, 0, L""}, {198, 1, L""}, {201, 0, L"33"}, {206, 0, L""}},
+         kGraphBlueRGBA},
+        {"semi-transparent second colour", mixed, 0x0000FF80},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto data = std::make_shared<VDequeData>();
+        for (const Mark& m : c.marks)
+            data->AddPoint(m.x, 0, 0, 0, m.label, m.flags);
+        VChartCanvas together, oneByOne;
+        VXMarkGraph marks(data, together.axes, kGraphRedRGBA, c.colour2, 4.0, 10.0, 4, true);
+        GraphMarksOneByOne reference(data, oneByOne.axes, kGraphRedRGBA, c.colour2, 4.0, 10.0, 4,
+                                     true);
+        together.Paint(marks);
+        oneByOne.Paint(reference);
+        ASSERT_GT(oneByOne.CountInk(), 0);
+        int differing = 0;
+        const int w = cairo_image_surface_get_width(together.surface);
+        const int h = cairo_image_surface_get_height(together.surface);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (PixelAt(together.surface, x, y) != PixelAt(oneByOne.surface, x, y))
+                    ++differing;
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST(GraphElements, WaySectionLabels)
 {
     const std::wstring longLabel = L"Перегон Москва - Петушки";

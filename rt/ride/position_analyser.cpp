@@ -335,14 +335,15 @@ private:
     std::wostringstream out;
 };
 
-const wchar_t* const OPT_SWITCH_MARKS[] = {
+// Views made at compile time: the marks are offered at every frame.
+constexpr std::wstring_view OPT_SWITCH_MARKS[] = {
     L"Стрелка левая (остряк)",          L"Стрелка правая (остряк)",
     L"Стрелка левая (остряк, ппр)",     L"Стрелка правая (остряк, ппр)",
     L"Стрелка левая (крестовина, ппр)", L"Стрелка правая (крестовина, ппр)",
     L"Накладка левая (ппр)",            L"Накладка правая (ппр)",
 };
-const wchar_t* const PLAIN_MARKS[] = {L"Мост", L"Радар", L"Станция", L"Стрелка", L"Пикет",
-                                      L"Км. столб"};
+constexpr std::wstring_view PLAIN_MARKS[] = {L"Мост",    L"Радар", L"Станция",
+                                             L"Стрелка", L"Пикет", L"Км. столб"};
 
 std::wstring TestrunSpeedText(int32_t speed)
 {

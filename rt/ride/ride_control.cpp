@@ -913,6 +913,10 @@ void VRtRideThread::SaveNotifications()
 
 void VRtRideThread::HandOverMessages()
 {
+    // Asked at every point, which mostly brings no message: the target's
+    // texts are copied only for one that does.
+    if (analyser->GetMessageCount() == 0)
+        return;
     const VRtReportTarget target{sectionFolder, dataFileName, report.get()};
     analyser->HandOverMessages(false, control.Messages, control.MessagesMutex, &target);
 }

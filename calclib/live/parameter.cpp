@@ -9,7 +9,12 @@ VRtParameter::VRtParameter()
 
 VRtParameter::VRtParameter(const VRtImportedParameter& received)
 {
-    InitFrame();
+    // The members start as a received record does; of what InitFrame would
+    // set, the copy below overwrites every value and keeps every code, so
+    // only the rail lengths' codes are set here (the binder builds one
+    // record per frame).
+    railLenLeft.type = 0;
+    railLenRight.type = 0;
     // Keep the rail-gap unit's channels as a processed record starts them.
     const VRtFloatChannel zvTL = zvTempLeft, zvTR = zvTempRight;
     const VRtFloatChannel zvZL = zvZazorLeft, zvZR = zvZazorRight;

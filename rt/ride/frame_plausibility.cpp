@@ -134,7 +134,7 @@ std::wstring VFramePlausibility::FormatValue(double value)
     return ToWide(text);
 }
 
-void VFramePlausibility::CountBad(const VRtImportedParameter& f, uint64_t number, unsigned faults,
+void VFramePlausibility::CountBad(const Values& f, uint64_t number, unsigned faults,
                                   bool dropped)
 {
     if (!run)
@@ -181,7 +181,7 @@ void VFramePlausibility::EndRun()
 void VFramePlausibility::DropHeld()
 {
     for (size_t i = 0; i < held.size(); ++i)
-        CountBad(held[i], heldNumbers[i], heldFaults, true);
+        CountBad(Values::Of(held[i]), heldNumbers[i], heldFaults, true);
     held.clear();
     heldNumbers.clear();
     heldFaults = 0;
@@ -190,15 +190,16 @@ void VFramePlausibility::DropHeld()
 void VFramePlausibility::Offer(const VRtImportedParameter& frame)
 {
     const uint64_t number = offered++;
-    VRtImportedParameter f = frame;
-    f.wayPassed += pathOffset;
+    // The frame is judged by these values alone and copied only into the
+    // queue it goes to: a frame is some kilobytes.
+    Values values = Values::Of(frame);
+    values.wayPassed += pathOffset;
 
-    const Values values = Values::Of(f);
     const unsigned own = OwnFaults(values);
     if (own & PLACE_FAULTS)
     {
         // No car is there: never held, never a reference.
-        CountBad(f, number, own, true);
+        CountBad(values, number, own, true);
         return;
     }
     const unsigned step = reference ? StepFaults(*reference, values) : 0;
@@ -206,7 +207,7 @@ void VFramePlausibility::Offer(const VRtImportedParameter& frame)
     {
         // Frames held before a sound one were a spike.
         DropHeld();
-        Accept(f, number, own, step);
+        Accept(frame, values, number, own, step);
         return;
     }
     // A jump from the reference: held, in a run of frames that are sound
@@ -214,12 +215,13 @@ void VFramePlausibility::Offer(const VRtImportedParameter& frame)
     // the run.
     if (own != 0)
     {
-        CountBad(f, number, own | (step & PLACE_FAULTS), true);
+        CountBad(values, number, own | (step & PLACE_FAULTS), true);
         return;
     }
     if (!held.empty() && StepFaults(Values::Of(held.back()), values) != 0)
         DropHeld();
-    held.push_back(f);
+    held.push_back(frame);
+    held.back().wayPassed = values.wayPassed;
     heldNumbers.push_back(number);
     heldFaults |= step & PLACE_FAULTS;
     if (held.size() < CONFIRM_FRAMES)
@@ -231,14 +233,14 @@ void VFramePlausibility::Offer(const VRtImportedParameter& frame)
         TakeJump();
     else if (held.size() > CONFIRM_FRAMES)
     {
-        CountBad(held.front(), heldNumbers.front(), heldFaults, true);
+        CountBad(Values::Of(held.front()), heldNumbers.front(), heldFaults, true);
         held.pop_front();
         heldNumbers.pop_front();
     }
 }
 
-void VFramePlausibility::Accept(VRtImportedParameter& f, uint64_t number, unsigned own,
-                                unsigned step)
+void VFramePlausibility::Accept(const VRtImportedParameter& frame, const Values& values,
+                                uint64_t number, unsigned own, unsigned step)
 {
     own &= FAULT_SPEED | FAULT_TIME;
     step &= FAULT_SPEED | FAULT_TIME;
@@ -246,7 +248,6 @@ void VFramePlausibility::Accept(VRtImportedParameter& f, uint64_t number, unsign
     {
         // A speed or clock that stays at its new value for long enough
         // was set, not glitched; a value beyond the limits never is.
-        const Values values = Values::Of(f);
         if (repairRunStart && (StepFaults(*repairRunStart, values) & step) == 0)
             ++repairedInRow;
         else
@@ -261,13 +262,14 @@ void VFramePlausibility::Accept(VRtImportedParameter& f, uint64_t number, unsign
         }
     }
     const unsigned faults = own | step;
+    Values accepted = values;
     if (faults)
     {
-        CountBad(f, number, faults, false);
+        CountBad(values, number, faults, false);
         if (faults & FAULT_SPEED)
-            f.speed = reference ? reference->speed : 0.0f;
+            accepted.speed = reference ? reference->speed : 0.0f;
         if (faults & FAULT_TIME)
-            f.rideTime = reference ? reference->rideTime : 0;
+            accepted.rideTime = reference ? reference->rideTime : 0;
     }
     else
     {
@@ -275,8 +277,12 @@ void VFramePlausibility::Accept(VRtImportedParameter& f, uint64_t number, unsign
         repairRunStart.reset();
         EndRun();
     }
-    reference = Values::Of(f);
-    ready.push_back(std::move(f));
+    ready.push_back(frame);
+    VRtImportedParameter& f = ready.back();
+    f.wayPassed = accepted.wayPassed;
+    f.speed = accepted.speed;
+    f.rideTime = accepted.rideTime;
+    reference = accepted;
 }
 
 void VFramePlausibility::TakeJump()

@@ -131,12 +131,14 @@ public:
     uint64_t GetHeld() const { return held.size(); }
 
 private:
-    void Accept(VRtImportedParameter& frame, uint64_t number, unsigned own, unsigned step);
+    // Queues the frame (values: its own, with the path offset) for Take,
+    // its speed or time repaired as the faults say.
+    void Accept(const VRtImportedParameter& frame, const Values& values, uint64_t number,
+                unsigned own, unsigned step);
     void DropHeld();
     // Logs the pending run of bad frames, if any.
     void EndRun();
-    void CountBad(const VRtImportedParameter& frame, uint64_t number, unsigned faults,
-                  bool dropped);
+    void CountBad(const Values& frame, uint64_t number, unsigned faults, bool dropped);
     void TakeJump();
 
     std::optional<Values> reference;

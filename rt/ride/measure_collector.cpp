@@ -3,6 +3,7 @@
 #include "baselib/log.h"
 #include "calclib/options/rt_debug_values.h"
 
+#include <algorithm>
 #include <cmath>
 #include <locale>
 #include <sstream>
@@ -204,8 +205,8 @@ void VMeasureCollector::Accept(const VRtImportedParameter& frame)
         firstPath = frame.wayPassed;
     }
 
-    input.push_back(frame);
-    VRtImportedParameter& copy = input.back();
+    frames.push_back(frame);
+    VRtImportedParameter& copy = frames.back();
     if (substituted)
     {
         copy.dpp = static_cast<int32_t>(substitute);
@@ -226,9 +227,9 @@ bool VMeasureCollector::DetermineDirection()
 {
     int rises = 0;
     int falls = 0;
-    for (size_t i = 1; i < input.size(); ++i)
+    for (size_t i = 1; i < Held(); ++i)
     {
-        const double diff = input[i].rawAbsCoord - input[i - 1].rawAbsCoord;
+        const double diff = HeldAt(i).rawAbsCoord - HeldAt(i - 1).rawAbsCoord;
         if (diff > 0)
             ++rises;
         else if (diff < 0)
@@ -247,18 +248,18 @@ bool VMeasureCollector::RemoveRollbacks()
     if (ROLLBACK_IGNORE::Instance().value)
         return true;
     size_t i = 1;
-    while (i < input.size())
+    while (i < Held())
     {
-        const double before = input[i - 1].rawAbsCoord;
-        const double after = input[i].rawAbsCoord;
+        const double before = HeldAt(i - 1).rawAbsCoord;
+        const double after = HeldAt(i).rawAbsCoord;
         if ((after - before) * direction < 0)
         {
             VCollectorLine line;
             line << L"Нарушен порядок кадров между точками " << before << L" и " << after
                  << L" - измерение пропущено";
             orderLog.Write(line.str());
-            input.erase(input.begin() + static_cast<std::ptrdiff_t>(i - 1));
-            if (input.size() < 2)
+            frames.erase(frames.begin() + static_cast<std::ptrdiff_t>(released + i - 1));
+            if (Held() < 2)
                 return false;
             // The pairs before the removed frame were in order and still
             // are; only the new pair at i - 1 needs a look.
@@ -276,20 +277,16 @@ bool VMeasureCollector::CheckFrameOrder(bool finish)
     {
         if (direction == 0 && !DetermineDirection())
             return false;
-        if (input.size() < 2)
+        if (Held() < 2)
             return false;
         if (!RemoveRollbacks())
             return false;
-        if (input.empty() ||
-            (input.back().wayPassed - input.front().wayPassed < MIN_HELD_PATH &&
-             input.size() <= MAX_HELD_FRAMES))
+        if (Held() == 0 ||
+            (frames.back().wayPassed - HeldAt(0).wayPassed < MIN_HELD_PATH &&
+             Held() <= MAX_HELD_FRAMES))
             return false;
     }
-    for (size_t moved = 0; moved < MAX_RELEASE && !input.empty(); ++moved)
-    {
-        output.push_back(std::move(input.front()));
-        input.pop_front();
-    }
+    released += std::min(MAX_RELEASE, Held());
     return true;
 }
 

@@ -61,23 +61,27 @@ public:
     // drain the output now.
     bool CheckFrameOrder(bool finish);
 
-    bool Ready() const override { return !output.empty(); }
-    bool Empty() const override { return output.empty(); }
-    const VRtImportedParameter& Front() override { return output.front(); }
-    void Pop() override { output.pop_front(); }
+    bool Ready() const override { return released != 0; }
+    bool Empty() const override { return released == 0; }
+    const VRtImportedParameter& Front() override { return frames.front(); }
+    void Pop() override
+    {
+        frames.pop_front();
+        --released;
+    }
 
     // The end-of-ride statistics, at info level.
     void LogStatistics() const;
 
     bool GetFileMode() const { return fileMode; }
     // Frames released and not yet taken through Front and Pop.
-    size_t GetOutputSize() const { return output.size(); }
+    size_t GetOutputSize() const { return released; }
     // Frames accepted and not yet released.
-    size_t GetQueueSize() const { return input.size(); }
+    size_t GetQueueSize() const { return frames.size() - released; }
     // The oldest frame held, released or not; null when none.
     const VRtImportedParameter* GetOldest() const
     {
-        return !output.empty() ? &output.front() : (!input.empty() ? &input.front() : nullptr);
+        return !frames.empty() ? &frames.front() : nullptr;
     }
     // 0 until known, +1 when the coordinate rises, -1 when it falls.
     int GetDirection() const { return direction; }
@@ -110,8 +114,14 @@ private:
     const Clock clock;
 
     VFramePlausibility plausibility;
-    VFrameQueue<VRtImportedParameter> input;
-    VFrameQueue<VRtImportedParameter> output;
+    // The released frames (the output), oldest first, then the accepted
+    // ones not yet released: releasing a frame moves only the boundary, not
+    // the frame (some kilobytes).
+    VFrameQueue<VRtImportedParameter> frames;
+    size_t released = 0;
+    // The accepted frames not yet released, oldest first.
+    size_t Held() const { return frames.size() - released; }
+    VRtImportedParameter& HeldAt(size_t i) { return frames[released + i]; }
 
     uint64_t frameCount = 0;
     uint64_t correctedCount = 0;

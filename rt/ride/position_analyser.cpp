@@ -159,38 +159,38 @@ void VPositionAnalyser::HandOverMessages(bool keep, std::deque<VRtMessageData>& 
 
 void VPositionAnalyser::SaveCurrentFrame()
 {
-    previous = current;
+    *previous = *current;
 }
 
 void VPositionAnalyser::UpdateDirections()
 {
-    current.frameDirection = previous.rawAbsCoord > current.rawAbsCoord ? -1 : 1;
-    current.kmDirection = previous.absCoord > current.absCoord ? -1 : 1;
-    if (current.frameDirection * current.kmDirection < 0)
-        MirrorPoint(current);
-    current.moveDirection = current.speed > 0 ? 1 : (current.speed < 0 ? -1 : 0);
+    current->frameDirection = previous->rawAbsCoord > current->rawAbsCoord ? -1 : 1;
+    current->kmDirection = previous->absCoord > current->absCoord ? -1 : 1;
+    if (current->frameDirection * current->kmDirection < 0)
+        MirrorPoint(*current);
+    current->moveDirection = current->speed > 0 ? 1 : (current->speed < 0 ? -1 : 0);
 }
 
 void VPositionAnalyser::Update(const VAprinfo& aprinfo)
 {
-    const double x = current.correctedCoord;
+    const double x = current->correctedCoord;
 
-    current.speeds = aprinfo.GetSpeeds(x);
-    current.tempSpeeds = aprinfo.GetTempSpeeds(x);
-    current.testrunSpeeds = aprinfo.GetTestrunSpeeds(x);
-    current.zlPlanType = aprinfo.GetPassportPlanType(x);
-    current.zlLevelType = aprinfo.GetPassportLevelType(x);
-    current.onLevelCurve =
-        current.zlLevelType == 2 || current.zlLevelType == 3 || current.zlLevelType == 4;
-    current.levelNorm = static_cast<float>(aprinfo.GetNormLevelStraight(x));
-    current.widthNorm = static_cast<float>(aprinfo.GetNormWidthStraight(x));
-    current.sleeperType = aprinfo.GetSpalaType(x);
-    current.threadStraight = aprinfo.GetThreadStraight(x);
-    current.bridge = aprinfo.GetBridgeValue(x);
-    current.bridgeLength = current.bridge == 1 ? TruncToInt32(aprinfo.GetBridgeLength(x)) : 0;
-    current.tunnel = aprinfo.GetTunnelValue(x);
-    current.tunnelLength = current.tunnel == 1 ? TruncToInt32(aprinfo.GetTunnelLength(x)) : 0;
-    current.chroute = aprinfo.GetChrouteValue(x);
+    current->speeds = aprinfo.GetSpeeds(x);
+    current->tempSpeeds = aprinfo.GetTempSpeeds(x);
+    current->testrunSpeeds = aprinfo.GetTestrunSpeeds(x);
+    current->zlPlanType = aprinfo.GetPassportPlanType(x);
+    current->zlLevelType = aprinfo.GetPassportLevelType(x);
+    current->onLevelCurve =
+        current->zlLevelType == 2 || current->zlLevelType == 3 || current->zlLevelType == 4;
+    current->levelNorm = static_cast<float>(aprinfo.GetNormLevelStraight(x));
+    current->widthNorm = static_cast<float>(aprinfo.GetNormWidthStraight(x));
+    current->sleeperType = aprinfo.GetSpalaType(x);
+    current->threadStraight = aprinfo.GetThreadStraight(x);
+    current->bridge = aprinfo.GetBridgeValue(x);
+    current->bridgeLength = current->bridge == 1 ? TruncToInt32(aprinfo.GetBridgeLength(x)) : 0;
+    current->tunnel = aprinfo.GetTunnelValue(x);
+    current->tunnelLength = current->tunnel == 1 ? TruncToInt32(aprinfo.GetTunnelLength(x)) : 0;
+    current->chroute = aprinfo.GetChrouteValue(x);
 
     VRtSituationInfo& s = situation;
     s.dirCode = aprinfo.dirCode;
@@ -203,8 +203,8 @@ void VPositionAnalyser::Update(const VAprinfo& aprinfo)
     aprinfo.GetPchNum(x, s.pchNum);
     s.pchCode = aprinfo.GetPchCode(x);
     s.pchName = aprinfo.GetPchName(x);
-    aprinfo.GetStationInfo(x, current.kmDirection, false, s.stationText);
-    aprinfo.GetStationInfo(x, current.kmDirection, true, s.stationText2);
+    aprinfo.GetStationInfo(x, current->kmDirection, false, s.stationText);
+    aprinfo.GetStationInfo(x, current->kmDirection, true, s.stationText2);
     s.stationCode = aprinfo.GetStationCode(x);
     s.forsatRoadCode = aprinfo.GetForsatCode(s.roadCode);
     s.wobLeft = aprinfo.IsWobLeft(x);
@@ -212,17 +212,17 @@ void VPositionAnalyser::Update(const VAprinfo& aprinfo)
     s.wobRight = aprinfo.IsWobRight(x);
     s.wobRightText = aprinfo.GetWobRightNum(x);
     s.testrunKind = GetTestrunMachineText(aprinfo.GetTestrunMachine(x));
-    s.testrunSpeed = current.testrunSpeeds.GetSpeed(0);
+    s.testrunSpeed = current->testrunSpeeds.GetSpeed(0);
     s.lineClass = aprinfo.GetLineClassDescr(x);
     s.lineSpec = aprinfo.GetLineSpecDescr(x);
     s.ids = rideId;
-    s.sideway = current.sideway;
+    s.sideway = current->sideway;
 }
 
 bool VPositionAnalyser::IsSituationChanged() const
 {
-    return current.valid && previous.valid && current.sectionNumber == previous.sectionNumber &&
-           current.chroute != previous.chroute;
+    return current->valid && previous->valid && current->sectionNumber == previous->sectionNumber &&
+           current->chroute != previous->chroute;
 }
 
 VCxAnswer VPositionAnalyser::BuildCxAnswer(int64_t rideTime, int32_t rideDirection,
@@ -231,11 +231,11 @@ VCxAnswer VPositionAnalyser::BuildCxAnswer(int64_t rideTime, int32_t rideDirecti
     const VRtSituationInfo& s = situation;
     VCxAnswer r{};
     PutTag(r, 0, "CXANSWER");
-    Put<uint32_t>(r, 8, static_cast<uint32_t>(current.dpp));
+    Put<uint32_t>(r, 8, static_cast<uint32_t>(current->dpp));
     Put<uint8_t>(r, 12, 1);
-    Put<double>(r, 13, current.correctedCoord);
-    Put<int32_t>(r, 21, current.wayCoord.km);
-    Put<float>(r, 25, current.wayCoord.m);
+    Put<double>(r, 13, current->correctedCoord);
+    Put<int32_t>(r, 21, current->wayCoord.km);
+    Put<float>(r, 25, current->wayCoord.m);
     Put<int32_t>(r, 29, TextToInt32(s.dirCode));
     PutText(r, 33, 8, s.wayName);
     PutText(r, 41, 80, s.dirName);
@@ -256,14 +256,14 @@ VCxAnswerX VPositionAnalyser::BuildCxAnswerX(int64_t rideTime, int32_t rideDirec
                                              const VAprinfo& aprinfo) const
 {
     const VRtSituationInfo& s = situation;
-    const double x = current.correctedCoord;
+    const double x = current->correctedCoord;
     VCxAnswerX r{};
     PutTag(r, 0, "CXANSWRX");
-    Put<uint32_t>(r, 8, static_cast<uint32_t>(current.dpp));
+    Put<uint32_t>(r, 8, static_cast<uint32_t>(current->dpp));
     Put<uint8_t>(r, 12, 1);
     Put<double>(r, 13, x);
-    Put<int32_t>(r, 21, current.wayCoord.km);
-    Put<float>(r, 25, current.wayCoord.m);
+    Put<int32_t>(r, 21, current->wayCoord.km);
+    Put<float>(r, 25, current->wayCoord.m);
     PutText(r, 29, 16, s.dirCode);
     PutText(r, 45, 80, s.dirName);
     PutText(r, 125, 8, s.wayName);
@@ -273,10 +273,10 @@ VCxAnswerX VPositionAnalyser::BuildCxAnswerX(int64_t rideTime, int32_t rideDirec
     Put<float>(r, 289, speed);
     Put<int64_t>(r, 293, rideTime);
     Put<int32_t>(r, 301, rideDirection);
-    Put<double>(r, 305, current.gpsLat.value);
-    Put<double>(r, 313, current.gpsLong.value);
-    Put<double>(r, 321, current.gpsAlt.value);
-    Put<double>(r, 329, current.gpsTime.value);
+    Put<double>(r, 305, current->gpsLat.value);
+    Put<double>(r, 313, current->gpsLong.value);
+    Put<double>(r, 321, current->gpsAlt.value);
+    Put<double>(r, 329, current->gpsTime.value);
     PutText(r, 337, 16, s.roadCode);
     PutText(r, 353, 80, s.roadName);
     PutText(r, 445, 32, vps);
@@ -297,21 +297,21 @@ VExchangePacket VPositionAnalyser::BuildExchange(int64_t rideTime) const
     const VRtSituationInfo& s = situation;
     VExchangePacket r{};
     PutTag(r, 0, "ExChAnGe");
-    Put<int32_t>(r, 8, current.wayCoord.km);
-    Put<int32_t>(r, 12, TruncToInt32(current.wayCoord.m));
+    Put<int32_t>(r, 8, current->wayCoord.km);
+    Put<int32_t>(r, 12, TruncToInt32(current->wayCoord.m));
     Put<int32_t>(r, 16, TextToInt32(s.dirCode));
     PutText(r, 20, 8, s.wayName);
     PutText(r, 28, 80, s.stationText);
-    Put<double>(r, 108, current.correctedCoord);
-    Put<float>(r, 116, current.wayCoord.m);
-    Put<float>(r, 120, current.kurs.value);
-    Put<float>(r, 124, current.speed);
-    Put<float>(r, 128, current.width.value);
-    Put<float>(r, 132, current.level.value);
-    Put<float>(r, 136, current.kren.value);
-    Put<float>(r, 140, current.tangage.value);
-    Put<uint32_t>(r, 144, static_cast<uint32_t>(current.dpp));
-    Put<uint8_t>(r, 148, current.corrected ? 1 : 0);
+    Put<double>(r, 108, current->correctedCoord);
+    Put<float>(r, 116, current->wayCoord.m);
+    Put<float>(r, 120, current->kurs.value);
+    Put<float>(r, 124, current->speed);
+    Put<float>(r, 128, current->width.value);
+    Put<float>(r, 132, current->level.value);
+    Put<float>(r, 136, current->kren.value);
+    Put<float>(r, 140, current->tangage.value);
+    Put<uint32_t>(r, 144, static_cast<uint32_t>(current->dpp));
+    Put<uint8_t>(r, 148, current->corrected ? 1 : 0);
     Put<int64_t>(r, 149, rideTime);
     return r;
 }
@@ -335,14 +335,15 @@ private:
     std::wostringstream out;
 };
 
-const wchar_t* const OPT_SWITCH_MARKS[] = {
+// Views made at compile time: the marks are offered at every frame.
+constexpr std::wstring_view OPT_SWITCH_MARKS[] = {
     L"Стрелка левая (остряк)",          L"Стрелка правая (остряк)",
     L"Стрелка левая (остряк, ппр)",     L"Стрелка правая (остряк, ппр)",
     L"Стрелка левая (крестовина, ппр)", L"Стрелка правая (крестовина, ппр)",
     L"Накладка левая (ппр)",            L"Накладка правая (ппр)",
 };
-const wchar_t* const PLAIN_MARKS[] = {L"Мост", L"Радар", L"Станция", L"Стрелка", L"Пикет",
-                                      L"Км. столб"};
+constexpr std::wstring_view PLAIN_MARKS[] = {L"Мост",    L"Радар", L"Станция",
+                                             L"Стрелка", L"Пикет", L"Км. столб"};
 
 std::wstring TestrunSpeedText(int32_t speed)
 {
@@ -384,8 +385,8 @@ std::wstring RadiusText(const VAprinfo& aprinfo, double x)
 
 void VPositionAnalyser::CollectEvents(const VAprinfo& aprinfo, bool indicateOptSwitches)
 {
-    const VRtParameter& c = current;
-    const VRtParameter& p = previous;
+    const VRtParameter& c = *current;
+    const VRtParameter& p = *previous;
     const VRtSituationInfo& s = situation;
     VRtSituationInfo& l = reported;
     auto event = [this, &c](const std::wstring& text)

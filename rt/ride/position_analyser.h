@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -112,7 +113,16 @@ public:
 
     // The current frame becomes the previous one.
     void SaveCurrentFrame();
-    void SetCurrentFrame(const VRtParameter& frame) { current = frame; }
+    void SetCurrentFrame(const VRtParameter& frame) { *current = frame; }
+    // Where the next frame may be built: the previous frame's storage,
+    // which the owner fills before it calls Advance (the previous frame is
+    // read only against a current one made after it, from UpdateDirections
+    // on). A frame is some kilobytes: Advance copies none.
+    VRtParameter& NextFrame() { return *previous; }
+    // The frame in NextFrame becomes the current one, the current one the
+    // previous one: SaveCurrentFrame and SetCurrentFrame(NextFrame()) in
+    // effect.
+    void Advance() { current.swap(previous); }
     void SetRideId(const VRtRideId& id) { rideId = id; }
     // Directions of the current frame against the previous one; the frame
     // is mirrored when its own and the bound coordinate disagree.
@@ -129,8 +139,8 @@ public:
                               int32_t ppr2, const VAprinfo& aprinfo) const;
     VExchangePacket BuildExchange(int64_t rideTime) const;
 
-    const VRtParameter& GetCurrentFrame() const { return current; }
-    const VRtParameter& GetPreviousFrame() const { return previous; }
+    const VRtParameter& GetCurrentFrame() const { return *current; }
+    const VRtParameter& GetPreviousFrame() const { return *previous; }
     const VRtSituationInfo& GetSituation() const { return situation; }
     // At a route change: the texts of the old section go (VRtSituationInfo::Clear).
     void ClearSituation() { situation.Clear(); }
@@ -142,8 +152,9 @@ public:
     const VRtRideId& GetRideId() const { return rideId; }
 
 private:
-    VRtParameter current;
-    VRtParameter previous;
+    // Held apart so that AdvanceTo swaps them (a frame is some kilobytes).
+    std::unique_ptr<VRtParameter> current = std::make_unique<VRtParameter>();
+    std::unique_ptr<VRtParameter> previous = std::make_unique<VRtParameter>();
     VRtSituationInfo situation;
     VRtSituationInfo reported;
     VRtRideId rideId;

@@ -86,6 +86,8 @@ private:
     // The replay has ended and every frame it read is in the collector.
     bool ReplayTakenWhole() const;
     void CheckDateChange();
+    // p is the position analyser's next frame (NextFrame) when it comes from
+    // the binder: from step 8 on it is then the analyser's current frame.
     void ProcessPoint(VRtParameter& p);
     // The second at which the current section opened (its files are named
     // after it); the clock when the store has no section.
@@ -518,10 +520,10 @@ void VRtRideThread::Loop()
             control.Progress.Set(length > 0 ? static_cast<float>(distance * 100 / length) : 0.0f);
         }
         control.RideTime.Run();
-        // 12.
-        VRtParameter point;
-        while (binder->TakeNext(point))
-            ProcessPoint(point);
+        // 12. Each point is taken into the position analyser's storage for
+        // its next frame, which its step 8 then makes the current one.
+        while (binder->TakeNext(analyser->NextFrame()))
+            ProcessPoint(analyser->NextFrame());
     }
 }
 
@@ -593,8 +595,13 @@ void VRtRideThread::ProcessPoint(VRtParameter& p)
     if (p.buttonFlags.Get(14))
         LogOverlayImageRequest(imageServer, static_cast<int32_t>(p.zvSysCoord), 1);
     // 8. The position analyser; from here on the point is its current one.
-    analyser->SaveCurrentFrame();
-    analyser->SetCurrentFrame(p);
+    if (&p == &analyser->NextFrame())
+        analyser->Advance();
+    else
+    {
+        analyser->SaveCurrentFrame();
+        analyser->SetCurrentFrame(p);
+    }
     analyser->SetRideId(ids);
     analyser->UpdateDirections();
     analyser->Update(*sharedAprinfo);
@@ -906,6 +913,10 @@ void VRtRideThread::SaveNotifications()
 
 void VRtRideThread::HandOverMessages()
 {
+    // Asked at every point, which mostly brings no message: the target's
+    // texts are copied only for one that does.
+    if (analyser->GetMessageCount() == 0)
+        return;
     const VRtReportTarget target{sectionFolder, dataFileName, report.get()};
     analyser->HandOverMessages(false, control.Messages, control.MessagesMutex, &target);
 }

@@ -120,24 +120,46 @@ TEST(PositionAnalyser, DirectionsAndMirroring)
         {110, 100, 200, 210, 30.0f, -1, 1, 1, true},     // raw falls, bound grows
         {110, 100, 210, 200, -30.0f, -1, -1, -1, false}, // both fall
     };
-    for (const Case& k : cases)
-    {
-        SCOPED_TRACE(k.curRaw);
-        VPositionAnalyser a;
-        a.SetCurrentFrame(PositionFrame(k.prevRaw, k.prevAbs, 0.0f));
-        a.SaveCurrentFrame();
-        VRtParameter cur = PositionFrame(k.curRaw, k.curAbs, k.speed);
-        cur.pitLeft.value = 1.0f;
-        cur.pitRight.value = 2.0f;
-        a.SetCurrentFrame(cur);
-        a.UpdateDirections();
-        const VRtParameter& p = a.GetCurrentFrame();
-        EXPECT_EQ(p.frameDirection, k.frame);
-        EXPECT_EQ(p.kmDirection, k.km);
-        EXPECT_EQ(p.moveDirection, k.move);
-        EXPECT_EQ(p.pitLeft.value, k.mirrored ? 2.0f : 1.0f);
-        EXPECT_EQ(p.pitRight.value, k.mirrored ? 1.0f : 2.0f);
-    }
+    // The frames given as copies, or built in the analyser's storage for
+    // the next frame and taken in by Advance: the same answers.
+    for (const bool inPlace : {false, true})
+        for (const Case& k : cases)
+        {
+            SCOPED_TRACE(testing::Message() << k.curRaw << (inPlace ? " in place" : " copied"));
+            VPositionAnalyser a;
+            const auto give = [&](const VRtParameter& f)
+            {
+                if (inPlace)
+                {
+                    a.NextFrame() = f;
+                    a.Advance();
+                }
+                else
+                {
+                    a.SaveCurrentFrame();
+                    a.SetCurrentFrame(f);
+                }
+            };
+            give(PositionFrame(k.prevRaw - 5, k.prevAbs - 5, 0.0f));
+            give(PositionFrame(k.prevRaw, k.prevAbs, 0.0f));
+            VRtParameter cur = PositionFrame(k.curRaw, k.curAbs, k.speed);
+            cur.pitLeft.value = 1.0f;
+            cur.pitRight.value = 2.0f;
+            give(cur);
+            a.UpdateDirections();
+            const VRtParameter& p = a.GetCurrentFrame();
+            EXPECT_EQ(a.GetPreviousFrame().rawAbsCoord, k.prevRaw);
+            EXPECT_EQ(a.GetPreviousFrame().absCoord, k.prevAbs);
+            EXPECT_EQ(p.frameDirection, k.frame);
+            EXPECT_EQ(p.kmDirection, k.km);
+            EXPECT_EQ(p.moveDirection, k.move);
+            EXPECT_EQ(p.pitLeft.value, k.mirrored ? 2.0f : 1.0f);
+            EXPECT_EQ(p.pitRight.value, k.mirrored ? 1.0f : 2.0f);
+            // The next frame is measured against this one as it now stands.
+            give(PositionFrame(k.curRaw, k.curAbs, k.speed));
+            EXPECT_EQ(a.GetPreviousFrame().pitLeft.value, k.mirrored ? 2.0f : 1.0f);
+            EXPECT_EQ(a.GetPreviousFrame().frameDirection, k.frame);
+        }
 }
 
 TEST(PositionAnalyser, UpdateFillsFrameAndSituation)

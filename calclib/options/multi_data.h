@@ -124,13 +124,14 @@ public:
     uint64_t GetRecordCount() const;
 
     // Setters replace the whole value of the key, creating it when absent.
-    void SetDouble(const std::wstring& key, double value);
-    void SetInt(const std::wstring& key, int64_t value);
-    void SetBool(const std::wstring& key, bool value);
-    void SetString(const std::wstring& key, const std::wstring& value);
-    void SetSpeeds(const std::wstring& key, const VSpeeds& value);
-    void SetTime(const std::wstring& key, const VDateTime& value);
-    void SetWayCoord(const std::wstring& key, const VWayCoord& value);
+    // The key is taken over: a key made for the call is not copied again.
+    void SetDouble(std::wstring key, double value);
+    void SetInt(std::wstring key, int64_t value);
+    void SetBool(std::wstring key, bool value);
+    void SetString(std::wstring key, const std::wstring& value);
+    void SetSpeeds(std::wstring key, const VSpeeds& value);
+    void SetTime(std::wstring key, const VDateTime& value);
+    void SetWayCoord(std::wstring key, const VWayCoord& value);
     void SetRecordCount(uint64_t count);
 
     // Readers of trees imported from text. When the key holds a text: true,
@@ -222,7 +223,7 @@ public:
     bool operator==(const VMultiData& other) const { return entries == other.entries; }
 
 private:
-    Value& Put(const std::wstring& key);
+    Value& Put(std::wstring key);
     // Whether the setters keep the key under the window.
     bool InWindow(const std::wstring& key) const;
     // Writes the entries into the writer of a block being made; adds their

@@ -1057,9 +1057,8 @@ TEST_F(RideProcessorTest, CodesFromMessagesNeverLeaveTheOutputFolder)
         if (entry.path() != base)
             outside.push_back(entry.path());
     EXPECT_TRUE(outside.empty());
-    // The ride's three files and its three workbooks (written as the section
-    // finishes), and the tapes' PDFs (the ride PDFs and the km PDFs in their
-    // "Графики" folder).
+    // The ride's three files, and the tapes' PDFs (the ride PDFs and the km
+    // PDFs in their "Графики" folder).
     size_t files = 0, tapeFiles = 0;
     for (const auto& entry : fs::recursive_directory_iterator(top[0]))
     {
@@ -1072,7 +1071,7 @@ TEST_F(RideProcessorTest, CodesFromMessagesNeverLeaveTheOutputFolder)
         else
             ++files;
     }
-    EXPECT_EQ(files, 6u);
+    EXPECT_EQ(files, 3u);
     EXPECT_GE(tapeFiles, 1u);
     EXPECT_EQ(processor.GetDataFileName(0).find(L'/'), std::wstring::npos);
 }

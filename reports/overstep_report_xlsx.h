@@ -15,9 +15,7 @@
 // its path, and the other workbooks are still written; with output notices,
 // the operator is told of it too.
 //
-// Numbers that are not finite become empty cells. One thread at a time:
-// the ride thread puts the kms; at a section's end the workbooks may be
-// written on another.
+// Numbers that are not finite become empty cells. Ride thread only.
 #pragma once
 
 #include "baselib/data_chain.h"

@@ -34,8 +34,6 @@
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
 namespace
 {
@@ -692,25 +690,8 @@ void VRtRideProcessor::FinishSection(const std::function<void()>& takeResults)
     chainProgress = {};
     frameProgress = {};
     overstepProgress = {};
-    // The workbooks hold every km of the section now: they are written on a
-    // thread of their own while the tape worker draws its last kms and
-    // writes the ride PDFs, rather than after them. Without a thread they
-    // are written here, as the report goes.
-    std::thread workbooks;
-    if (xlsxReport)
-        try
-        {
-            workbooks = std::thread([report = std::move(xlsxReport)]() mutable { report.reset(); });
-        }
-        catch (const std::system_error& e)
-        {
-            VLogMessage(2) << L"RideProcessor: Отчеты XLSX записаны без отдельного потока: "
-                           << ToWide(e.what());
-        }
     // The section's tapes drawn to their end and its ride PDFs.
     tapeProcessor.reset();
-    if (workbooks.joinable())
-        workbooks.join();
 
     const VSituation& situation = CheckedSituation();
     situation.SaveZeroLinePlan(JoinRidePath(store.GetLastFolder(), L"zeroLinePlan.tmp"));

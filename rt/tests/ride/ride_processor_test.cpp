@@ -920,9 +920,9 @@ TEST_F(RideProcessorTest, AWholeSectionReachesTheStoreAndTheSectionFiles)
     EXPECT_TRUE(text.starts_with(header)) << text.substr(0, 80);
 }
 
-// The ride's workbooks are there once the section has finished (written
-// while the tapes end), one km row per finished km record.
-TEST_F(RideProcessorTest, TheWorkbooksAreWrittenWhenTheSectionFinishes)
+// The ride's workbooks appear when the chain is torn down, one km row per
+// finished km record.
+TEST_F(RideProcessorTest, TheWorkbooksAreWrittenWhenTheProcessorGoes)
 {
     auto processor = Make();
     processor->Build(aprinfo, RideOf(), 0);
@@ -933,15 +933,15 @@ TEST_F(RideProcessorTest, TheWorkbooksAreWrittenWhenTheSectionFinishes)
         kms += processor->TakeKmRecords().size();
         processor->ClearResults();
     }
-    const std::wstring base = processor->GetOutputFolder() + L"/" + processor->GetDataFileName(0);
-    EXPECT_FALSE(fs::exists(ToUtf8(base + L"_km.xlsx")));
     processor->FinishSection();
     kms += processor->TakeKmRecords().size();
     processor->FinalizeStore();
+    const std::wstring base = processor->GetOutputFolder() + L"/" + processor->GetDataFileName(0);
+    EXPECT_FALSE(fs::exists(ToUtf8(base + L"_km.xlsx")));
+    processor.reset();
     ASSERT_GT(kms, 0u);
     for (const wchar_t* suffix : {L"_oversteps.xlsx", L"_control.xlsx", L"_km.xlsx"})
         EXPECT_TRUE(fs::is_regular_file(ToUtf8(base + suffix))) << ToUtf8(suffix);
-    processor.reset();
     FILE* pipe = popen(("/usr/bin/python3 " SOURCE_ROOT "/reports/tests/data/xlsx_dump.py '" +
                         ToUtf8(base + L"_km.xlsx") + "'")
                            .c_str(),

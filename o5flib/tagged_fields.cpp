@@ -45,6 +45,14 @@ bool ReadLength(uint64_t& length, uint64_t unit, const VDataBlock& block, uint64
     offset = at;
     return true;
 }
+// Every unit below 0x80: the UTF-8 form has a byte for each.
+bool IsAscii(const std::wstring& text)
+{
+    for (wchar_t c : text)
+        if (static_cast<uint32_t>(c) >= 0x80)
+            return false;
+    return true;
+}
 } // namespace
 
 bool WriteTag(uint32_t tag, VDataBlock& block, uint64_t& offset)
@@ -62,13 +70,22 @@ bool ReadTag(uint32_t tag, const VDataBlock& block, uint64_t& offset)
 
 bool WriteTaggedString(const std::wstring& text, VDataBlock& block, uint64_t& offset)
 {
+    // A short ASCII text (every key of a tree, most values) is its own UTF-8
+    // form, narrowed on the stack rather than converted into a new string.
+    char ascii[64];
+    if (text.size() <= sizeof(ascii) && IsAscii(text))
+    {
+        for (size_t i = 0; i < text.size(); ++i)
+            ascii[i] = static_cast<char>(text[i]);
+        return WriteSized(TAG_STRING_UTF8, ascii, text.size(), block, offset);
+    }
     std::string utf8 = ToUtf8(text);
     return WriteSized(TAG_STRING_UTF8, utf8.data(), utf8.size(), block, offset);
 }
 
 uint64_t GetTaggedStringSize(const std::wstring& text)
 {
-    return 8 + ToUtf8(text).size();
+    return 8 + (IsAscii(text) ? text.size() : ToUtf8(text).size());
 }
 
 bool ReadTaggedString(std::wstring& text, const VDataBlock& block, uint64_t& offset)

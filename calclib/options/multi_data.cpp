@@ -154,7 +154,7 @@ bool VMultiData::InWindow(const std::wstring& key) const
            less(key, std::prev(entries.end())->first);
 }
 
-VMultiData::Value& VMultiData::Put(const std::wstring& key)
+VMultiData::Value& VMultiData::Put(std::wstring key)
 {
     if (window.on && !InWindow(key))
     {
@@ -162,7 +162,12 @@ VMultiData::Value& VMultiData::Put(const std::wstring& key)
         dropped = Value();
         return dropped;
     }
-    const auto [it, added] = entries.try_emplace(key);
+    // Trees are mostly filled in key order (a record's fields, a block read
+    // back): a key above the last one goes on at the end after a single
+    // comparison; any other is looked for from the root as before.
+    const size_t before = entries.size();
+    const auto it = entries.try_emplace(entries.end(), std::move(key));
+    const bool added = entries.size() != before;
     Value& v = it->second;
     // A new entry is born empty; only a replaced one is emptied.
     if (!added)
@@ -172,49 +177,49 @@ VMultiData::Value& VMultiData::Put(const std::wstring& key)
     return v;
 }
 
-void VMultiData::SetDouble(const std::wstring& key, double value)
+void VMultiData::SetDouble(std::wstring key, double value)
 {
-    Value& v = Put(key);
+    Value& v = Put(std::move(key));
     v.kind = DOUBLE;
     v.number = value;
 }
 
-void VMultiData::SetInt(const std::wstring& key, int64_t value)
+void VMultiData::SetInt(std::wstring key, int64_t value)
 {
-    Value& v = Put(key);
+    Value& v = Put(std::move(key));
     v.kind = INTEGER;
     v.integer = value;
 }
 
-void VMultiData::SetBool(const std::wstring& key, bool value)
+void VMultiData::SetBool(std::wstring key, bool value)
 {
-    SetInt(key, value ? 1 : 0);
+    SetInt(std::move(key), value ? 1 : 0);
 }
 
-void VMultiData::SetString(const std::wstring& key, const std::wstring& value)
+void VMultiData::SetString(std::wstring key, const std::wstring& value)
 {
-    Value& v = Put(key);
+    Value& v = Put(std::move(key));
     v.kind = TEXT;
     v.text = value;
 }
 
-void VMultiData::SetSpeeds(const std::wstring& key, const VSpeeds& value)
+void VMultiData::SetSpeeds(std::wstring key, const VSpeeds& value)
 {
-    Value& v = Put(key);
+    Value& v = Put(std::move(key));
     v.kind = SPEEDS;
     v.speeds = value;
 }
 
-void VMultiData::SetTime(const std::wstring& key, const VDateTime& value)
+void VMultiData::SetTime(std::wstring key, const VDateTime& value)
 {
-    Value& v = Put(key);
+    Value& v = Put(std::move(key));
     v.kind = TIME;
     v.time = value;
 }
 
-void VMultiData::SetWayCoord(const std::wstring& key, const VWayCoord& value)
+void VMultiData::SetWayCoord(std::wstring key, const VWayCoord& value)
 {
-    Value& v = Put(key);
+    Value& v = Put(std::move(key));
     v.kind = WAY_COORD;
     v.coord = value;
 }

@@ -124,13 +124,14 @@ public:
     uint64_t GetRecordCount() const;
 
     // Setters replace the whole value of the key, creating it when absent.
-    void SetDouble(const std::wstring& key, double value);
-    void SetInt(const std::wstring& key, int64_t value);
-    void SetBool(const std::wstring& key, bool value);
-    void SetString(const std::wstring& key, const std::wstring& value);
-    void SetSpeeds(const std::wstring& key, const VSpeeds& value);
-    void SetTime(const std::wstring& key, const VDateTime& value);
-    void SetWayCoord(const std::wstring& key, const VWayCoord& value);
+    // The key is taken over: a key made for the call is not copied again.
+    void SetDouble(std::wstring key, double value);
+    void SetInt(std::wstring key, int64_t value);
+    void SetBool(std::wstring key, bool value);
+    void SetString(std::wstring key, const std::wstring& value);
+    void SetSpeeds(std::wstring key, const VSpeeds& value);
+    void SetTime(std::wstring key, const VDateTime& value);
+    void SetWayCoord(std::wstring key, const VWayCoord& value);
     void SetRecordCount(uint64_t count);
 
     // Readers of trees imported from text. When the key holds a text: true,
@@ -164,19 +165,50 @@ public:
     bool Load(const VDataBlock& block);
     // Save into a new block (channel 0) and write it into the open file.
     bool SaveToFile(VBaseDataFile& file, int32_t type) const;
+    // What the block of a tree written in parts holds, or a range of its
+    // parts [first, last) does: bytes and entries (those outside the parts
+    // counted with the range from 0); ok is false for a part key outside its
+    // prefix or parts out of order (each logged).
+    struct VPartsMeasure
+    {
+        bool ok = false;
+        uint64_t parts = 0;
+        uint64_t first = 0;
+        uint64_t last = 0;
+        uint64_t size = 0;
+        uint64_t count = 0;
+    };
+    // Measures the block that SaveInPartsToFile writes for those arguments,
+    // or the range of its parts from first up to last (the end when beyond),
+    // making each part once. Touches no file: ranges may be measured on
+    // threads of their own while the file is written, each with a makePart
+    // of its own.
+    static VPartsMeasure MeasureParts(const VMultiData& outside, uint64_t parts,
+                                      const std::function<std::wstring(uint64_t)>& partPrefix,
+                                      const std::function<void(uint64_t, VMultiData&)>& makePart,
+                                      uint64_t first = 0, uint64_t last = UINT64_MAX);
+    // The measure of the whole block from those of ranges that follow each
+    // other from the first part to the last; not ok when one is not, when
+    // they leave a gap, or when the prefixes where they meet are out of
+    // order (logged).
+    static VPartsMeasure JoinMeasures(const std::vector<VPartsMeasure>& ranges,
+                                      const std::function<std::wstring(uint64_t)>& partPrefix);
     // The block form of a tree too large to hold at once, written into the
     // open file as it is made: the entries outside every part in outside,
     // and then parts, part k made by makePart(k, tree) into an empty tree,
     // each of its keys beginning with partPrefix(k), which no key of another
     // part or of outside begins with; the parts come in ascending key order
-    // of their prefixes. Each part is made twice: once to measure the block,
-    // once to write it. The bytes are those SaveToFile writes for the whole
+    // of their prefixes. Each part is made twice: once to measure the block
+    // (unless measured gives MeasureParts' answer for the same parts), once
+    // to write it. The bytes are those SaveToFile writes for the whole
     // tree. False (nothing written) for a part key outside its prefix or
-    // parts out of order, and when the file refuses the block.
+    // parts out of order, for a measure of another number of parts, and
+    // when the file refuses the block.
     static bool SaveInPartsToFile(VBaseDataFile& file, int32_t type, const VMultiData& outside,
                                   uint64_t parts,
                                   const std::function<std::wstring(uint64_t)>& partPrefix,
-                                  const std::function<void(uint64_t, VMultiData&)>& makePart);
+                                  const std::function<void(uint64_t, VMultiData&)>& makePart,
+                                  const VPartsMeasure* measured = nullptr);
     // The block form of the tree that fill makes (into an empty tree; it
     // may clear it first), written into the open file without ever holding
     // more than windowEntries entries: fill runs once for every window of
@@ -222,7 +254,7 @@ public:
     bool operator==(const VMultiData& other) const { return entries == other.entries; }
 
 private:
-    Value& Put(const std::wstring& key);
+    Value& Put(std::wstring key);
     // Whether the setters keep the key under the window.
     bool InWindow(const std::wstring& key) const;
     // Writes the entries into the writer of a block being made; adds their

@@ -152,7 +152,7 @@ public:
     const VRtRideId& GetRideId() const { return rideId; }
 
 private:
-    // Held apart so that AdvanceTo swaps them (a frame is some kilobytes).
+    // Held apart so that Advance swaps them (a frame is some kilobytes).
     std::unique_ptr<VRtParameter> current = std::make_unique<VRtParameter>();
     std::unique_ptr<VRtParameter> previous = std::make_unique<VRtParameter>();
     VRtSituationInfo situation;

@@ -22,7 +22,6 @@
 
 #include <fcntl.h>
 #include <malloc.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -559,14 +558,8 @@ private:
         overstepOrder = std::make_shared<const std::vector<uint64_t>>(
             VMultiData::RecordsInKeyOrder(overstepCount));
         measureCancel = std::make_shared<std::atomic<bool>>(false);
-        // The cores this process may run on, but the one writing, at most 4.
-        cpu_set_t allowed;
-        CPU_ZERO(&allowed);
-        const uint64_t cores =
-            sched_getaffinity(0, sizeof(allowed), &allowed) == 0
-                ? static_cast<uint64_t>(CPU_COUNT(&allowed))
-                : static_cast<uint64_t>(std::thread::hardware_concurrency());
-        const uint64_t threads = std::clamp<uint64_t>(cores, 2, 5) - 1;
+        // The cores that the ended ride leaves idle, but the one writing.
+        const uint64_t threads = std::clamp<uint64_t>(std::thread::hardware_concurrency(), 2, 5) - 1;
         constexpr uint64_t LEAST_RANGE = 4096;
         const uint64_t ranges =
             std::clamp<uint64_t>(overstepCount / LEAST_RANGE, 1, threads);

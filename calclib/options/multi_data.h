@@ -165,50 +165,19 @@ public:
     bool Load(const VDataBlock& block);
     // Save into a new block (channel 0) and write it into the open file.
     bool SaveToFile(VBaseDataFile& file, int32_t type) const;
-    // What the block of a tree written in parts holds, or a range of its
-    // parts [first, last) does: bytes and entries (those outside the parts
-    // counted with the range from 0); ok is false for a part key outside its
-    // prefix or parts out of order (each logged).
-    struct VPartsMeasure
-    {
-        bool ok = false;
-        uint64_t parts = 0;
-        uint64_t first = 0;
-        uint64_t last = 0;
-        uint64_t size = 0;
-        uint64_t count = 0;
-    };
-    // Measures the block that SaveInPartsToFile writes for those arguments,
-    // or the range of its parts from first up to last (the end when beyond),
-    // making each part once. Touches no file: ranges may be measured on
-    // threads of their own while the file is written, each with a makePart
-    // of its own.
-    static VPartsMeasure MeasureParts(const VMultiData& outside, uint64_t parts,
-                                      const std::function<std::wstring(uint64_t)>& partPrefix,
-                                      const std::function<void(uint64_t, VMultiData&)>& makePart,
-                                      uint64_t first = 0, uint64_t last = UINT64_MAX);
-    // The measure of the whole block from those of ranges that follow each
-    // other from the first part to the last; not ok when one is not, when
-    // they leave a gap, or when the prefixes where they meet are out of
-    // order (logged).
-    static VPartsMeasure JoinMeasures(const std::vector<VPartsMeasure>& ranges,
-                                      const std::function<std::wstring(uint64_t)>& partPrefix);
     // The block form of a tree too large to hold at once, written into the
     // open file as it is made: the entries outside every part in outside,
     // and then parts, part k made by makePart(k, tree) into an empty tree,
     // each of its keys beginning with partPrefix(k), which no key of another
     // part or of outside begins with; the parts come in ascending key order
-    // of their prefixes. Each part is made twice: once to measure the block
-    // (unless measured gives MeasureParts' answer for the same parts), once
-    // to write it. The bytes are those SaveToFile writes for the whole
+    // of their prefixes. Each part is made twice: once to measure the block,
+    // once to write it. The bytes are those SaveToFile writes for the whole
     // tree. False (nothing written) for a part key outside its prefix or
-    // parts out of order, for a measure of another number of parts, and
-    // when the file refuses the block.
+    // parts out of order, and when the file refuses the block.
     static bool SaveInPartsToFile(VBaseDataFile& file, int32_t type, const VMultiData& outside,
                                   uint64_t parts,
                                   const std::function<std::wstring(uint64_t)>& partPrefix,
-                                  const std::function<void(uint64_t, VMultiData&)>& makePart,
-                                  const VPartsMeasure* measured = nullptr);
+                                  const std::function<void(uint64_t, VMultiData&)>& makePart);
     // The block form of the tree that fill makes (into an empty tree; it
     // may clear it first), written into the open file without ever holding
     // more than windowEntries entries: fill runs once for every window of

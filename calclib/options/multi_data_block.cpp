@@ -7,8 +7,6 @@
 #include "o5flib/data_block.h"
 #include "o5flib/tagged_fields.h"
 
-#include <algorithm>
-
 namespace
 {
 // Bytes of the tagged value of an entry.
@@ -216,28 +214,25 @@ std::vector<uint64_t> VMultiData::RecordsInKeyOrder(uint64_t count)
     return order;
 }
 
-VMultiData::VPartsMeasure VMultiData::MeasureParts(
-    const VMultiData& outside, uint64_t parts,
-    const std::function<std::wstring(uint64_t)>& partPrefix,
-    const std::function<void(uint64_t, VMultiData&)>& makePart, uint64_t first, uint64_t last)
+bool VMultiData::SaveInPartsToFile(VBaseDataFile& file, int32_t type, const VMultiData& outside,
+                                   uint64_t parts,
+                                   const std::function<std::wstring(uint64_t)>& partPrefix,
+                                   const std::function<void(uint64_t, VMultiData&)>& makePart)
 {
     const VUtf16Less less;
-    VPartsMeasure measure;
-    measure.parts = parts;
-    measure.first = std::min(first, parts);
-    measure.last = std::max(measure.first, std::min(last, parts));
-    if (measure.first == 0)
-        WriteEntries(outside.entries, 0, nullptr, measure.size, measure.count);
+    uint64_t size = 0;
+    uint64_t count = 0;
+    WriteEntries(outside.entries, type, nullptr, size, count);
     VMultiData part;
     std::wstring previous;
-    for (uint64_t k = measure.first; k < measure.last; ++k)
+    for (uint64_t k = 0; k < parts; ++k)
     {
         const std::wstring prefix = partPrefix(k);
-        if (k > measure.first && !less(previous, prefix))
+        if (k > 0 && !less(previous, prefix))
         {
             VLogMessage(1) << L"Части набора параметров не по порядку: " << previous << L", "
                            << prefix;
-            return measure;
+            return false;
         }
         part.Clear();
         makePart(k, part);
@@ -245,65 +240,16 @@ VMultiData::VPartsMeasure VMultiData::MeasureParts(
             if (entry.first.compare(0, prefix.size(), prefix) != 0)
             {
                 VLogMessage(1) << L"Ключ " << entry.first << L" вне своей части " << prefix;
-                return measure;
+                return false;
             }
-        WriteEntries(part.entries, 0, nullptr, measure.size, measure.count);
+        WriteEntries(part.entries, type, nullptr, size, count);
         previous = prefix;
     }
-    measure.ok = true;
-    return measure;
-}
-
-VMultiData::VPartsMeasure VMultiData::JoinMeasures(
-    const std::vector<VPartsMeasure>& ranges,
-    const std::function<std::wstring(uint64_t)>& partPrefix)
-{
-    const VUtf16Less less;
-    VPartsMeasure whole;
-    if (ranges.empty())
-        return whole;
-    whole.parts = ranges.front().parts;
-    whole.last = 0;
-    for (const VPartsMeasure& range : ranges)
-    {
-        if (!range.ok || range.parts != whole.parts || range.first != whole.last)
-            return whole;
-        if (range.first > 0 && range.first < range.last)
-        {
-            // The ranges were each in order; where they meet is looked at here.
-            const std::wstring previous = partPrefix(range.first - 1);
-            const std::wstring prefix = partPrefix(range.first);
-            if (!less(previous, prefix))
-            {
-                VLogMessage(1) << L"Части набора параметров не по порядку: " << previous << L", "
-                               << prefix;
-                return whole;
-            }
-        }
-        whole.size += range.size;
-        whole.count += range.count;
-        whole.last = range.last;
-    }
-    whole.ok = whole.last == whole.parts;
-    return whole;
-}
-
-bool VMultiData::SaveInPartsToFile(VBaseDataFile& file, int32_t type, const VMultiData& outside,
-                                   uint64_t parts,
-                                   const std::function<std::wstring(uint64_t)>& partPrefix,
-                                   const std::function<void(uint64_t, VMultiData&)>& makePart,
-                                   const VPartsMeasure* measured)
-{
-    const VPartsMeasure measure =
-        measured != nullptr ? *measured : MeasureParts(outside, parts, partPrefix, makePart);
-    if (!measure.ok || measure.parts != parts || measure.first != 0 || measure.last != parts ||
-        measure.count == 0)
+    if (count == 0)
         return false;
 
-    const VUtf16Less less;
-    VMultiData part;
     VBlockWriter writer(file);
-    if (!BeginTreeBlock(writer, type, measure.size, measure.count, outside.GetRecordCount()))
+    if (!BeginTreeBlock(writer, type, size, count, outside.GetRecordCount()))
         return false;
     uint64_t written = 0;
     uint64_t entries = 0;

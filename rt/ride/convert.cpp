@@ -26,22 +26,16 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <exception>
 #include <filesystem>
-#include <future>
-#include <memory>
-#include <optional>
 #include <set>
 #include <span>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -96,11 +90,6 @@ bool ReadFrameFile(const std::wstring& folder, const std::wstring& name, uint64_
 struct VRecordReadError : std::runtime_error
 {
     using std::runtime_error::runtime_error;
-};
-
-// A measure that its reader no longer needs gives up at the next record.
-struct VMeasureCancelled
-{
 };
 
 template <class T> class VRecordFileReader
@@ -358,9 +347,6 @@ public:
           direction(direction), order(n, direction), hand(n)
     {
     }
-    ~VRideReader() { StopOverstepMeasure(); }
-    VRideReader(const VRideReader&) = delete;
-    VRideReader& operator=(const VRideReader&) = delete;
 
     // Reads what is not a row of values per frame; returns the paths of
     // files whose records could not be taken over. The per-frame rows come
@@ -368,7 +354,6 @@ public:
     // them at once would take memory in proportion to its length.
     std::vector<std::wstring> Read()
     {
-        StartOverstepMeasure();
         ReadButtons();
         ReadLabels();
         ReadSideways();
@@ -528,117 +513,6 @@ private:
             Produced(dataSet.opMarks, 14);
     }
 
-    // The overstep list's block: a tree of a part per record, in the order
-    // of the records' keys.
-    static std::wstring OverstepPrefix(const std::vector<uint64_t>& order, uint64_t k)
-    {
-        return std::to_wstring(order[k]) + L".";
-    }
-    static void MakeOverstepPart(VRecordFileReader<VRideOverstepRecord>& file,
-                                 const std::vector<uint64_t>& order, uint64_t k, VMultiData& tree)
-    {
-        VOverstepAnalysis overstep;
-        overstep.FromBinaryRecord(file.Get(order[k]));
-        overstep.Save(tree, order[k], std::wstring());
-    }
-
-    // The overstep block is measured before it is written, which takes as
-    // long as writing it (a rough ride lists hundreds of thousands): the
-    // measure runs on threads of their own, a range of the records each
-    // with a reader of its own, while the rows before the block are read
-    // and written. Without a thread, or when a reader cannot open the file,
-    // the save measures the block itself.
-    void StartOverstepMeasure()
-    {
-        const VFileName path = GetRideFileIn(folder, L"oversteps");
-        VRecordFileReader<VRideOverstepRecord> probe;
-        if (!probe.Open(path) || probe.GetCount() == 0)
-            return;
-        overstepCount = probe.GetCount();
-        overstepOrder = std::make_shared<const std::vector<uint64_t>>(
-            VMultiData::RecordsInKeyOrder(overstepCount));
-        measureCancel = std::make_shared<std::atomic<bool>>(false);
-        // The cores that the ended ride leaves idle, but the one writing.
-        const uint64_t threads = std::clamp<uint64_t>(std::thread::hardware_concurrency(), 2, 5) - 1;
-        constexpr uint64_t LEAST_RANGE = 4096;
-        const uint64_t ranges =
-            std::clamp<uint64_t>(overstepCount / LEAST_RANGE, 1, threads);
-        try
-        {
-            for (uint64_t r = 0; r < ranges; ++r)
-                overstepMeasures.push_back(std::async(
-                    std::launch::async,
-                    [path, count = overstepCount, order = overstepOrder, cancel = measureCancel,
-                     first = overstepCount * r / ranges,
-                     last = overstepCount * (r + 1) / ranges]()
-                        -> std::optional<VMultiData::VPartsMeasure>
-                    {
-                        VRecordFileReader<VRideOverstepRecord> file;
-                        if (!file.Open(path) || file.GetCount() != count)
-                            return std::nullopt;
-                        VMultiData outside;
-                        outside.SetRecordCount(count);
-                        return VMultiData::MeasureParts(
-                            outside, count, [&](uint64_t k) { return OverstepPrefix(*order, k); },
-                            [&](uint64_t k, VMultiData& tree)
-                            {
-                                if (cancel->load(std::memory_order_relaxed))
-                                    throw VMeasureCancelled();
-                                MakeOverstepPart(file, *order, k, tree);
-                            },
-                            first, last);
-                    }));
-        }
-        catch (const std::system_error&)
-        {
-            // Too few threads: the save measures the block itself.
-            StopOverstepMeasure();
-        }
-    }
-
-    // The measure of the whole block, or none when the save must measure it
-    // itself; a read error of a range is raised here, once every range has
-    // ended.
-    std::optional<VMultiData::VPartsMeasure> TakeOverstepMeasure(uint64_t count)
-    {
-        std::vector<VMultiData::VPartsMeasure> measures;
-        bool whole = !overstepMeasures.empty() && overstepCount == count;
-        std::exception_ptr failure;
-        for (auto& range : overstepMeasures)
-        {
-            try
-            {
-                const std::optional<VMultiData::VPartsMeasure> measure = range.get();
-                if (measure)
-                    measures.push_back(*measure);
-                else
-                    whole = false;
-            }
-            catch (...)
-            {
-                if (!failure)
-                    failure = std::current_exception();
-                measureCancel->store(true, std::memory_order_relaxed);
-            }
-        }
-        overstepMeasures.clear();
-        if (failure)
-            std::rethrow_exception(failure);
-        if (!whole)
-            return std::nullopt;
-        const std::shared_ptr<const std::vector<uint64_t>> order = overstepOrder;
-        return VMultiData::JoinMeasures(measures,
-                                        [&](uint64_t k) { return OverstepPrefix(*order, k); });
-    }
-
-    // The ranges still measured give up, and are waited for.
-    void StopOverstepMeasure()
-    {
-        if (measureCancel)
-            measureCancel->store(true, std::memory_order_relaxed);
-        overstepMeasures.clear();
-    }
-
     // Every whole record of "oversteps" becomes a stored overstep of the
     // file's list (a partial record at the end is ignored), written record
     // by record straight from the ride file, which is read in pieces: a
@@ -661,22 +535,21 @@ private:
         const uint64_t count = file.GetCount();
         if (count == 0)
             return;
-        const std::shared_ptr<const std::vector<uint64_t>> order =
-            overstepOrder && overstepCount == count
-                ? overstepOrder
-                : std::make_shared<const std::vector<uint64_t>>(
-                      VMultiData::RecordsInKeyOrder(count));
+        const std::vector<uint64_t> order = VMultiData::RecordsInKeyOrder(count);
         VMultiData outside;
         outside.SetRecordCount(count);
         bool written = false;
         try
         {
-            const std::optional<VMultiData::VPartsMeasure> measured = TakeOverstepMeasure(count);
             written = VMultiData::SaveInPartsToFile(
                 dataSet.file, 210, outside, count,
-                [&](uint64_t k) { return OverstepPrefix(*order, k); },
-                [&](uint64_t k, VMultiData& tree) { MakeOverstepPart(file, *order, k, tree); },
-                measured ? &*measured : nullptr);
+                [&](uint64_t k) { return std::to_wstring(order[k]) + L"."; },
+                [&](uint64_t k, VMultiData& tree)
+                {
+                    VOverstepAnalysis overstep;
+                    overstep.FromBinaryRecord(file.Get(order[k]));
+                    overstep.Save(tree, order[k], std::wstring());
+                });
         }
         catch (const VRecordReadError& e)
         {
@@ -817,12 +690,6 @@ private:
     VHandBits hand;
     std::vector<std::wstring> unconverted;
     std::set<int32_t> provided;
-    // The overstep block's measure under way (see StartOverstepMeasure); a
-    // reader that goes before the save asks it to give up, and waits for it.
-    uint64_t overstepCount = 0;
-    std::shared_ptr<const std::vector<uint64_t>> overstepOrder;
-    std::shared_ptr<std::atomic<bool>> measureCancel;
-    std::vector<std::future<std::optional<VMultiData::VPartsMeasure>>> overstepMeasures;
 };
 
 // Creates the file under its temporary name; false with the data set's

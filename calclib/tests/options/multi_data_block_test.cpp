@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <future>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -465,35 +464,6 @@ TEST(MultiDataBlock, ATreeWrittenInPartsIsTheWholeTreesBlock)
     std::memset(b.data() + O5F_FILE_HEADER_SIZE + BH_TIME1, 0, 32);
     EXPECT_TRUE(a == b);
 
-    // Measured beforehand in ranges on threads of their own, the parts
-    // write the same block.
-    auto measureRange = [&](uint64_t first, uint64_t last)
-    {
-        return std::async(std::launch::async,
-                          [&, first, last]
-                          {
-                              return VMultiData::MeasureParts(
-                                  outside, records, prefix,
-                                  [&](uint64_t k, VMultiData& tree) { makeRecord(order[k], tree); },
-                                  first, last);
-                          });
-    };
-    auto r0 = measureRange(0, 400);
-    auto r1 = measureRange(400, 401);
-    auto r2 = measureRange(401, records + 5);
-    const std::vector<VMultiData::VPartsMeasure> ranges = {r0.get(), r1.get(), r2.get()};
-    const VMultiData::VPartsMeasure measure = VMultiData::JoinMeasures(ranges, prefix);
-    ASSERT_TRUE(measure.ok);
-    file.Open(folder.File("measured.o5f"), 3);
-    ASSERT_TRUE(VMultiData::SaveInPartsToFile(
-        file, 210, outside, records, prefix,
-        [&](uint64_t k, VMultiData& tree) { makeRecord(order[k], tree); }, &measure));
-    file.Close();
-    Bytes c = ReadAll(folder.File("measured.o5f"));
-    ASSERT_EQ(c.size(), a.size());
-    std::memset(c.data() + O5F_FILE_HEADER_SIZE + BH_TIME1, 0, 32);
-    EXPECT_TRUE(c == a);
-
     file.Open(folder.File("parts.o5f"), 1);
     VMultiData back;
     ASSERT_TRUE(back.LoadFromFile(file, 210));
@@ -507,31 +477,6 @@ TEST(MultiDataBlock, ATreeWrittenInPartsIsTheWholeTreesBlock)
     EXPECT_FALSE(VMultiData::SaveInPartsToFile(
         file, 210, outside, 3, [](uint64_t k) { return std::to_wstring(k) + L"."; },
         [&](uint64_t k, VMultiData& tree) { makeRecord(k + 1, tree); }));
-    // A measure of other parts, of a part of them, or one that found them
-    // wrong, writes nothing; ranges with a gap or whose meeting prefixes are
-    // out of order join into no measure.
-    EXPECT_FALSE(VMultiData::SaveInPartsToFile(
-        file, 210, outside, records - 1, prefix,
-        [&](uint64_t k, VMultiData& tree) { makeRecord(order[k], tree); }, &measure));
-    EXPECT_FALSE(VMultiData::SaveInPartsToFile(
-        file, 210, outside, records, prefix,
-        [&](uint64_t k, VMultiData& tree) { makeRecord(order[k], tree); }, &ranges[0]));
-    EXPECT_FALSE(VMultiData::JoinMeasures({ranges[0], ranges[2]}, prefix).ok);
-    EXPECT_FALSE(VMultiData::JoinMeasures({ranges[0], ranges[1]}, prefix).ok);
-    auto backwards = [](uint64_t k) { return std::to_wstring(k == 1 ? 0 : 1) + L"."; };
-    const auto makeBackwards = [&](uint64_t k, VMultiData& tree) { makeRecord(k == 1 ? 0 : 1, tree); };
-    EXPECT_FALSE(VMultiData::JoinMeasures(
-                     {VMultiData::MeasureParts(outside, 2, backwards, makeBackwards, 0, 1),
-                      VMultiData::MeasureParts(outside, 2, backwards, makeBackwards, 1, 2)},
-                     backwards)
-                     .ok);
-    const VMultiData::VPartsMeasure refused = VMultiData::MeasureParts(
-        outside, 3, [](uint64_t k) { return std::to_wstring(2 - k) + L"."; },
-        [&](uint64_t k, VMultiData& tree) { makeRecord(2 - k, tree); });
-    EXPECT_FALSE(refused.ok);
-    EXPECT_FALSE(VMultiData::SaveInPartsToFile(
-        file, 210, outside, 3, [](uint64_t k) { return std::to_wstring(k) + L"."; },
-        [&](uint64_t k, VMultiData& tree) { makeRecord(k, tree); }, &refused));
     EXPECT_EQ(file.GetBlockCount(), 0u);
 }
 

@@ -262,7 +262,7 @@ public:
         }
     }
 
-    static constexpr uint64_t PIECE_RECORDS = 65536;
+    static constexpr uint64_t PIECE_RECORDS = RIDE_CONVERT_PIECE_FRAMES;
 
 private:
     void Read(uint64_t first, uint64_t k)

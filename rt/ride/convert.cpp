@@ -59,33 +59,6 @@ public:
     bool forward;
 };
 
-// Opens a ride file that must hold at least n records and hands it to use.
-// A longer file (a crash leaves up to one flush more than "absCoord") gives
-// its first n records and a warning; a missing or shorter one is reported
-// with its count, unless quiet, and false returned.
-template <class T, class Use>
-bool ReadFrameFile(const std::wstring& folder, const std::wstring& name, uint64_t n,
-                   const wchar_t* countWord, bool quiet, Use use)
-{
-    LogParameterLoad(name);
-    const VFileName path = GetRideFileIn(folder, name);
-    VMemoryMappedContainer<T> file;
-    const bool opened = file.Open(path);
-    const uint64_t m = opened ? file.GetCount() : 0;
-    if (!opened || m < n)
-    {
-        if (!quiet)
-            VLogMessage(2) << L"Файл недоступен или поврежден (" << path.GetFullPath()
-                           << L") - число " << countWord << L" " << m;
-        return false;
-    }
-    if (m > n)
-        VLogMessage(2) << L"Файл " << path.GetFullPath() << L" содержит записей " << m
-                       << L" при ожидаемых " << n;
-    use(file);
-    return true;
-}
-
 // A file of fixed-size records read a few pieces at a time: the oversteps of
 // a rough ride fill hundreds of megabytes, which a whole mapping would add
 // to the conversion's memory. Records are asked for in the order of their
@@ -245,6 +218,7 @@ public:
     // values and answers false to stop.
     template <class Use> void ForEachPiece(uint64_t n, int32_t direction, Use use)
     {
+        held = false;
         buffer.resize(static_cast<size_t>(std::min(n, PIECE_RECORDS)));
         for (uint64_t done = 0; done < n;)
         {
@@ -260,6 +234,29 @@ public:
                 return;
             done += k;
         }
+    }
+
+    // Record of data-set frame i of the first n: frames asked for in their
+    // order read each piece once.
+    T InOrder(uint64_t i, uint64_t n, int32_t direction)
+    {
+        const uint64_t first = i / PIECE_RECORDS * PIECE_RECORDS;
+        if (!held || first != heldFirst)
+        {
+            held = false;
+            const uint64_t k = std::min(PIECE_RECORDS, n - first);
+            buffer.resize(static_cast<size_t>(std::min(n, PIECE_RECORDS)));
+            if (direction >= 1)
+                Read(first, k);
+            else
+            {
+                Read(n - first - k, k);
+                std::reverse(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(k));
+            }
+            held = true;
+            heldFirst = first;
+        }
+        return buffer[i - first];
     }
 
     static constexpr uint64_t PIECE_RECORDS = RIDE_CONVERT_PIECE_FRAMES;
@@ -285,7 +282,55 @@ private:
     int fd = -1;
     uint64_t count = 0;
     std::vector<T> buffer;
+    // The buffer holds the piece of InOrder from that frame.
+    bool held = false;
+    uint64_t heldFirst = 0;
 };
+
+// Opens a ride file that must hold at least n records. A longer file (a
+// crash leaves up to one flush more than "absCoord") gives its first n
+// records and a warning; a missing or shorter one is reported with its
+// count, unless quiet, and false returned.
+template <class T>
+bool OpenFrameFile(VFrameFileReader<T>& file, const std::wstring& folder, const std::wstring& name,
+                   uint64_t n, const wchar_t* countWord, bool quiet)
+{
+    LogParameterLoad(name);
+    const VFileName path = GetRideFileIn(folder, name);
+    const bool opened = file.Open(path);
+    const uint64_t m = opened ? file.GetCount() : 0;
+    if (!opened || m < n)
+    {
+        if (!quiet)
+            VLogMessage(2) << L"Файл недоступен или поврежден (" << path.GetFullPath()
+                           << L") - число " << countWord << L" " << m;
+        return false;
+    }
+    if (m > n)
+        VLogMessage(2) << L"Файл " << path.GetFullPath() << L" содержит записей " << m
+                       << L" при ожидаемых " << n;
+    return true;
+}
+
+// Opens the ride file as OpenFrameFile does and hands it to use; a failed
+// read is logged and ends the use.
+template <class T, class Use>
+void ReadFrameFile(const std::wstring& folder, const std::wstring& name, uint64_t n,
+                   const wchar_t* countWord, bool quiet, Use use)
+{
+    VFrameFileReader<T> file;
+    if (!OpenFrameFile(file, folder, name, n, countWord, quiet))
+        return;
+    try
+    {
+        use(file);
+    }
+    catch (const VRecordReadError& e)
+    {
+        VLogMessage(1) << L"Не удалось прочитать файл " << GetRideFileIn(folder, name).GetFullPath()
+                       << L": " << ToWide(e.what());
+    }
+}
 
 // How far the per-frame files of a ride folder go: after a power cut, or a
 // disk that filled, they may end at different lengths.
@@ -590,30 +635,6 @@ private:
         return nullptr;
     }
 
-    // Opens the ride file that must hold at least n records; a longer one
-    // gives its first n and a warning, a missing or shorter one is reported
-    // with its count, unless quiet, and false returned.
-    template <class T>
-    bool OpenFrameFile(VFrameFileReader<T>& file, const std::wstring& name,
-                       const wchar_t* countWord, bool quiet)
-    {
-        LogParameterLoad(name);
-        const VFileName path = GetRideFileIn(folder, name);
-        const bool opened = file.Open(path);
-        const uint64_t m = opened ? file.GetCount() : 0;
-        if (!opened || m < n)
-        {
-            if (!quiet)
-                VLogMessage(2) << L"Файл недоступен или поврежден (" << path.GetFullPath()
-                               << L") - число " << countWord << L" " << m;
-            return false;
-        }
-        if (m > n)
-            VLogMessage(2) << L"Файл " << path.GetFullPath() << L" содержит записей " << m
-                           << L" при ожидаемых " << n;
-        return true;
-    }
-
     // Writes the first n records of the file, in data-set order, as the
     // block of the row of that type; see(first frame, values, count) sees
     // every piece before it is written and may change it. When the block
@@ -661,7 +682,7 @@ private:
                    void (VRideReader::*bits)(uint64_t, uint32_t))
     {
         VFrameFileReader<uint32_t> file;
-        if (!OpenFrameFile(file, name, L"кадров", false))
+        if (!OpenFrameFile(file, folder, name, n, L"кадров", false))
             return;
         WriteRow(file, name, code, 1,
                  [&](uint64_t first, const uint32_t* values, uint64_t k)
@@ -690,11 +711,11 @@ private:
     void ReadButtons()
     {
         ReadFrameFile<uint16_t>(folder, L"buttons", n, L"записей", false,
-                                [&](const VMemoryMappedContainer<uint16_t>& file)
+                                [&](VFrameFileReader<uint16_t>& file)
                                 {
                                     for (uint64_t i = 0; i < n; ++i)
                                     {
-                                        const uint16_t word = file[order(i)];
+                                        const uint16_t word = file.InOrder(i, n, direction);
                                         if (word == 0)
                                             continue;
                                         VOpMark mark;
@@ -860,7 +881,7 @@ private:
     void ReadGpsStatus()
     {
         VFrameFileReader<uint16_t> file;
-        if (!OpenFrameFile(file, L"gpsStatus", L"записей", false) || Constant(file, L"gpsStatus", 177))
+        if (!OpenFrameFile(file, folder, L"gpsStatus", n, L"записей", false) || Constant(file, L"gpsStatus", 177))
             return;
         WriteRow(file, L"gpsStatus", 177, 0, [](uint64_t, uint16_t*, uint64_t) {});
     }
@@ -916,7 +937,7 @@ private:
     void Counter(const wchar_t* name, int32_t code, bool skipConstant)
     {
         VFrameFileReader<uint32_t> file;
-        if (!OpenFrameFile(file, name, L"записей", true) ||
+        if (!OpenFrameFile(file, folder, name, n, L"записей", true) ||
             (skipConstant && Constant(file, name, code)))
             return;
         WriteRow(file, name, code, 0, [](uint64_t, uint32_t*, uint64_t) {});
@@ -925,12 +946,12 @@ private:
     void ReadSideways()
     {
         ReadFrameFile<int32_t>(folder, L"sideway", n, L"записей", true,
-                               [&](const VMemoryMappedContainer<int32_t>& file)
+                               [&](VFrameFileReader<int32_t>& file)
                                {
                                    if (file.IsConstant())
                                        return;
-                                   for (const VSideway& run :
-                                        FindSidewayRuns(n, [&](uint64_t i) { return file[order(i)]; }))
+                                   for (const VSideway& run : FindSidewayRuns(
+                                            n, [&](uint64_t i) { return file.InOrder(i, n, direction); }))
                                        dataSet.sideways.AddItem(run);
                                });
         if (dataSet.sideways.GetCount() > 0)
@@ -1237,7 +1258,7 @@ bool WriteFile(const std::wstring& rideFolder, VFileName& file, const std::wstri
 
     // The coordinate: the frame count and the direction.
     auto dataSet = std::make_shared<VDataSet>();
-    VMemoryMappedContainer<double> abs;
+    VFrameFileReader<double> abs;
     LogParameterLoad(L"absCoord");
     if (!abs.Open(GetRideFileIn(rideFolder, L"absCoord")) || abs.GetCount() == 0)
     {
@@ -1251,14 +1272,37 @@ bool WriteFile(const std::wstring& rideFolder, VFileName& file, const std::wstri
         VLogMessage(1) << L"Файлы поездки " << rideFolder << L" разной длины: в файл перенесены "
                        << n << L" кадров из " << lengths.longest;
     frameCount = static_cast<uint32_t>(n);
-    const double x0 = abs[0];
-    const double x1 = abs[n - 1];
-    const std::wstring stretch = aprinfo.GetStationSpan(x0, x1);
-    const int32_t direction = x0 < x1 ? 1 : -1;
-    const double lo = std::min(x0, x1);
-    const double hi = std::max(x0, x1);
-    CreateInDataSetOrder(dataSet->absCoord, 0, abs.GetData(), n, direction);
-    abs.Close();
+    int32_t direction = 1;
+    std::wstring stretch;
+    double lo = 0, hi = 0;
+    // The coordinate is read through a buffer into its row: mapped whole it
+    // would count twice while it is copied.
+    try
+    {
+        const double x0 = abs.InOrder(0, n, 1);
+        const double x1 = abs.InOrder(n - 1, n, 1);
+        direction = x0 < x1 ? 1 : -1;
+        stretch = aprinfo.GetStationSpan(x0, x1);
+        lo = std::min(x0, x1);
+        hi = std::max(x0, x1);
+        dataSet->absCoord.Create(0, 0, 0.0);
+        std::vector<double>& values = dataSet->absCoord.GetValues();
+        values.reserve(n);
+        abs.ForEachPiece(n, direction,
+                         [&](uint64_t, const double* piece, uint64_t k)
+                         {
+                             values.insert(values.end(), piece, piece + k);
+                             return true;
+                         });
+        dataSet->absCoord.GetCorrupt()->Reset(n);
+    }
+    catch (const VRecordReadError& e)
+    {
+        message = L"Не удалось прочитать файл " +
+                  GetRideFileIn(rideFolder, L"absCoord").GetFullPath() + L": " + ToWide(e.what());
+        VLogMessage(1) << message;
+        return false;
+    }
     dataSet->MarkChanged(4);
 
     VRideReader reader(rideFolder, *dataSet, dataSet, n, direction);

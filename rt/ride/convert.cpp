@@ -12,6 +12,7 @@
 #include "baselib/text.h"
 #include "baselib/version.h"
 #include "calclib/aprinfo/aprinfo.h"
+#include "calclib/dataset/coord_search.h"
 #include "calclib/dataset/data_set.h"
 #include "calclib/dataset/data_type_registry.h"
 #include "calclib/dataset/mime_types.h"
@@ -911,21 +912,33 @@ private:
         if (!labels.Open(GetRideFileIn(folder, L"rfid")) || labels.GetCount() == 0)
             return;
         LogParameterLoad(L"wayPassed");
-        VMemoryMappedContainer<double> way;
+        // The way is searched in its file, a few records read per label:
+        // the ride's length of it is never held.
+        VRecordFileReader<double> way;
+        const VFileName wayPath = GetRideFileIn(folder, L"wayPassed");
         // A way file shorter than the ride drops the labels; after a crash
         // it may hold one flush more, of which the first n records count.
-        if (!way.Open(GetRideFileIn(folder, L"wayPassed")) || way.GetCount() < n)
+        if (!way.Open(wayPath) || way.GetCount() < n)
             return;
-        VAbsCoordData passed;
-        CreateInDataSetOrder(passed, 0, way.GetData(), n, 1);
-        way.Close();
         auto& items = dataSet.rfid.GetItems();
-        for (uint64_t k = 0; k < labels.GetCount(); ++k)
+        try
         {
-            const int64_t j = passed.FindIndex(static_cast<double>(labels[k].wayPassed), false);
-            if (j < 0 || static_cast<uint64_t>(j) >= n)
-                continue;
-            items.push_back(VSpalaMarker{order(static_cast<uint64_t>(j)), labels[k].labelCode});
+            for (uint64_t k = 0; k < labels.GetCount(); ++k)
+            {
+                const int64_t j =
+                    FindCoordIndex(static_cast<int64_t>(n), static_cast<double>(labels[k].wayPassed),
+                                   false, [&](int64_t i) { return way.Get(static_cast<uint64_t>(i)); });
+                if (j < 0 || static_cast<uint64_t>(j) >= n)
+                    continue;
+                items.push_back(VSpalaMarker{order(static_cast<uint64_t>(j)), labels[k].labelCode});
+            }
+        }
+        catch (const VRecordReadError& e)
+        {
+            VLogMessage(1) << L"Не удалось прочитать файл " << wayPath.GetFullPath() << L": "
+                           << ToWide(e.what());
+            items.clear();
+            return;
         }
         if (items.empty())
             return;

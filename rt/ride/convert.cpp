@@ -652,6 +652,9 @@ private:
         fields.recordCount = n;
         fields.recordSize = sizeof(T);
         fields.channel = channel;
+        // Stamped with the time it is written, as a block written from memory.
+        fields.time1.SetCurrentTime();
+        fields.time2 = fields.time1;
         VBlockWriter writer(dataSet.file);
         bool written = writer.Begin(fields, ZIPPED_PARAMETER::Instance().value);
         try

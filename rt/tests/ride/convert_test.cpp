@@ -466,17 +466,25 @@ TEST_F(RideConvertTest, RideLoadsBackByIncreasingCoordinate)
     }
 }
 
-// Rows longer than the pieces they are read in, in both directions: every
+// Rows longer than the piece they are read in, in both directions: every
 // value at its frame, the gradient's sign turned on the way back, fault
-// words and hand bits at their frames, and a gap held across a piece's edge
-// one gap, not two.
+// words and hand bits at their frames, and a gap held across the pieces'
+// edge one gap, not two.
 TEST_F(RideConvertTest, RowsLongerThanAReadPieceKeepEveryFrame)
 {
     const uint32_t piece = static_cast<uint32_t>(RIDE_CONVERT_PIECE_FRAMES);
-    const uint32_t frames = 2 * piece + 3;
-    // Ride frames held at one gap value: they hold a piece's edge in data-set
-    // order whichever the direction.
-    const uint32_t runFirst = piece - 2, runLast = piece + 6;
+    const uint32_t frames = piece + 5;
+    // Runs of ride frames held at one gap value, each over the pieces' edge
+    // in data-set order for one direction: between ride frames piece - 1
+    // and piece going forward, 5 and 4 going back.
+    const std::pair<uint32_t, uint32_t> runs[] = {{piece - 2, piece + 1}, {3, 7}};
+    auto inRun = [&](uint64_t i)
+    {
+        for (const auto& [first, last] : runs)
+            if (i >= first && i <= last)
+                return true;
+        return false;
+    };
     for (int32_t direction : {1, -1})
     {
         SCOPED_TRACE(direction);
@@ -487,7 +495,7 @@ TEST_F(RideConvertTest, RowsLongerThanAReadPieceKeepEveryFrame)
                    {
                        const uint32_t i = f.frameNumber;
                        f.level.corrupt = i == 5 || i == piece + 1;
-                       if (i >= runFirst && i <= runLast)
+                       if (inRun(i))
                        {
                            f.zazorLeft.value = 7.0f;
                            f.zazorLeft.handCorrupt = true;
@@ -518,8 +526,7 @@ TEST_F(RideConvertTest, RowsLongerThanAReadPieceKeepEveryFrame)
         for (uint64_t k = 0; k < frames; ++k)
         {
             const uint64_t i = ride(k);
-            const bool held = i >= runFirst && i <= runLast;
-            const bool handGap = held || i == 150 || i == 350;
+            const bool handGap = inRun(i) || i == 150 || i == 350;
             if (level[k] != static_cast<float>(i) ||
                 gradient[k] != direction * (0.5f + static_cast<float>(i)) || dpp[k] != 2 * i ||
                 (corrupt[k] == (1u << 2)) != (i == 5 || i == piece + 1) ||
@@ -528,7 +535,7 @@ TEST_F(RideConvertTest, RowsLongerThanAReadPieceKeepEveryFrame)
         }
         EXPECT_EQ(wrong, 0u);
 
-        // The run is one gap at its first frame in data-set order, flagged.
+        // Each run is one gap at its first frame in data-set order, flagged.
         ASSERT_TRUE(ds->Load(42));
         std::map<uint64_t, std::pair<float, bool>> gaps;
         for (const auto& g : ds->GetZazorList(42).GetItems())
@@ -536,7 +543,8 @@ TEST_F(RideConvertTest, RowsLongerThanAReadPieceKeepEveryFrame)
         std::map<uint64_t, std::pair<float, bool>> expected;
         for (uint32_t i = 50; i < frames; i += 100)
             expected[direction > 0 ? i : frames - 1 - i] = {10.0f + i / 100, i == 150 || i == 350};
-        expected[direction > 0 ? runFirst : frames - 1 - runLast] = {7.0f, true};
+        for (const auto& [first, last] : runs)
+            expected[direction > 0 ? first : frames - 1 - last] = {7.0f, true};
         EXPECT_EQ(gaps, expected);
         fs::remove_all(Folder(0));
     }

@@ -15,6 +15,7 @@
 #include "calclib/dataset/coord_search.h"
 #include "calclib/dataset/data_set.h"
 #include "calclib/dataset/data_type_registry.h"
+#include "calclib/dataset/header_fields.h"
 #include "calclib/dataset/mime_types.h"
 #include "calclib/options/detect_options.h"
 #include "calclib/options/multi_data.h"
@@ -496,9 +497,9 @@ void SetBit(const VParameterCorruptPtr& bits, uint64_t i, uint32_t word, int bit
 class VRideReader
 {
 public:
-    VRideReader(const std::wstring& folder, VDataSet& dataSet, std::shared_ptr<VDataSet> shared,
+    VRideReader(const std::wstring& folder, VDataSet& dataSet,
                 uint64_t n, int32_t direction)
-        : folder(folder), dataSet(dataSet), shared(std::move(shared)), n(n),
+        : folder(folder), dataSet(dataSet), n(n),
           direction(direction), order(n, direction), hand(n)
     {
     }
@@ -581,16 +582,20 @@ public:
             return RealRow<float>(f->name, code, true);
     }
 
-    // Loads the rows of the types (GPS and float rows) for a look before
-    // the save and drops them again: the save writes each from its file.
+    // Loads the rows of the types (GPS and float rows) for the look at the
+    // start position before the save, and drops them again: the save writes
+    // each from its file. The look reads no more than the frames at the
+    // ride's start (header_field::START_POSITION_FRAMES), so only those
+    // are loaded, at the end of the row where the look finds them; whether
+    // a file is constant, and so left out, is judged on the whole file.
     template <class Look> void LookAt(std::initializer_list<int32_t> codes, Look look)
     {
         for (int32_t code : codes)
         {
             if (const wchar_t* name = DoubleFileName(code))
-                LoadDoubleFile(shared, folder, n, direction, name, code, true);
+                LookRow<double>(name, code, false, dataSet.GetDoubleParameter(code));
             else if (const VFloatFile* f = FindFloatFile(code))
-                LoadFloatFile(shared, folder, n, direction, f->name, f->code, true);
+                LookRow<float>(f->name, code, true, dataSet.GetParameter(code));
         }
         look();
         for (int32_t code : codes)
@@ -833,6 +838,56 @@ private:
         list.SetStatus(STATUS_OK);
     }
 
+    // The row's values at the ride's start for the look, with the messages
+    // of a whole row's load.
+    template <class T>
+    void LookRow(const wchar_t* name, int32_t code, bool logConstant, VTemplateParameter<T>& row)
+    {
+        LogParameterLoad(name);
+        const VFileName path = GetRideFileIn(folder, name);
+        VFrameFileReader<T> file;
+        const bool opened = file.Open(path);
+        const uint64_t m = opened ? file.GetCount() : 0;
+        if (!opened || m < n)
+        {
+            VLogMessage(1) << L"Файл " << path.GetFullPath()
+                           << L" недоступен или поврежден - число записей " << m
+                           << L" при ожидаемых " << n;
+            return;
+        }
+        try
+        {
+            if (m == 0 || file.IsConstant())
+            {
+                if (logConstant)
+                    VLogMessage(4) << L"Файл " << path.GetFullPath() << L" содержит нули";
+            }
+            else
+            {
+                // The first frames of the ride, in data-set order: the first
+                // ones of the row going forward, its last ones going back.
+                const uint64_t k = std::min<uint64_t>(n, header_field::START_POSITION_FRAMES);
+                std::vector<T> start;
+                file.ForEachPiece(k, direction,
+                                  [&](uint64_t, const T* values, uint64_t count)
+                                  {
+                                      start.insert(start.end(), values, values + count);
+                                      return true;
+                                  });
+                dataSet.MarkChanged(code);
+                CreateInDataSetOrder(row, 0, start.data(), k, 1);
+            }
+        }
+        catch (const VRecordReadError& e)
+        {
+            VLogMessage(1) << L"Не удалось прочитать файл " << path.GetFullPath() << L": "
+                           << ToWide(e.what());
+        }
+        if (n < m)
+            VLogMessage(2) << L"Файл " << path.GetFullPath() << L" содержит записей " << m
+                           << L" при ожидаемых " << n;
+    }
+
     // A 32-bit or 64-bit float row; a constant file (see IsConstant) is not
     // written, and the gradient changes sign when the ride is reversed.
     template <class T> void RealRow(const wchar_t* name, int32_t code, bool logConstant)
@@ -1020,7 +1075,6 @@ private:
 
     const std::wstring& folder;
     VDataSet& dataSet;
-    std::shared_ptr<VDataSet> shared;
     uint64_t n;
     int32_t direction;
     VOrder order;
@@ -1321,7 +1375,7 @@ bool WriteFile(const std::wstring& rideFolder, VFileName& file, const std::wstri
     }
     dataSet->MarkChanged(4);
 
-    VRideReader reader(rideFolder, *dataSet, dataSet, n, direction);
+    VRideReader reader(rideFolder, *dataSet, n, direction);
     const std::vector<std::wstring> unconverted = reader.Read();
     dataSet->provideRow = [&reader](int32_t type) { reader.Provide(type); };
 

@@ -24,16 +24,20 @@ std::wstring Step(const wchar_t* format, size_t i, size_t n)
     std::swprintf(text, 128, format, static_cast<int>(i + 1), static_cast<int>(n));
     return text;
 }
-// Unloads the rows that only fed the marking's own rows (those entered
-// since held was taken). The marking reads the weighted level, the smoothed
-// curvature, the level and the course; the rows these were computed from
-// would only add to its peak. The moving mean of the curvature stands in
-// for the smoothed one when that is missing, and then stays.
-void DropCurveMarkingSources(VDataSet& ds, const std::map<int32_t, bool>& held)
+// The rows the marking's own rows are computed from: the marking reads the
+// weighted level, the smoothed curvature, the level and the course.
+constexpr int32_t CURVE_MARKING_SOURCES[] = {138, 139, 78, 79, 30, 26, 52, 53, 58, 59};
+
+// Unloads those sources that were not held before the marking (held) and
+// are not kept. The moving mean of the curvature stands in for the
+// smoothed one when that is missing, and then stays.
+void DropCurveMarkingSources(VDataSet& ds, const std::map<int32_t, bool>& held,
+                             std::initializer_list<int32_t> keep = {})
 {
-    for (int32_t type : {138, 139, 78, 79, 30, 26, 52, 53, 58, 59})
+    for (int32_t type : CURVE_MARKING_SOURCES)
     {
-        if (held.contains(type) || !ds.loadedTypes.contains(type))
+        if (held.contains(type) || !ds.loadedTypes.contains(type) ||
+            std::find(keep.begin(), keep.end(), type) != keep.end())
             continue;
         if (type == 79 && !ds.awmaCurv.IsLoaded())
             continue;
@@ -64,11 +68,29 @@ void VDataSet::MarkCurvesByZeroLines(const std::shared_ptr<VProgressInterface>& 
     if (planSegments.empty())
         return;
     const std::map<int32_t, bool> held = loadedTypes;
-    Load(10);
-    Load(119);
-    Load(140);
-    if (!rebuild)
+    if (rebuild)
+    {
+        Load(10);
+        Load(119);
+        Load(140);
+    }
+    else
+    {
+        // The same rows, made one after the other, each source let go as
+        // soon as what it feeds is made: loaded together, the sources
+        // would add as many whole-ride rows again to the marking's peak.
+        Load(138);
+        DropCurveMarkingSources(*this, held, {138});
+        Load(78);
+        Load(79);
+        Load(119);
+        DropCurveMarkingSources(*this, held, {138, 78, 79});
+        Load(139);
+        DropCurveMarkingSources(*this, held, {139});
+        Load(140);
         DropCurveMarkingSources(*this, held);
+        Load(10);
+    }
     if (!dpp.IsLoaded())
         return;
     const auto levelSegments = zerolineLevel.SplitIntoCurves();

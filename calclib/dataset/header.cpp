@@ -34,7 +34,7 @@ void PutHeaderText(std::array<uint8_t, DATA_SET_HEADER_SIZE>& header, size_t off
 // values from the first frame forwards or from the last backwards.
 template <class T> bool ScanStart(const std::vector<T>& values, bool forward, double& found)
 {
-    const size_t n = std::min<size_t>(values.size(), 1000);
+    const size_t n = std::min<size_t>(values.size(), header_field::START_POSITION_FRAMES);
     for (size_t k = 0; k < n; ++k)
     {
         const T v = forward ? values[k] : values[values.size() - 1 - k];

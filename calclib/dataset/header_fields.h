@@ -30,6 +30,11 @@ constexpr size_t WAY_NAME = 953;
 constexpr size_t START_LATITUDE_FLOAT = 985;
 constexpr size_t START_LONGITUDE_FLOAT = 989;
 constexpr size_t START_LATITUDE = 993;
+// The start position is the first value that is not 0 among this many
+// frames at the ride's start (the first frames of the file, or its last ones
+// for a ride towards decreasing coordinates), of the GNSS or else of the
+// gyroscope.
+constexpr size_t START_POSITION_FRAMES = 1000;
 constexpr size_t START_LONGITUDE = 1001;
 constexpr size_t DIRECTION_CODE = 1009;
 constexpr size_t SECOND_ID_TEXT = 1025;

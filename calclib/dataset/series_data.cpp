@@ -1,47 +1,16 @@
 #include "calclib/dataset/series_data.h"
 
+#include "calclib/dataset/coord_search.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
 
 int64_t VAbsCoordData::FindIndex(double x, bool clamp) const
 {
-    const auto& c = values;
-    const int64_t n = static_cast<int64_t>(c.size());
-    if (n == 0 || std::isnan(x))
-        return -1;
-    if (clamp)
-    {
-        if (x <= c[0])
-            return 0;
-        if (x >= c[n - 1])
-            return n - 1;
-    }
-    int64_t lo = 0;
-    int64_t hi = n - 1;
-    int64_t result = -1;
-    // Every pass returns or narrows [lo, hi], so the loop ends in at most n passes.
-    while (lo <= hi && c[lo] <= x && x <= c[hi])
-    {
-        if (c[lo] == x)
-            return lo;
-        if (c[hi] == x)
-            return hi;
-        const double span = c[hi] - c[lo];
-        if (!(span > 0))
-            break;
-        const double offset = std::floor(static_cast<double>(hi - lo) * (x - c[lo]) / span);
-        int64_t m =
-            lo + static_cast<int64_t>(std::clamp(offset, 0.0, static_cast<double>(hi - lo)));
-        result = m;
-        if (x > c[m])
-            lo = m + 1;
-        else if (x < c[m])
-            hi = m - 1;
-        else
-            return m;
-    }
-    return result;
+    const double* c = values.data();
+    return FindCoordIndex(static_cast<int64_t>(values.size()), x, clamp,
+                          [c](int64_t i) { return c[i]; });
 }
 
 std::pair<std::optional<int64_t>, std::optional<int64_t>>

@@ -12,15 +12,20 @@
 #include "baselib/text.h"
 #include "baselib/version.h"
 #include "calclib/aprinfo/aprinfo.h"
+#include "calclib/dataset/coord_search.h"
 #include "calclib/dataset/data_set.h"
+#include "calclib/dataset/data_type_registry.h"
+#include "calclib/dataset/header_fields.h"
 #include "calclib/dataset/mime_types.h"
 #include "calclib/options/detect_options.h"
 #include "calclib/options/multi_data.h"
 #include "calclib/options/options.h"
 #include "calclib/oversteps/overstep_analysis.h"
 #include "calclib/dataset/parameter_corrupt.h"
+#include "o5flib/block_writer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -42,6 +47,8 @@ namespace fs = std::filesystem;
 
 namespace
 {
+// The gradient row, whose sign turns with the direction.
+constexpr int32_t GRADIENT_ROW = 28;
 const wchar_t* const NO_ABS_COORD = L"Отсутствует абсолютная координата. Файл не может быть сохранён";
 
 // Ride record of data-set frame i.
@@ -53,33 +60,6 @@ public:
     uint64_t n;
     bool forward;
 };
-
-// Opens a ride file that must hold at least n records and hands it to use.
-// A longer file (a crash leaves up to one flush more than "absCoord") gives
-// its first n records and a warning; a missing or shorter one is reported
-// with its count, unless quiet, and false returned.
-template <class T, class Use>
-bool ReadFrameFile(const std::wstring& folder, const std::wstring& name, uint64_t n,
-                   const wchar_t* countWord, bool quiet, Use use)
-{
-    LogParameterLoad(name);
-    const VFileName path = GetRideFileIn(folder, name);
-    VMemoryMappedContainer<T> file;
-    const bool opened = file.Open(path);
-    const uint64_t m = opened ? file.GetCount() : 0;
-    if (!opened || m < n)
-    {
-        if (!quiet)
-            VLogMessage(2) << L"Файл недоступен или поврежден (" << path.GetFullPath()
-                           << L") - число " << countWord << L" " << m;
-        return false;
-    }
-    if (m > n)
-        VLogMessage(2) << L"Файл " << path.GetFullPath() << L" содержит записей " << m
-                       << L" при ожидаемых " << n;
-    use(file);
-    return true;
-}
 
 // A file of fixed-size records read a few pieces at a time: the oversteps of
 // a rough ride fill hundreds of megabytes, which a whole mapping would add
@@ -177,6 +157,182 @@ private:
     uint64_t clock = 0;
     std::array<VPiece, 8> pieces;
 };
+
+// A per-frame file of a ride folder read through a buffer of a bounded
+// size: a whole row of a long ride, mapped or copied at once, would add its
+// length to the conversion's memory. A failed read throws VRecordReadError.
+template <class T> class VFrameFileReader
+{
+public:
+    VFrameFileReader() = default;
+    ~VFrameFileReader()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    VFrameFileReader(const VFrameFileReader&) = delete;
+    VFrameFileReader& operator=(const VFrameFileReader&) = delete;
+
+    // False when the file is missing or cannot be opened; a trailing partial
+    // record is not counted.
+    bool Open(const VFileName& path)
+    {
+        fd = ::open(platform::ToNativePath(path.GetFullPath()).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        struct stat st{};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        count = static_cast<uint64_t>(st.st_size) / sizeof(T);
+        return true;
+    }
+    uint64_t GetCount() const { return count; }
+
+    // As VMemoryMappedContainer::IsConstant: no record, or every record
+    // equal to the first (a NaN equals nothing); never under WRITE_ZEROS 1
+    // or more.
+    bool IsConstant()
+    {
+        if (WRITE_ZEROS::Instance().value >= 1)
+            return false;
+        T first{};
+        bool any = false;
+        bool constant = true;
+        ForEachPiece(count, 1,
+                     [&](uint64_t, T* values, uint64_t k)
+                     {
+                         if (!any)
+                         {
+                             first = values[0];
+                             any = true;
+                         }
+                         for (uint64_t j = 0; j < k; ++j)
+                             if (!(values[j] == first))
+                                 return constant = false;
+                         return true;
+                     });
+        return constant;
+    }
+
+    // Hands the first n records to use in data-set order (as they are for
+    // direction 1 or more, reversed otherwise), a piece at a time:
+    // use(first frame of the piece, values, count), which may change the
+    // values and answers false to stop.
+    template <class Use> void ForEachPiece(uint64_t n, int32_t direction, Use use)
+    {
+        held = false;
+        buffer.resize(static_cast<size_t>(std::min(n, PIECE_RECORDS)));
+        for (uint64_t done = 0; done < n;)
+        {
+            const uint64_t k = std::min(PIECE_RECORDS, n - done);
+            if (direction >= 1)
+                Read(done, k);
+            else
+            {
+                Read(n - done - k, k);
+                std::reverse(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(k));
+            }
+            if (!use(done, buffer.data(), k))
+                return;
+            done += k;
+        }
+    }
+
+    // Record of data-set frame i of the first n: frames asked for in their
+    // order read each piece once.
+    T InOrder(uint64_t i, uint64_t n, int32_t direction)
+    {
+        const uint64_t first = i / PIECE_RECORDS * PIECE_RECORDS;
+        if (!held || first != heldFirst)
+        {
+            held = false;
+            const uint64_t k = std::min(PIECE_RECORDS, n - first);
+            buffer.resize(static_cast<size_t>(std::min(n, PIECE_RECORDS)));
+            if (direction >= 1)
+                Read(first, k);
+            else
+            {
+                Read(n - first - k, k);
+                std::reverse(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(k));
+            }
+            held = true;
+            heldFirst = first;
+        }
+        return buffer[i - first];
+    }
+
+    static constexpr uint64_t PIECE_RECORDS = RIDE_CONVERT_PIECE_FRAMES;
+
+private:
+    void Read(uint64_t first, uint64_t k)
+    {
+        auto* bytes = reinterpret_cast<char*>(buffer.data());
+        const uint64_t length = k * sizeof(T);
+        uint64_t done = 0;
+        while (done < length)
+        {
+            const ssize_t got = ::pread(fd, bytes + done, length - done,
+                                        static_cast<off_t>(first * sizeof(T) + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                throw VRecordReadError(got < 0 ? std::strerror(errno) : "file shortened");
+            done += static_cast<uint64_t>(got);
+        }
+    }
+
+    int fd = -1;
+    uint64_t count = 0;
+    std::vector<T> buffer;
+    // The buffer holds the piece of InOrder from that frame.
+    bool held = false;
+    uint64_t heldFirst = 0;
+};
+
+// Opens a ride file that must hold at least n records. A longer file (a
+// crash leaves up to one flush more than "absCoord") gives its first n
+// records and a warning; a missing or shorter one is reported with its
+// count, unless quiet, and false returned.
+template <class T>
+bool OpenFrameFile(VFrameFileReader<T>& file, const std::wstring& folder, const std::wstring& name,
+                   uint64_t n, const wchar_t* countWord, bool quiet)
+{
+    LogParameterLoad(name);
+    const VFileName path = GetRideFileIn(folder, name);
+    const bool opened = file.Open(path);
+    const uint64_t m = opened ? file.GetCount() : 0;
+    if (!opened || m < n)
+    {
+        if (!quiet)
+            VLogMessage(2) << L"Файл недоступен или поврежден (" << path.GetFullPath()
+                           << L") - число " << countWord << L" " << m;
+        return false;
+    }
+    if (m > n)
+        VLogMessage(2) << L"Файл " << path.GetFullPath() << L" содержит записей " << m
+                       << L" при ожидаемых " << n;
+    return true;
+}
+
+// Opens the ride file as OpenFrameFile does and hands it to use; a failed
+// read is logged and ends the use.
+template <class T, class Use>
+void ReadFrameFile(const std::wstring& folder, const std::wstring& name, uint64_t n,
+                   const wchar_t* countWord, bool quiet, Use use)
+{
+    VFrameFileReader<T> file;
+    if (!OpenFrameFile(file, folder, name, n, countWord, quiet))
+        return;
+    try
+    {
+        use(file);
+    }
+    catch (const VRecordReadError& e)
+    {
+        VLogMessage(1) << L"Не удалось прочитать файл " << GetRideFileIn(folder, name).GetFullPath()
+                       << L": " << ToWide(e.what());
+    }
+}
 
 // How far the per-frame files of a ride folder go: after a power cut, or a
 // disk that filled, they may end at different lengths.
@@ -341,9 +497,9 @@ void SetBit(const VParameterCorruptPtr& bits, uint64_t i, uint32_t word, int bit
 class VRideReader
 {
 public:
-    VRideReader(const std::wstring& folder, VDataSet& dataSet, std::shared_ptr<VDataSet> shared,
+    VRideReader(const std::wstring& folder, VDataSet& dataSet,
                 uint64_t n, int32_t direction)
-        : folder(folder), dataSet(dataSet), shared(std::move(shared)), n(n),
+        : folder(folder), dataSet(dataSet), n(n),
           direction(direction), order(n, direction), hand(n)
     {
     }
@@ -363,9 +519,12 @@ public:
         return unconverted;
     }
 
-    // Reads the per-frame row of that type, once; nothing for another type.
-    // The hand-rejection bits of the gap channels come with "handCorrupt"
-    // and "handCorruptExt", whose rows the save writes before the gaps.
+    // Writes the per-frame row of that type, once, straight from its ride
+    // file into the file's block, a piece at a time: a whole ride of values
+    // at once would take memory in proportion to its length. Nothing for
+    // another type. The hand-rejection bits of the gap channels come with
+    // "handCorrupt" and "handCorruptExt", whose rows the save writes before
+    // the gaps; a gap list is made here and written by the save.
     void Provide(int32_t code)
     {
         if (!provided.insert(code).second)
@@ -373,41 +532,31 @@ public:
         switch (code)
         {
         case 155:
-            return FaultWord(L"corrupt", dataSet.corruptBlock, 155, 1, nullptr);
+            return FaultWord(L"corrupt", 155, nullptr);
         case 156:
-            return FaultWord(L"handCorrupt", dataSet.handCorruptBlock, 156, 1,
-                             &VRideReader::MainHandBits);
+            return FaultWord(L"handCorrupt", 156, &VRideReader::MainHandBits);
         case 157:
-            return FaultWord(L"corruptExt", dataSet.corruptExtBlock, 157, 1, nullptr);
+            return FaultWord(L"corruptExt", 157, nullptr);
         case 158:
-            return FaultWord(L"handCorruptExt", dataSet.handCorruptExtBlock, 158, 1,
-                             &VRideReader::ExtHandBits);
+            return FaultWord(L"handCorruptExt", 158, &VRideReader::ExtHandBits);
         case 167:
-            return FaultWord(L"pprFileCode", dataSet.pprFileCode, 167, 1, nullptr);
+            return FaultWord(L"pprFileCode", 167, nullptr);
         case 168:
-            return FaultWord(L"pprKadrCode", dataSet.pprKadrCode, 168, 1, nullptr);
+            return FaultWord(L"pprKadrCode", 168, nullptr);
         case 169:
-            return FaultWord(L"pprDPP", dataSet.pprDpp, 169, 1, nullptr);
+            return FaultWord(L"pprDPP", 169, nullptr);
         case 10:
-            return Counter(L"dpp", dataSet.dpp, 10, false);
+            return Counter(L"dpp", 10, false);
         case 240:
-            return Counter(L"zvSysCoord", dataSet.zvSystemCoord, 240, true);
+            return Counter(L"zvSysCoord", 240, true);
         case 244:
-            return Counter(L"localTime", dataSet.localTime, 244, true);
+            return Counter(L"localTime", 244, true);
         case 245:
-            return Counter(L"ortex5Time", dataSet.rideTime, 245, true);
+            return Counter(L"ortex5Time", 245, true);
         case 177:
             return ReadGpsStatus();
         case 13:
             return WriteOversteps();
-        case 58:
-            return LoadDoubleFile(shared, folder, n, direction, L"gpsLat", code, true);
-        case 59:
-            return LoadDoubleFile(shared, folder, n, direction, L"gpsLong", code, true);
-        case 60:
-            return LoadDoubleFile(shared, folder, n, direction, L"gpsAlt", code, true);
-        case 57:
-            return LoadDoubleFile(shared, folder, n, direction, L"gpsTime", code, true);
         case 42:
             return Gaps(L"zazorLeft", 42, hand.h20);
         case 43:
@@ -427,26 +576,32 @@ public:
         default:
             break;
         }
-        for (const auto& files : {std::span<const VFloatFile>(MAIN_FLOAT_FILES),
-                                  std::span<const VFloatFile>(PPR_FLOAT_FILES),
-                                  std::span<const VFloatFile>(OTHER_FLOAT_FILES)})
-            for (const VFloatFile& f : files)
-                if (f.code == code)
-                    return LoadFloatFile(shared, folder, n, direction, f.name, f.code, true);
+        if (const wchar_t* name = DoubleFileName(code))
+            return RealRow<double>(name, code, false);
+        if (const VFloatFile* f = FindFloatFile(code))
+            return RealRow<float>(f->name, code, true);
     }
 
-    // Reads the rows of the types for a look before the save and drops them
-    // again: the save reads each once more when it writes it.
+    // Loads the rows of the types (GPS and float rows) for the look at the
+    // start position before the save, and drops them again: the save writes
+    // each from its file. The look reads no more than the frames at the
+    // ride's start (header_field::START_POSITION_FRAMES), so only those
+    // are loaded, at the end of the row where the look finds them; whether
+    // a file is constant, and so left out, is judged on the whole file.
     template <class Look> void LookAt(std::initializer_list<int32_t> codes, Look look)
     {
         for (int32_t code : codes)
-            Provide(code);
+        {
+            if (const wchar_t* name = DoubleFileName(code))
+                LookRow<double>(name, code, false, dataSet.GetDoubleParameter(code));
+            else if (const VFloatFile* f = FindFloatFile(code))
+                LookRow<float>(f->name, code, true, dataSet.GetParameter(code));
+        }
         look();
         for (int32_t code : codes)
         {
             dataSet.Unload(code);
             dataSet.ClearChanged(code);
-            provided.erase(code);
         }
     }
 
@@ -459,23 +614,93 @@ private:
         dataSet.MarkChanged(code);
     }
 
-    void FaultWord(const wchar_t* name, VTemplateParameter<uint32_t>& target, int32_t code,
-                   int32_t channel, void (VRideReader::*bits)(uint64_t, uint32_t))
+    static const wchar_t* DoubleFileName(int32_t code)
     {
-        ReadFrameFile<uint32_t>(folder, name, n, L"кадров", false,
-                                [&](const VMemoryMappedContainer<uint32_t>& file)
-                                {
-                                    CreateInDataSetOrder(target, channel, file.GetData(), n,
-                                                         direction);
-                                    if (bits)
-                                    {
-                                        const std::vector<uint32_t>& v = target.GetValues();
-                                        for (uint64_t i = 0; i < n; ++i)
-                                            if (v[i] != 0)
-                                                (this->*bits)(i, v[i]);
-                                    }
-                                    dataSet.MarkChanged(code);
-                                });
+        switch (code)
+        {
+        case 58:
+            return L"gpsLat";
+        case 59:
+            return L"gpsLong";
+        case 60:
+            return L"gpsAlt";
+        case 57:
+            return L"gpsTime";
+        default:
+            return nullptr;
+        }
+    }
+    static const VFloatFile* FindFloatFile(int32_t code)
+    {
+        for (const auto& files : {std::span<const VFloatFile>(MAIN_FLOAT_FILES),
+                                  std::span<const VFloatFile>(PPR_FLOAT_FILES),
+                                  std::span<const VFloatFile>(OTHER_FLOAT_FILES)})
+            for (const VFloatFile& f : files)
+                if (f.code == code)
+                    return &f;
+        return nullptr;
+    }
+
+    // Writes the first n records of the file, in data-set order, as the
+    // block of the row of that type; see(first frame, values, count) sees
+    // every piece before it is written and may change it. When the block
+    // cannot be written, or the file not read, the row is left changed and
+    // unloaded, so that the save names it as unwritten.
+    template <class T, class See>
+    void WriteRow(VFrameFileReader<T>& file, const std::wstring& name, int32_t code,
+                  int32_t channel, See see)
+    {
+        VBlockHeaderFields fields;
+        fields.type = GetDataTypeBlockType(code);
+        fields.valueType = ParameterValueType<T>();
+        fields.dataLength = n * sizeof(T);
+        fields.recordCount = n;
+        fields.recordSize = sizeof(T);
+        fields.channel = channel;
+        // Stamped with the time it is written, as a block written from memory.
+        fields.time1.SetCurrentTime();
+        fields.time2 = fields.time1;
+        VBlockWriter writer(dataSet.file);
+        bool written = writer.Begin(fields, ZIPPED_PARAMETER::Instance().value);
+        try
+        {
+            // A failed write still reads on: what the pieces feed (the
+            // hand-rejection bits) stays whole.
+            file.ForEachPiece(n, direction,
+                              [&](uint64_t first, T* values, uint64_t k)
+                              {
+                                  see(first, values, k);
+                                  if (written)
+                                      written = writer.Write(values, k * sizeof(T));
+                                  return true;
+                              });
+            written = written && writer.Finish();
+        }
+        catch (const VRecordReadError& e)
+        {
+            VLogMessage(1) << L"Не удалось прочитать файл "
+                           << GetRideFileIn(folder, name).GetFullPath() << L": "
+                           << ToWide(e.what());
+            written = false;
+        }
+        if (!written)
+            dataSet.MarkChanged(code);
+    }
+
+    void FaultWord(const wchar_t* name, int32_t code,
+                   void (VRideReader::*bits)(uint64_t, uint32_t))
+    {
+        VFrameFileReader<uint32_t> file;
+        if (!OpenFrameFile(file, folder, name, n, L"кадров", false))
+            return;
+        WriteRow(file, name, code, 1,
+                 [&](uint64_t first, const uint32_t* values, uint64_t k)
+                 {
+                     if (bits)
+                         for (uint64_t j = 0; j < k; ++j)
+                             if (values[j] != 0)
+                                 (this->*bits)(first + j, values[j]);
+                 });
     }
     void MainHandBits(uint64_t i, uint32_t w)
     {
@@ -495,11 +720,11 @@ private:
     void ReadButtons()
     {
         ReadFrameFile<uint16_t>(folder, L"buttons", n, L"записей", false,
-                                [&](const VMemoryMappedContainer<uint16_t>& file)
+                                [&](VFrameFileReader<uint16_t>& file)
                                 {
                                     for (uint64_t i = 0; i < n; ++i)
                                     {
-                                        const uint16_t word = file[order(i)];
+                                        const uint16_t word = file.InOrder(i, n, direction);
                                         if (word == 0)
                                             continue;
                                         VOpMark mark;
@@ -561,22 +786,181 @@ private:
             dataSet.MarkChanged(13);
     }
 
+    // The rail-gap list of the type: a gap wherever the value becomes 0 or
+    // more and differs from the frame before, its fault flag the hand bit of
+    // its frame. A missing or short file leaves the list alone.
     void Gaps(const wchar_t* name, int32_t code, const VParameterCorruptPtr& bits)
     {
-        LoadZazorFile(shared, folder, n, direction, name, code, bits);
+        LogParameterLoad(name);
+        const VFileName path = GetRideFileIn(folder, name);
+        VFrameFileReader<float> file;
+        const bool opened = file.Open(path);
+        const uint64_t m = opened ? file.GetCount() : 0;
+        if (!opened || m < n)
+        {
+            VLogMessage(2) << L"Файл недоступен или поврежден (" << path.GetFullPath()
+                           << L") - число кадров " << m;
+            return;
+        }
+        std::vector<VZazor> items;
+        float previous = -1;
+        try
+        {
+            file.ForEachPiece(n, direction,
+                              [&](uint64_t first, const float* values, uint64_t k)
+                              {
+                                  for (uint64_t j = 0; j < k; ++j)
+                                  {
+                                      const float v = values[j];
+                                      const uint64_t i = first + j;
+                                      if (v >= 0 && v != previous)
+                                      {
+                                          VZazor item;
+                                          item.index = i;
+                                          item.value = v;
+                                          item.corrupt = i < bits->GetSize() && bits->Test(i);
+                                          items.push_back(item);
+                                      }
+                                      previous = v;
+                                  }
+                                  return true;
+                              });
+        }
+        catch (const VRecordReadError& e)
+        {
+            VLogMessage(1) << L"Не удалось прочитать файл " << path.GetFullPath() << L": "
+                           << ToWide(e.what());
+            return;
+        }
+        VZazorList& list = dataSet.GetZazorList(code);
+        list.GetItems() = std::move(items);
+        Produced(list, code);
+        list.SetStatus(STATUS_OK);
+    }
+
+    // The row's values at the ride's start for the look, with the messages
+    // of a whole row's load.
+    template <class T>
+    void LookRow(const wchar_t* name, int32_t code, bool logConstant, VTemplateParameter<T>& row)
+    {
+        LogParameterLoad(name);
+        const VFileName path = GetRideFileIn(folder, name);
+        VFrameFileReader<T> file;
+        const bool opened = file.Open(path);
+        const uint64_t m = opened ? file.GetCount() : 0;
+        if (!opened || m < n)
+        {
+            VLogMessage(1) << L"Файл " << path.GetFullPath()
+                           << L" недоступен или поврежден - число записей " << m
+                           << L" при ожидаемых " << n;
+            return;
+        }
+        try
+        {
+            if (m == 0 || file.IsConstant())
+            {
+                if (logConstant)
+                    VLogMessage(4) << L"Файл " << path.GetFullPath() << L" содержит нули";
+            }
+            else
+            {
+                // The first frames of the ride, in data-set order: the first
+                // ones of the row going forward, its last ones going back.
+                const uint64_t k = std::min<uint64_t>(n, header_field::START_POSITION_FRAMES);
+                std::vector<T> start;
+                file.ForEachPiece(k, direction,
+                                  [&](uint64_t, const T* values, uint64_t count)
+                                  {
+                                      start.insert(start.end(), values, values + count);
+                                      return true;
+                                  });
+                dataSet.MarkChanged(code);
+                CreateInDataSetOrder(row, 0, start.data(), k, 1);
+            }
+        }
+        catch (const VRecordReadError& e)
+        {
+            VLogMessage(1) << L"Не удалось прочитать файл " << path.GetFullPath() << L": "
+                           << ToWide(e.what());
+        }
+        if (n < m)
+            VLogMessage(2) << L"Файл " << path.GetFullPath() << L" содержит записей " << m
+                           << L" при ожидаемых " << n;
+    }
+
+    // A 32-bit or 64-bit float row; a constant file (see IsConstant) is not
+    // written, and the gradient changes sign when the ride is reversed.
+    template <class T> void RealRow(const wchar_t* name, int32_t code, bool logConstant)
+    {
+        LogParameterLoad(name);
+        const VFileName path = GetRideFileIn(folder, name);
+        VFrameFileReader<T> file;
+        const bool opened = file.Open(path);
+        const uint64_t m = opened ? file.GetCount() : 0;
+        if (!opened || m < n)
+        {
+            VLogMessage(1) << L"Файл " << path.GetFullPath()
+                           << L" недоступен или поврежден - число записей " << m
+                           << L" при ожидаемых " << n;
+            return;
+        }
+        bool constant = false;
+        try
+        {
+            constant = m == 0 || file.IsConstant();
+        }
+        catch (const VRecordReadError& e)
+        {
+            VLogMessage(1) << L"Не удалось прочитать файл " << path.GetFullPath() << L": "
+                           << ToWide(e.what());
+            dataSet.MarkChanged(code);
+            return;
+        }
+        if (constant)
+        {
+            if (logConstant)
+                VLogMessage(4) << L"Файл " << path.GetFullPath() << L" содержит нули";
+        }
+        else
+        {
+            const bool negate = code == GRADIENT_ROW && direction < 1;
+            WriteRow(file, name, code, 0,
+                     [&](uint64_t, T* values, uint64_t k)
+                     {
+                         if (negate)
+                             for (uint64_t j = 0; j < k; ++j)
+                                 values[j] = -values[j];
+                     });
+        }
+        if (n < m)
+            VLogMessage(2) << L"Файл " << path.GetFullPath() << L" содержит записей " << m
+                           << L" при ожидаемых " << n;
     }
 
     void ReadGpsStatus()
     {
-        ReadFrameFile<uint16_t>(folder, L"gpsStatus", n, L"записей", false,
-                                [&](const VMemoryMappedContainer<uint16_t>& file)
-                                {
-                                    if (file.IsConstant())
-                                        return;
-                                    CreateInDataSetOrder(dataSet.gpsStatus, 0, file.GetData(), n,
-                                                         direction);
-                                    dataSet.MarkChanged(177);
-                                });
+        VFrameFileReader<uint16_t> file;
+        if (!OpenFrameFile(file, folder, L"gpsStatus", n, L"записей", false) || Constant(file, L"gpsStatus", 177))
+            return;
+        WriteRow(file, L"gpsStatus", 177, 0, [](uint64_t, uint16_t*, uint64_t) {});
+    }
+
+    // Whether the file is constant; a failed read counts as not and leaves
+    // the row changed and unwritten.
+    template <class T> bool Constant(VFrameFileReader<T>& file, const wchar_t* name, int32_t code)
+    {
+        try
+        {
+            return file.IsConstant();
+        }
+        catch (const VRecordReadError& e)
+        {
+            VLogMessage(1) << L"Не удалось прочитать файл "
+                           << GetRideFileIn(folder, name).GetFullPath() << L": "
+                           << ToWide(e.what());
+            dataSet.MarkChanged(code);
+            return true;
+        }
     }
 
     void ReadLabels()
@@ -586,21 +970,33 @@ private:
         if (!labels.Open(GetRideFileIn(folder, L"rfid")) || labels.GetCount() == 0)
             return;
         LogParameterLoad(L"wayPassed");
-        VMemoryMappedContainer<double> way;
+        // The way is searched in its file, a few records read per label:
+        // the ride's length of it is never held.
+        VRecordFileReader<double> way;
+        const VFileName wayPath = GetRideFileIn(folder, L"wayPassed");
         // A way file shorter than the ride drops the labels; after a crash
         // it may hold one flush more, of which the first n records count.
-        if (!way.Open(GetRideFileIn(folder, L"wayPassed")) || way.GetCount() < n)
+        if (!way.Open(wayPath) || way.GetCount() < n)
             return;
-        VAbsCoordData passed;
-        CreateInDataSetOrder(passed, 0, way.GetData(), n, 1);
-        way.Close();
         auto& items = dataSet.rfid.GetItems();
-        for (uint64_t k = 0; k < labels.GetCount(); ++k)
+        try
         {
-            const int64_t j = passed.FindIndex(static_cast<double>(labels[k].wayPassed), false);
-            if (j < 0 || static_cast<uint64_t>(j) >= n)
-                continue;
-            items.push_back(VSpalaMarker{order(static_cast<uint64_t>(j)), labels[k].labelCode});
+            for (uint64_t k = 0; k < labels.GetCount(); ++k)
+            {
+                const int64_t j =
+                    FindCoordIndex(static_cast<int64_t>(n), static_cast<double>(labels[k].wayPassed),
+                                   false, [&](int64_t i) { return way.Get(static_cast<uint64_t>(i)); });
+                if (j < 0 || static_cast<uint64_t>(j) >= n)
+                    continue;
+                items.push_back(VSpalaMarker{order(static_cast<uint64_t>(j)), labels[k].labelCode});
+            }
+        }
+        catch (const VRecordReadError& e)
+        {
+            VLogMessage(1) << L"Не удалось прочитать файл " << wayPath.GetFullPath() << L": "
+                           << ToWide(e.what());
+            items.clear();
+            return;
         }
         if (items.empty())
             return;
@@ -609,28 +1005,24 @@ private:
         Produced(dataSet.rfid, 18);
     }
 
-    void Counter(const wchar_t* name, VTemplateParameter<uint32_t>& target, int32_t code,
-                 bool skipConstant)
+    void Counter(const wchar_t* name, int32_t code, bool skipConstant)
     {
-        ReadFrameFile<uint32_t>(folder, name, n, L"записей", true,
-                                [&](const VMemoryMappedContainer<uint32_t>& file)
-                                {
-                                    if (skipConstant && file.IsConstant())
-                                        return;
-                                    CreateInDataSetOrder(target, 0, file.GetData(), n, direction);
-                                    dataSet.MarkChanged(code);
-                                });
+        VFrameFileReader<uint32_t> file;
+        if (!OpenFrameFile(file, folder, name, n, L"записей", true) ||
+            (skipConstant && Constant(file, name, code)))
+            return;
+        WriteRow(file, name, code, 0, [](uint64_t, uint32_t*, uint64_t) {});
     }
 
     void ReadSideways()
     {
         ReadFrameFile<int32_t>(folder, L"sideway", n, L"записей", true,
-                               [&](const VMemoryMappedContainer<int32_t>& file)
+                               [&](VFrameFileReader<int32_t>& file)
                                {
                                    if (file.IsConstant())
                                        return;
-                                   for (const VSideway& run :
-                                        FindSidewayRuns(n, [&](uint64_t i) { return file[order(i)]; }))
+                                   for (const VSideway& run : FindSidewayRuns(
+                                            n, [&](uint64_t i) { return file.InOrder(i, n, direction); }))
                                        dataSet.sideways.AddItem(run);
                                });
         if (dataSet.sideways.GetCount() > 0)
@@ -683,7 +1075,6 @@ private:
 
     const std::wstring& folder;
     VDataSet& dataSet;
-    std::shared_ptr<VDataSet> shared;
     uint64_t n;
     int32_t direction;
     VOrder order;
@@ -937,7 +1328,7 @@ bool WriteFile(const std::wstring& rideFolder, VFileName& file, const std::wstri
 
     // The coordinate: the frame count and the direction.
     auto dataSet = std::make_shared<VDataSet>();
-    VMemoryMappedContainer<double> abs;
+    VFrameFileReader<double> abs;
     LogParameterLoad(L"absCoord");
     if (!abs.Open(GetRideFileIn(rideFolder, L"absCoord")) || abs.GetCount() == 0)
     {
@@ -951,17 +1342,40 @@ bool WriteFile(const std::wstring& rideFolder, VFileName& file, const std::wstri
         VLogMessage(1) << L"Файлы поездки " << rideFolder << L" разной длины: в файл перенесены "
                        << n << L" кадров из " << lengths.longest;
     frameCount = static_cast<uint32_t>(n);
-    const double x0 = abs[0];
-    const double x1 = abs[n - 1];
-    const std::wstring stretch = aprinfo.GetStationSpan(x0, x1);
-    const int32_t direction = x0 < x1 ? 1 : -1;
-    const double lo = std::min(x0, x1);
-    const double hi = std::max(x0, x1);
-    CreateInDataSetOrder(dataSet->absCoord, 0, abs.GetData(), n, direction);
-    abs.Close();
+    int32_t direction = 1;
+    std::wstring stretch;
+    double lo = 0, hi = 0;
+    // The coordinate is read through a buffer into its row: mapped whole it
+    // would count twice while it is copied.
+    try
+    {
+        const double x0 = abs.InOrder(0, n, 1);
+        const double x1 = abs.InOrder(n - 1, n, 1);
+        direction = x0 < x1 ? 1 : -1;
+        stretch = aprinfo.GetStationSpan(x0, x1);
+        lo = std::min(x0, x1);
+        hi = std::max(x0, x1);
+        dataSet->absCoord.Create(0, 0, 0.0);
+        std::vector<double>& values = dataSet->absCoord.GetValues();
+        values.reserve(n);
+        abs.ForEachPiece(n, direction,
+                         [&](uint64_t, const double* piece, uint64_t k)
+                         {
+                             values.insert(values.end(), piece, piece + k);
+                             return true;
+                         });
+        dataSet->absCoord.GetCorrupt()->Reset(n);
+    }
+    catch (const VRecordReadError& e)
+    {
+        message = L"Не удалось прочитать файл " +
+                  GetRideFileIn(rideFolder, L"absCoord").GetFullPath() + L": " + ToWide(e.what());
+        VLogMessage(1) << message;
+        return false;
+    }
     dataSet->MarkChanged(4);
 
-    VRideReader reader(rideFolder, *dataSet, dataSet, n, direction);
+    VRideReader reader(rideFolder, *dataSet, n, direction);
     const std::vector<std::wstring> unconverted = reader.Read();
     dataSet->provideRow = [&reader](int32_t type) { reader.Provide(type); };
 

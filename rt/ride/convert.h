@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+// Frames of a per-frame ride file read at once while its row is written:
+// the conversion never holds a whole row of the ride's values.
+constexpr uint64_t RIDE_CONVERT_PIECE_FRAMES = 16384;
+
 // Converts the ride folder at that path (also one left by a process that
 // died) into a measurement file in targetFolder, or in fallbackFolder when
 // the file cannot be created there. file receives the file's name,

@@ -276,7 +276,7 @@ public:
 void RecordRide(int32_t direction, const std::wstring& chief = L"",
                 const std::function<void(VAprinfo&)>& track = {},
                 const std::function<void(VRtRideStore&)>& more = {},
-                const std::function<void(VRtParameter&)>& frame = {})
+                const std::function<void(VRtParameter&)>& frame = {}, uint32_t frames = FRAMES)
 {
     VAprinfo apr;
     apr.dirCode = L"11001";
@@ -287,7 +287,7 @@ void RecordRide(int32_t direction, const std::wstring& chief = L"",
     VRtRideStore store;
     store.OpenSection(apr, L"", chief, L"", VFileName(L"/routes/a.dfx"),
                       VDateTime(int64_t(1700000000)), 2, VRtRideId(L"mach", L"guid", L"frag"));
-    for (uint32_t i = 0; i < FRAMES; ++i)
+    for (uint32_t i = 0; i < frames; ++i)
     {
         VRtParameter f = MakeFrame(i, direction);
         if (frame)
@@ -462,6 +462,90 @@ TEST_F(RideConvertTest, RideLoadsBackByIncreasingCoordinate)
         // Constant files of the tested kinds were left out.
         for (int32_t code : {177, 240, 244, 245, 20})
             EXPECT_FALSE(ds->Load(code)) << code;
+        fs::remove_all(Folder(0));
+    }
+}
+
+// Rows longer than the piece they are read in, in both directions: every
+// value at its frame, the gradient's sign turned on the way back, fault
+// words and hand bits at their frames, and a gap held across the pieces'
+// edge one gap, not two.
+TEST_F(RideConvertTest, RowsLongerThanAReadPieceKeepEveryFrame)
+{
+    const uint32_t piece = static_cast<uint32_t>(RIDE_CONVERT_PIECE_FRAMES);
+    const uint32_t frames = piece + 5;
+    // Runs of ride frames held at one gap value, each over the pieces' edge
+    // in data-set order for one direction: between ride frames piece - 1
+    // and piece going forward, 5 and 4 going back.
+    const std::pair<uint32_t, uint32_t> runs[] = {{piece - 2, piece + 1}, {3, 7}};
+    auto inRun = [&](uint64_t i)
+    {
+        for (const auto& [first, last] : runs)
+            if (i >= first && i <= last)
+                return true;
+        return false;
+    };
+    for (int32_t direction : {1, -1})
+    {
+        SCOPED_TRACE(direction);
+        for (const auto& entry : fs::directory_iterator(target))
+            fs::remove_all(entry.path());
+        RecordRide(direction, L"", {}, {},
+                   [&](VRtParameter& f)
+                   {
+                       const uint32_t i = f.frameNumber;
+                       f.level.corrupt = i == 5 || i == piece + 1;
+                       if (inRun(i))
+                       {
+                           f.zazorLeft.value = 7.0f;
+                           f.zazorLeft.handCorrupt = true;
+                       }
+                   },
+                   frames);
+        ASSERT_TRUE(Convert()) << ToUtf8(message);
+        ASSERT_EQ(count, frames);
+        auto ds = Reopen();
+        auto ride = [&](uint64_t k) { return direction > 0 ? k : frames - 1 - k; };
+
+        ASSERT_TRUE(ds->Load(29));
+        ASSERT_TRUE(ds->Load(28));
+        ASSERT_TRUE(ds->Load(10));
+        ASSERT_TRUE(ds->Load(155));
+        ASSERT_TRUE(ds->Load(156));
+        const auto& level = ds->GetParameter(29).GetValues();
+        const auto& gradient = ds->GetParameter(28).GetValues();
+        const auto& dpp = ds->dpp.GetValues();
+        const auto& corrupt = ds->corruptBlock.GetValues();
+        const auto& hand = ds->handCorruptBlock.GetValues();
+        ASSERT_EQ(level.size(), frames);
+        ASSERT_EQ(gradient.size(), frames);
+        ASSERT_EQ(dpp.size(), frames);
+        ASSERT_EQ(corrupt.size(), frames);
+        ASSERT_EQ(hand.size(), frames);
+        uint64_t wrong = 0;
+        for (uint64_t k = 0; k < frames; ++k)
+        {
+            const uint64_t i = ride(k);
+            const bool handGap = inRun(i) || i == 150 || i == 350;
+            if (level[k] != static_cast<float>(i) ||
+                gradient[k] != direction * (0.5f + static_cast<float>(i)) || dpp[k] != 2 * i ||
+                (corrupt[k] == (1u << 2)) != (i == 5 || i == piece + 1) ||
+                ((hand[k] & (1u << 20)) != 0) != handGap)
+                ++wrong;
+        }
+        EXPECT_EQ(wrong, 0u);
+
+        // Each run is one gap at its first frame in data-set order, flagged.
+        ASSERT_TRUE(ds->Load(42));
+        std::map<uint64_t, std::pair<float, bool>> gaps;
+        for (const auto& g : ds->GetZazorList(42).GetItems())
+            gaps[g.index] = {g.value, g.corrupt};
+        std::map<uint64_t, std::pair<float, bool>> expected;
+        for (uint32_t i = 50; i < frames; i += 100)
+            expected[direction > 0 ? i : frames - 1 - i] = {10.0f + i / 100, i == 150 || i == 350};
+        for (const auto& [first, last] : runs)
+            expected[direction > 0 ? first : frames - 1 - last] = {7.0f, true};
+        EXPECT_EQ(gaps, expected);
         fs::remove_all(Folder(0));
     }
 }

@@ -13,7 +13,7 @@
 // waiting for its button) is not kept for the rest of the ride.
 //
 // Growing moves the frames: a reference into the queue lasts only until the
-// next push.
+// next push (a push may name a frame of the queue itself).
 #pragma once
 
 #include <cstddef>
@@ -109,7 +109,7 @@ public:
     template <class... Args> T& emplace_back(Args&&... args)
     {
         if (count == room)
-            Grow();
+            return GrowWith(std::forward<Args>(args)...);
         T* const slot = slots + Slot(count);
         ::new (static_cast<void*>(slot)) T(std::forward<Args>(args)...);
         ++count;
@@ -182,7 +182,9 @@ private:
         }
     }
 
-    void Grow()
+    // The new frame is made in the larger storage before the others move
+    // there: args may name one of them.
+    template <class... Args> T& GrowWith(Args&&... args)
     {
         const size_t grown = room == 0 ? 16 : room * 2;
         T* const bigger =
@@ -190,8 +192,18 @@ private:
         size_t moved = 0;
         try
         {
-            for (; moved < count; ++moved)
-                ::new (static_cast<void*>(bigger + moved)) T(std::move_if_noexcept((*this)[moved]));
+            ::new (static_cast<void*>(bigger + count)) T(std::forward<Args>(args)...);
+            try
+            {
+                for (; moved < count; ++moved)
+                    ::new (static_cast<void*>(bigger + moved))
+                        T(std::move_if_noexcept((*this)[moved]));
+            }
+            catch (...)
+            {
+                bigger[count].~T();
+                throw;
+            }
         }
         catch (...)
         {
@@ -206,7 +218,8 @@ private:
         slots = bigger;
         room = grown;
         head = 0;
-        count = frames;
+        count = frames + 1;
+        return bigger[frames];
     }
 
     T* slots = nullptr;

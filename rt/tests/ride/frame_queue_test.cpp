@@ -25,7 +25,9 @@ enum class Step
     PopFront,
     PopBack,
     EraseAt,
-    Clear
+    Clear,
+    // A copy of the oldest frame, pushed when the storage is full.
+    PushOldest
 };
 
 struct Action
@@ -73,7 +75,8 @@ TEST(FrameQueue, KeepsTheOrderOfADequeThroughWrapGrowthEraseAndEmptying)
         {Step::PopFront, 1099},
         {Step::Push, 20},
         {Step::PopFront, 21}, // empty: the large storage goes
-        {Step::Push, 17},
+        {Step::Push, 16},
+        {Step::PushOldest, 0}, // grows from 16 frames with its source inside
     };
     VFrameQueue<std::string> queue;
     std::deque<std::string> model;
@@ -119,6 +122,11 @@ TEST(FrameQueue, KeepsTheOrderOfADequeThroughWrapGrowthEraseAndEmptying)
         case Step::Clear:
             queue.clear();
             model.clear();
+            break;
+        case Step::PushOldest:
+            ASSERT_EQ(queue.size(), queue.capacity()) << "the step is meant to grow the storage";
+            queue.push_back(queue.front());
+            model.push_back(model.front());
             break;
         }
         ExpectSame(queue, model, a);

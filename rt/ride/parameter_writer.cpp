@@ -66,11 +66,15 @@ void VRideStoreFailureNotices::CheckRoom(uint64_t section, const std::wstring& f
 
 void VRideStoreFailureNotices::Check(const VRtRideStore& store)
 {
+    // Looked at every hundred frames: a section's folder path, which names
+    // it in the notices, is made only when it has something to tell.
     for (uint64_t i = 0; i < store.GetSectionCount(); ++i)
     {
         const VRtRideSection& section = store.GetSection(i);
-        CheckRoom(i, GetRideFolderPath(static_cast<uint64_t>(section.GetIndex())),
-                  section.GetRoom());
+        const VRideSectionRoom room = section.GetRoom();
+        const auto told = roomTold.find(i);
+        if (room.stalls > (told == roomTold.end() ? 0 : told->second.second))
+            CheckRoom(i, GetRideFolderPath(static_cast<uint64_t>(section.GetIndex())), room);
     }
     // The keyed files of every section are listed by the store as a whole;
     // they belong to the section whose folder holds them.
@@ -80,8 +84,9 @@ void VRideStoreFailureNotices::Check(const VRtRideStore& store)
         if (reported.count(i) != 0)
             continue;
         const VRtRideSection& section = store.GetSection(i);
-        const std::wstring folder = GetRideFolderPath(static_cast<uint64_t>(section.GetIndex()));
         std::vector<std::wstring> failed = section.GetFailedOutputs();
+        const std::wstring folder =
+            all.empty() ? std::wstring() : GetRideFolderPath(static_cast<uint64_t>(section.GetIndex()));
         for (const std::wstring& path : all)
             if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
                 (path[folder.size()] == L'/' || path[folder.size()] == L'\\') &&

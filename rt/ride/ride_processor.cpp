@@ -157,6 +157,7 @@ VDateTime VRtRideProcessor::Build(std::shared_ptr<const VAprinfo> sharedAprinfo,
     geometryDetector = boost::make_shared<VGeometryOverstepDetector>();
     extraDetector = boost::make_shared<VExtraOverstepDetector>();
     serviceDetector = boost::make_shared<VServiceOverstepDetector>();
+    holdersFound = false;
     zazorExtractor = boost::make_shared<VRtZazorExtractor>();
     // One rater for the whole ride, made by the first build (a test may have
     // set its own).
@@ -478,10 +479,17 @@ void VRtRideProcessor::Drain(bool flush, bool waitForTapes)
 
     // A km stays while a detector holds back a record that may be one of
     // its own.
+    if (!holdersFound)
+    {
+        holders.clear();
+        for (const auto& detector : {geometryDetector, extraDetector, serviceDetector})
+            if (const auto* holder = dynamic_cast<const VOverstepHolder*>(detector.get()))
+                holders.push_back(holder);
+        holdersFound = true;
+    }
     VHeldRange held;
-    for (const auto& detector : {geometryDetector, extraDetector, serviceDetector})
-        if (const auto* holder = dynamic_cast<const VOverstepHolder*>(detector.get()))
-            held.Add(holder->GetHeldRange());
+    for (const VOverstepHolder* holder : holders)
+        held.Add(holder->GetHeldRange());
     kmProcessor.SetHeldRange(held);
 
     VMultipleIn<VRTKmDataPtr> kmFanOut(KmFanOut(), &kmProgress);
@@ -687,6 +695,7 @@ void VRtRideProcessor::FinishSection(const std::function<void()>& takeResults)
     geometryDetector.reset();
     extraDetector.reset();
     serviceDetector.reset();
+    holdersFound = false;
     chainProgress = {};
     frameProgress = {};
     overstepProgress = {};
@@ -707,6 +716,7 @@ void VRtRideProcessor::SetDetectors(boost::shared_ptr<VFrameDetector> geometry,
     geometryDetector = std::move(geometry);
     extraDetector = std::move(extra);
     serviceDetector = std::move(service);
+    holdersFound = false;
 }
 
 void VRtRideProcessor::SetExpressDetector(std::unique_ptr<VFrameDetector> detector)

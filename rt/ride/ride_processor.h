@@ -203,6 +203,10 @@ private:
     boost::shared_ptr<VFrameDetector> geometryDetector;
     boost::shared_ptr<VFrameDetector> serviceDetector;
     boost::shared_ptr<VFrameDetector> extraDetector;
+    // The detectors that hold records back, looked up once after the
+    // detectors are set rather than cast at every frame.
+    std::vector<const VOverstepHolder*> holders;
+    bool holdersFound = false;
     VOverstepAggregator detectorAggregator;
     VOverstepAggregator expressAggregator;
     boost::shared_ptr<VParameterWriter> parameterWriter;

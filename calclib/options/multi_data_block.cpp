@@ -28,7 +28,10 @@ namespace
 class VSpool
 {
 public:
-    static constexpr size_t PIECE = 1u << 20;
+    // Below malloc's threshold for pieces of their own: freeing a larger
+    // one would raise that threshold, and later large blocks would stay in
+    // the heap.
+    static constexpr size_t PIECE = 64u << 10;
 
     explicit VSpool(const std::wstring& besideFile)
     {

@@ -49,7 +49,7 @@ public:
                 unlink(pattern.c_str());
         }
         if (fd < 0)
-            VLogMessage(2) << L"Нет места для набора параметров рядом с " << besideFile << L": "
+            VLogMessage(2) << L"Не удалось создать временный файл рядом с " << besideFile << L": "
                            << ToWide(std::strerror(errno));
         else
             buffer.reserve(PIECE);
@@ -80,11 +80,35 @@ public:
         }
         return true;
     }
-    // Hands the length bytes put aside to the writer a piece at a time.
+    // Hands what is still in memory to the file; false, with the spool
+    // closed, when the file refuses it.
+    bool Flush()
+    {
+        const uint8_t* p = buffer.data();
+        size_t left = buffer.size();
+        while (left > 0)
+        {
+            const ssize_t w = write(fd, p, left);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+            {
+                VLogMessage(2) << L"Не удалось записать временный файл: "
+                               << (w < 0 ? ToWide(std::strerror(errno))
+                                         : std::wstring(L"нет места"));
+                Close();
+                return false;
+            }
+            p += w;
+            left -= static_cast<size_t>(w);
+        }
+        buffer.clear();
+        return true;
+    }
+    // Hands the length bytes put aside (after Flush) to the writer a piece
+    // at a time.
     bool CopyTo(VBlockWriter& writer, uint64_t length)
     {
-        if (!Flush())
-            return false;
         buffer.resize(PIECE);
         for (uint64_t at = 0; at < length;)
         {
@@ -92,13 +116,15 @@ public:
             size_t got = 0;
             while (got < n)
             {
-                const ssize_t r = pread(fd, buffer.data() + got, n - got, static_cast<off_t>(at + got));
+                const ssize_t r =
+                    pread(fd, buffer.data() + got, n - got, static_cast<off_t>(at + got));
                 if (r < 0 && errno == EINTR)
                     continue;
                 if (r <= 0)
                 {
-                    VLogMessage(1) << L"Не удалось прочитать отложенный набор параметров: "
-                                   << ToWide(r < 0 ? std::strerror(errno) : "конец файла");
+                    VLogMessage(1)
+                        << L"Не удалось прочитать временный файл: "
+                        << (r < 0 ? ToWide(std::strerror(errno)) : std::wstring(L"конец файла"));
                     return false;
                 }
                 got += static_cast<size_t>(r);
@@ -111,29 +137,6 @@ public:
     }
 
 private:
-    bool Flush()
-    {
-        const uint8_t* p = buffer.data();
-        size_t left = buffer.size();
-        while (left > 0)
-        {
-            const ssize_t w = write(fd, p, left);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-            {
-                VLogMessage(2) << L"Не удалось отложить набор параметров: "
-                               << ToWide(w < 0 ? std::strerror(errno) : "нет места");
-                Close();
-                return false;
-            }
-            p += w;
-            left -= static_cast<size_t>(w);
-        }
-        buffer.clear();
-        return true;
-    }
-
     int fd = -1;
     std::vector<uint8_t> buffer;
 };
@@ -404,6 +407,10 @@ bool VMultiData::SaveInPartsToFile(VBaseDataFile& file, int32_t type, const VMul
     };
     if (!walk(aside, size, count) || count == 0)
         return false;
+    // The last bytes reach the file before the block starts: a spool that
+    // fails now still leaves the way of making the parts twice.
+    if (spool.IsOpen())
+        spool.Flush();
 
     VBlockWriter writer(file);
     if (!BeginTreeBlock(writer, type, size, count, outside.GetRecordCount()))

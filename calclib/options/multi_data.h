@@ -170,8 +170,11 @@ public:
     // and then parts, part k made by makePart(k, tree) into an empty tree,
     // each of its keys beginning with partPrefix(k), which no key of another
     // part or of outside begins with; the parts come in ascending key order
-    // of their prefixes. Each part is made twice: once to measure the block,
-    // once to write it. The bytes are those SaveToFile writes for the whole
+    // of their prefixes. Each part is made once: the block's bytes wait in
+    // an unnamed file beside the file (memory holds a piece of them) until
+    // the block's length is known; where no such file can be made or
+    // written, each part is made twice, once to measure the block and once
+    // to write it. The bytes are those SaveToFile writes for the whole
     // tree. False (nothing written) for a part key outside its prefix or
     // parts out of order, and when the file refuses the block.
     static bool SaveInPartsToFile(VBaseDataFile& file, int32_t type, const VMultiData& outside,
@@ -226,9 +229,11 @@ private:
     Value& Put(std::wstring key);
     // Whether the setters keep the key under the window.
     bool InWindow(const std::wstring& key) const;
-    // Writes the entries into the writer of a block being made; adds their
-    // sizes otherwise.
-    static bool WriteEntries(const Map& entries, int32_t type, VBlockWriter* writer,
+    // The next bytes of a block's data; false when they cannot be taken.
+    using VByteSink = std::function<bool(const uint8_t*, uint64_t)>;
+    // Adds the entries' sizes, and hands their bytes to the sink when there
+    // is one.
+    static bool WriteEntries(const Map& entries, int32_t type, const VByteSink* sink,
                              uint64_t& size, uint64_t& count);
 
     Value undefined;

@@ -3,12 +3,144 @@
 
 #include "calclib/aprinfo/tagged_speeds.h"
 #include "baselib/log.h"
+#include "baselib/platform/file_system.h"
+#include "baselib/text.h"
 #include "o5flib/block_writer.h"
 #include "o5flib/data_block.h"
 #include "o5flib/tagged_fields.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
 namespace
 {
+// The bytes of a block put aside while its parts are made once, to be read
+// back once its length is known: packing a block takes its length before
+// the first byte. They go into a file without a name in the folder of the
+// measurement file, which the system removes with the last descriptor,
+// whatever becomes of the process; memory holds one piece.
+class VSpool
+{
+public:
+    // Below malloc's threshold for pieces of their own: freeing a larger
+    // one would raise that threshold, and later large blocks would stay in
+    // the heap.
+    static constexpr size_t PIECE = 64u << 10;
+
+    explicit VSpool(const std::wstring& besideFile)
+    {
+        std::filesystem::path folder = platform::ToNativePath(besideFile).parent_path();
+        if (folder.empty())
+            folder = ".";
+        fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd < 0)
+        {
+            // Folders on file systems without unnamed files: a name for
+            // the moment it takes to remove it.
+            std::string pattern = (folder / ".multidata.XXXXXX").string();
+            fd = mkostemp(pattern.data(), O_CLOEXEC);
+            if (fd >= 0)
+                unlink(pattern.c_str());
+        }
+        if (fd < 0)
+            VLogMessage(2) << L"Не удалось создать временный файл рядом с " << besideFile << L": "
+                           << ToWide(std::strerror(errno));
+        else
+            buffer.reserve(PIECE);
+    }
+    ~VSpool() { Close(); }
+    VSpool(const VSpool&) = delete;
+    VSpool& operator=(const VSpool&) = delete;
+
+    bool IsOpen() const { return fd >= 0; }
+    void Close()
+    {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+        std::vector<uint8_t>().swap(buffer);
+    }
+    // False, with the spool closed, when the file refuses the bytes.
+    bool Write(const uint8_t* bytes, uint64_t length)
+    {
+        while (length > 0)
+        {
+            const uint64_t n = std::min<uint64_t>(length, PIECE - buffer.size());
+            buffer.insert(buffer.end(), bytes, bytes + n);
+            bytes += n;
+            length -= n;
+            if (buffer.size() == PIECE && !Flush())
+                return false;
+        }
+        return true;
+    }
+    // Hands what is still in memory to the file; false, with the spool
+    // closed, when the file refuses it.
+    bool Flush()
+    {
+        const uint8_t* p = buffer.data();
+        size_t left = buffer.size();
+        while (left > 0)
+        {
+            const ssize_t w = write(fd, p, left);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+            {
+                VLogMessage(2) << L"Не удалось записать временный файл: "
+                               << (w < 0 ? ToWide(std::strerror(errno))
+                                         : std::wstring(L"нет места"));
+                Close();
+                return false;
+            }
+            p += w;
+            left -= static_cast<size_t>(w);
+        }
+        buffer.clear();
+        return true;
+    }
+    // Hands the length bytes put aside (after Flush) to the writer a piece
+    // at a time.
+    bool CopyTo(VBlockWriter& writer, uint64_t length)
+    {
+        buffer.resize(PIECE);
+        for (uint64_t at = 0; at < length;)
+        {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(length - at, PIECE));
+            size_t got = 0;
+            while (got < n)
+            {
+                const ssize_t r =
+                    pread(fd, buffer.data() + got, n - got, static_cast<off_t>(at + got));
+                if (r < 0 && errno == EINTR)
+                    continue;
+                if (r <= 0)
+                {
+                    VLogMessage(1)
+                        << L"Не удалось прочитать временный файл: "
+                        << (r < 0 ? ToWide(std::strerror(errno)) : std::wstring(L"конец файла"));
+                    return false;
+                }
+                got += static_cast<size_t>(r);
+            }
+            if (!writer.Write(buffer.data(), n))
+                return false;
+            at += n;
+        }
+        return true;
+    }
+
+private:
+    int fd = -1;
+    std::vector<uint8_t> buffer;
+};
+
 // Bytes of the tagged value of an entry.
 uint64_t ValueSize(const VMultiData::Value& v)
 {
@@ -220,61 +352,79 @@ bool VMultiData::SaveInPartsToFile(VBaseDataFile& file, int32_t type, const VMul
                                    const std::function<void(uint64_t, VMultiData&)>& makePart)
 {
     const VUtf16Less less;
-    uint64_t size = 0;
-    uint64_t count = 0;
-    WriteEntries(outside.entries, type, nullptr, size, count);
     VMultiData part;
-    std::wstring previous;
-    for (uint64_t k = 0; k < parts; ++k)
+    // Walks the entries in key order into put: the entries outside the parts
+    // up to a part's prefix go before it. False for parts out of order, a
+    // key outside its part, or put refusing bytes.
+    auto walk = [&](const VByteSink& put, uint64_t& size, uint64_t& count)
     {
-        const std::wstring prefix = partPrefix(k);
-        if (k > 0 && !less(previous, prefix))
+        std::wstring previous;
+        auto next = outside.entries.begin();
+        for (uint64_t k = 0; k < parts; ++k)
         {
-            VLogMessage(1) << L"Части набора параметров не по порядку: " << previous << L", "
-                           << prefix;
-            return false;
-        }
-        part.Clear();
-        makePart(k, part);
-        for (const auto& entry : part.entries)
-            if (entry.first.compare(0, prefix.size(), prefix) != 0)
+            std::wstring prefix = partPrefix(k);
+            if (k > 0 && !less(previous, prefix))
             {
-                VLogMessage(1) << L"Ключ " << entry.first << L" вне своей части " << prefix;
+                VLogMessage(1) << L"Части набора параметров не по порядку: " << previous << L", "
+                               << prefix;
                 return false;
             }
-        WriteEntries(part.entries, type, nullptr, size, count);
-        previous = prefix;
-    }
-    if (count == 0)
+            Map before;
+            while (next != outside.entries.end() && !less(prefix, next->first))
+            {
+                before.insert(*next);
+                ++next;
+            }
+            part.Clear();
+            makePart(k, part);
+            for (const auto& entry : part.entries)
+                if (entry.first.compare(0, prefix.size(), prefix) != 0)
+                {
+                    VLogMessage(1) << L"Ключ " << entry.first << L" вне своей части " << prefix;
+                    return false;
+                }
+            if (!WriteEntries(before, type, &put, size, count) ||
+                !WriteEntries(part.entries, type, &put, size, count))
+                return false;
+            previous = std::move(prefix);
+        }
+        const Map after(next, outside.entries.end());
+        return WriteEntries(after, type, &put, size, count);
+    };
+
+    // The parts are made once, their bytes put aside; only when nothing can
+    // be put aside are they made twice, once to measure the block and once
+    // to write it.
+    VSpool spool(file.GetFileName());
+    uint64_t size = 0;
+    uint64_t count = 0;
+    const VByteSink aside = [&spool](const uint8_t* bytes, uint64_t length)
+    {
+        // A spool that fails is given up; the walk goes on measuring.
+        if (spool.IsOpen())
+            spool.Write(bytes, length);
+        return true;
+    };
+    if (!walk(aside, size, count) || count == 0)
         return false;
+    // The last bytes reach the file before the block starts: a spool that
+    // fails now still leaves the way of making the parts twice.
+    if (spool.IsOpen())
+        spool.Flush();
 
     VBlockWriter writer(file);
     if (!BeginTreeBlock(writer, type, size, count, outside.GetRecordCount()))
         return false;
+    if (spool.IsOpen())
+        return spool.CopyTo(writer, size) && writer.Finish();
     uint64_t written = 0;
     uint64_t entries = 0;
-    // The entries outside the parts up to a part's prefix go before it.
-    auto next = outside.entries.begin();
-    for (uint64_t k = 0; k < parts; ++k)
-    {
-        const std::wstring prefix = partPrefix(k);
-        Map before;
-        while (next != outside.entries.end() && !less(prefix, next->first))
-        {
-            before.insert(*next);
-            ++next;
-        }
-        part.Clear();
-        makePart(k, part);
-        if (!WriteEntries(before, type, &writer, written, entries) ||
-            !WriteEntries(part.entries, type, &writer, written, entries))
-            return false;
-    }
-    Map after(next, outside.entries.end());
-    return WriteEntries(after, type, &writer, written, entries) && writer.Finish();
+    const VByteSink toWriter = [&writer](const uint8_t* bytes, uint64_t length)
+    { return writer.Write(bytes, length); };
+    return walk(toWriter, written, entries) && writer.Finish();
 }
 
-bool VMultiData::WriteEntries(const Map& entries, int32_t type, VBlockWriter* writer,
+bool VMultiData::WriteEntries(const Map& entries, int32_t type, const VByteSink* sink,
                               uint64_t& size, uint64_t& count)
 {
     uint64_t length = 0;
@@ -285,7 +435,7 @@ bool VMultiData::WriteEntries(const Map& entries, int32_t type, VBlockWriter* wr
             ++count;
         }
     size += length;
-    if (!writer || length == 0)
+    if (!sink || length == 0)
         return true;
     VDataBlock buffer;
     if (!buffer.Allocate(type, VALUE_OTHER, length, 0, 0, 0, false, false))
@@ -295,7 +445,7 @@ bool VMultiData::WriteEntries(const Map& entries, int32_t type, VBlockWriter* wr
         if (value.kind != UNDEFINED &&
             (!WriteTaggedString(key, buffer, offset) || !WriteValue(value, buffer, offset)))
             return false;
-    return offset == length && writer->Write(buffer.GetData(), length);
+    return offset == length && (*sink)(buffer.GetData(), length);
 }
 
 bool VMultiData::SaveInWindowsToFile(VBaseDataFile& file, int32_t type,
@@ -332,10 +482,12 @@ bool VMultiData::SaveInWindowsToFile(VBaseDataFile& file, int32_t type,
     VBlockWriter writer(file);
     if (!BeginTreeBlock(writer, type, size, count, recordCount))
         return false;
+    const VByteSink toWriter = [&writer](const uint8_t* bytes, uint64_t length)
+    { return writer.Write(bytes, length); };
     uint64_t written = 0;
     uint64_t entries = 0;
     if (ceilings.empty())
-        return WriteEntries(part.entries, type, &writer, written, entries) && writer.Finish();
+        return WriteEntries(part.entries, type, &toWriter, written, entries) && writer.Finish();
     part.window.cap = 0;
     part.window.hasCeiling = true;
     for (size_t k = 0; k <= ceilings.size(); ++k)
@@ -348,7 +500,7 @@ bool VMultiData::SaveInWindowsToFile(VBaseDataFile& file, int32_t type,
             part.window.ceiling = ceilings[k];
         part.Clear();
         fill(part);
-        if (!WriteEntries(part.entries, type, &writer, written, entries))
+        if (!WriteEntries(part.entries, type, &toWriter, written, entries))
             return false;
     }
     return writer.Finish();

@@ -66,7 +66,8 @@ std::wregex MakeCommentExpression(const std::wstring& pattern)
 // form with six digits or in the fixed form with the given decimals
 // (printf's "%g" and "%.Nf" in the C locale, whatever the process's locale),
 // whole numbers in full. Written without a stream: the texts of every
-// overstep of a ride are made twice at its conversion.
+// overstep of a ride, hundreds of thousands on a long one, are made at its
+// conversion.
 template <class T>
 void AppendOverstepNumber(std::wstring& text, T number,
                           std::chars_format form = std::chars_format::general, int digits = 6)

@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -478,6 +480,96 @@ TEST(MultiDataBlock, ATreeWrittenInPartsIsTheWholeTreesBlock)
         file, 210, outside, 3, [](uint64_t k) { return std::to_wstring(k) + L"."; },
         [&](uint64_t k, VMultiData& tree) { makeRecord(k + 1, tree); }));
     EXPECT_EQ(file.GetBlockCount(), 0u);
+}
+
+// A tree in parts whose bytes run over many pieces is the whole tree's
+// block, whether its bytes wait beside the file or, where the file's folder
+// is gone, its parts are made twice; a part that throws leaves the file as
+// it was and no file behind.
+TEST(MultiDataBlock, ALargeTreeInPartsIsTheWholeTreesBlock)
+{
+    const uint64_t records = 300;
+    VMultiData outside;
+    outside.SetRecordCount(records);
+    outside.SetString(L"3/between", L"между частями");
+    std::vector<uint64_t> made(records, 0);
+    // About 12 kB a record: 3.6 MB in all, over several of the pieces that
+    // memory holds.
+    auto makeRecord = [&made](uint64_t i, VMultiData& tree)
+    {
+        ++made[i];
+        tree.SetString(MakeRecordKey(L"", i, L"text"),
+                       std::wstring(6000, static_cast<wchar_t>(L'А' + i % 32)));
+        tree.SetInt(MakeRecordKey(L"", i, L"km"), static_cast<int64_t>(i));
+    };
+    VMultiData whole = outside;
+    for (uint64_t i = 0; i < records; ++i)
+        makeRecord(i, whole);
+    const std::vector<uint64_t> order = VMultiData::RecordsInKeyOrder(records);
+    auto prefix = [&](uint64_t k) { return std::to_wstring(order[k]) + L"."; };
+
+    Folder folder;
+    VBaseDataFile file;
+    file.Open(folder.File("whole.o5f"), 3);
+    ASSERT_TRUE(whole.SaveToFile(file, 210));
+    file.Close();
+    Bytes expected = ReadAll(folder.File("whole.o5f"));
+    std::memset(expected.data() + O5F_FILE_HEADER_SIZE + BH_TIME1, 0, 32);
+
+    for (const bool folderGone : {false, true})
+    {
+        SCOPED_TRACE(folderGone ? "folder gone" : "folder there");
+        Folder other;
+        std::filesystem::path at = other.path / "0";
+        std::filesystem::create_directory(at);
+        const std::filesystem::path name = "parts.o5f";
+        // Opens the file (made anew, or as it is); with folderGone its
+        // folder then moves away, so that nothing can be made beside the
+        // file.
+        auto open = [&](int mode)
+        {
+            file.Open((at / name).wstring(), mode);
+            if (folderGone)
+            {
+                const auto moved = at.string() + "0";
+                std::filesystem::rename(at, moved);
+                at = moved;
+            }
+        };
+        open(3);
+        std::fill(made.begin(), made.end(), 0);
+        ASSERT_TRUE(VMultiData::SaveInPartsToFile(file, 210, outside, records, prefix,
+                                                  [&](uint64_t k, VMultiData& tree)
+                                                  { makeRecord(order[k], tree); }));
+        file.Close();
+        EXPECT_EQ(std::count(made.begin(), made.end(), folderGone ? 2 : 1), records);
+        Bytes b = ReadAll((at / name).wstring());
+        ASSERT_EQ(b.size(), expected.size());
+        std::memset(b.data() + O5F_FILE_HEADER_SIZE + BH_TIME1, 0, 32);
+        EXPECT_TRUE(b == expected);
+
+        // A part that fails half way through the block as it is written
+        // (when made twice, the second time).
+        open(2);
+        std::fill(made.begin(), made.end(), 0);
+        EXPECT_THROW(VMultiData::SaveInPartsToFile(
+                         file, 211, outside, records, prefix,
+                         [&](uint64_t k, VMultiData& tree)
+                         {
+                             if (k == records / 2 && made[order[k]] == (folderGone ? 1 : 0))
+                                 throw std::runtime_error("record unreadable");
+                             makeRecord(order[k], tree);
+                         }),
+                     std::runtime_error);
+        EXPECT_EQ(file.GetBlockCount(), 1u);
+        file.Close();
+        Bytes after = ReadAll((at / name).wstring());
+        std::memset(after.data() + O5F_FILE_HEADER_SIZE + BH_TIME1, 0, 32);
+        EXPECT_TRUE(after == expected);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(at),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
 }
 
 // A tree written a window of keys at a time is the whole tree's block, byte

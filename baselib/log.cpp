@@ -32,11 +32,99 @@ VLogRecord::VLogRecord(const wchar_t* text, int level)
 
 VLogRecord::VLogRecord(const char* text, int level) : VLogRecord(ToWide(text), level) {}
 
-VLogRecord::VLogRecord(const std::wstring& text, int level, const VDateTime& time,
-                       bool continuation)
-    : text(text), level(level), time(time), continuation(continuation)
+VLogRecord::VLogRecord(std::wstring text, int level, const VDateTime& time, bool continuation)
+    : text(std::move(text)), level(level), time(time), continuation(continuation)
 {
 }
+
+namespace
+{
+// The kept form of a text: UTF-8 for every value below U+200000 (surrogates
+// and all, one by one), and the values above as 0xF8 and six further bytes
+// of six bits each, so that every wchar_t value, negative ones included,
+// comes back. Each character has exactly one byte that is not 10xxxxxx.
+std::string PackText(const std::wstring& text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    for (const wchar_t w : text)
+    {
+        const auto c = static_cast<uint32_t>(w);
+        if (c < 0x80)
+        {
+            out += static_cast<char>(c);
+            continue;
+        }
+        int tail = 0;
+        if (c < 0x800)
+        {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            tail = 1;
+        }
+        else if (c < 0x10000)
+        {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            tail = 2;
+        }
+        else if (c < 0x200000)
+        {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            tail = 3;
+        }
+        else
+        {
+            out += static_cast<char>(0xF8);
+            tail = 6;
+        }
+        for (int i = tail - 1; i >= 0; --i)
+            out += static_cast<char>(0x80 | ((c >> (6 * i)) & 0x3F));
+    }
+    return out;
+}
+
+std::wstring UnpackText(const std::string& bytes)
+{
+    std::wstring out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();)
+    {
+        const auto lead = static_cast<unsigned char>(bytes[i++]);
+        uint32_t c = lead;
+        int tail = 0;
+        if (lead >= 0xF8)
+        {
+            c = 0;
+            tail = 6;
+        }
+        else if (lead >= 0xF0)
+        {
+            c = lead & 0x07;
+            tail = 3;
+        }
+        else if (lead >= 0xE0)
+        {
+            c = lead & 0x0F;
+            tail = 2;
+        }
+        else if (lead >= 0xC0)
+        {
+            c = lead & 0x1F;
+            tail = 1;
+        }
+        for (; tail > 0 && i < bytes.size(); --tail)
+            c = (c << 6) | (static_cast<unsigned char>(bytes[i++]) & 0x3F);
+        out += static_cast<wchar_t>(c);
+    }
+    return out;
+}
+
+// The characters of a kept text.
+size_t PackedLength(const std::string& bytes)
+{
+    return static_cast<size_t>(std::count_if(bytes.begin(), bytes.end(), [](char b)
+                                             { return (static_cast<unsigned char>(b) & 0xC0) != 0x80; }));
+}
+} // namespace
 
 std::wstring LogLevelName(int level)
 {
@@ -86,8 +174,6 @@ void VLogRecords::Write(const VLogRecord& record, const std::wstring& path)
                         L")";
             VLogRecord line(std::move(part), record.GetLevel(), record.GetTime(), !first);
             first = false;
-            if (line.GetLevel() <= shownLevel)
-                shown.push_back(line);
             if (file.is_open())
             {
                 const std::string bytes = FormatLogLine(line) + "\r\n";
@@ -95,7 +181,10 @@ void VLogRecords::Write(const VLogRecord& record, const std::wstring& path)
                 file.flush();
             }
             bytes += line.GetText().size() * sizeof(wchar_t);
-            all.push_back(std::move(line));
+            all.push_back(Kept{PackText(line.GetText()), line.GetTime(), line.GetLevel(),
+                               line.IsContinuation()});
+            if (line.GetLevel() <= shownLevel)
+                shown.push_back(firstNumber + all.size() - 1);
             while (all.size() > kept || (bytes > keptBytes && all.size() > 1))
                 DropOldest();
         }
@@ -108,29 +197,31 @@ void VLogRecords::Write(const VLogRecord& record, const std::wstring& path)
 void VLogRecords::DropOldest()
 {
     // The oldest kept record is the oldest shown one when shown.
-    if (all.front().GetLevel() <= shownLevel)
+    if (all.front().level <= shownLevel)
         shown.pop_front();
-    bytes -= all.front().GetText().size() * sizeof(wchar_t);
+    bytes -= PackedLength(all.front().text) * sizeof(wchar_t);
     all.pop_front();
+    ++firstNumber;
 }
 
 void VLogRecords::SetLevel(int level)
 {
     shownLevel = level;
     shown.clear();
-    for (const VLogRecord& r : all)
+    for (size_t i = 0; i < all.size(); ++i)
     {
-        if (r.GetLevel() <= level)
-            shown.push_back(r);
+        if (all[i].level <= level)
+            shown.push_back(firstNumber + i);
     }
 }
 
-const VLogRecord& VLogRecords::GetShown(uint64_t index) const
+VLogRecord VLogRecords::GetShown(uint64_t index) const
 {
     if (index >= shown.size())
         throw std::out_of_range("log record index " + std::to_string(index) + " out of range (" +
                                 std::to_string(shown.size()) + " records)");
-    return shown[index];
+    const Kept& kept = all[shown[index] - firstNumber];
+    return VLogRecord(UnpackText(kept.text), kept.level, kept.time, kept.continuation);
 }
 
 VLog& VLog::Instance()

@@ -5,7 +5,10 @@
 // file and keeps one record per line in memory: every record in "all", and
 // those at or below the shown level in "shown", the list that the log viewer
 // reads by index. Memory keeps the newest LOG_KEPT_RECORDS records (the
-// oldest go first, from both lists); the file receives every line. The file
+// oldest go first, from both lists); the file receives every line. A kept
+// record holds its text in a compact multi-byte form and the shown list only
+// refers to kept records: a record read back is made anew, equal to the
+// one written. The file
 // is opened, appended to and closed for every entry,
 // so other programs may read, copy or move it between entries; when it cannot
 // be opened (no path yet, a missing or read-only folder) the records still go
@@ -31,7 +34,8 @@
 // only the recent past (the file holds the rest).
 constexpr size_t LOG_KEPT_RECORDS = 100000;
 // The same for the text of the kept records, in bytes of their wide
-// characters: long lines must not make the records' bound a gigabyte.
+// characters (whatever form memory holds them in): long lines must not make
+// the records' bound a gigabyte.
 constexpr size_t LOG_KEPT_BYTES = 16 * 1024 * 1024;
 // A longer line is cut here and ends in a note of its full length.
 constexpr size_t LOG_LINE_LIMIT = 2000;
@@ -47,7 +51,7 @@ public:
     VLogRecord(const wchar_t* text, int level);
     VLogRecord(const char* text, int level);
     // A line of an entry, with the entry's time.
-    VLogRecord(const std::wstring& text, int level, const VDateTime& time, bool continuation);
+    VLogRecord(std::wstring text, int level, const VDateTime& time, bool continuation);
 
     const std::wstring& GetText() const { return text; }
     int GetLevel() const { return level; }
@@ -85,18 +89,32 @@ public:
     void SetLevel(int level);
     int GetLevel() const { return shownLevel; }
     size_t GetShownCount() const { return shown.size(); }
-    // Throws std::out_of_range past the end.
-    const VLogRecord& GetShown(uint64_t index) const;
+    // A copy of a shown record; throws std::out_of_range past the end.
+    VLogRecord GetShown(uint64_t index) const;
     size_t GetAllCount() const { return all.size(); }
-    // The bytes of the kept records' texts.
+    // The bytes of the kept records' texts, counted as wide characters.
     size_t GetKeptBytes() const { return bytes; }
 
 private:
+    // A kept line. A long ride keeps tens of thousands of them: the text is
+    // held as UTF-8 (any wide value, even one that is no character, comes
+    // back as it was written), a quarter of the wide form for Latin text and
+    // half of it for Cyrillic.
+    struct Kept
+    {
+        std::string text;
+        VDateTime time;
+        int level;
+        bool continuation;
+    };
+
     void DropOldest();
 
-    // shown is always the records of all at or below shownLevel, in order.
-    std::deque<VLogRecord> shown;
-    std::deque<VLogRecord> all;
+    // all[i] is the record numbered firstNumber + i; shown holds the numbers
+    // of the records of all at or below shownLevel, in order.
+    std::deque<Kept> all;
+    std::deque<uint64_t> shown;
+    uint64_t firstNumber = 0;
     int shownLevel;
     size_t kept;
     size_t keptBytes;

@@ -15,6 +15,7 @@
 // The windows are real: without a display the program runs itself again
 // under xvfb-run.
 #include "rt/ride/folders.h"
+#include "rt/rt_utils.h"
 #include "rt/shell/main_frame.h"
 #include "rt/shell/start_ride_dialog.h"
 #include "uilib/common/choosers.h"
@@ -204,6 +205,9 @@ struct VProgramRide
 
 int main(int argc, char** argv)
 {
+    // The program's own start, before any thread: the rides' children
+    // inherit it.
+    LimitAllocatorArenas();
     std::vector<int> kms{10, 100};
     for (int i = 1; i < argc; ++i)
     {

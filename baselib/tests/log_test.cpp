@@ -296,3 +296,41 @@ TEST_F(LogTest, MemoryIsBoundedInBytesAndLongLinesAreCut)
                        std::to_wstring(LOG_LINE_LIMIT + 500) + L")");
     EXPECT_NE(ReadFileBytes(file).find("всего символов: 2500)\r\n"), std::string::npos);
 }
+
+// Memory keeps the texts in a multi-byte form of their own: every wide
+// value, whether a character or not, must come back as it was written, and
+// the byte bound must keep the same records as when they were held wide.
+TEST_F(LogTest, KeptTextsComeBackAsWrittenAndTheByteBoundCountsWideCharacters)
+{
+    const std::vector<std::wstring> texts{
+        L"Путь 12001-1, км 17",
+        std::wstring(L"рельс \U0001F686 \U0010FFFF конец"),
+        std::wstring{L'a', static_cast<wchar_t>(0x7F), static_cast<wchar_t>(0x80),
+                     static_cast<wchar_t>(0x7FF), static_cast<wchar_t>(0x800),
+                     static_cast<wchar_t>(0xFFFF), static_cast<wchar_t>(0x10000)},
+        // A lone surrogate, values past U+10FFFF and a negative one.
+        std::wstring{static_cast<wchar_t>(0xD800), L'x', static_cast<wchar_t>(0x1FFFFF),
+                     static_cast<wchar_t>(0x200000), static_cast<wchar_t>(0x7FFFFFFF),
+                     static_cast<wchar_t>(-1)},
+    };
+    VLog log;
+    log.SetLevel(4);
+    for (const std::wstring& text : texts)
+        log.Write(VLogRecord(text, 3));
+    ASSERT_EQ(log.GetRecordCount(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(log.GetRecord(i).GetText(), texts[i]) << i;
+
+    // Cyrillic lines of 100 characters count 400 bytes each, as wide ones
+    // did: a bound of 1,000 keeps the newest two, at both levels.
+    VLog bounded(LOG_KEPT_RECORDS, 1000);
+    for (int i = 0; i < 5; ++i)
+        bounded.Write(VLogRecord(std::wstring(98, L'ж') + L" " + std::to_wstring(i), 3 + i % 2));
+    EXPECT_EQ(bounded.GetKeptBytes(), 800u);
+    ASSERT_EQ(bounded.GetRecordCount(), 1u);
+    EXPECT_EQ(bounded.GetRecord(0).GetText(), std::wstring(98, L'ж') + L" 4");
+    bounded.SetLevel(4);
+    ASSERT_EQ(bounded.GetRecordCount(), 2u);
+    EXPECT_EQ(bounded.GetRecord(0).GetText(), std::wstring(98, L'ж') + L" 3");
+    EXPECT_EQ(bounded.GetRecord(0).GetLevel(), 4);
+}

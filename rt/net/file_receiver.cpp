@@ -19,7 +19,8 @@
 
 namespace
 {
-constexpr size_t FAST_CHUNK = 1024;
+// A fast replay's chunk: the queue holds at most the limit and one chunk.
+constexpr size_t FAST_CHUNK = 256;
 constexpr size_t PACED_CHUNK = 64;
 constexpr uint64_t MAX_WAIT_MS = 60000;
 // The longest sleep between two looks at the stop request.

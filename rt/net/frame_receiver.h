@@ -45,8 +45,10 @@ public:
     static constexpr size_t NETWORK_QUEUE_LIMIT = 16384;
     // How often a held reading looks at the queue again.
     static constexpr int HOLD_CHECK_MS = 5;
-    // A replay waits while the queue holds more frames than this.
-    static constexpr size_t REPLAY_QUEUE_LIMIT = 1024;
+    // A replay waits while the queue holds more frames than this. A fast
+    // replay reads far faster than the ride thread takes frames, so its
+    // queue stays full for the whole ride: some 2 KB a decoded frame.
+    static constexpr size_t REPLAY_QUEUE_LIMIT = 256;
 
     using Decoder = std::function<VRtImportedParameter(const VRtRawFrame&)>;
 

@@ -99,7 +99,12 @@ void VRtGpsTrack::Merge(const Batch& batch)
             run->present.set(slot);
             ++count;
         }
-        run->points[slot] = point;
+        run->latitude[slot] = point.latitude;
+        run->longitude[slot] = point.longitude;
+        run->altitude[slot] = point.altitude;
+        run->hasLatitude[slot] = point.hasLatitude;
+        run->hasLongitude[slot] = point.hasLongitude;
+        run->hasAltitude[slot] = point.hasAltitude;
     }
     if (batch.empty())
         return;
@@ -128,7 +133,15 @@ VRtGpsPoint VRtGpsTrack::GetGpsPoint(double coord) const
     const size_t slot = static_cast<size_t>(key & (RUN_METRES - 1));
     if (it == runs.end() || !it->second->present.test(slot))
         return VRtGpsPoint();
-    return it->second->points[slot];
+    const Run& run = *it->second;
+    VRtGpsPoint point;
+    point.latitude = run.latitude[slot];
+    point.longitude = run.longitude[slot];
+    point.altitude = run.altitude[slot];
+    point.hasLatitude = run.hasLatitude[slot];
+    point.hasLongitude = run.hasLongitude[slot];
+    point.hasAltitude = run.hasAltitude[slot];
+    return point;
 }
 
 size_t VRtGpsTrack::Size() const

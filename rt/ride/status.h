@@ -102,13 +102,20 @@ public:
 private:
     // A ride has a position for nearly every metre: they are kept in runs of
     // consecutive metres, each slot with a flag of its own, since a map node
-    // per metre took 80 bytes, 8 MB every 100 km of the ride.
+    // per metre took 80 bytes, 8 MB every 100 km of the ride. The values and
+    // the flags are kept apart, 24 bytes a metre rather than a whole point's
+    // padded 32.
     static constexpr int RUN_SHIFT = 6;
     static constexpr int32_t RUN_METRES = 1 << RUN_SHIFT;
     struct Run
     {
-        std::array<VRtGpsPoint, RUN_METRES> points;
+        std::array<double, RUN_METRES> latitude;
+        std::array<double, RUN_METRES> longitude;
+        std::array<double, RUN_METRES> altitude;
         std::bitset<RUN_METRES> present;
+        std::bitset<RUN_METRES> hasLatitude;
+        std::bitset<RUN_METRES> hasLongitude;
+        std::bitset<RUN_METRES> hasAltitude;
     };
 
     // Guards runs and count; the ride thread merges, the user-interface

@@ -1,4 +1,5 @@
 // The entry of the live program.
+#include "rt/rt_utils.h"
 #include "rt/shell/app.h"
 
 #include <wx/debug.h>
@@ -8,6 +9,7 @@ wxIMPLEMENT_APP_NO_MAIN(VRtApp);
 
 int main(int argc, char** argv)
 {
+    LimitAllocatorArenas();
     // A failed toolkit assertion neither stops nor shows anything.
     wxSetAssertHandler(nullptr);
     wxLog::SetLogLevel(wxLOG_Info);

@@ -166,8 +166,9 @@ TEST(FileReceiver, BackPressurePauseAndContinue)
     LogMark mark;
     VRtReceiverASIO receiver;
     ASSERT_TRUE(receiver.Start(ReplayData(dir.path / "ride.inm", SOURCE_INM_FAST), L""));
-    // One chunk waiting and one more queued: then the replay holds.
-    ASSERT_TRUE(WaitFor([&] { return QueueSize(receiver) == 2048; }));
+    // The limit's 256 frames waiting and one more chunk of 256 queued: then
+    // the replay holds.
+    ASSERT_TRUE(WaitFor([&] { return QueueSize(receiver) == 512; }));
     receiver.SetPaused(true);
     ASSERT_TRUE(WaitFor([&] { return Count(mark.Since(), 4, L"FileReceiver: пауза") == 1; }));
     receiver.SetPaused(false);
@@ -186,7 +187,7 @@ TEST(FileReceiver, ContinueBeforeTheReplayLooksIsNotLost)
     WriteInmFile(dir.path / "ride.inm", Ride(9, 3000));
     VRtReceiverASIO receiver;
     ASSERT_TRUE(receiver.Start(ReplayData(dir.path / "ride.inm", SOURCE_INM_FAST), L""));
-    ASSERT_TRUE(WaitFor([&] { return QueueSize(receiver) == 2048; }));
+    ASSERT_TRUE(WaitFor([&] { return QueueSize(receiver) == 512; }));
     // A pause the operator ends at once, while the replay holds: the replay
     // must go on to the end of the file afterwards.
     receiver.SetPaused(true);
@@ -203,14 +204,14 @@ TEST(FileReceiver, StopDuringPauseEndsAtOnceWithoutEndOfFile)
     LogMark mark;
     VRtReceiverASIO receiver;
     ASSERT_TRUE(receiver.Start(ReplayData(dir.path / "ride.inm", SOURCE_INM_FAST), L""));
-    ASSERT_TRUE(WaitFor([&] { return QueueSize(receiver) == 2048; }));
+    ASSERT_TRUE(WaitFor([&] { return QueueSize(receiver) == 512; }));
     receiver.SetPaused(true);
     ASSERT_TRUE(WaitFor([&] { return Count(mark.Since(), 4, L"FileReceiver: пауза") == 1; }));
     StopWithWatchdog(receiver);
     EXPECT_EQ(Count(mark.Since(), 3, L"FileReceiver: завершение работы"), 1u);
     EXPECT_EQ(Count(mark.Since(), 4, L"FileReceiver: конец файла"), 0u);
     EXPECT_FALSE(receiver.endOfFile.is_set());
-    EXPECT_EQ(QueueSize(receiver), 2048u); // frames stay for the owner
+    EXPECT_EQ(QueueSize(receiver), 512u); // frames stay for the owner
 }
 
 TEST(FileReceiver, PacedReplayReadsChunksOf64)

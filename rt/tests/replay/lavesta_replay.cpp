@@ -19,6 +19,7 @@
 // stop does and ends the driver without converting. Exit status 0 on
 // success, 1 when a step failed, 2 for bad arguments, 3 when a signal ended
 // the ride (a second signal ends the driver at once, with status 3).
+#include "rt/rt_utils.h"
 #include "rt/tests/replay/replay_kit.h"
 
 #include "baselib/exception.h"
@@ -190,6 +191,8 @@ int RunReplay(const std::map<std::string, std::string>& args,
 
 int main(int argc, char** argv)
 {
+    // As the program does.
+    LimitAllocatorArenas();
     std::map<std::string, std::string> args;
     std::vector<std::pair<std::wstring, std::wstring>> detect;
     bool paced = false;

@@ -135,6 +135,10 @@ TEST(GpsTrack, LookupByTruncatedMetre)
     EXPECT_TRUE(at12.hasLatitude);
     EXPECT_TRUE(at12.hasLongitude);
     EXPECT_EQ(at12.longitude, 37.5);
+    // Each value and flag comes back as its own.
+    EXPECT_EQ(at12.latitude, 55.1);
+    EXPECT_FALSE(at12.hasAltitude);
+    EXPECT_FALSE(track.GetGpsPoint(0).hasLatitude || track.GetGpsPoint(0).hasLongitude);
     EXPECT_TRUE(track.GetGpsPoint(-0.5).hasAltitude);
     EXPECT_EQ(track.GetGpsPoint(-0.5).altitude, 140);
     for (double x : {13.0, 11.99, -1.0, 1e300, std::nan("")})

@@ -61,43 +61,75 @@ public:
     bool forward;
 };
 
+// A failed read of a ride file of records.
+struct VRecordReadError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+// A ride file of records of one size, read where it is asked.
+class VRecordFile
+{
+public:
+    VRecordFile() = default;
+    ~VRecordFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    VRecordFile(const VRecordFile&) = delete;
+    VRecordFile& operator=(const VRecordFile&) = delete;
+
+    // False when the file is missing, cannot be opened or is no plain file;
+    // a trailing partial record is not counted.
+    bool Open(const VFileName& path, size_t recordSize)
+    {
+        fd = ::open(platform::ToNativePath(path.GetFullPath()).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        struct stat st{};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        count = static_cast<uint64_t>(st.st_size) / recordSize;
+        return true;
+    }
+    uint64_t GetCount() const { return count; }
+
+    // Reads length bytes from the offset whole, or throws VRecordReadError.
+    void Read(void* to, uint64_t length, uint64_t offset) const
+    {
+        auto* bytes = static_cast<char*>(to);
+        uint64_t done = 0;
+        while (done < length)
+        {
+            const ssize_t got =
+                ::pread(fd, bytes + done, length - done, static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                throw VRecordReadError(got < 0 ? std::strerror(errno) : "file shortened");
+            done += static_cast<uint64_t>(got);
+        }
+    }
+
+private:
+    int fd = -1;
+    uint64_t count = 0;
+};
+
 // A file of fixed-size records read a few pieces at a time: the oversteps of
 // a rough ride fill hundreds of megabytes, which a whole mapping would add
 // to the conversion's memory. Records are asked for in the order of their
 // numbers as texts (0, 1, 10, 100, ..., 101, ..., 11, ...), which comes
 // back to the same neighbourhoods at each number of digits: the few pieces
 // used last are kept. A failed read throws VRecordReadError.
-struct VRecordReadError : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
-
 template <class T> class VRecordFileReader
 {
 public:
-    VRecordFileReader() = default;
-    ~VRecordFileReader()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    VRecordFileReader(const VRecordFileReader&) = delete;
-    VRecordFileReader& operator=(const VRecordFileReader&) = delete;
-
     // False when the file is missing or cannot be opened; a trailing partial
     // record is not counted.
-    bool Open(const VFileName& path)
-    {
-        fd = ::open(platform::ToNativePath(path.GetFullPath()).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        const off_t size = ::lseek(fd, 0, SEEK_END);
-        if (size < 0)
-            return false;
-        count = static_cast<uint64_t>(size) / sizeof(T);
-        return true;
-    }
-    uint64_t GetCount() const { return count; }
+    bool Open(const VFileName& path) { return file.Open(path, sizeof(T)); }
+    uint64_t GetCount() const { return file.GetCount(); }
 
     // Record i, i below the count.
     const T& Get(uint64_t i)
@@ -133,27 +165,14 @@ private:
     {
         slot.loaded = false;
         const uint64_t first = piece * PIECE_RECORDS;
-        const uint64_t n = std::min(PIECE_RECORDS, count - first);
+        const uint64_t n = std::min(PIECE_RECORDS, file.GetCount() - first);
         slot.records.resize(n);
-        auto* bytes = reinterpret_cast<char*>(slot.records.data());
-        const uint64_t length = n * sizeof(T);
-        uint64_t done = 0;
-        while (done < length)
-        {
-            const ssize_t got = ::pread(fd, bytes + done, length - done,
-                                        static_cast<off_t>(first * sizeof(T) + done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                throw VRecordReadError(got < 0 ? std::strerror(errno) : "file shortened");
-            done += static_cast<uint64_t>(got);
-        }
+        file.Read(slot.records.data(), n * sizeof(T), first * sizeof(T));
         slot.index = piece;
         slot.loaded = true;
     }
 
-    int fd = -1;
-    uint64_t count = 0;
+    VRecordFile file;
     uint64_t clock = 0;
     std::array<VPiece, 8> pieces;
 };
@@ -164,29 +183,10 @@ private:
 template <class T> class VFrameFileReader
 {
 public:
-    VFrameFileReader() = default;
-    ~VFrameFileReader()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    VFrameFileReader(const VFrameFileReader&) = delete;
-    VFrameFileReader& operator=(const VFrameFileReader&) = delete;
-
     // False when the file is missing or cannot be opened; a trailing partial
     // record is not counted.
-    bool Open(const VFileName& path)
-    {
-        fd = ::open(platform::ToNativePath(path.GetFullPath()).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        struct stat st{};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-            return false;
-        count = static_cast<uint64_t>(st.st_size) / sizeof(T);
-        return true;
-    }
-    uint64_t GetCount() const { return count; }
+    bool Open(const VFileName& path) { return file.Open(path, sizeof(T)); }
+    uint64_t GetCount() const { return file.GetCount(); }
 
     // As VMemoryMappedContainer::IsConstant: no record, or every record
     // equal to the first (a NaN equals nothing); never under WRITE_ZEROS 1
@@ -198,7 +198,7 @@ public:
         T first{};
         bool any = false;
         bool constant = true;
-        ForEachPiece(count, 1,
+        ForEachPiece(file.GetCount(), 1,
                      [&](uint64_t, T* values, uint64_t k)
                      {
                          if (!any)
@@ -266,23 +266,10 @@ public:
 private:
     void Read(uint64_t first, uint64_t k)
     {
-        auto* bytes = reinterpret_cast<char*>(buffer.data());
-        const uint64_t length = k * sizeof(T);
-        uint64_t done = 0;
-        while (done < length)
-        {
-            const ssize_t got = ::pread(fd, bytes + done, length - done,
-                                        static_cast<off_t>(first * sizeof(T) + done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                throw VRecordReadError(got < 0 ? std::strerror(errno) : "file shortened");
-            done += static_cast<uint64_t>(got);
-        }
+        file.Read(buffer.data(), k * sizeof(T), first * sizeof(T));
     }
 
-    int fd = -1;
-    uint64_t count = 0;
+    VRecordFile file;
     std::vector<T> buffer;
     // The buffer holds the piece of InOrder from that frame.
     bool held = false;

@@ -11,6 +11,7 @@
 #include "baselib/version.h"
 #include "calclib/aprinfo/aprinfo.h"
 #include "calclib/dataset/data_set.h"
+#include "calclib/dataset/header_fields.h"
 #include "calclib/dataset/mime_types.h"
 #include "calclib/options/calc_options.h"
 #include "calclib/options/detect_options.h"
@@ -247,9 +248,9 @@ VRtParameter MakeFrame(uint32_t i, int32_t direction)
 }
 
 // Index of the frame written as ride frame i, in the converted file.
-uint64_t Stored(uint64_t i, int32_t direction)
+uint64_t Stored(uint64_t i, int32_t direction, uint64_t frames = FRAMES)
 {
-    return direction > 0 ? i : FRAMES - 1 - i;
+    return direction > 0 ? i : frames - 1 - i;
 }
 
 struct Notice
@@ -546,6 +547,45 @@ TEST_F(RideConvertTest, RowsLongerThanAReadPieceKeepEveryFrame)
         for (const auto& [first, last] : runs)
             expected[direction > 0 ? first : frames - 1 - last] = {7.0f, true};
         EXPECT_EQ(gaps, expected);
+        fs::remove_all(Folder(0));
+    }
+}
+
+// The start position is the first GNSS value from the ride's first frame,
+// whichever way the ride went: going back, that frame is the file's last,
+// and the ride is longer than the frames the look reads.
+TEST_F(RideConvertTest, StartPositionIsTakenFromTheRidesFirstFramesEitherWay)
+{
+    const uint32_t frames = static_cast<uint32_t>(header_field::START_POSITION_FRAMES) + 300;
+    auto latitude = [](uint32_t i) { return i < 3 ? 0.0 : 0.9 + i * 1e-5; };
+    auto longitude = [](uint32_t i) { return i < 7 ? 0.0 : 0.5 + i * 1e-5; };
+    for (int32_t direction : {1, -1})
+    {
+        SCOPED_TRACE(direction);
+        for (const auto& entry : fs::directory_iterator(target))
+            fs::remove_all(entry.path());
+        RecordRide(direction, L"", {}, {},
+                   [&](VRtParameter& f)
+                   {
+                       f.gpsLat.value = latitude(f.frameNumber);
+                       f.gpsLong.value = longitude(f.frameNumber);
+                   },
+                   frames);
+        ASSERT_TRUE(Convert()) << ToUtf8(message);
+        auto ds = Reopen();
+        EXPECT_EQ(header_field::Get<double>(ds->header, header_field::START_LATITUDE), latitude(3));
+        EXPECT_EQ(ds->GetStartLongitude(), longitude(7));
+        ASSERT_TRUE(ds->Load(21));
+        bool named = false;
+        for (size_t k = 0; k < ds->history.GetCount(); ++k)
+            named = named || ds->history.GetItem(k).text.find(L"широта - GPS") != std::wstring::npos;
+        EXPECT_TRUE(named);
+        // The rows themselves are whole in the file.
+        ASSERT_TRUE(ds->Load(58));
+        const auto& lat = ds->GetDoubleParameter(58).GetValues();
+        ASSERT_EQ(lat.size(), frames);
+        EXPECT_EQ(lat[Stored(3, direction, frames)], latitude(3));
+        EXPECT_EQ(lat[Stored(frames - 1, direction, frames)], latitude(frames - 1));
         fs::remove_all(Folder(0));
     }
 }

@@ -16,8 +16,6 @@ const char BINARY_TAG[8] = {'A', 'P', 'R', 'I', 'N', 'F', 'O', ' '};
 const wchar_t* const BAD_VERSION = L"Некорректная версия или размер записи";
 const wchar_t* const WRITE_FAILED = L"Не удалось записать блок в файл";
 constexpr int32_t OLD_BLOCK_TYPE = 229;
-// Keys held at a time while the keyed form is written: about 20 MB.
-constexpr uint64_t KEY_WINDOW_ENTRIES = 50000;
 } // namespace
 
 bool VAprinfo::ReadBlock(VDataBlock& block, const VDateTime& rideDate)
@@ -72,7 +70,7 @@ bool VAprinfo::SaveBlock(VDataSet& dataSet, int32_t blockType)
         // window at a time, never all held at once.
         written = VMultiData::SaveInWindowsToFile(
             dataSet.file, blockType, [this](VMultiData& data) { WriteKeys(data); },
-            KEY_WINDOW_ENTRIES);
+            VMultiData::LONG_TREE_WINDOW);
         if (written && blockType != OLD_BLOCK_TYPE)
         {
             const int64_t old = dataSet.file.FindBlock(OLD_BLOCK_TYPE, 0);

@@ -468,9 +468,9 @@ bool VZazorList::Save(VBaseDataFile& file, int32_t type)
     if (!loaded)
         return false;
     // A long ride's gaps run to hundreds of thousands of keys: they are
-    // written some tens of thousands at a time.
+    // written a window at a time.
     return VMultiData::SaveInWindowsToFile(
-        file, type, [this](VMultiData& tree) { WriteKeys(tree); }, 50000);
+        file, type, [this](VMultiData& tree) { WriteKeys(tree); }, VMultiData::LONG_TREE_WINDOW);
 }
 
 int64_t VZazorList::FindIndex(uint64_t frame) const

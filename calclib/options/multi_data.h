@@ -192,6 +192,15 @@ public:
     static bool SaveInWindowsToFile(VBaseDataFile& file, int32_t type,
                                     const std::function<void(VMultiData&)>& fill,
                                     uint64_t windowEntries);
+    // The window of the long trees saved that way (the a-priori information,
+    // the gap lists): about 3.5 MB of entries, as the a-priori information's
+    // keys and values take some 420 bytes each in the tree. A ride's save at
+    // its end holds a window on top of everything the ride holds, so it must
+    // stay well below what a short ride's tree takes whole; each further
+    // window costs one more pass over every key (some 8 ms for 100,000
+    // keys), far less than the inserts, which are the same whatever the
+    // window.
+    static constexpr uint64_t LONG_TREE_WINDOW = 8192;
     // The records 0 to count - 1 in the order of their keys
     // (MakeRecordKey(prefix, index, ...)): 0, 1, 10, 100, 11, ..., 2, ...
     static std::vector<uint64_t> RecordsInKeyOrder(uint64_t count);

@@ -825,23 +825,41 @@ private:
         list.SetStatus(STATUS_OK);
     }
 
+    // Opens the ride file of a float row with the messages of a whole row's
+    // load; false, logged, when it is missing or holds fewer records than
+    // the ride has frames.
+    template <class T>
+    bool OpenRealRow(const wchar_t* name, const VFileName& path, VFrameFileReader<T>& file)
+    {
+        LogParameterLoad(name);
+        const bool opened = file.Open(path);
+        const uint64_t m = opened ? file.GetCount() : 0;
+        if (opened && m >= n)
+            return true;
+        VLogMessage(1) << L"Файл " << path.GetFullPath()
+                       << L" недоступен или поврежден - число записей " << m
+                       << L" при ожидаемых " << n;
+        return false;
+    }
+    // Logged once the row is read: its file holds m records, more than the
+    // ride's frames.
+    void NoteLongerRow(const VFileName& path, uint64_t m)
+    {
+        if (n < m)
+            VLogMessage(2) << L"Файл " << path.GetFullPath() << L" содержит записей " << m
+                           << L" при ожидаемых " << n;
+    }
+
     // The row's values at the ride's start for the look, with the messages
     // of a whole row's load.
     template <class T>
     void LookRow(const wchar_t* name, int32_t code, bool logConstant, VTemplateParameter<T>& row)
     {
-        LogParameterLoad(name);
         const VFileName path = GetRideFileIn(folder, name);
         VFrameFileReader<T> file;
-        const bool opened = file.Open(path);
-        const uint64_t m = opened ? file.GetCount() : 0;
-        if (!opened || m < n)
-        {
-            VLogMessage(1) << L"Файл " << path.GetFullPath()
-                           << L" недоступен или поврежден - число записей " << m
-                           << L" при ожидаемых " << n;
+        if (!OpenRealRow(name, path, file))
             return;
-        }
+        const uint64_t m = file.GetCount();
         try
         {
             if (m == 0 || file.IsConstant())
@@ -870,27 +888,18 @@ private:
             VLogMessage(1) << L"Не удалось прочитать файл " << path.GetFullPath() << L": "
                            << ToWide(e.what());
         }
-        if (n < m)
-            VLogMessage(2) << L"Файл " << path.GetFullPath() << L" содержит записей " << m
-                           << L" при ожидаемых " << n;
+        NoteLongerRow(path, m);
     }
 
     // A 32-bit or 64-bit float row; a constant file (see IsConstant) is not
     // written, and the gradient changes sign when the ride is reversed.
     template <class T> void RealRow(const wchar_t* name, int32_t code, bool logConstant)
     {
-        LogParameterLoad(name);
         const VFileName path = GetRideFileIn(folder, name);
         VFrameFileReader<T> file;
-        const bool opened = file.Open(path);
-        const uint64_t m = opened ? file.GetCount() : 0;
-        if (!opened || m < n)
-        {
-            VLogMessage(1) << L"Файл " << path.GetFullPath()
-                           << L" недоступен или поврежден - число записей " << m
-                           << L" при ожидаемых " << n;
+        if (!OpenRealRow(name, path, file))
             return;
-        }
+        const uint64_t m = file.GetCount();
         bool constant = false;
         try
         {
@@ -919,9 +928,7 @@ private:
                                  values[j] = -values[j];
                      });
         }
-        if (n < m)
-            VLogMessage(2) << L"Файл " << path.GetFullPath() << L" содержит записей " << m
-                           << L" при ожидаемых " << n;
+        NoteLongerRow(path, m);
     }
 
     void ReadGpsStatus()

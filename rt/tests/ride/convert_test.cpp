@@ -317,6 +317,12 @@ protected:
         fs::remove_all(target);
         fs::remove_all(fallback);
     }
+    // Removes what earlier conversions wrote into the target folder.
+    void EmptyTarget() const
+    {
+        for (const auto& entry : fs::directory_iterator(target))
+            fs::remove_all(entry.path());
+    }
 
     bool Convert(uint64_t index = 0)
     {
@@ -358,8 +364,7 @@ TEST_F(RideConvertTest, RideLoadsBackByIncreasingCoordinate)
     for (int32_t direction : {1, -1})
     {
         SCOPED_TRACE(direction);
-        for (const auto& entry : fs::directory_iterator(target))
-            fs::remove_all(entry.path());
+        EmptyTarget();
         RecordRide(direction);
         rttest::LogMark log;
         ASSERT_TRUE(Convert()) << ToUtf8(message);
@@ -489,8 +494,7 @@ TEST_F(RideConvertTest, RowsLongerThanAReadPieceKeepEveryFrame)
     for (int32_t direction : {1, -1})
     {
         SCOPED_TRACE(direction);
-        for (const auto& entry : fs::directory_iterator(target))
-            fs::remove_all(entry.path());
+        EmptyTarget();
         RecordRide(direction, L"", {}, {},
                    [&](VRtParameter& f)
                    {
@@ -562,8 +566,7 @@ TEST_F(RideConvertTest, StartPositionIsTakenFromTheRidesFirstFramesEitherWay)
     for (int32_t direction : {1, -1})
     {
         SCOPED_TRACE(direction);
-        for (const auto& entry : fs::directory_iterator(target))
-            fs::remove_all(entry.path());
+        EmptyTarget();
         RecordRide(direction, L"", {}, {},
                    [&](VRtParameter& f)
                    {
@@ -773,8 +776,7 @@ TEST_F(RideConvertTest, DescriptionNeverRedirectsTheReading)
     EXPECT_EQ(CountLines(log.Since(), 2, L"Индекс поездки 0 в описании"), 1);
 
     fs::remove(RideFile(3, "descr"));
-    for (const auto& entry : fs::directory_iterator(target))
-        fs::remove_all(entry.path());
+    EmptyTarget();
     ASSERT_TRUE(Convert(3)) << ToUtf8(message);
     EXPECT_EQ(count, FRAMES);
     EXPECT_TRUE(Reopen()->Load(29));
@@ -1098,8 +1100,7 @@ TEST_F(RideConvertTest, CurvesFromTheZeroLinesReachTheFile)
     for (const wchar_t* models : {L"Да", L"Нет"})
     {
         SCOPED_TRACE(ToUtf8(models));
-        for (const auto& entry : fs::directory_iterator(target))
-            fs::remove_all(entry.path());
+        EmptyTarget();
         VDetectOptions& options = VSingleton<VDetectOptions>::Instance();
         options.SetValue(L"SAVE_CURVE_MARKS", L"Да");
         options.SetValue(L"SAVE_MODEL_CURVES", models);

@@ -41,6 +41,16 @@ Bytes ReadAll(const std::wstring& path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The file's bytes with its first block's two time stamps cleared: two
+// saves of one tree differ only there.
+Bytes ReadWithoutBlockTimes(const std::wstring& path)
+{
+    Bytes bytes = ReadAll(path);
+    if (bytes.size() >= O5F_FILE_HEADER_SIZE + BH_TIME1 + 32)
+        std::memset(bytes.data() + O5F_FILE_HEADER_SIZE + BH_TIME1, 0, 32);
+    return bytes;
+}
+
 void WriteAll(const std::wstring& path, const Bytes& bytes)
 {
     std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
@@ -458,12 +468,9 @@ TEST(MultiDataBlock, ATreeWrittenInPartsIsTheWholeTreesBlock)
                                               [&](uint64_t k, VMultiData& tree)
                                               { makeRecord(order[k], tree); }));
     file.Close();
-    Bytes a = ReadAll(folder.File("whole.o5f"));
-    Bytes b = ReadAll(folder.File("parts.o5f"));
+    const Bytes a = ReadWithoutBlockTimes(folder.File("whole.o5f"));
+    const Bytes b = ReadWithoutBlockTimes(folder.File("parts.o5f"));
     ASSERT_EQ(a.size(), b.size());
-    // The block's two time stamps.
-    std::memset(a.data() + O5F_FILE_HEADER_SIZE + BH_TIME1, 0, 32);
-    std::memset(b.data() + O5F_FILE_HEADER_SIZE + BH_TIME1, 0, 32);
     EXPECT_TRUE(a == b);
 
     file.Open(folder.File("parts.o5f"), 1);
@@ -513,8 +520,7 @@ TEST(MultiDataBlock, ALargeTreeInPartsIsTheWholeTreesBlock)
     file.Open(folder.File("whole.o5f"), 3);
     ASSERT_TRUE(whole.SaveToFile(file, 210));
     file.Close();
-    Bytes expected = ReadAll(folder.File("whole.o5f"));
-    std::memset(expected.data() + O5F_FILE_HEADER_SIZE + BH_TIME1, 0, 32);
+    const Bytes expected = ReadWithoutBlockTimes(folder.File("whole.o5f"));
 
     for (const bool folderGone : {false, true})
     {
@@ -543,9 +549,8 @@ TEST(MultiDataBlock, ALargeTreeInPartsIsTheWholeTreesBlock)
                                                   { makeRecord(order[k], tree); }));
         file.Close();
         EXPECT_EQ(std::count(made.begin(), made.end(), folderGone ? 2 : 1), records);
-        Bytes b = ReadAll((at / name).wstring());
+        const Bytes b = ReadWithoutBlockTimes((at / name).wstring());
         ASSERT_EQ(b.size(), expected.size());
-        std::memset(b.data() + O5F_FILE_HEADER_SIZE + BH_TIME1, 0, 32);
         EXPECT_TRUE(b == expected);
 
         // A part that fails half way through the block as it is written
@@ -563,9 +568,7 @@ TEST(MultiDataBlock, ALargeTreeInPartsIsTheWholeTreesBlock)
                      std::runtime_error);
         EXPECT_EQ(file.GetBlockCount(), 1u);
         file.Close();
-        Bytes after = ReadAll((at / name).wstring());
-        std::memset(after.data() + O5F_FILE_HEADER_SIZE + BH_TIME1, 0, 32);
-        EXPECT_TRUE(after == expected);
+        EXPECT_TRUE(ReadWithoutBlockTimes((at / name).wstring()) == expected);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(at),
                                 std::filesystem::directory_iterator()),
                   1);
@@ -598,17 +601,15 @@ TEST(MultiDataBlock, ATreeWrittenInWindowsIsTheWholeTreesBlock)
     file.Open(folder.File("whole.o5f"), 3);
     ASSERT_TRUE(whole.SaveToFile(file, 10));
     file.Close();
-    Bytes expected = ReadAll(folder.File("whole.o5f"));
-    std::memset(expected.data() + O5F_FILE_HEADER_SIZE + BH_TIME1, 0, 32);
+    const Bytes expected = ReadWithoutBlockTimes(folder.File("whole.o5f"));
     for (uint64_t window : {1, 7, 999, 1002, 100000})
     {
         SCOPED_TRACE(window);
         file.Open(folder.File("windows.o5f"), 3);
         ASSERT_TRUE(VMultiData::SaveInWindowsToFile(file, 10, fill, window));
         file.Close();
-        Bytes written = ReadAll(folder.File("windows.o5f"));
+        const Bytes written = ReadWithoutBlockTimes(folder.File("windows.o5f"));
         ASSERT_EQ(written.size(), expected.size());
-        std::memset(written.data() + O5F_FILE_HEADER_SIZE + BH_TIME1, 0, 32);
         EXPECT_TRUE(written == expected);
     }
     file.Open(folder.File("empty.o5f"), 3);

@@ -180,6 +180,39 @@ TEST(AprinfoSaveBlock, SavedBlockLoadsBackThroughTheDataSet)
     EXPECT_EQ(stored, Keys(a));
 }
 
+// A long way's keys run over several of the save's windows, each made by
+// its own pass over the whole container: every key comes back, none twice.
+TEST(AprinfoSaveBlock, AWayOfSeveralWindowsLoadsBackWhole)
+{
+    dsfix::ProgramOptions();
+    dsfix::RideFile ride(20);
+    VAprinfo a = aprkeysfix::MakeRichAprinfo();
+    for (int32_t i = 0; i < 3000; ++i)
+    {
+        VAprinfoRepairRecord repair;
+        repair.base = 1000.0 + 10.0 * i;
+        repair.end = repair.base + 5;
+        repair.type_id = i % 7;
+        repair.type_descr = L"ремонт " + std::to_wstring(i);
+        a.repairList.Add(repair);
+    }
+    const VMultiData keys = Keys(a);
+    ASSERT_GT(keys.GetCount(), 2 * VMultiData::LONG_TREE_WINDOW);
+    {
+        VDataSet ds;
+        ds.file.Open(ride.WPath(), 2);
+        ASSERT_TRUE(a.SaveBlock(ds, 10));
+        ds.file.Close();
+    }
+    VDataSet ds;
+    EXPECT_TRUE(ds.OpenFile(ride.Name(), 1)) << ds.message;
+    ASSERT_TRUE(ds.storedAprinfo.isLoaded);
+    EXPECT_EQ(ds.storedAprinfo.repairList.GetCount(), a.repairList.GetCount());
+    const VMultiData stored = Keys(ds.storedAprinfo);
+    EXPECT_EQ(stored.GetCount(), keys.GetCount());
+    EXPECT_TRUE(stored == keys);
+}
+
 TEST(AprinfoSaveBlock, OldFormBlocksAreReadAndReplaced)
 {
     dsfix::ProgramOptions();

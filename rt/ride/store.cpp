@@ -244,6 +244,13 @@ const OutputSpec OUTPUTS[] = {
 // only when the writer is this far behind (6.5 MB).
 constexpr size_t RING_FRAMES = 16384;
 static_assert(RING_FRAMES >= 2 * RIDE_FLUSH_FRAMES);
+// The bytes of the other outputs ("oversteps", "rfid") that the ride thread
+// gathers before it hands them to the writer without waiting for the next
+// flush (128 overstep records), and those it lets wait for the writer: a
+// section's end releases every overstep the detectors held back, thousands
+// on a long rough ride, with no frame between them to flush them.
+constexpr size_t APPENDED_HANDOVER_BYTES = 256 * 1024;
+constexpr size_t QUEUED_BYTES_LIMIT = 1024 * 1024;
 // Threads that write a section's files: its writer and the writer's helpers.
 constexpr size_t WRITER_THREADS = 4;
 
@@ -507,6 +514,7 @@ struct VRtRideSection::State
     std::condition_variable caughtUp; // the ride thread: the writer got further
     uint64_t handedFrames = 0;       // frames handed to the writer
     std::vector<std::vector<uint8_t>> queued; // handed-over bytes of the other outputs
+    size_t queuedBytes = 0;
     bool queuedAny = false;
     bool busy = false;
     bool stop = false;
@@ -546,7 +554,8 @@ struct VRtRideSection::State
 
     // Hands the frames and bytes since the last flush to the writer; waits
     // while the writer is too far behind to leave room for the next flush
-    // interval in the ring.
+    // interval in the ring, or has more than QUEUED_BYTES_LIMIT of the other
+    // outputs still to take.
     void Flush()
     {
         std::unique_lock<std::mutex> guard(lock);
@@ -555,6 +564,7 @@ struct VRtRideSection::State
             if (appended[slot].empty())
                 continue;
             queued[slot].insert(queued[slot].end(), appended[slot].begin(), appended[slot].end());
+            queuedBytes += appended[slot].size();
             appended[slot].clear();
             queuedAny = true;
         }
@@ -562,8 +572,12 @@ struct VRtRideSection::State
             return;
         handedFrames = frames;
         wake.notify_one();
-        caughtUp.wait(guard, [this]
-                      { return frames + RIDE_FLUSH_FRAMES - doneFrames <= RING_FRAMES; });
+        caughtUp.wait(guard,
+                      [this]
+                      {
+                          return frames + RIDE_FLUSH_FRAMES - doneFrames <= RING_FRAMES &&
+                                 (queuedBytes <= QUEUED_BYTES_LIMIT || !writer.joinable());
+                      });
     }
 
     // Has the writer sync every file and waits until it has.
@@ -625,6 +639,7 @@ struct VRtRideSection::State
             const uint64_t to = std::min<uint64_t>(handedFrames, from + RING_FRAMES / 2);
             taking.resize(queued.size());
             taking.swap(queued);
+            queuedBytes = 0;
             queuedAny = false;
             busy = true;
             // The round syncs once the interval has passed since the last
@@ -959,6 +974,8 @@ void VRtRideSection::Append(size_t slot, const void* bytes, size_t count)
     {
         const auto* p = static_cast<const uint8_t*>(bytes);
         s.appended[slot].insert(s.appended[slot].end(), p, p + count);
+        if (s.appended[slot].size() >= APPENDED_HANDOVER_BYTES)
+            s.Flush();
         return;
     }
     // A per-frame file's records come from the ring: bytes put between them

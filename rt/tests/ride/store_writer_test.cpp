@@ -59,6 +59,46 @@ protected:
 };
 } // namespace
 
+// A section's end releases every overstep record the detectors held back,
+// thousands on a long rough ride, with no frame between them: they go on to
+// the file as they come, with no more than a few MB waiting in memory, and
+// none is lost or out of order.
+TEST_F(RideStoreWriterTest, ABurstOfOverstepRecordsGoesToTheFileAsItComes)
+{
+    constexpr uint32_t frames = 500;
+    constexpr uint32_t records = 4000; // 8 MB
+    constexpr uint64_t waiting = 3 * 1024 * 1024;
+    VRideOverstepRecord record{};
+    {
+        VRtRideStore store;
+        VAprinfo apr;
+        store.OpenSection(apr, L"", L"", L"", VFileName(L"/r.dfx"), VDateTime(), 0,
+                          VRtRideId(L"m", L"g", L"f"));
+        for (uint32_t i = 0; i < frames; ++i)
+            store.WriteFrame(Frame(i));
+        for (uint32_t k = 0; k < records; ++k)
+        {
+            std::memcpy(record.data(), &k, sizeof k);
+            store.WriteOverstepRecord(record);
+        }
+        const uint64_t onDisk = fs::file_size(RideFile(0, "oversteps"));
+        EXPECT_GE(onDisk + waiting, uint64_t{records} * RIDE_OVERSTEP_RECORD_SIZE);
+        store.FinalizeAll();
+        EXPECT_TRUE(store.GetFailedOutputs().empty());
+    }
+    const std::string oversteps = ReadBytes(RideFile(0, "oversteps"));
+    ASSERT_EQ(oversteps.size(), uint64_t{records} * RIDE_OVERSTEP_RECORD_SIZE);
+    uint32_t wrong = 0;
+    for (uint32_t k = 0; k < records; ++k)
+    {
+        uint32_t at = 0;
+        std::memcpy(&at, oversteps.data() + k * RIDE_OVERSTEP_RECORD_SIZE, sizeof at);
+        wrong += at != k;
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(Records<double>(RideFile(0, "absCoord")).size(), frames);
+}
+
 // Many more frames than a section keeps for its writer, with overstep
 // records between them and the ride thread asking for the writer's progress
 // meanwhile: every file holds every record in order.

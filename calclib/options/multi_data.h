@@ -184,23 +184,23 @@ public:
     // The block form of the tree that fill makes (into an empty tree; it
     // may clear it first), written into the open file without ever holding
     // more than windowEntries entries: fill runs once for every window of
-    // that many keys in key order to measure the block, and once more for
-    // each to write it (only once when everything fits one window). For
-    // trees whose keys follow no record layout. The bytes are those
+    // that many keys in key order, and the bytes of every window but the
+    // last wait in a temporary file beside the file until the block's length
+    // is known; where no such file can be made or written, fill runs once
+    // more for each window to write it. For trees whose keys follow no
+    // record layout. The bytes are those
     // SaveToFile writes for the whole tree; false, with nothing written,
     // for an empty tree and when the file refuses the block.
     static bool SaveInWindowsToFile(VBaseDataFile& file, int32_t type,
                                     const std::function<void(VMultiData&)>& fill,
                                     uint64_t windowEntries);
     // The window of the long trees saved that way (the a-priori information,
-    // the gap lists): about 3.5 MB of entries, as the a-priori information's
+    // the gap lists): about 5 MB of entries, as the a-priori information's
     // keys and values take some 420 bytes each in the tree. A ride's save at
-    // its end holds a window on top of everything the ride holds, so it must
-    // stay well below what a short ride's tree takes whole; each further
-    // window costs one more pass over every key (some 8 ms for 100,000
-    // keys), far less than the inserts, which are the same whatever the
-    // window.
-    static constexpr uint64_t LONG_TREE_WINDOW = 8192;
+    // its end holds a window on top of everything the ride holds; each
+    // further window costs one more pass over every key (some 50 ms for a
+    // 1,000-km way).
+    static constexpr uint64_t LONG_TREE_WINDOW = 12288;
     // The records 0 to count - 1 in the order of their keys
     // (MakeRecordKey(prefix, index, ...)): 0, 1, 10, 100, 11, ..., 2, ...
     static std::vector<uint64_t> RecordsInKeyOrder(uint64_t count);

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace
@@ -458,7 +459,19 @@ bool VMultiData::SaveInWindowsToFile(VBaseDataFile& file, int32_t type,
     part.window.on = true;
     part.window.cap = std::max<uint64_t>(windowEntries, 1);
     std::vector<std::wstring> ceilings;
-    uint64_t size = 0;
+    // Every window but the last is put aside once it is made, so that each
+    // is made once; only when nothing can be put aside are they made again
+    // to write them. A tree of one window is written from memory.
+    std::optional<VSpool> spool;
+    const VByteSink aside = [&spool](const uint8_t* bytes, uint64_t length)
+    {
+        // A spool that fails is given up; the windows are then made twice.
+        if (spool->IsOpen())
+            spool->Write(bytes, length);
+        return true;
+    };
+    uint64_t asideSize = 0;
+    uint64_t lastSize = 0;
     uint64_t count = 0;
     uint64_t recordCount = 0;
     for (;;)
@@ -469,18 +482,27 @@ bool VMultiData::SaveInWindowsToFile(VBaseDataFile& file, int32_t type,
             break;
         if (part.Contains(MULTIDATA_REC_COUNT))
             recordCount = part.GetRecordCount();
-        WriteEntries(part.entries, type, nullptr, size, count);
         if (part.entries.size() < part.window.cap)
+        {
+            WriteEntries(part.entries, type, nullptr, lastSize, count);
             break;
+        }
+        if (!spool)
+            spool.emplace(file.GetFileName());
+        WriteEntries(part.entries, type, &aside, asideSize, count);
         ceilings.push_back(std::prev(part.entries.end())->first);
         part.window.hasFloor = true;
         part.window.floor = ceilings.back();
     }
     if (count == 0)
         return false;
+    // The last bytes reach the file before the block starts: a spool that
+    // fails now still leaves the way of making the windows twice.
+    if (spool && spool->IsOpen())
+        spool->Flush();
 
     VBlockWriter writer(file);
-    if (!BeginTreeBlock(writer, type, size, count, recordCount))
+    if (!BeginTreeBlock(writer, type, asideSize + lastSize, count, recordCount))
         return false;
     const VByteSink toWriter = [&writer](const uint8_t* bytes, uint64_t length)
     { return writer.Write(bytes, length); };
@@ -488,6 +510,11 @@ bool VMultiData::SaveInWindowsToFile(VBaseDataFile& file, int32_t type,
     uint64_t entries = 0;
     if (ceilings.empty())
         return WriteEntries(part.entries, type, &toWriter, written, entries) && writer.Finish();
+    // The last window (empty when the one before was exactly full) is still
+    // in memory.
+    if (spool->IsOpen())
+        return spool->CopyTo(writer, asideSize) &&
+               WriteEntries(part.entries, type, &toWriter, written, entries) && writer.Finish();
     part.window.cap = 0;
     part.window.hasCeiling = true;
     for (size_t k = 0; k <= ceilings.size(); ++k)

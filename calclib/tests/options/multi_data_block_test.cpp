@@ -577,11 +577,15 @@ TEST(MultiDataBlock, ALargeTreeInPartsIsTheWholeTreesBlock)
 
 // A tree written a window of keys at a time is the whole tree's block, byte
 // for byte but for the block's time stamps, whatever the window; a key set
-// twice keeps its last value, as in the whole tree.
+// twice keeps its last value, as in the whole tree. Each window is made once
+// while its bytes can wait beside the file, twice where the file's folder is
+// gone.
 TEST(MultiDataBlock, ATreeWrittenInWindowsIsTheWholeTreesBlock)
 {
-    auto fill = [](VMultiData& tree)
+    uint64_t fills = 0;
+    auto fill = [&fills](VMultiData& tree)
     {
+        ++fills;
         tree.Clear();
         for (uint64_t i = 0; i < 500; ++i)
         {
@@ -596,22 +600,41 @@ TEST(MultiDataBlock, ATreeWrittenInWindowsIsTheWholeTreesBlock)
     };
     VMultiData whole;
     fill(whole);
+    const uint64_t n = whole.GetCount();
     Folder folder;
     VBaseDataFile file;
     file.Open(folder.File("whole.o5f"), 3);
     ASSERT_TRUE(whole.SaveToFile(file, 10));
     file.Close();
     const Bytes expected = ReadWithoutBlockTimes(folder.File("whole.o5f"));
-    for (uint64_t window : {1, 7, 999, 1002, 100000})
-    {
-        SCOPED_TRACE(window);
-        file.Open(folder.File("windows.o5f"), 3);
-        ASSERT_TRUE(VMultiData::SaveInWindowsToFile(file, 10, fill, window));
-        file.Close();
-        const Bytes written = ReadWithoutBlockTimes(folder.File("windows.o5f"));
-        ASSERT_EQ(written.size(), expected.size());
-        EXPECT_TRUE(written == expected);
-    }
+    for (const bool folderGone : {false, true})
+        for (uint64_t window : {uint64_t{1}, uint64_t{7}, uint64_t{999}, n, uint64_t{100000}})
+        {
+            SCOPED_TRACE(std::string(folderGone ? "folder gone, " : "folder there, ") +
+                         std::to_string(window));
+            const std::filesystem::path at = folder.path / ("w" + std::to_string(window));
+            std::filesystem::create_directory(at);
+            file.Open((at / "windows.o5f").wstring(), 3);
+            std::filesystem::path now = at;
+            if (folderGone)
+            {
+                now = at.string() + "moved";
+                std::filesystem::rename(at, now);
+            }
+            fills = 0;
+            ASSERT_TRUE(VMultiData::SaveInWindowsToFile(file, 10, fill, window));
+            file.Close();
+            // The windows are found until one is not full; a tree of one
+            // window is written from memory.
+            const uint64_t found = n / window + 1;
+            EXPECT_EQ(fills, folderGone && n / window > 0 ? 2 * found : found);
+            const Bytes written = ReadWithoutBlockTimes((now / "windows.o5f").wstring());
+            ASSERT_EQ(written.size(), expected.size());
+            EXPECT_TRUE(written == expected);
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(now),
+                                    std::filesystem::directory_iterator()),
+                      1);
+        }
     file.Open(folder.File("empty.o5f"), 3);
     EXPECT_FALSE(VMultiData::SaveInWindowsToFile(
         file, 10, [](VMultiData&) {}, 10));

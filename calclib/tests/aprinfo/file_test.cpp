@@ -187,7 +187,7 @@ TEST(AprinfoSaveBlock, AWayOfSeveralWindowsLoadsBackWhole)
     dsfix::ProgramOptions();
     dsfix::RideFile ride(20);
     VAprinfo a = aprkeysfix::MakeRichAprinfo();
-    for (int32_t i = 0; i < 3000; ++i)
+    for (int32_t i = 0; i < 5000; ++i)
     {
         VAprinfoRepairRecord repair;
         repair.base = 1000.0 + 10.0 * i;

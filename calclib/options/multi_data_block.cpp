@@ -489,7 +489,10 @@ bool VMultiData::SaveInWindowsToFile(VBaseDataFile& file, int32_t type,
         }
         if (!spool)
             spool.emplace(file.GetFileName());
-        WriteEntries(part.entries, type, &aside, asideSize, count);
+        // A window whose bytes could not be laid out is counted but not put
+        // aside: the windows are then made twice.
+        if (!WriteEntries(part.entries, type, &aside, asideSize, count))
+            spool->Close();
         ceilings.push_back(std::prev(part.entries.end())->first);
         part.window.hasFloor = true;
         part.window.floor = ceilings.back();

@@ -413,7 +413,12 @@ void VOverstepReportXLSX::KeepRow(double coord, std::string row)
         place.place = ROW_IN_MEMORY | rowsInMemory.size();
         rowsInMemory.push_back(std::move(row));
     }
-    rows.push_back(place);
+    if (rows.empty() || rows.back().size() == ROW_BLOCK)
+    {
+        rows.emplace_back();
+        rows.back().reserve(ROW_BLOCK);
+    }
+    rows.back().push_back(place);
 }
 
 std::string VOverstepReportXLSX::ReadRow(const VRowPlace& place) const
@@ -431,7 +436,10 @@ std::string VOverstepReportXLSX::ReadRow(const VRowPlace& place) const
 bool VOverstepReportXLSX::WriteOverstepsXlsx()
 {
     // In the order of the coordinate, as the records were sorted.
-    std::vector<VRowPlace> sorted(rows.begin(), rows.end());
+    std::vector<VRowPlace> sorted;
+    sorted.reserve(GetOverstepCount());
+    for (const std::vector<VRowPlace>& block : rows)
+        sorted.insert(sorted.end(), block.begin(), block.end());
     auto key = [](const VRowPlace& r) { return std::isnan(r.coord) ? HUGE_VAL : r.coord; };
     std::sort(sorted.begin(), sorted.end(),
               [&key](const VRowPlace& a, const VRowPlace& b) { return key(a) < key(b); });

@@ -74,7 +74,10 @@ public:
     bool WriteKmXlsx();
 
     // The oversteps listed so far.
-    uint64_t GetOverstepCount() const { return rows.size(); }
+    uint64_t GetOverstepCount() const
+    {
+        return rows.empty() ? 0 : (rows.size() - 1) * ROW_BLOCK + rows.back().size();
+    }
     const std::deque<VBasicOverstepPtr>& GetControlOversteps() const { return controlOversteps; }
     const std::deque<VKmSummary>& GetKmSummaries() const { return kmSummaries; }
 
@@ -93,14 +96,18 @@ private:
     // thousands, whose records kept to the ride's end took memory in
     // proportion to its length. Per row: its coordinate (the sort key) and
     // its bytes' place, packed into one word (see KeepRow), as a ride lists
-    // so many that the places themselves count; a deque grows without the
-    // spare half and the copy of a doubling vector.
+    // so many that the places themselves count. They are kept in blocks of
+    // ROW_BLOCK places, which grow without the spare half and the copy of a
+    // doubling vector; a deque's small blocks, made one at a time among the
+    // ride's short-lived frames, each held a page of the heap that the
+    // frames could then no longer give back.
     struct VRowPlace
     {
         double coord = 0;
         uint64_t place = 0;
     };
-    std::deque<VRowPlace> rows;
+    static constexpr size_t ROW_BLOCK = 8192;
+    std::vector<std::vector<VRowPlace>> rows;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> rowFile{nullptr, &std::fclose};
     bool rowFileTried = false;
     // A write to the file failed: the rows after it are kept in memory.

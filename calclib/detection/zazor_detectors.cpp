@@ -82,14 +82,6 @@ constexpr double ZERO_GAP_WIDE_STEP = 24;
 constexpr size_t ZERO_GAP_MIN_COUNT = 4;
 // A fused joint at this rail temperature or above is expected to close.
 constexpr double ZERO_GAP_MAX_TEMPERATURE = 50;
-
-bool ZeroGapSeriesCounts(const std::deque<VPoint>& joints)
-{
-    for (size_t i = 1; i < joints.size(); ++i)
-        if (std::fabs(joints[i].coordinate - joints[i - 1].coordinate) > ZERO_GAP_WIDE_STEP)
-            return true;
-    return joints.size() >= ZERO_GAP_MIN_COUNT;
-}
 } // namespace
 
 VZeroZazorOverstepDetector::~VZeroZazorOverstepDetector()
@@ -102,20 +94,26 @@ void VZeroZazorOverstepDetector::Put(const VRtParameterPtr& frame)
     const VPoint gap = GetFrameZazor(side)(*frame);
     const VPoint temperature = GetFrameTemperature(side)(*frame);
     const bool far =
-        !joints.empty() && std::fabs(gap.coordinate - joints.back().coordinate) > ZERO_GAP_MAX_STEP;
+        series.count > 0 && std::fabs(gap.coordinate - series.last) > ZERO_GAP_MAX_STEP;
     if (gap.value > 0 || far)
     {
-        if (ZeroGapSeriesCounts(joints))
+        if (series.wide || series.count >= ZERO_GAP_MIN_COUNT)
             output.push_back(std::make_shared<VZeroZazorOverstep>(
-                joints.front().coordinate, joints.back().coordinate, joints.size(),
-                temperature.value, side, CheckedSituation()));
-        joints.clear();
+                series.first, series.last, series.count, temperature.value, side,
+                CheckedSituation()));
+        series = VSeries();
     }
     // A temperature that is not a number is not below 50 either.
     if (!gap.corrupt && gap.value == 0 && temperature.value < ZERO_GAP_MAX_TEMPERATURE &&
-        (joints.empty() ||
-         std::fabs(gap.coordinate - joints.back().coordinate) <= ZERO_GAP_MAX_STEP))
-        joints.push_back(gap);
+        (series.count == 0 || std::fabs(gap.coordinate - series.last) <= ZERO_GAP_MAX_STEP))
+    {
+        if (series.count == 0)
+            series.first = gap.coordinate;
+        else if (std::fabs(gap.coordinate - series.last) > ZERO_GAP_WIDE_STEP)
+            series.wide = true;
+        series.last = gap.coordinate;
+        ++series.count;
+    }
 }
 
 // --- VZazorExpressDetector

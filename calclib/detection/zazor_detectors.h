@@ -19,7 +19,6 @@
 #include "calclib/oversteps/overstep_lists.h"
 
 #include <cstdint>
-#include <deque>
 
 // The gap (mm) breaks the norm of the speeds. A joint recorded with a gap
 // size of 40 mm takes every threshold 2 mm higher. In detection mode a gap
@@ -80,7 +79,18 @@ public:
     void Put(const VRtParameterPtr& frame) override;
 
 private:
-    std::deque<VPoint> joints;
+    // The open series, as far as its record needs it: on jointed track whose
+    // joints all stay fused a series can run the whole ride, and a list of
+    // its joints would grow with it.
+    struct VSeries
+    {
+        size_t count = 0;
+        double first = 0;
+        double last = 0;
+        // Two neighbouring joints lie more than 24 m apart.
+        bool wide = false;
+    };
+    VSeries series;
 };
 
 class VZazorExpressDetector : public VRailSideDetector

@@ -272,6 +272,54 @@ TEST_F(OverstepReportXlsx, ARowTooLongForItsPlaceInTheFileComesBackWhole)
     EXPECT_EQ(book.Cell(3, 9), S(L"300"));
 }
 
+// More rows than one block of their places holds, listed from the far end of
+// the ride back: every one reaches the workbook once, in the order of the
+// coordinate across the blocks (the rows of one metre in any order).
+TEST_F(OverstepReportXlsx, RowsOfSeveralBlocksComeBackInOrder)
+{
+    using kmkit::Ov;
+    XlsxGround();
+    constexpr int count = 8192 + 50;
+    std::vector<Ov> oversteps;
+    for (int i = 0; i < count; ++i)
+        // Never half a metre: the rows of a metre and the metre shown round
+        // apart there.
+        oversteps.push_back(Ov(1).At(1987.01 - i * 0.18).Comment(std::to_wstring(i)));
+    auto report = MakeReport();
+    for (const VRTKmDataPtr& km : XlsxKms(oversteps))
+        report->Put(km);
+    ASSERT_EQ(report->GetOverstepCount(), uint64_t(count));
+    report.reset();
+
+    const VXlsxReadBack book = ReadWorkbook(File("_oversteps.xlsx"));
+    ASSERT_EQ(book.rows, count + 1);
+    const int comment = static_cast<int>(book.Row(0).size()) - 1;
+    std::vector<bool> seen(count, false);
+    int twice = 0, unknown = 0, backwards = 0;
+    std::pair<int, int> before{0, 0};
+    for (int row = 1; row <= count; ++row)
+    {
+        const std::string text = book.Cell(row, comment);
+        const int i = text.rfind("s:", 0) == 0 ? std::atoi(text.c_str() + 2) : -1;
+        if (i < 0 || i >= count)
+            ++unknown;
+        else if (seen[i])
+            ++twice;
+        else
+            seen[i] = true;
+        const std::pair<int, int> at{std::atoi(book.Cell(row, 8).c_str() + 2),
+                                     std::atoi(book.Cell(row, 9).c_str() + 2)};
+        if (at < before)
+            ++backwards;
+        before = at;
+    }
+    EXPECT_EQ(unknown, 0);
+    EXPECT_EQ(twice, 0);
+    EXPECT_EQ(backwards, 0);
+    EXPECT_EQ(book.Cell(1, 8), S(L"4"));
+    EXPECT_EQ(book.Cell(count, 8), S(L"5"));
+}
+
 // The disk fills while the rows wait in their file (here: the file size
 // limit): the rows already in the file stay there, the rest wait in memory,
 // and the workbook has every row. Before, the failed write closed the file

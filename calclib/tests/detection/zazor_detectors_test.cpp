@@ -196,6 +196,10 @@ TEST_F(ZazorDetectorTest, SeriesOfFusedJoints)
          {{100, 0}, {110, -1}, {112.5, 0}, {120, nan}, {125, 0}, {137.5, 0}},
          {{4, 100, 137.5}}},
         {"27 m apart", {{100, 0}, {127, 0}}, {}},
+        {"a wide series closed leaves the next one short",
+         {{100, 0}, {125, 0}, {130, 5, 12}, {140, 0}, {150, 0}, {160, 0}},
+         {{2, 100, 125}}},
+        {"three with the wide step last", {{100, 0}, {110, 0}, {135, 0}}, {{3, 100, 135}}},
     };
     for (const Case& c : cases)
     {

@@ -149,9 +149,11 @@ bool VMultiData::InWindow(const std::wstring& key) const
         return false;
     if (window.hasCeiling && less(window.ceiling, key))
         return false;
-    // A full window keeps a new key only below its largest, which then goes.
-    return window.cap == 0 || entries.size() < window.cap || entries.count(key) != 0 ||
-           less(key, std::prev(entries.end())->first);
+    // A full window keeps a new key only below its largest, which then goes;
+    // a key above the largest is in no full window's tree, so that one
+    // comparison answers for every key of the passes that make the windows.
+    return window.cap == 0 || entries.size() < window.cap ||
+           !less(std::prev(entries.end())->first, key);
 }
 
 VMultiData::Value& VMultiData::Put(std::wstring key)

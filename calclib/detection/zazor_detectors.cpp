@@ -93,8 +93,9 @@ void VZeroZazorOverstepDetector::Put(const VRtParameterPtr& frame)
 {
     const VPoint gap = GetFrameZazor(side)(*frame);
     const VPoint temperature = GetFrameTemperature(side)(*frame);
-    const bool far =
-        series.count > 0 && std::fabs(gap.coordinate - series.last) > ZERO_GAP_MAX_STEP;
+    // From the series' last joint; meaningless while no series is open.
+    const double step = std::fabs(gap.coordinate - series.last);
+    const bool far = series.count > 0 && step > ZERO_GAP_MAX_STEP;
     if (gap.value > 0 || far)
     {
         if (series.wide || series.count >= ZERO_GAP_MIN_COUNT)
@@ -105,11 +106,11 @@ void VZeroZazorOverstepDetector::Put(const VRtParameterPtr& frame)
     }
     // A temperature that is not a number is not below 50 either.
     if (!gap.corrupt && gap.value == 0 && temperature.value < ZERO_GAP_MAX_TEMPERATURE &&
-        (series.count == 0 || std::fabs(gap.coordinate - series.last) <= ZERO_GAP_MAX_STEP))
+        (series.count == 0 || step <= ZERO_GAP_MAX_STEP))
     {
         if (series.count == 0)
             series.first = gap.coordinate;
-        else if (std::fabs(gap.coordinate - series.last) > ZERO_GAP_WIDE_STEP)
+        else if (step > ZERO_GAP_WIDE_STEP)
             series.wide = true;
         series.last = gap.coordinate;
         ++series.count;

@@ -188,9 +188,9 @@ public:
     // last wait in a temporary file beside the file until the block's length
     // is known; where no such file can be made or written, fill runs once
     // more for each window to write it. For trees whose keys follow no
-    // record layout. The bytes are those
-    // SaveToFile writes for the whole tree; false, with nothing written,
-    // for an empty tree and when the file refuses the block.
+    // record layout. The bytes are those SaveToFile writes for the whole
+    // tree; false, with nothing written, for an empty tree and when the file
+    // refuses the block.
     static bool SaveInWindowsToFile(VBaseDataFile& file, int32_t type,
                                     const std::function<void(VMultiData&)>& fill,
                                     uint64_t windowEntries);

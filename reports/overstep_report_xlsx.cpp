@@ -23,7 +23,9 @@
 #include <cmath>
 #include <filesystem>
 #include <locale>
+#include <queue>
 #include <sstream>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -175,6 +177,12 @@ void PutRowText(std::string& row, const std::wstring& text)
 void PutRowNumber(std::string& row, double value)
 {
     row.append(reinterpret_cast<const char*>(&value), sizeof(value));
+}
+
+// A listed overstep's sort key: its coordinate, one without it last.
+double RowKey(double coord)
+{
+    return std::isnan(coord) ? HUGE_VAL : coord;
 }
 
 std::wstring TakeRowText(const std::string& row, size_t& at)
@@ -339,7 +347,7 @@ void VOverstepReportXLSX::Summarise(const VRTKmData& km)
             continue;
         if (XlsxListed(*o))
         {
-            listed.emplace_back(o->GetAbsCoord(), MakeOverstepRow(*o));
+            listed.emplace_back(RowKey(o->GetAbsCoord()), MakeOverstepRow(*o));
             for (VTrainCategory c : AllTrainCategories)
                 if (o->GetSetSpeeds().HasSpeed(c))
                     categories.insert(c);
@@ -355,8 +363,10 @@ void VOverstepReportXLSX::Summarise(const VRTKmData& km)
     }
 
     kmSummaries.push_back(std::move(summary));
-    for (auto& [coord, row] : listed)
-        KeepRow(coord, std::move(row));
+    std::stable_sort(listed.begin(), listed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [key, row] : listed)
+        KeepRow(key, std::move(row));
     categoriesSeen.insert(categories.begin(), categories.end());
     for (auto& [o, coords] : control)
     {
@@ -370,19 +380,16 @@ std::string VOverstepReportXLSX::PathOf(const wchar_t* suffix) const
     return (std::filesystem::path(ToUtf8(folder)) / ToUtf8(baseName + suffix)).string();
 }
 
-// A row's place in one word. In the file: its offset above its length;
-// a row too long for the length's bits, or past the offset's, is kept in
-// memory instead, as are all rows once the file fails: the top bit, and
-// the index of rowsInMemory below it.
-constexpr unsigned ROW_LENGTH_BITS = 15;
-constexpr uint64_t ROW_LENGTH_MAX = (uint64_t(1) << ROW_LENGTH_BITS) - 1;
-constexpr uint64_t ROW_OFFSET_END = uint64_t(1) << (63 - ROW_LENGTH_BITS);
-constexpr uint64_t ROW_IN_MEMORY = uint64_t(1) << 63;
-
-void VOverstepReportXLSX::KeepRow(double coord, std::string row)
+namespace
 {
-    VRowPlace place;
-    place.coord = coord;
+// A row in the file: its length, its key, its bytes.
+constexpr size_t ROW_HEAD = sizeof(uint32_t) + sizeof(double);
+// What a cursor reads of the file at once: most rows whole.
+constexpr size_t ROW_READ = 1024;
+} // namespace
+
+void VOverstepReportXLSX::KeepRow(double key, std::string row)
+{
     if (!rowFileTried)
     {
         rowFileTried = true;
@@ -393,57 +400,121 @@ void VOverstepReportXLSX::KeepRow(double coord, std::string row)
     // Each row goes to the file at once, past the stream's buffer: a row
     // the file takes is there to be read back, and a write that fails (a
     // full disk) loses no row written before it.
-    const bool fits =
-        row.size() <= ROW_LENGTH_MAX && rowFileLength + row.size() < ROW_OFFSET_END;
-    if (rowFile && !rowFileFailed && fits &&
-        pwrite(fileno(rowFile.get()), row.data(), row.size(), static_cast<off_t>(rowFileLength)) ==
-            static_cast<ssize_t>(row.size()))
+    bool inFile = false;
+    uint64_t at = 0;
+    if (rowFile && !rowFileFailed && row.size() <= UINT32_MAX)
     {
-        place.place = rowFileLength << ROW_LENGTH_BITS | row.size();
-        rowFileLength += row.size();
-    }
-    else
-    {
-        if (rowFile && !rowFileFailed && fits)
+        std::string record(ROW_HEAD, '\0');
+        const auto length = static_cast<uint32_t>(row.size());
+        std::memcpy(record.data(), &length, sizeof(length));
+        std::memcpy(record.data() + sizeof(length), &key, sizeof(key));
+        record += row;
+        if (pwrite(fileno(rowFile.get()), record.data(), record.size(),
+                   static_cast<off_t>(rowFileLength)) == static_cast<ssize_t>(record.size()))
+        {
+            inFile = true;
+            at = rowFileLength;
+            rowFileLength += record.size();
+        }
+        else
         {
             VLogMessage(2) << L"Временный файл строк отчета XLSX не записан: строки хранятся в памяти";
             rowFileFailed = true;
         }
-        // Rows already in the file stay there; the rest are kept here.
-        place.place = ROW_IN_MEMORY | rowsInMemory.size();
-        rowsInMemory.push_back(std::move(row));
     }
-    if (rows.empty() || rows.back().size() == ROW_BLOCK)
+    if (!inFile)
     {
-        rows.emplace_back();
-        rows.back().reserve(ROW_BLOCK);
+        // Rows already in the file stay there; the rest are kept here.
+        at = rowsInMemory.size();
+        rowsInMemory.emplace_back(key, std::move(row));
     }
-    rows.back().push_back(place);
+    const uint64_t end = inFile ? rowFileLength : at + 1;
+    if (runs.empty() || runs.back().inMemory != !inFile || runs.back().end != at ||
+        key < runs.back().lastKey)
+    {
+        VRowRun run;
+        run.first = at;
+        run.inMemory = !inFile;
+        runs.push_back(run);
+    }
+    VRowRun& run = runs.back();
+    run.end = end;
+    run.lastKey = key;
+    ++run.count;
+    ++rowCount;
 }
 
-std::string VOverstepReportXLSX::ReadRow(const VRowPlace& place) const
+// Where a run's merge stands: its next row, and the row taken last.
+struct VOverstepReportXLSX::VRowCursor
 {
-    if (place.place & ROW_IN_MEMORY)
-        return rowsInMemory.at(place.place & ~ROW_IN_MEMORY);
-    std::string row(place.place & ROW_LENGTH_MAX, '\0');
-    if (!rowFile || pread(fileno(rowFile.get()), row.data(), row.size(),
-                          static_cast<off_t>(place.place >> ROW_LENGTH_BITS)) !=
-                        static_cast<ssize_t>(row.size()))
-        throw std::runtime_error("временный файл строк отчета не прочитан");
-    return row;
+    size_t run = 0;
+    uint64_t next = 0;
+    uint64_t left = 0;
+    double key = 0;
+    std::string bytes;
+};
+
+bool VOverstepReportXLSX::NextRow(VRowCursor& cursor, std::string& scratch) const
+{
+    if (cursor.left == 0)
+        return false;
+    const VRowRun& run = runs[cursor.run];
+    if (run.inMemory)
+    {
+        const auto& [key, bytes] = rowsInMemory.at(cursor.next);
+        cursor.key = key;
+        cursor.bytes = bytes;
+        ++cursor.next;
+        --cursor.left;
+        return true;
+    }
+    // The head and, mostly, the whole row in one read; the rest of a longer
+    // row in a second.
+    const auto read = [this](char* to, uint64_t size, uint64_t at)
+    {
+        if (!rowFile || pread(fileno(rowFile.get()), to, size, static_cast<off_t>(at)) !=
+                            static_cast<ssize_t>(size))
+            throw std::runtime_error("временный файл строк отчета не прочитан");
+    };
+    const uint64_t first = std::min<uint64_t>(ROW_READ, run.end - cursor.next);
+    if (first < ROW_HEAD)
+        throw std::runtime_error("временный файл строк отчета поврежден");
+    scratch.resize(first);
+    read(scratch.data(), first, cursor.next);
+    uint32_t length = 0;
+    std::memcpy(&length, scratch.data(), sizeof(length));
+    std::memcpy(&cursor.key, scratch.data() + sizeof(length), sizeof(cursor.key));
+    if (ROW_HEAD + length > run.end - cursor.next)
+        throw std::runtime_error("временный файл строк отчета поврежден");
+    const uint64_t got = std::min<uint64_t>(first - ROW_HEAD, length);
+    cursor.bytes.assign(scratch, ROW_HEAD, got);
+    if (got < length)
+    {
+        cursor.bytes.resize(length);
+        read(cursor.bytes.data() + got, length - got, cursor.next + ROW_HEAD + got);
+    }
+    cursor.next += ROW_HEAD + length;
+    --cursor.left;
+    return true;
 }
 
 bool VOverstepReportXLSX::WriteOverstepsXlsx()
 {
-    // In the order of the coordinate, as the records were sorted.
-    std::vector<VRowPlace> sorted;
-    sorted.reserve(GetOverstepCount());
-    for (const std::vector<VRowPlace>& block : rows)
-        sorted.insert(sorted.end(), block.begin(), block.end());
-    auto key = [](const VRowPlace& r) { return std::isnan(r.coord) ? HUGE_VAL : r.coord; };
-    std::sort(sorted.begin(), sorted.end(),
-              [&key](const VRowPlace& a, const VRowPlace& b) { return key(a) < key(b); });
-
+    // In the order of the coordinate, as the records were sorted: the runs
+    // merged, the rows of one coordinate in the order they were listed.
+    std::vector<VRowCursor> cursors(runs.size());
+    std::string scratch;
+    auto later = [&cursors](size_t a, size_t b)
+    { return std::tie(cursors[a].key, a) > std::tie(cursors[b].key, b); };
+    std::priority_queue<size_t, std::vector<size_t>, decltype(later)> next(later);
+    for (size_t k = 0; k < runs.size(); ++k)
+    {
+        cursors[k].run = k;
+        cursors[k].next = runs[k].first;
+        cursors[k].left = runs[k].count;
+        if (NextRow(cursors[k], scratch))
+            next.push(k);
+    }
     std::vector<VTrainCategory> categories;
     const bool instruction436 = CheckedDetectOptions().IsInstruction436p();
     for (VTrainCategory c : AllTrainCategories)
@@ -468,9 +539,13 @@ bool VOverstepReportXLSX::WriteOverstepsXlsx()
     VXlsxSheetWriter book(PathOf(L"_oversteps.xlsx"));
     book.Heading(heading);
     lxw_row_t row = 1;
-    for (const VRowPlace& place : sorted)
+    while (!next.empty())
     {
-        const std::string bytes = ReadRow(place);
+        const size_t k = next.top();
+        next.pop();
+        const std::string bytes = std::move(cursors[k].bytes);
+        if (NextRow(cursors[k], scratch))
+            next.push(k);
         size_t at = 0;
         lxw_col_t col = 0;
         for (int k = 0; k < 11; ++k)

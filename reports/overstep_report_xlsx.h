@@ -74,10 +74,7 @@ public:
     bool WriteKmXlsx();
 
     // The oversteps listed so far.
-    uint64_t GetOverstepCount() const
-    {
-        return rows.empty() ? 0 : (rows.size() - 1) * ROW_BLOCK + rows.back().size();
-    }
+    uint64_t GetOverstepCount() const { return rowCount; }
     const std::deque<VBasicOverstepPtr>& GetControlOversteps() const { return controlOversteps; }
     const std::deque<VKmSummary>& GetKmSummaries() const { return kmSummaries; }
 
@@ -85,35 +82,41 @@ private:
     void Summarise(const VRTKmData& km);
     std::string PathOf(const wchar_t* suffix) const;
 
-    struct VRowPlace;
-    // Keeps the row of a listed overstep at that coordinate.
-    void KeepRow(double coord, std::string row);
-    // The bytes of the row at that place.
-    std::string ReadRow(const VRowPlace& place) const;
+    struct VRowCursor;
+    // Keeps the row of a listed overstep under its sort key; the rows of a
+    // km come in the order of their keys.
+    void KeepRow(double key, std::string row);
+    // Takes the next row of the cursor's run into it; false past its end.
+    bool NextRow(VRowCursor& cursor, std::string& scratch) const;
 
     // The listed oversteps' rows, worked out at Put and kept in a temporary
-    // file (in memory when no file can be had): a rough ride lists tens of
-    // thousands, whose records kept to the ride's end took memory in
-    // proportion to its length. Per row: its coordinate (the sort key) and
-    // its bytes' place, packed into one word (see KeepRow), as a ride lists
-    // so many that the places themselves count. They are kept in blocks of
-    // ROW_BLOCK places, which grow without the spare half and the copy of a
-    // doubling vector; a deque's small blocks, made one at a time among the
-    // ride's short-lived frames, each held a page of the heap that the
-    // frames could then no longer give back.
-    struct VRowPlace
+    // file (in memory when no file can be had): a rough ride lists hundreds
+    // of thousands, and even a place per row in memory grew with the ride.
+    // In the file each row follows the one before it, after its length and
+    // its key; memory keeps runs, each a stretch of rows that follow one
+    // another in the file (or in rowsInMemory) in the order of their keys.
+    // A km's rows are sorted before they are kept, so a ride makes at most a
+    // run per km, and a single run while the coordinate grows; the workbook
+    // merges the runs.
+    struct VRowRun
     {
-        double coord = 0;
-        uint64_t place = 0;
+        // Its first row and the place past its last: offsets into the file,
+        // or indices into rowsInMemory.
+        uint64_t first = 0;
+        uint64_t end = 0;
+        uint64_t count = 0;
+        double lastKey = 0;
+        bool inMemory = false;
     };
-    static constexpr size_t ROW_BLOCK = 8192;
-    std::vector<std::vector<VRowPlace>> rows;
+    std::vector<VRowRun> runs;
+    uint64_t rowCount = 0;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> rowFile{nullptr, &std::fclose};
     bool rowFileTried = false;
     // A write to the file failed: the rows after it are kept in memory.
     bool rowFileFailed = false;
     uint64_t rowFileLength = 0;
-    std::deque<std::string> rowsInMemory;
+    // Key and bytes of each row kept in memory.
+    std::deque<std::pair<double, std::string>> rowsInMemory;
     // The train categories that any listed overstep has a set speed for.
     std::set<VTrainCategory> categoriesSeen;
     std::deque<VBasicOverstepPtr> controlOversteps;

@@ -242,10 +242,9 @@ TEST_F(OverstepReportXlsx, OverstepsAreListedByKindAndExclusionSortedByCoordinat
     }
 }
 
-// The rows wait in a temporary file under a packed place; one too long for
-// that place waits in memory among them, and each comes back whole, in the
-// order of the coordinate.
-TEST_F(OverstepReportXlsx, ARowTooLongForItsPlaceInTheFileComesBackWhole)
+// The rows wait in a temporary file, most read back at one go: rows longer
+// than that read come back whole, in the order of the coordinate.
+TEST_F(OverstepReportXlsx, LongRowsComeBackWhole)
 {
     using kmkit::Ov;
     XlsxGround();
@@ -272,10 +271,10 @@ TEST_F(OverstepReportXlsx, ARowTooLongForItsPlaceInTheFileComesBackWhole)
     EXPECT_EQ(book.Cell(3, 9), S(L"300"));
 }
 
-// More rows than one block of their places holds, listed from the far end of
-// the ride back: every one reaches the workbook once, in the order of the
-// coordinate across the blocks (the rows of one metre in any order).
-TEST_F(OverstepReportXlsx, RowsOfSeveralBlocksComeBackInOrder)
+// Thousands of rows listed from the far end of the ride back: every one
+// reaches the workbook once, in the order of the coordinate (the rows of one
+// metre in any order).
+TEST_F(OverstepReportXlsx, RowsListedFromTheFarEndComeBackInOrder)
 {
     using kmkit::Ov;
     XlsxGround();
@@ -296,7 +295,7 @@ TEST_F(OverstepReportXlsx, RowsOfSeveralBlocksComeBackInOrder)
     const int comment = static_cast<int>(book.Row(0).size()) - 1;
     std::vector<bool> seen(count, false);
     int twice = 0, unknown = 0, backwards = 0;
-    std::pair<int, int> before{0, 0};
+    int before = 0;
     for (int row = 1; row <= count; ++row)
     {
         const std::string text = book.Cell(row, comment);
@@ -307,8 +306,10 @@ TEST_F(OverstepReportXlsx, RowsOfSeveralBlocksComeBackInOrder)
             ++twice;
         else
             seen[i] = true;
-        const std::pair<int, int> at{std::atoi(book.Cell(row, 8).c_str() + 2),
-                                     std::atoi(book.Cell(row, 9).c_str() + 2)};
+        // The metre along the way: km 4 is [400, 1000), so its 600th metre
+        // and km 5's 0th are one place, shown either way.
+        const int km = std::atoi(book.Cell(row, 8).c_str() + 2);
+        const int at = (km == 4 ? 400 : 1000) + std::atoi(book.Cell(row, 9).c_str() + 2);
         if (at < before)
             ++backwards;
         before = at;
@@ -318,6 +319,40 @@ TEST_F(OverstepReportXlsx, RowsOfSeveralBlocksComeBackInOrder)
     EXPECT_EQ(backwards, 0);
     EXPECT_EQ(book.Cell(1, 8), S(L"4"));
     EXPECT_EQ(book.Cell(count, 8), S(L"5"));
+}
+
+// Kms put out of the order of the coordinate, as a section's end hands over
+// what its detectors held: the workbook merges them by the coordinate, and
+// rows of one coordinate keep the order in which they were listed.
+TEST_F(OverstepReportXlsx, KmsPutOutOfOrderAreMergedByCoordinate)
+{
+    using kmkit::Ov;
+    XlsxGround();
+    const std::vector<VRTKmDataPtr> a =
+        XlsxKms({Ov(1).At(700).Comment(L"a700"), Ov(1).At(1500).Comment(L"a1500")});
+    const std::vector<VRTKmDataPtr> b =
+        XlsxKms({Ov(1).At(700).Comment(L"b700"), Ov(1).At(650).Comment(L"b650"),
+                 Ov(1).At(1200).Comment(L"b1200")});
+    const std::vector<VRTKmDataPtr> c =
+        XlsxKms({Ov(1).At(1500).Comment(L"c1500"), Ov(1).At(600).Comment(L"c600"),
+                 Ov(1).At(1300).Comment(L"c1300")});
+    ASSERT_EQ(a.size(), 2u);
+    ASSERT_EQ(b.size(), 2u);
+    ASSERT_EQ(c.size(), 2u);
+    auto report = MakeReport();
+    for (const VRTKmDataPtr& km : {b[1], a[0], c[1], c[0], b[0], a[1], b[1]})
+        report->Put(km);
+    ASSERT_EQ(report->GetOverstepCount(), 9u);
+    report.reset();
+
+    const VXlsxReadBack book = ReadWorkbook(File("_oversteps.xlsx"));
+    ASSERT_EQ(book.rows, 10);
+    const int comment = static_cast<int>(book.Row(0).size()) - 1;
+    std::vector<std::string> order;
+    for (int row = 1; row < book.rows; ++row)
+        order.push_back(book.Cell(row, comment));
+    EXPECT_EQ(order, Texts({L"c600", L"b650", L"a700", L"b700", L"b1200", L"b1200", L"c1300",
+                            L"c1500", L"a1500"}));
 }
 
 // The disk fills while the rows wait in their file (here: the file size

@@ -6,11 +6,14 @@
 // run. Target: the controller at most 60 times the receiver's time. Each
 // reports frames per second and the process's peak resident size so far.
 //
-//   bench_ride_control [--km N] [benchmark options]
+//   bench_ride_control [--km N] [--way W] [benchmark options]
 //
 // --km sets the ride's length in whole km (100 by default; 4,000 frames a
 // km). The peak resident size is the process's, so lengths are compared by
-// one run each.
+// one run each. --way sets the way's length in whole km (300 by default, or
+// the ride's and 2 more when that is longer): the way's track data take
+// memory of their own, so rides of several lengths are compared on the way
+// of the longest.
 #include "rt/tests/replay/replay_kit.h"
 
 #include "bench/rate_reporter.h"
@@ -40,6 +43,8 @@ namespace
 {
 constexpr int64_t CONTROL_FRAMES_PER_KM = 4'000;
 int64_t controlFrames = 100 * CONTROL_FRAMES_PER_KM;
+// The way's length in km; 0 for the default.
+int64_t controlWayKm = 0;
 // 2026-06-01 10:00:00 UTC.
 constexpr uint32_t CONTROL_TIME = 1780308000u;
 
@@ -71,9 +76,10 @@ const ControlBenchGround& Ground()
         std::atexit([] { fs::remove_all(fs::path(getenv("USERPROFILE"))); });
         replaykit::UseDefaultOptions();
 
-        // The 300-km way, or one that holds a longer ride.
+        // The 300-km way, or one that holds a longer ride, or the one asked.
         const int64_t rideKm = controlFrames / CONTROL_FRAMES_PER_KM;
-        VAprinfo a = MakeSyntheticAprinfo(static_cast<int32_t>(std::max<int64_t>(300, rideKm + 2)));
+        const int64_t wayKm = controlWayKm > 0 ? controlWayKm : std::max<int64_t>(300, rideKm + 2);
+        VAprinfo a = MakeSyntheticAprinfo(static_cast<int32_t>(wayKm));
         // One division over the whole way, so that the km records close.
         VAprinfoDivisionRecord division;
         division.base = 0;
@@ -176,26 +182,36 @@ BENCHMARK(BM_ControllerReplay)->Iterations(1)->Unit(benchmark::kMillisecond)->Us
 
 int main(int argc, char** argv)
 {
-    // --km is taken out before the benchmark library sees the arguments.
+    // --km and --way are taken out before the benchmark library sees the
+    // arguments.
     int kept = 1;
+    const auto usage = []
+    {
+        std::fprintf(stderr, "usage: bench_ride_control [--km N] [--way W] [benchmark options]\n"
+                             "N: the ride's length in whole km, 1 to 1000\n"
+                             "W: the way's length in whole km, at least N + 2, at most 2000\n");
+        return 2;
+    };
     for (int i = 1; i < argc; ++i)
     {
-        if (std::strcmp(argv[i], "--km") != 0)
+        const bool km = std::strcmp(argv[i], "--km") == 0;
+        if (!km && std::strcmp(argv[i], "--way") != 0)
         {
             argv[kept++] = argv[i];
             continue;
         }
         char* end = nullptr;
-        const long km = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
-        if (km <= 0 || km > 1'000 || *end != '\0')
-        {
-            std::fprintf(stderr, "usage: bench_ride_control [--km N] [benchmark options]\n"
-                                 "N: the ride's length in whole km, 1 to 1000\n");
-            return 2;
-        }
-        controlFrames = km * CONTROL_FRAMES_PER_KM;
+        const long n = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
+        if (n <= 0 || n > (km ? 1'000 : 2'000) || *end != '\0')
+            return usage();
+        if (km)
+            controlFrames = n * CONTROL_FRAMES_PER_KM;
+        else
+            controlWayKm = n;
         ++i;
     }
+    if (controlWayKm > 0 && controlWayKm < controlFrames / CONTROL_FRAMES_PER_KM + 2)
+        return usage();
     argc = kept;
     benchmark::Initialize(&argc, argv);
     VRateReporter reporter;

@@ -57,8 +57,28 @@ std::optional<std::wstring> GetProfileFolder()
     return std::nullopt;
 }
 
-bool ReplaceFile(const std::filesystem::path& target,
-                 std::initializer_list<std::string_view> pieces, mode_t mode)
+bool WriteWhole(int fd, const void* bytes, size_t size)
+{
+    const char* at = static_cast<const char*>(bytes);
+    while (size > 0)
+    {
+        const ssize_t n = ::write(fd, at, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        at += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool ReplaceFileWith(const std::filesystem::path& target, const std::function<bool(int)>& write,
+                     mode_t mode)
 {
     static std::atomic<unsigned> counter{0};
     const std::string temp = target.native() + ".tmp" + std::to_string(getpid()) + "_" +
@@ -66,24 +86,7 @@ bool ReplaceFile(const std::filesystem::path& target,
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0)
         return false;
-    bool ok = true;
-    for (std::string_view piece : pieces)
-    {
-        while (ok && !piece.empty())
-        {
-            const ssize_t n = ::write(fd, piece.data(), piece.size());
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-            {
-                if (n == 0)
-                    errno = EIO;
-                ok = false;
-            }
-            else
-                piece.remove_prefix(static_cast<size_t>(n));
-        }
-    }
+    bool ok = write(fd);
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
@@ -94,6 +97,21 @@ bool ReplaceFile(const std::filesystem::path& target,
         errno = error;
     }
     return ok;
+}
+
+bool ReplaceFile(const std::filesystem::path& target,
+                 std::initializer_list<std::string_view> pieces, mode_t mode)
+{
+    return ReplaceFileWith(
+        target,
+        [&pieces](int fd)
+        {
+            for (std::string_view piece : pieces)
+                if (!WriteWhole(fd, piece.data(), piece.size()))
+                    return false;
+            return true;
+        },
+        mode);
 }
 
 } // namespace platform

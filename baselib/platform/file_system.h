@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -41,5 +42,12 @@ std::optional<std::wstring> GetProfileFolder();
 // False with errno set on a failure; the temporary file is gone then.
 bool ReplaceFile(const std::filesystem::path& target,
                  std::initializer_list<std::string_view> pieces, mode_t mode = 0644);
+// The same with the bytes that write puts into the open temporary file (its
+// descriptor): write answers false, errno set, when it could not.
+bool ReplaceFileWith(const std::filesystem::path& target, const std::function<bool(int)>& write,
+                     mode_t mode = 0644);
+// Writes the bytes whole into the descriptor, whatever the pieces the
+// system takes; false with errno set when it fails.
+bool WriteWhole(int fd, const void* bytes, size_t size);
 
 } // namespace platform

@@ -7,29 +7,41 @@
 #include "calclib/options/multi_data.h"
 #include "o5flib/data_block.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <string_view>
 
+#include <unistd.h>
+
 bool VAprinfo::SaveFile(const VFileName& path) const
 {
-    VMultiData data;
-    WriteKeys(data);
-    VDataBlock block;
-    // The tree always has keys, so the block is never empty.
-    if (!data.Save(block, -1, 0))
+    // A long way's keys run to hundreds of thousands: they are written a
+    // window at a time, never all held at once (the whole tree of a
+    // 1,000-km way took some 45 MB at the opening of every ride section).
+    // The count goes first, so it is written last.
+    const auto write = [this](int fd)
+    {
+        const uint8_t unknown[4] = {};
+        if (!platform::WriteWhole(fd, unknown, sizeof(unknown)))
+            return false;
+        uint64_t count = 0;
+        const auto put = [fd](const uint8_t* bytes, uint64_t length)
+        { return platform::WriteWhole(fd, bytes, size_t(length)); };
+        if (!VMultiData::WriteInWindows([this](VMultiData& data) { WriteKeys(data); },
+                                        VMultiData::LONG_TREE_WINDOW, put, count))
+            return false;
+        const auto head = uint32_t(count);
+        const ssize_t n = ::pwrite(fd, &head, sizeof(head), 0);
+        if (n == ssize_t(sizeof(head)))
+            return true;
+        if (n >= 0)
+            errno = EIO;
         return false;
-    const uint32_t count = uint32_t(block.GetRecordCount());
-    uint8_t head[4];
-    std::memcpy(head, &count, 4);
+    };
     // Owner-only: the file is the ride's own working copy.
-    return platform::ReplaceFile(
-        platform::ToNativePath(path.GetFullPath()),
-        {std::string_view(reinterpret_cast<const char*>(head), sizeof(head)),
-         std::string_view(reinterpret_cast<const char*>(block.GetData()),
-                          size_t(block.GetDataLength()))},
-        0600);
+    return platform::ReplaceFileWith(platform::ToNativePath(path.GetFullPath()), write, 0600);
 }
 
 bool VAprinfo::LoadFile(const VFileName& path)

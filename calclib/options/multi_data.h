@@ -194,6 +194,16 @@ public:
     static bool SaveInWindowsToFile(VBaseDataFile& file, int32_t type,
                                     const std::function<void(VMultiData&)>& fill,
                                     uint64_t windowEntries);
+    // The block form's entries of the tree that fill makes (into an empty
+    // tree; it may clear it first), handed to put a window of windowEntries
+    // keys at a time, in key order: the bytes SaveToFile writes for the
+    // whole tree, never more than a window of it held. count gets the
+    // number of entries. False when a window cannot be laid out or put
+    // refuses its bytes.
+    static bool WriteInWindows(const std::function<void(VMultiData&)>& fill,
+                               uint64_t windowEntries,
+                               const std::function<bool(const uint8_t*, uint64_t)>& put,
+                               uint64_t& count);
     // The window of the long trees saved that way (the a-priori information,
     // the gap lists): about 5 MB of entries, as the a-priori information's
     // keys and values take some 420 bytes each in the tree. A ride's save at

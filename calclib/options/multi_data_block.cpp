@@ -536,6 +536,29 @@ bool VMultiData::SaveInWindowsToFile(VBaseDataFile& file, int32_t type,
     return writer.Finish();
 }
 
+bool VMultiData::WriteInWindows(const std::function<void(VMultiData&)>& fill,
+                                uint64_t windowEntries,
+                                const std::function<bool(const uint8_t*, uint64_t)>& put,
+                                uint64_t& count)
+{
+    VMultiData part;
+    part.window.on = true;
+    part.window.cap = std::max<uint64_t>(windowEntries, 1);
+    count = 0;
+    uint64_t size = 0;
+    for (;;)
+    {
+        part.Clear();
+        fill(part);
+        if (!WriteEntries(part.entries, -1, &put, size, count))
+            return false;
+        if (part.entries.size() < part.window.cap)
+            return true;
+        part.window.hasFloor = true;
+        part.window.floor = std::prev(part.entries.end())->first;
+    }
+}
+
 bool VMultiData::LoadFromFile(VBaseDataFile& file, int32_t type)
 {
     VDataBlock block;

@@ -54,6 +54,22 @@ template <class F> bool InChildWithFileLimit(rlim_t limit, F&& f)
 }
 
 const std::wstring WriteFailed = L"Не удалось записать блок в файл";
+
+// A way whose keys fill more than two of the long trees' save windows.
+VAprinfo LongAprinfo()
+{
+    VAprinfo a = aprkeysfix::MakeRichAprinfo();
+    for (int32_t i = 0; i < 5000; ++i)
+    {
+        VAprinfoRepairRecord repair;
+        repair.base = 1000.0 + 10.0 * i;
+        repair.end = repair.base + 5;
+        repair.type_id = i % 7;
+        repair.type_descr = L"ремонт " + std::to_wstring(i);
+        a.repairList.Add(repair);
+    }
+    return a;
+}
 } // namespace
 
 TEST(AprinfoFile, SaveAndLoadRestoreEveryKey)
@@ -86,6 +102,35 @@ TEST(AprinfoFile, SaveAndLoadRestoreEveryKey)
               std::string(reinterpret_cast<const char*>(block.GetData()), block.GetDataLength()));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1)
         << "no temporary file is left";
+}
+
+// A long way is written a window of keys at a time: the file holds the
+// same bytes as the whole tree's block form, and every key comes back.
+TEST(AprinfoFile, ALongWayWrittenInWindowsIsTheWholeTree)
+{
+    TempFolder dir;
+    const VFileName path(dir.WFile("aprInfo.tmp"));
+    const VAprinfo a = LongAprinfo();
+    const VMultiData keys = Keys(a);
+    ASSERT_GT(keys.GetCount(), 2 * VMultiData::LONG_TREE_WINDOW);
+    ASSERT_TRUE(a.SaveFile(path));
+
+    const std::string bytes = ReadBytes(dir.File("aprInfo.tmp"));
+    VDataBlock block;
+    ASSERT_TRUE(keys.Save(block, -1, 0));
+    ASSERT_GE(bytes.size(), 4u);
+    uint32_t count = 0;
+    std::memcpy(&count, bytes.data(), 4);
+    EXPECT_EQ(count, keys.GetCount());
+    EXPECT_TRUE(bytes.substr(4) ==
+                std::string(reinterpret_cast<const char*>(block.GetData()), block.GetDataLength()));
+
+    VAprinfo b;
+    ASSERT_TRUE(b.LoadFile(path));
+    EXPECT_EQ(b.repairList.GetCount(), a.repairList.GetCount());
+    VMultiData back = Keys(b);
+    back.SetBool(L"isLoaded", a.isLoaded);
+    EXPECT_TRUE(back == keys);
 }
 
 TEST(AprinfoFile, IndependentReaderDecodesTheFile)
@@ -186,16 +231,7 @@ TEST(AprinfoSaveBlock, AWayOfSeveralWindowsLoadsBackWhole)
 {
     dsfix::ProgramOptions();
     dsfix::RideFile ride(20);
-    VAprinfo a = aprkeysfix::MakeRichAprinfo();
-    for (int32_t i = 0; i < 5000; ++i)
-    {
-        VAprinfoRepairRecord repair;
-        repair.base = 1000.0 + 10.0 * i;
-        repair.end = repair.base + 5;
-        repair.type_id = i % 7;
-        repair.type_descr = L"ремонт " + std::to_wstring(i);
-        a.repairList.Add(repair);
-    }
+    VAprinfo a = LongAprinfo();
     const VMultiData keys = Keys(a);
     ASSERT_GT(keys.GetCount(), 2 * VMultiData::LONG_TREE_WINDOW);
     {

@@ -179,6 +179,11 @@ void PutRowNumber(std::string& row, double value)
     row.append(reinterpret_cast<const char*>(&value), sizeof(value));
 }
 
+// A row in the row file: its length, its key, its bytes.
+constexpr size_t ROW_HEAD = sizeof(uint32_t) + sizeof(double);
+// What the merge reads of the row file at once: most rows whole.
+constexpr size_t ROW_READ = 1024;
+
 // A listed overstep's sort key: its coordinate, one without it last.
 double RowKey(double coord)
 {
@@ -380,14 +385,6 @@ std::string VOverstepReportXLSX::PathOf(const wchar_t* suffix) const
     return (std::filesystem::path(ToUtf8(folder)) / ToUtf8(baseName + suffix)).string();
 }
 
-namespace
-{
-// A row in the file: its length, its key, its bytes.
-constexpr size_t ROW_HEAD = sizeof(uint32_t) + sizeof(double);
-// What a cursor reads of the file at once: most rows whole.
-constexpr size_t ROW_READ = 1024;
-} // namespace
-
 void VOverstepReportXLSX::KeepRow(double key, std::string row)
 {
     if (!rowFileTried)
@@ -447,18 +444,17 @@ void VOverstepReportXLSX::KeepRow(double key, std::string row)
 // Where a run's merge stands: its next row, and the row taken last.
 struct VOverstepReportXLSX::VRowCursor
 {
-    size_t run = 0;
     uint64_t next = 0;
     uint64_t left = 0;
     double key = 0;
     std::string bytes;
 };
 
-bool VOverstepReportXLSX::NextRow(VRowCursor& cursor, std::string& scratch) const
+bool VOverstepReportXLSX::NextRow(const VRowRun& run, VRowCursor& cursor,
+                                  std::string& scratch) const
 {
     if (cursor.left == 0)
         return false;
-    const VRowRun& run = runs[cursor.run];
     if (run.inMemory)
     {
         const auto& [key, bytes] = rowsInMemory.at(cursor.next);
@@ -509,10 +505,9 @@ bool VOverstepReportXLSX::WriteOverstepsXlsx()
     std::priority_queue<size_t, std::vector<size_t>, decltype(later)> next(later);
     for (size_t k = 0; k < runs.size(); ++k)
     {
-        cursors[k].run = k;
         cursors[k].next = runs[k].first;
         cursors[k].left = runs[k].count;
-        if (NextRow(cursors[k], scratch))
+        if (NextRow(runs[k], cursors[k], scratch))
             next.push(k);
     }
     std::vector<VTrainCategory> categories;
@@ -544,7 +539,7 @@ bool VOverstepReportXLSX::WriteOverstepsXlsx()
         const size_t k = next.top();
         next.pop();
         const std::string bytes = std::move(cursors[k].bytes);
-        if (NextRow(cursors[k], scratch))
+        if (NextRow(runs[k], cursors[k], scratch))
             next.push(k);
         size_t at = 0;
         lxw_col_t col = 0;

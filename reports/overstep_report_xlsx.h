@@ -86,8 +86,9 @@ private:
     // Keeps the row of a listed overstep under its sort key; the rows of a
     // km come in the order of their keys.
     void KeepRow(double key, std::string row);
-    // Takes the next row of the cursor's run into it; false past its end.
-    bool NextRow(VRowCursor& cursor, std::string& scratch) const;
+    struct VRowRun;
+    // Takes the run's next row into its cursor; false past its end.
+    bool NextRow(const VRowRun& run, VRowCursor& cursor, std::string& scratch) const;
 
     // The listed oversteps' rows, worked out at Put and kept in a temporary
     // file (in memory when no file can be had): a rough ride lists hundreds

@@ -147,8 +147,6 @@ bool VMultiData::InWindow(const std::wstring& key) const
     const VUtf16Less less;
     if (window.hasFloor && !less(window.floor, key))
         return false;
-    if (window.hasCeiling && less(window.ceiling, key))
-        return false;
     // A full window keeps a new key only below its largest, which then goes;
     // a key above the largest is in no full window's tree, so that one
     // comparison answers for every key of the passes that make the windows.

@@ -258,16 +258,13 @@ private:
     Value undefined;
     Map entries;
     // A window over the keys for trees made a part at a time: when on, the
-    // setters keep only keys above the floor (when there is one), up to the
-    // ceiling (when there is one), and no more than cap of them, the
-    // smallest.
+    // setters keep only keys above the floor (when there is one), and no
+    // more than cap of them, the smallest.
     struct VKeyWindow
     {
         bool on = false;
         bool hasFloor = false;
-        bool hasCeiling = false;
         std::wstring floor;
-        std::wstring ceiling;
         uint64_t cap = 0;
     } window;
 };

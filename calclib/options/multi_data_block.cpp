@@ -458,7 +458,7 @@ bool VMultiData::SaveInWindowsToFile(VBaseDataFile& file, int32_t type,
     VMultiData part;
     part.window.on = true;
     part.window.cap = std::max<uint64_t>(windowEntries, 1);
-    std::vector<std::wstring> ceilings;
+    bool severalWindows = false;
     // Every window but the last is put aside once it is made, so that each
     // is made once; only when nothing can be put aside are they made again
     // to write them. A tree of one window is written from memory.
@@ -493,9 +493,9 @@ bool VMultiData::SaveInWindowsToFile(VBaseDataFile& file, int32_t type,
         // aside: the windows are then made twice.
         if (!WriteEntries(part.entries, type, &aside, asideSize, count))
             spool->Close();
-        ceilings.push_back(std::prev(part.entries.end())->first);
+        severalWindows = true;
         part.window.hasFloor = true;
-        part.window.floor = ceilings.back();
+        part.window.floor = std::prev(part.entries.end())->first;
     }
     if (count == 0)
         return false;
@@ -511,29 +511,15 @@ bool VMultiData::SaveInWindowsToFile(VBaseDataFile& file, int32_t type,
     { return writer.Write(bytes, length); };
     uint64_t written = 0;
     uint64_t entries = 0;
-    if (ceilings.empty())
+    if (!severalWindows)
         return WriteEntries(part.entries, type, &toWriter, written, entries) && writer.Finish();
     // The last window (empty when the one before was exactly full) is still
     // in memory.
     if (spool->IsOpen())
         return spool->CopyTo(writer, asideSize) &&
                WriteEntries(part.entries, type, &toWriter, written, entries) && writer.Finish();
-    part.window.cap = 0;
-    part.window.hasCeiling = true;
-    for (size_t k = 0; k <= ceilings.size(); ++k)
-    {
-        part.window.hasFloor = k > 0;
-        if (k > 0)
-            part.window.floor = ceilings[k - 1];
-        part.window.hasCeiling = k < ceilings.size();
-        if (k < ceilings.size())
-            part.window.ceiling = ceilings[k];
-        part.Clear();
-        fill(part);
-        if (!WriteEntries(part.entries, type, &toWriter, written, entries))
-            return false;
-    }
-    return writer.Finish();
+    // Nothing was put aside: the windows are made again, into the block.
+    return WriteInWindows(fill, windowEntries, toWriter, entries) && writer.Finish();
 }
 
 bool VMultiData::WriteInWindows(const std::function<void(VMultiData&)>& fill,

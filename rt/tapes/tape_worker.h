@@ -61,9 +61,10 @@ class VSituation;
 class VRTTapeWorker : public VDataProcessor<VRTKmDataPtr, VRawData>
 {
 public:
-    // Two kms drawn ahead of the ride are enough: a km takes far longer to
-    // ride than to draw.
-    static constexpr size_t DEFAULT_CAPACITY = 2;
+    // One km waiting beside those the lanes draw is enough: a km takes far
+    // longer to ride than to draw, and each km waiting keeps its frames
+    // whole (some 13 MB for a km of frames at 0.25 m).
+    static constexpr size_t DEFAULT_CAPACITY = 1;
     // One frame (0.25 m) at 250 km/h.
     static constexpr std::chrono::microseconds FRAME_BUDGET{3600};
 

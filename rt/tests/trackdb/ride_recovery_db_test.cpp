@@ -105,8 +105,8 @@ TEST(RideRecoveryDb, DISABLED_ReplayChild)
 
 // Before, a ride killed in its middle stayed in its ride folder for ever.
 // Now the next start converts the folder: the file holds every frame that
-// the store had written when the kill came, with their coordinates, and
-// the journal names the folder and the file.
+// the store had written to all its files when the kill came, with their
+// coordinates, and the journal names the folder and the file.
 TEST(RideRecoveryDb, ReplayKilledAtAFrameIsConvertedWhole)
 {
     trackdb::TempDir dir;
@@ -171,18 +171,37 @@ TEST(RideRecoveryDb, ReplayKilledAtAFrameIsConvertedWhole)
         const std::vector<VRecoveredRide> rides =
             RecoverOrphanedRides(ToWide(target), ToWide(target));
         ASSERT_EQ(rides.size(), 1u);
-        ASSERT_TRUE(rides[0].written);
         EXPECT_EQ(rides[0].folder, folderText);
-        EXPECT_EQ(rides[0].frames, stored.size());
+        // The store hands each batch of frames to its files one after
+        // another, so a kill can land between two of them: the frames that
+        // every file holds are converted, the operator is told that not all
+        // were, and the raw folder stays (renamed) for the rest. Otherwise
+        // the whole ride is converted and the folder goes.
+        const bool whole = rides[0].written;
+        if (whole)
+        {
+            EXPECT_EQ(rides[0].frames, stored.size());
+            EXPECT_TRUE(rides[0].kept.empty());
+        }
+        else
+        {
+            EXPECT_TRUE(rides[0].partial) << ToUtf8(rides[0].message);
+            EXPECT_NE(rides[0].message.find(L"каналы записаны не до конца"), std::wstring::npos)
+                << ToUtf8(rides[0].message);
+            EXPECT_GT(rides[0].frames, 0u);
+            EXPECT_LE(rides[0].frames, stored.size());
+            EXPECT_TRUE(fs::is_directory(platform::ToNativePath(rides[0].kept)))
+                << ToUtf8(rides[0].kept);
+        }
         EXPECT_FALSE(fs::exists(folder));
+        const std::wstring fileLine =
+            (whole ? L"Записан файл: " : L"Записан не полностью файл: ") + rides[0].file + L" [" +
+            std::to_wstring(rides[0].frames) + L" кадров]";
         size_t found = 0, fileLines = 0;
         for (const auto& [level, text] : log.Since())
         {
             found += level == 2 && text.ends_with(L"поездки: " + folderText) ? 1 : 0;
-            fileLines += level == 3 && text == L"Записан файл: " + rides[0].file + L" [" +
-                                                   std::to_wstring(stored.size()) + L" кадров]"
-                             ? 1
-                             : 0;
+            fileLines += level == (whole ? 3 : 1) && text.starts_with(fileLine) ? 1 : 0;
         }
         EXPECT_EQ(found, 1u);
         EXPECT_EQ(fileLines, 1u);
@@ -191,9 +210,10 @@ TEST(RideRecoveryDb, ReplayKilledAtAFrameIsConvertedWhole)
         // the store's, frame by frame.
         auto ds = std::make_shared<VDataSet>();
         ASSERT_TRUE(ds->OpenFile(VFileName(rides[0].file), 1));
-        EXPECT_EQ(ds->GetFrameCount(), stored.size());
+        EXPECT_EQ(ds->GetFrameCount(), rides[0].frames);
         ASSERT_TRUE(ds->Load(4));
-        EXPECT_TRUE(ds->absCoord.GetValues() == stored);
+        EXPECT_TRUE(ds->absCoord.GetValues() ==
+                    std::vector<double>(stored.begin(), stored.begin() + rides[0].frames));
         EXPECT_EQ(ds->GetMoveDirection(), 1);
     }
 }

@@ -10,10 +10,10 @@
 //
 // --km sets the ride's length in whole km (100 by default; 4,000 frames a
 // km). The peak resident size is the process's, so lengths are compared by
-// one run each. --way sets the way's length in whole km (300 by default, or
-// the ride's and 2 more when that is longer): the way's track data take
-// memory of their own, so rides of several lengths are compared on the way
-// of the longest.
+// one run each. --way sets the way's length in whole km (1,002 by default:
+// the longest ride and 2 more). The way's track data take memory of their
+// own, so runs of several ride lengths are compared on one way; a shorter
+// way makes a short run's start quicker.
 #include "rt/tests/replay/replay_kit.h"
 
 #include "bench/rate_reporter.h"
@@ -24,7 +24,6 @@
 
 #include <sys/resource.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +41,8 @@ namespace fs = std::filesystem;
 namespace
 {
 constexpr int64_t CONTROL_FRAMES_PER_KM = 4'000;
+// The longest ride --km takes.
+constexpr int64_t CONTROL_MAX_KM = 1'000;
 int64_t controlFrames = 100 * CONTROL_FRAMES_PER_KM;
 // The way's length in km; 0 for the default.
 int64_t controlWayKm = 0;
@@ -76,9 +77,8 @@ const ControlBenchGround& Ground()
         std::atexit([] { fs::remove_all(fs::path(getenv("USERPROFILE"))); });
         replaykit::UseDefaultOptions();
 
-        // The 300-km way, or one that holds a longer ride, or the one asked.
-        const int64_t rideKm = controlFrames / CONTROL_FRAMES_PER_KM;
-        const int64_t wayKm = controlWayKm > 0 ? controlWayKm : std::max<int64_t>(300, rideKm + 2);
+        // The way asked, else one that holds the longest ride.
+        const int64_t wayKm = controlWayKm > 0 ? controlWayKm : CONTROL_MAX_KM + 2;
         VAprinfo a = MakeSyntheticAprinfo(static_cast<int32_t>(wayKm));
         // One division over the whole way, so that the km records close.
         VAprinfoDivisionRecord division;
@@ -202,7 +202,7 @@ int main(int argc, char** argv)
         }
         char* end = nullptr;
         const long n = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
-        if (n <= 0 || n > (km ? 1'000 : 2'000) || *end != '\0')
+        if (n <= 0 || n > (km ? CONTROL_MAX_KM : 2'000) || *end != '\0')
             return usage();
         if (km)
             controlFrames = n * CONTROL_FRAMES_PER_KM;

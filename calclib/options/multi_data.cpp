@@ -30,16 +30,30 @@ const std::wstring& GetNoBlockMessage()
     return text;
 }
 
-std::wstring MakeRecordKey(const std::wstring& prefix, uint64_t index, const std::wstring& name)
+std::wstring MakeRecordKey(std::wstring_view prefix, uint64_t index, std::wstring_view name)
 {
-    std::wstring key = prefix;
+    // The digits by hand: std::to_wstring formats through the wide stdio,
+    // which cost most of a save of a long way's hundreds of thousands of
+    // keys (each made once per window of the save).
+    constexpr size_t MAX_DIGITS = 20;
+    wchar_t digits[MAX_DIGITS];
+    size_t n = 0;
+    do
+    {
+        digits[MAX_DIGITS - 1 - n] = static_cast<wchar_t>(L'0' + index % 10);
+        index /= 10;
+        ++n;
+    } while (index != 0);
+    std::wstring key;
+    key.reserve(prefix.size() + n + name.size() + 2);
+    key.append(prefix);
     if (!prefix.empty())
         key += L'.';
-    key += std::to_wstring(index);
+    key.append(digits + MAX_DIGITS - n, n);
     if (!name.empty())
     {
         key += L'.';
-        key += name;
+        key.append(name);
     }
     return key;
 }

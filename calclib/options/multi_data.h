@@ -28,6 +28,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class VBaseDataFile;
@@ -52,7 +53,7 @@ const std::wstring& GetNoBlockMessage();
 
 // prefix + "." (when the prefix is not empty) + index + "." + name (when the
 // name is not empty): MakeRecordKey(L"kmList", 3, L"len") is "kmList.3.len".
-std::wstring MakeRecordKey(const std::wstring& prefix, uint64_t index, const std::wstring& name);
+std::wstring MakeRecordKey(std::wstring_view prefix, uint64_t index, std::wstring_view name);
 
 // Deepest nesting of objects, arrays or elements that the JSON and XML
 // imports accept; deeper documents fail as parse errors before any parser

@@ -116,6 +116,8 @@ TEST(MultiData, RecordKeysAndRecords)
     EXPECT_EQ(MakeRecordKey(L"", 0, L"index"), L"0.index");
     EXPECT_EQ(MakeRecordKey(L"pk", 2, L""), L"pk.2");
     EXPECT_EQ(MakeRecordKey(L"", 12345678901ull, L""), L"12345678901");
+    EXPECT_EQ(MakeRecordKey(L"a", 10, L"b"), L"a.10.b");
+    EXPECT_EQ(MakeRecordKey(L"", UINT64_MAX, L"x"), L"18446744073709551615.x");
 
     VMultiData tree;
     tree.SetDouble(L"1.len", 1.5);

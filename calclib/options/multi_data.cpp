@@ -1,5 +1,6 @@
 #include "calclib/options/multi_data.h"
 
+#include <charconv>
 #include <iterator>
 #include <sstream>
 
@@ -32,24 +33,17 @@ const std::wstring& GetNoBlockMessage()
 
 std::wstring MakeRecordKey(std::wstring_view prefix, uint64_t index, std::wstring_view name)
 {
-    // The digits by hand: std::to_wstring formats through the wide stdio,
-    // which cost most of a save of a long way's hundreds of thousands of
-    // keys (each made once per window of the save).
-    constexpr size_t MAX_DIGITS = 20;
-    wchar_t digits[MAX_DIGITS];
-    size_t n = 0;
-    do
-    {
-        digits[MAX_DIGITS - 1 - n] = static_cast<wchar_t>(L'0' + index % 10);
-        index /= 10;
-        ++n;
-    } while (index != 0);
+    // The digits without std::to_wstring, which formats through the wide
+    // stdio: that cost most of a save of a long way's hundreds of thousands
+    // of keys (each made once per window of the save).
+    char digits[20];
+    const char* const end = std::to_chars(digits, digits + sizeof digits, index).ptr;
     std::wstring key;
-    key.reserve(prefix.size() + n + name.size() + 2);
+    key.reserve(prefix.size() + size_t(end - digits) + name.size() + 2);
     key.append(prefix);
     if (!prefix.empty())
         key += L'.';
-    key.append(digits + MAX_DIGITS - n, n);
+    key.append(static_cast<const char*>(digits), end);
     if (!name.empty())
     {
         key += L'.';

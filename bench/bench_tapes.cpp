@@ -11,6 +11,11 @@
 //   PDF (BM_BareRidePdf60).
 // The bare Paint of the page is printed beside them for information: what
 // the outputs cost over painting the page once.
+// Each compared benchmark runs three times, the repetitions of all of them
+// interleaved in random order, and a ratio takes each one's least CPU time:
+// on this shared machine a run can be a third slower for seconds at a time
+// (the process moved between cores), and one run of each side, back to
+// back, gave the ride PDF's ratio anywhere from 0.8 to 1.34.
 #include "ms_reporter.h"
 #include "synthetic_aprinfo.h"
 
@@ -156,7 +161,7 @@ void BM_ProcessKmAllOutputs(benchmark::State& state)
     VSingleton<VDetectOptions>::Instance().SetValue(L"SAVE_POLICY_O5F", L"Нет");
     state.counters["pages"] = static_cast<double>(page.GetRecordedPageCount()) / state.iterations();
 }
-BENCHMARK(BM_ProcessKmAllOutputs)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_ProcessKmAllOutputs)->Unit(benchmark::kMillisecond)->Iterations(8)->Repetitions(3);
 
 // The same page filled once and painted alone.
 void BM_BarePagePaint(benchmark::State& state)
@@ -313,7 +318,7 @@ void BM_ProcessKmFloor(benchmark::State& state)
     CloseBarePdf(rideContext);
     state.counters["pages"] = pages;
 }
-BENCHMARK(BM_ProcessKmFloor)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_ProcessKmFloor)->Unit(benchmark::kMillisecond)->Iterations(8)->Repetitions(3);
 
 constexpr uint64_t RIDE_PDF_BENCH_PAGES = 60;
 
@@ -339,7 +344,7 @@ void BM_RidePdf60(benchmark::State& state)
     options.SetValue(L"SAVE_POLICY_GEOMETRY", L"все");
     state.counters["pages"] = static_cast<double>(pages);
 }
-BENCHMARK(BM_RidePdf60)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RidePdf60)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
 
 // The same by bare cairo: the page filled per km, its pages recorded and
 // replayed into one PDF as many as BM_RidePdf60 writes, the PDF finished.
@@ -369,12 +374,19 @@ void BM_BareRidePdf60(benchmark::State& state)
     }
     state.counters["pages"] = static_cast<double>(pages);
 }
-BENCHMARK(BM_BareRidePdf60)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_BareRidePdf60)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Interleaved unless the command line says otherwise (a later flag wins).
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, interleave.data());
+    argc = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     VMsPerRunReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -31,10 +31,17 @@ inline bool CheckCount(const VMultiData& data, const std::wstring& key,
 template <class T>
 bool VAprinfoParameter<T>::WriteKeys(VMultiData& data, const std::wstring& name) const
 {
+    // A save a window of keys at a time makes the whole tree once for every
+    // window: a list, or a record (all of whose keys begin with
+    // "name.index."), outside the window is passed by unmade.
+    const bool windowed = data.IsWindowed();
+    if (windowed && !data.WantsKeysUnder(name + L"."))
+        return true;
     data.SetInt(name + L".recCount", int64_t(records.size()));
     data.SetBool(name + L".isDefault", isDefault);
     for (size_t i = 0; i < records.size(); ++i)
-        records[i].WriteKeys(data, name, i);
+        if (!windowed || data.WantsKeysUnder(MakeRecordKey(name, i, L"") + L'.'))
+            records[i].WriteKeys(data, name, i);
     return true;
 }
 

@@ -162,6 +162,23 @@ bool VMultiData::InWindow(const std::wstring& key) const
            !less(std::prev(entries.end())->first, key);
 }
 
+bool VMultiData::WantsKeysUnder(const std::wstring& stem) const
+{
+    if (!window.on || stem.empty() || stem.back() >= 0xD800)
+        return true;
+    const VUtf16Less less;
+    // Every key that begins with the stem lies from the stem up to, not
+    // including, the stem with its last character raised by one.
+    if (window.cap != 0 && entries.size() >= window.cap &&
+        less(std::prev(entries.end())->first, stem))
+        return false;
+    if (!window.hasFloor)
+        return true;
+    std::wstring above = stem;
+    ++above.back();
+    return less(window.floor, above);
+}
+
 VMultiData::Value& VMultiData::Put(std::wstring key)
 {
     if (window.on && !InWindow(key))

@@ -205,6 +205,13 @@ public:
                                uint64_t windowEntries,
                                const std::function<bool(const uint8_t*, uint64_t)>& put,
                                uint64_t& count);
+    // Whether the tree being filled for a window (WriteInWindows,
+    // SaveInWindowsToFile) can keep a key that begins with stem: false only
+    // when every such key lies outside the window, so that a fill may pass
+    // by a whole list or record without making its keys. Always true
+    // outside a windowed save.
+    bool WantsKeysUnder(const std::wstring& stem) const;
+    bool IsWindowed() const { return window.on; }
     // The window of the long trees saved that way (the a-priori information,
     // the gap lists): about 5 MB of entries, as the a-priori information's
     // keys and values take some 420 bytes each in the tree. A ride's save at

@@ -291,8 +291,11 @@ bool VMultiData::Load(const VDataBlock& block)
         std::wstring key;
         if (!ReadTaggedString(key, block, offset))
             return false;
-        const auto [it, inserted] = entries.try_emplace(std::move(key));
-        if (inserted)
+        // A block lists its keys in order: each goes on at the end after a
+        // single comparison (any other is looked for from the root).
+        const size_t before = entries.size();
+        const auto it = entries.try_emplace(entries.end(), std::move(key));
+        if (entries.size() != before)
         {
             if (!ReadValue(it->second, block, offset))
             {

@@ -133,6 +133,42 @@ TEST(AprinfoFile, ALongWayWrittenInWindowsIsTheWholeTree)
     EXPECT_TRUE(back == keys);
 }
 
+// A window's pass makes only the lists and records that can fall in it:
+// at every window size, from one key up, the windows together are the
+// whole tree, byte for byte, with every list type of the way in them.
+TEST(AprinfoFile, WindowsOfEverySizeTogetherAreTheWholeTree)
+{
+    VAprinfo a = aprkeysfix::MakeRichAprinfo();
+    for (int32_t i = 0; i < 30; ++i)
+    {
+        VAprinfoRepairRecord repair;
+        repair.base = 1000.0 + 10.0 * i;
+        repair.end = repair.base + 5;
+        repair.type_descr = L"ремонт " + std::to_wstring(i);
+        a.repairList.Add(repair);
+    }
+    const VMultiData keys = Keys(a);
+    VDataBlock block;
+    ASSERT_TRUE(keys.Save(block, -1, 0));
+    const std::string whole(reinterpret_cast<const char*>(block.GetData()), block.GetDataLength());
+    for (const uint64_t window : {1u, 2u, 3u, 7u, 64u, 500u, 100000u})
+    {
+        SCOPED_TRACE(window);
+        std::string bytes;
+        uint64_t count = 0;
+        ASSERT_TRUE(VMultiData::WriteInWindows(
+            [&a](VMultiData& data) { a.WriteKeys(data); }, window,
+            [&bytes](const uint8_t* data, uint64_t length)
+            {
+                bytes.append(reinterpret_cast<const char*>(data), length);
+                return true;
+            },
+            count));
+        EXPECT_EQ(count, keys.GetCount());
+        EXPECT_TRUE(bytes == whole);
+    }
+}
+
 TEST(AprinfoFile, IndependentReaderDecodesTheFile)
 {
     TempFolder dir;

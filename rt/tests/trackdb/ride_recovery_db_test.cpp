@@ -201,7 +201,10 @@ TEST(RideRecoveryDb, ReplayKilledAtAFrameIsConvertedWhole)
         for (const auto& [level, text] : log.Since())
         {
             found += level == 2 && text.ends_with(L"поездки: " + folderText) ? 1 : 0;
-            fileLines += level == (whole ? 3 : 1) && text.starts_with(fileLine) ? 1 : 0;
+            // The partial line goes on with the recovery's own words.
+            const bool line = whole ? level == 3 && text == fileLine
+                                    : level == 1 && text.starts_with(fileLine + L" (");
+            fileLines += line ? 1 : 0;
         }
         EXPECT_EQ(found, 1u);
         EXPECT_EQ(fileLines, 1u);

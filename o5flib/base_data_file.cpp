@@ -11,6 +11,9 @@ namespace
 {
 const wchar_t* const ADD_FAILED = L"Не удалось добавить блок данных";
 const wchar_t* const LOAD_FAILED = L"Не удалось загрузить блок данных";
+// A block being appended piece by piece lies beyond the file's end and
+// would be cut or overwritten by any other change of the file.
+const wchar_t* const BLOCK_BEING_APPENDED = L"В файл записывается другой блок данных";
 
 // Data length of a header for the record-size check: the unpacked length of
 // a packed block, the stored length otherwise.
@@ -178,13 +181,26 @@ bool VBaseDataFile::InitBlockList()
         return q + BLOCK_HEADER_SIZE <= size &&
                std::memcmp(data + q + BH_MARKER, BLOCK_MARKER, 7) == 0;
     };
+    // The extent of data the file system keeps that the search is in: the
+    // holes of a sparse file hold zeros, never a marker, and are passed over
+    // without a page of them being read.
+    uint64_t dataStart = 0;
+    uint64_t dataEnd = 0;
+    auto skipHoles = [&](uint64_t at) -> uint64_t
+    {
+        if (at >= dataStart && at < dataEnd)
+            return at;
+        file.FindData(at, dataStart, dataEnd);
+        return std::max(at, dataStart);
+    };
     // The first header at or after "from", or the file size when none. The
     // search runs through short windows, so that a marker found near the
     // start costs only the bytes before it (a checked build examines the
     // whole range handed to the search).
     auto scanFrom = [&](uint64_t from) -> uint64_t
     {
-        for (uint64_t start = from + BH_MARKER; start + 7 <= size; start += MARKER_SCAN_WINDOW)
+        for (uint64_t start = skipHoles(from + BH_MARKER); start + 7 <= size;
+             start = skipHoles(start + MARKER_SCAN_WINDOW))
         {
             const uint64_t end = std::min(size, start + MARKER_SCAN_WINDOW + 6);
             const void* hit = memmem(data + start, end - start, BLOCK_MARKER, 7);
@@ -313,6 +329,8 @@ void VBaseDataFile::DoInsertBlock(const uint8_t* header, const uint8_t* data, ui
 {
     if (!header || !data)
         ThrowNullPointer(__FILE__, __LINE__);
+    if (appending)
+        V_THROW_SIMPLE(ADD_FAILED, BLOCK_BEING_APPENDED);
     if (!isOpen || GetHeaderU32(header, BH_HEADER_LENGTH) != BLOCK_HEADER_SIZE ||
         std::memcmp(header + BH_MARKER, BLOCK_MARKER, 8) != 0)
         V_THROW_SIMPLE(ADD_FAILED, L"");
@@ -442,6 +460,8 @@ void VBaseDataFile::AbandonBlock()
 
 void VBaseDataFile::DeleteBlock(uint64_t index)
 {
+    if (appending)
+        V_THROW_SIMPLE(L"Не удалось удалить блок данных", BLOCK_BEING_APPENDED);
     if (index >= directory.size())
         return;
     const uint64_t start = directory[index].position;

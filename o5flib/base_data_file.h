@@ -149,7 +149,10 @@ public:
     // every older block of its type as ReplaceBlock does. Until the finish
     // the file's blocks and length are as before; AbandonBlock (also called
     // by Close and by a new BeginBlock) cuts off what was written. Failures
-    // throw as InsertBlock's and leave the file as before the block.
+    // throw as InsertBlock's and leave the file as before the block. While
+    // a block is open, InsertBlock, AppendBlock, ReplaceBlock and
+    // DeleteBlock are refused (they throw and change nothing): they would
+    // move the file's end that the open block is written beyond.
     void BeginBlock();
     void AddBlockData(const uint8_t* data, uint64_t length);
     // The header's stored length must be the length of the data added.

@@ -58,6 +58,28 @@ void VMappedFile::ReleasePages(uint64_t offset, uint64_t length)
         madvise(base + first, last - first, MADV_DONTNEED);
 }
 
+void VMappedFile::FindData(uint64_t offset, uint64_t& start, uint64_t& end) const
+{
+    const uint64_t size = GetFileSize();
+    start = std::min(offset, size);
+    end = size;
+    if (fd < 0 || offset >= size)
+        return;
+    const off_t data = lseek(fd, static_cast<off_t>(offset), SEEK_DATA);
+    if (data < 0)
+    {
+        // ENXIO: nothing but a hole from the offset on; other errors (a file
+        // system without the query) leave the whole rest to be read.
+        if (errno == ENXIO)
+            start = size;
+        return;
+    }
+    start = std::min(static_cast<uint64_t>(data), size);
+    const off_t hole = lseek(fd, data, SEEK_HOLE);
+    if (hole >= 0)
+        end = std::max(start, std::min(static_cast<uint64_t>(hole), size));
+}
+
 // Maps [0, newSize) of the file; an empty file has no mapping.
 bool VMappedFile::Remap(uint64_t newSize)
 {

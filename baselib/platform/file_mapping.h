@@ -57,6 +57,11 @@ public:
     // stay in the file (also those written through the mapping) and are read
     // again at the next touch, so pointers into the range stay good.
     void ReleasePages(uint64_t offset, uint64_t length);
+    // The extent [start, end) of data at or after the offset that the file
+    // system keeps: holes of a sparse file read as zeros and are skipped
+    // without being read. start = end = the file's length when only a hole
+    // follows; [offset, length) when the file system cannot tell.
+    void FindData(uint64_t offset, uint64_t& start, uint64_t& end) const;
 
     // Changes the length; added bytes read as zero. The mapping moves.
     bool SetFileSize(uint64_t newSize);

@@ -6,6 +6,7 @@
 #include "o5flib/data_block.h"
 
 #include <fcntl.h>
+#include <functional>
 #include <unistd.h>
 
 using namespace o5ftest;
@@ -472,4 +473,51 @@ TEST(BaseDataFile, NullBlockIsAProgrammingError)
     Bytes h = RawHeader(1, 1);
     EXPECT_THROW(file.AppendBlock(nullptr, h.data()), std::runtime_error);
     EXPECT_THROW(file.AppendBlock(h.data(), nullptr), std::runtime_error);
+}
+
+// Before: a block inserted, replaced or deleted while another was being
+// appended moved the file's end under it, and the finished block then
+// overwrote or lost the other change.
+TEST(BaseDataFile, OtherWritesAreRefusedWhileABlockIsOpen)
+{
+    TempDir dir;
+    VBaseDataFile file;
+    file.Open(dir.WFile("open.o5f"), 3);
+    AppendRaw(file, 1, Bytes(10, 1));
+    AppendRaw(file, 2, Bytes(20, 2));
+    const uint64_t size = file.GetFileSize();
+    const Bytes h = RawHeader(3, 30);
+    const Bytes data(30, 3);
+    const Bytes replacement = RawHeader(1, 30);
+    const std::pair<const char*, std::function<void()>> writes[] = {
+        {"insert", [&] { file.InsertBlock(h.data(), data.data(), 0); }},
+        {"append", [&] { file.AppendBlock(h.data(), data.data()); }},
+        {"replace", [&] { file.ReplaceBlock(replacement.data(), data.data()); }},
+        {"delete", [&] { file.DeleteBlock(0); }},
+    };
+    file.BeginBlock();
+    const Bytes piece(40, 4);
+    file.AddBlockData(piece.data(), piece.size());
+    for (const auto& [name, write] : writes)
+    {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(write(), VException);
+        EXPECT_EQ(file.GetFileSize(), size);
+        EXPECT_EQ(Types(file), (std::vector<uint32_t>{1, 2}));
+    }
+    // The open block is still whole and finishes as it would have.
+    file.AddBlockData(piece.data(), piece.size());
+    const Bytes last = RawHeader(4, 80);
+    file.FinishBlock(last.data());
+    EXPECT_EQ(Types(file), (std::vector<uint32_t>{1, 2, 4}));
+    EXPECT_EQ(file.GetFileSize(), size + BLOCK_HEADER_SIZE + 80);
+    // Once it is finished (or given up) the writes work again.
+    file.DeleteBlock(0);
+    file.BeginBlock();
+    file.AbandonBlock();
+    EXPECT_TRUE(file.AppendBlock(h.data(), data.data()));
+    EXPECT_EQ(Types(file), (std::vector<uint32_t>{2, 4, 3}));
+    file.Close();
+    file.Open(dir.WFile("open.o5f"), 1);
+    EXPECT_EQ(Types(file), (std::vector<uint32_t>{2, 4, 3}));
 }

@@ -373,3 +373,36 @@ TEST_F(HostileFiles, FilesOverTheSizeLimitAreRefusedBeforeTheyAreScanned)
     EXPECT_EQ(cost.code, 0);
     EXPECT_LT(cost.growthKb, PEAK_GROWTH_LIMIT_KB);
 }
+
+// Before: a sparse file of 2 GiB less one byte with one block at its end
+// took 6.45 s and 2.1 GB of file pages to open: the search for the block's
+// marker read every page of the holes.
+TEST_F(HostileFiles, TheContainerPassesOverTheHolesOfASparseFile)
+{
+    const std::string path = dir.File("sparse.o5f");
+    const std::string block = hostile::Block(103, std::string(4000, '\x01'), false, 0);
+    const uint64_t size = O5F_MAX_FILE_SIZE - 1;
+    {
+        std::ofstream(path, std::ios::binary) << hostile::FileHeader(50);
+    }
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0);
+    {
+        std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(static_cast<std::streamoff>(size - block.size()));
+        out << block;
+    }
+    const Cost cost = RunMeasured(
+        [&]
+        {
+            VBaseDataFile file;
+            file.Open(dir.WFile("sparse.o5f"), 1);
+            if (file.GetBlockCount() != 1 || file.GetEntry(0).position != size - block.size())
+                return 1;
+            VDataBlock read;
+            return read.LoadNoThrow(file, 103, true) && read.GetDataLength() == 4000 ? 0 : 2;
+        });
+    EXPECT_TRUE(cost.finished);
+    EXPECT_EQ(cost.code, 0);
+    EXPECT_LT(cost.growthKb, PEAK_GROWTH_LIMIT_KB);
+    std::printf("sparse 2 GiB: %ld kB %.3f s\n", cost.growthKb, cost.seconds);
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <limits>
 
 // The test programs run with TZ=Europe/Moscow.
@@ -113,10 +114,17 @@ TEST(VDateTime, EmptyAndMinutes)
 
 TEST(VDateTime, CurrentTime)
 {
-    const time_t before = time(nullptr);
+    // The same clock as SetCurrentTime: time() reads the coarse clock, which
+    // can still show the last second when the fine one has passed it.
+    const auto seconds = [] {
+        struct timespec ts = {};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        return ts.tv_sec;
+    };
+    const time_t before = seconds();
     VDateTime now;
     now.SetCurrentTime();
-    const time_t after = time(nullptr);
+    const time_t after = seconds();
     EXPECT_GE(now.GetTime(), before);
     EXPECT_LE(now.GetTime(), after);
     EXPECT_LT(now.millisecond, 1000);

@@ -528,6 +528,8 @@ struct VRtRideSection::State
     // Writer thread only: when the files were last synced, and the folder
     // that the sync rounds sync too (set while the writer is stopped).
     std::chrono::steady_clock::time_point lastSync = std::chrono::steady_clock::now();
+    // A round wrote since the last sync (the writer's own).
+    bool unsynced = false;
     std::wstring folder;
     // Frames every file has been given: changed under the lock, read
     // without it by GetWrittenFrames.
@@ -629,9 +631,17 @@ struct VRtRideSection::State
         std::unique_lock<std::mutex> guard(lock);
         for (;;)
         {
-            wake.wait(guard, [this]
-                      { return stop || handedFrames != doneFrames || queuedAny || syncRequested; });
-            if (handedFrames == doneFrames && !queuedAny && !syncRequested)
+            // What a round wrote without a sync is synced once the interval
+            // has passed, frames or not: a car standing still would
+            // otherwise leave its last round unsynced for as long as it stands.
+            const auto work = [this]
+            { return stop || handedFrames != doneFrames || queuedAny || syncRequested; };
+            bool due = false;
+            if (unsynced)
+                due = !wake.wait_until(guard, lastSync + RIDE_SYNC_INTERVAL, work);
+            else
+                wake.wait(guard, work);
+            if (handedFrames == doneFrames && !queuedAny && !syncRequested && !due)
                 return;
             // At most half the ring a round: the ride thread fills the other
             // half meanwhile instead of waiting for the whole round.
@@ -647,10 +657,11 @@ struct VRtRideSection::State
             // at least the frames of the last sync.
             const auto now = std::chrono::steady_clock::now();
             const bool requested = syncRequested && to == handedFrames;
-            const bool sync = requested || now - lastSync >= RIDE_SYNC_INTERVAL;
+            const bool sync = requested || due || now - lastSync >= RIDE_SYNC_INTERVAL;
             guard.unlock();
 
             const int noRoom = WriteRound(from, to, taking, sync, newlyFailed);
+            unsynced = !sync;
             if (sync)
             {
                 lastSync = now;

@@ -19,10 +19,11 @@
 //   the frames of its hand-over from every file, cut back to what they
 //   held, and recording goes on by itself at the next hand-over that finds
 //   room: what was written stays, and the files keep the same frames;
-// - at most every RIDE_SYNC_INTERVAL, and when a section is finalised, the
-//   writer syncs every file to the disk, and the folder's entries are
-//   synced once created: after a power cut, when the files may end at
-//   different lengths, each still holds every frame of the last sync;
+// - at most RIDE_SYNC_INTERVAL after a write (whether frames follow it or
+//   not), and when a section is finalised, the writer syncs every file to
+//   the disk, and the folder's entries are synced once created: after a
+//   power cut, when the files may end at different lengths, each still
+//   holds every frame of the last sync;
 // - "aprInfo", "descr" and "ids" are written under a temporary name in the
 //   folder and renamed, so they are whole or absent;
 // - an existing folder of the same name is moved aside, never truncated;

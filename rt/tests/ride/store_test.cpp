@@ -27,12 +27,32 @@
 #include <set>
 #include <sstream>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <csignal>
+#include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+namespace
+{
+std::atomic<uint64_t> dataSyncs{0};
+} // namespace
+
+// Every data sync of the program in this test process is counted on its way
+// to the system's.
+extern "C" int fdatasync(int fd)
+{
+    using Sync = int (*)(int);
+    static const auto real = reinterpret_cast<Sync>(dlsym(RTLD_NEXT, "fdatasync"));
+    dataSyncs.fetch_add(1);
+    return real(fd);
+}
 
 namespace
 {
@@ -247,6 +267,26 @@ TEST_F(RideStoreTest, FramesReachEveryFileInWholeFlushesAndDecodeIndependently)
     }
     EXPECT_EQ(fs::file_size(RideFile(0, "oversteps")), 0u);
     EXPECT_TRUE(fs::exists(RideFile(0, "flag_finalized")));
+    EXPECT_TRUE(store.GetFailedOutputs().empty());
+}
+
+// A car standing still hands the writer no frames: what its last round
+// wrote is still synced within the interval. Before, a sync came only with a
+// round that wrote, and the last frames before a stop stayed unsynced.
+TEST_F(RideStoreTest, WrittenFramesAreSyncedWithinTheIntervalWithNoFramesAfterThem)
+{
+    VRtRideStore store;
+    Open(store);
+    // The first flush is written by a round before the interval has passed.
+    for (uint32_t i = 0; i < RIDE_FLUSH_FRAMES; ++i)
+        store.WriteFrame(StoreFrame(i));
+    ASSERT_TRUE(WaitForWrittenFrames(store.GetSection(0), RIDE_FLUSH_FRAMES));
+    const uint64_t before = dataSyncs.load();
+    std::this_thread::sleep_for(RIDE_SYNC_INTERVAL + std::chrono::milliseconds(1500));
+    const uint64_t after = dataSyncs.load();
+    // Every per-frame file of the section is synced once at least.
+    EXPECT_GE(after - before, GetRideFrameOutputs().size());
+    store.FinalizeAll();
     EXPECT_TRUE(store.GetFailedOutputs().empty());
 }
 

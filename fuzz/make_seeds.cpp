@@ -142,6 +142,25 @@ void WriteHostileSeeds()
               head + hostile::AprinfoV1Kms(10, 9999999));
 }
 
+// The later hostile forms, each at a seed's size: a-priori blocks whose kms
+// share a number or whose km has more pickets than a km can have, claims
+// backed by packed coordinates, an overstep list at its bound, and a block
+// behind a long run of zeros.
+void WriteBoundSeeds()
+{
+    for (const hostile::NamedFile& f : hostile::BoundSeeds())
+    {
+        WriteSeed("data_set", "hostile_" + f.name, f.bytes);
+        WriteSeed("o5f_container", "hostile_" + f.name, f.bytes);
+    }
+    std::string head(lavesta_fuzz::BLOCK_HEAD_SIZE, '\0');
+    head[1] = static_cast<char>(VALUE_OTHER);
+    WriteSeed("aprinfo_block", "hostile_v2_kms_numbered_alike.bin",
+              head + hostile::AprinfoV2(std::vector<int32_t>(20, 1), 200, 1));
+    WriteSeed("aprinfo_block", "hostile_v2_km_with_too_many_pickets.bin",
+              head + hostile::AprinfoV2({1, 2, 3}, 200, 2));
+}
+
 void WriteKeyTreeSeeds(const fs::path& scratch)
 {
     VMultiData tree;
@@ -230,6 +249,7 @@ int main(int argc, char** argv)
     const fs::path scratch = fs::temp_directory_path() / "fuzz_make_seeds.tmp";
     WriteRideSeed(scratch);
     WriteHostileSeeds();
+    WriteBoundSeeds();
     WriteKeyTreeSeeds(scratch);
     WriteAprinfoSeeds(scratch);
     WriteOverstepSeeds(generated);

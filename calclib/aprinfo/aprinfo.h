@@ -470,10 +470,19 @@ private:
     // container is cleared, message names the first turn, the line goes to
     // the log at level 1, and the read fails.
     bool RefuseUnorderedKms();
+    // The binary forms, once their km list is read and before any picket
+    // joins a km: a km number met twice is refused as RefuseUnorderedKms
+    // refuses a turn (the pickets of a number would go to every km of it),
+    // and so is a list of more kms than a way holds.
+    bool RefuseRepeatedKms();
     // Before that: a km no way can hold (VAprinfoKmRecord::IsPlausible) is
     // left out with its number in the log at level 1; the rest are kept.
     void RefuseImplausibleKms();
 };
+
+// The refusal of a km list of more kms than a way holds
+// (VAprinfoKmRecord::MAX_WAY_KMS).
+std::wstring TooManyKmsText(uint64_t kms);
 
 // One byte taken as a character: '0' to '9' give 0 to 9, anything else -1
 // (unset), the sign characters included.

@@ -4,6 +4,7 @@
 // Every read goes through the block's bounded reader; a count that cannot
 // fit in what is left of the block, a negative count or length, data that
 // end early and an unknown chunk code all end the read as a damaged block.
+#include "baselib/log.h"
 #include "baselib/text.h"
 #include "calclib/aprinfo/aprinfo.h"
 #include "o5flib/data_block.h"
@@ -323,6 +324,13 @@ bool VAprinfo::ReadBlockV1(const VDataBlock& block, uint64_t offset)
         message = UNEXPECTED_END;
         return false;
     };
+    auto tooManyKms = [&](uint64_t kms)
+    {
+        Clear();
+        message = TooManyKmsText(kms);
+        VLogMessage(1) << message;
+        return false;
+    };
 
     absCoordBase = in.D();
     absCoordEnd = in.D();
@@ -390,6 +398,9 @@ bool VAprinfo::ReadBlockV1(const VDataBlock& block, uint64_t offset)
         {
         case 100:
         case 129:
+            // More kms than a way holds are refused before any is made.
+            if (kmList.GetCount() + uint64_t(count) > uint64_t(VAprinfoKmRecord::MAX_WAY_KMS))
+                return tooManyKms(kmList.GetCount() + uint64_t(count));
             in.Skip(4);
             for (int32_t i = 0; i < count && in.Ok(); ++i)
             {
@@ -604,5 +615,5 @@ bool VAprinfo::ReadBlockV1(const VDataBlock& block, uint64_t offset)
         if (!in.Ok())
             return fail();
     }
-    return true;
+    return RefuseRepeatedKms();
 }

@@ -140,6 +140,24 @@ bool VAprinfo::ReadBlockV2(VDataBlock& block, uint64_t offset)
             return false;
         }
 
+        // A way holds so many kms and pickets at most: longer lists are
+        // refused before any record is made.
+        const uint64_t wayLimit =
+            code == 0x0AC7FF01 ? uint64_t(VAprinfoKmRecord::MAX_WAY_KMS)
+            : code == PICKETS
+                ? uint64_t(VAprinfoKmRecord::MAX_WAY_KMS) * VAprinfoKmRecord::MAX_KM_PICKETS
+                : UINT64_MAX;
+        if (count > wayLimit)
+        {
+            Clear();
+            message = code == PICKETS ? L"Число пикетов " + std::to_wstring(count) +
+                                            L" больше возможного на пути (" +
+                                            std::to_wstring(wayLimit) + L")"
+                                      : TooManyKmsText(count);
+            VLogMessage(1) << message;
+            return false;
+        }
+
         const wchar_t* line = nullptr;
         bool ok = true;
         auto read = [&](auto& list, const wchar_t* failure)
@@ -256,20 +274,39 @@ bool VAprinfo::ReadBlockV2(VDataBlock& block, uint64_t offset)
         }
     }
 
-    // Pickets join the kms of their number; the kms keep the order read.
+    // Pickets join the kms of their number, each number of one km only; the
+    // kms keep the order read. A km given more pickets than a km can have
+    // keeps none: it gets them from its length as a km without them does.
+    if (!RefuseRepeatedKms())
+        return false;
     if (!kmList.Empty() && pickets.Empty())
         VLogMessage(2) << L"Таблицы пикетов на километрах заполнены значениями по умолчанию";
     else if (!pickets.Empty())
     {
-        std::unordered_map<int32_t, std::vector<VAprinfoKmRecord*>> byNumber;
+        std::unordered_map<int32_t, std::pair<VAprinfoKmRecord*, size_t>> byNumber;
         for (VAprinfoKmRecord& km : kmList)
-            byNumber[km.km].push_back(&km);
+            byNumber[km.km] = {&km, 0};
         for (const VAprinfoPkRecord& pk : pickets)
         {
             auto it = byNumber.find(pk.km);
             if (it != byNumber.end())
-                for (VAprinfoKmRecord* km : it->second)
-                    km->pk.push_back(pk);
+                ++it->second.second;
+        }
+        for (auto& [number, km] : byNumber)
+            if (km.second > VAprinfoKmRecord::MAX_KM_PICKETS)
+            {
+                VLogMessage(1) << L"Пикетов километра " << number << L": " << km.second
+                               << L", больше возможных " << VAprinfoKmRecord::MAX_KM_PICKETS
+                               << L"; пикеты построены заново";
+                km.first = nullptr;
+            }
+            else
+                km.first->pk.reserve(km.second);
+        for (const VAprinfoPkRecord& pk : pickets)
+        {
+            auto it = byNumber.find(pk.km);
+            if (it != byNumber.end() && it->second.first)
+                it->second.first->pk.push_back(pk);
         }
         for (VAprinfoKmRecord& km : kmList)
         {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -150,6 +151,36 @@ bool VAprinfo::RefuseUnorderedKms()
         return false;
     }
     return true;
+}
+
+std::wstring TooManyKmsText(uint64_t kms)
+{
+    return L"Число километров " + std::to_wstring(kms) + L" больше возможного на пути (" +
+           std::to_wstring(VAprinfoKmRecord::MAX_WAY_KMS) + L")";
+}
+
+bool VAprinfo::RefuseRepeatedKms()
+{
+    std::wstring text;
+    if (kmList.GetCount() > size_t(VAprinfoKmRecord::MAX_WAY_KMS))
+        text = TooManyKmsText(kmList.GetCount());
+    else
+    {
+        std::unordered_set<int32_t> numbers;
+        numbers.reserve(kmList.GetCount());
+        for (const VAprinfoKmRecord& r : kmList)
+            if (!numbers.insert(r.km).second)
+            {
+                text = L"Номер километра " + std::to_wstring(r.km) + L" повторяется";
+                break;
+            }
+    }
+    if (text.empty())
+        return true;
+    Clear();
+    message = text;
+    VLogMessage(1) << text;
+    return false;
 }
 
 float VAprinfo::GetKmLength(int32_t km) const

@@ -60,6 +60,13 @@ public:
     // pickets, and the a-priori readers refuse it. At 100 m a picket a
     // plausible km has at most 51 pickets.
     static constexpr double MAX_KM_LENGTH = 5000.0;
+    // The most pickets a km can have: those FillPickets makes of a km of
+    // MAX_KM_LENGTH, a picket a 100 m and a piece at each end.
+    static constexpr size_t MAX_KM_PICKETS = size_t(MAX_KM_LENGTH / 100) + 1;
+    // The most kms a way can have: the longest way the track database tool
+    // makes (lavesta-trackdb --km) has that many, and no railway way comes
+    // near it.
+    static constexpr int32_t MAX_WAY_KMS = 100000;
 
     int32_t km = 0;
     float len = 0.0f;

@@ -6,6 +6,7 @@
 // --empty leaves the tables empty, --scripts takes the scripts from another
 // folder. The database gets the station's login of the database settings.
 #include "baselib/exception.h"
+#include "calclib/aprinfo/km_record.h"
 #include "calclib/trackdb/track_database.h"
 #include "dblib/ib_text.h"
 
@@ -41,9 +42,12 @@ int main(int argc, char** argv)
         {
             char* end = nullptr;
             long km = std::strtol(argv[++i], &end, 10);
-            if (!end || *end || km < 20 || km > 100000)
+            // The readers of the a-priori information hold a way to this
+            // many kms.
+            if (!end || *end || km < 20 || km > VAprinfoKmRecord::MAX_WAY_KMS)
             {
-                std::cerr << "lavesta-trackdb: --km takes a whole number from 20 to 100000\n";
+                std::cerr << "lavesta-trackdb: --km takes a whole number from 20 to "
+                          << VAprinfoKmRecord::MAX_WAY_KMS << "\n";
                 return 2;
             }
             options.wayKm = static_cast<int>(km);

@@ -1,6 +1,7 @@
 #include "calclib/trackdb/track_database.h"
 
 #include "baselib/exception.h"
+#include "calclib/aprinfo/km_record.h"
 #include "dblib/ib_database.h"
 #include "dblib/ib_settings.h"
 #include "dblib/ib_text.h"
@@ -93,6 +94,10 @@ void CreateTrackDatabase(const std::string& path, const VTrackDbOptions& options
 {
     if (options.wayKm < 20)
         V_THROW_SIMPLE(L"Длина пути меньше 20 км.", std::to_wstring(options.wayKm));
+    if (options.wayKm > VAprinfoKmRecord::MAX_WAY_KMS)
+        V_THROW_SIMPLE(L"Длина пути больше " + std::to_wstring(VAprinfoKmRecord::MAX_WAY_KMS) +
+                           L" км.",
+                       std::to_wstring(options.wayKm));
     std::error_code ec;
     if (std::filesystem::exists(path, ec))
         V_THROW_SIMPLE(L"Файл базы данных уже существует.", dbtext::DecodeText(path));

@@ -11,7 +11,8 @@ std::string GetTrackDbScriptFolder();
 
 struct VTrackDbOptions
 {
-    // Length of the synthetic way "1" in whole km (at least 20).
+    // Length of the synthetic way "1" in whole km (20 to
+    // VAprinfoKmRecord::MAX_WAY_KMS).
     int wayKm = 30;
     // Runs fill.sql; without it the tables and procedures stay empty.
     bool fill = true;

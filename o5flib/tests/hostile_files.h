@@ -1,16 +1,20 @@
 // Measurement files made from the format, not by the program's writers, that
 // claim far more than their size: packed blocks whose few kilobytes unpack
 // to gigabytes of zeros, a header frame count raised to match such a block,
-// kms millions of metres long. The tests open them in the data set and the
-// container; the fuzz corpora hold them too (fuzz/make-seeds).
+// kms millions of metres long, a-priori blocks of kms numbered alike or of
+// more kms than a way holds, claims backed by packed coordinates at their
+// bound. The tests open them in the data set and the container; the fuzz
+// corpora hold them too (fuzz/make-seeds).
 #pragma once
 
 #include "o5flib/base_data_file.h"
+#include "o5flib/block_bounds.h"
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
+#include <zstd.h>
 
 namespace hostile
 {
@@ -40,6 +44,34 @@ inline std::string ZeroBomb(uint64_t n)
         const uint32_t head = static_cast<uint32_t>(size << 3) | (1u << 1) | (n == 0 ? 1u : 0u);
         f.append(reinterpret_cast<const char*>(&head), 3);
         f += '\0';
+    } while (n != 0);
+    return f;
+}
+
+// A Zstandard frame of n bytes that stores the first `stored` of them (zeros,
+// in raw blocks) and the rest as run-length blocks: a frame about `stored`
+// bytes long whatever it claims.
+inline std::string PaddedZeroBomb(uint64_t n, uint64_t stored)
+{
+    std::string f = {'\x28', '\xB5', '\x2F', '\xFD', '\xC0', '\x38'};
+    Append(f, n);
+    constexpr uint64_t MaxBlock = 128u << 10;
+    stored = stored < n ? stored : n;
+    do
+    {
+        const bool raw = stored != 0;
+        uint64_t size = raw ? stored : n;
+        size = size < MaxBlock ? size : MaxBlock;
+        n -= size;
+        if (raw)
+            stored -= size;
+        const uint32_t head =
+            static_cast<uint32_t>(size << 3) | (raw ? 0u : 1u << 1) | (n == 0 ? 1u : 0u);
+        f.append(reinterpret_cast<const char*>(&head), 3);
+        if (raw)
+            f.append(size, '\0');
+        else
+            f += '\0';
     } while (n != 0);
     return f;
 }
@@ -188,12 +220,127 @@ inline std::string RideWithLongKms(int32_t kms, int32_t lengthM)
     return FileHeader(50) + Coordinates(50) + Block(10, AprinfoV1Kms(kms, lengthM), false, 0);
 }
 
+// The data packed as the program packs a block (a Zstandard frame at
+// level 3 with its content size).
+inline std::string Packed(const std::string& data)
+{
+    std::string f(ZSTD_compressBound(data.size()), '\0');
+    const size_t n = ZSTD_compress(f.data(), f.size(), data.data(), data.size(), 3);
+    f.resize(ZSTD_isError(n) ? 0 : n);
+    return f;
+}
+
+// The binary a-priori block of version 2: its tag and version, a km list of
+// the numbers (1000 m each, one after the other), a picket list of a picket
+// (100 m) of each number of picketKms, and the end mark.
+inline std::string AprinfoV2(const std::vector<int32_t>& kms,
+                             const std::vector<int32_t>& picketKms)
+{
+    std::string d = "APRINFO ";
+    Append(d, uint32_t(2));
+    Append(d, uint32_t(0x0AC7FF01));
+    Append(d, uint32_t(kms.size()));
+    Append(d, uint32_t(kms.size() * 32));
+    for (size_t i = 0; i < kms.size(); ++i)
+    {
+        Append(d, uint32_t(0xABECBD19));
+        Append(d, double(i) * 1000);
+        Append(d, double(i + 1) * 1000);
+        Append(d, kms[i]);
+        Append(d, 1000.0f);
+        Append(d, 0.0f);
+    }
+    if (!picketKms.empty())
+    {
+        Append(d, uint32_t(0x0AC7FF31));
+        Append(d, uint32_t(picketKms.size()));
+        Append(d, uint32_t(picketKms.size() * 32));
+        for (size_t i = 0; i < picketKms.size(); ++i)
+        {
+            Append(d, uint32_t(0xABECBD18));
+            Append(d, double(i) * 100);
+            Append(d, double(i + 1) * 100);
+            Append(d, picketKms[i]);
+            Append(d, int32_t(i % 10 + 1));
+            Append(d, 100.0f);
+        }
+    }
+    Append(d, uint32_t(0xAB04CEFA));
+    return d;
+}
+
+// AprinfoV2 with `pickets` pickets, all of km picketKm.
+inline std::string AprinfoV2(const std::vector<int32_t>& kms, uint32_t pickets, int32_t picketKm)
+{
+    return AprinfoV2(kms, std::vector<int32_t>(pickets, picketKm));
+}
+
+// A ride of 50 frames whose a-priori information is the block of the type,
+// packed (as the program packs) or plain.
+inline std::string RideWithAprinfo(int32_t type, const std::string& data, bool packed)
+{
+    return FileHeader(50) + Coordinates(50) +
+           (packed ? Block(type, Packed(data), true, data.size()) : Block(type, data, false, 0));
+}
+
+// The per-frame blocks of the claims below: the float parameters of a ride.
+inline const std::vector<int32_t>& ParameterBlockTypes()
+{
+    static const std::vector<int32_t> types = {
+        101, 156, 102, 103, 107, 104, 135, 136, 106, 105, 108, 109, 111, 110,
+        112, 116, 113, 117, 205, 206, 114, 118, 137, 129, 128, 220, 127, 115,
+        119, 161, 162, 163, 164, 165, 166, 167, 212, 213, 214, 215};
+    return types;
+}
+
+// The header's frame count at 2^31 - 1 and packed coordinates whose
+// `stored` bytes claim `claimed` bytes: what the raised claims below stand on.
+inline std::string RaisedCoordinates(uint64_t claimed, uint64_t stored)
+{
+    const uint32_t frames = static_cast<uint32_t>(claimed / 8);
+    return FileHeader(0x7FFFFFFF) +
+           Block(11, PaddedZeroBomb(claimed, stored), true, claimed, {frames, 8, 1});
+}
+
+// RaisedCoordinates, then every parameter block claiming perBlock bytes of
+// floats, and, unless 0, an overstep list (block 210) claiming overstepList
+// bytes.
+inline std::string RaisedClaims(uint64_t claimed, uint64_t stored, uint64_t perBlock,
+                                uint64_t overstepList = 0)
+{
+    std::string f = RaisedCoordinates(claimed, stored);
+    for (int32_t type : ParameterBlockTypes())
+        f += PackedZeros(type, perBlock,
+                         {static_cast<uint32_t>(perBlock / 4), 4, 0});
+    if (overstepList != 0)
+        f += PackedZeros(210, overstepList);
+    return f;
+}
+
 // The files of the table above, by name.
 struct NamedFile
 {
     std::string name;
     std::string bytes;
 };
+
+// The forms of RideWithAprinfo and RaisedClaims at a seed's size, and a
+// block behind a run of zeros, for the fuzz corpora.
+inline std::vector<NamedFile> BoundSeeds()
+{
+    constexpr uint64_t claimed = 2u << 20;
+    constexpr uint64_t stored = 16u << 10;
+    const uint64_t frames = stored * O5F_COORDINATE_PACK_RATIO / 8;
+    return {
+        {"aprinfo_v2_kms_numbered_alike.o5f",
+         RideWithAprinfo(10, AprinfoV2(std::vector<int32_t>(200, 1), 4000, 1), true)},
+        {"raised_claims.o5f", RaisedClaims(claimed, stored, frames * 4)},
+        {"raised_claims_overstep_list.o5f",
+         RaisedClaims(claimed, stored, frames * 4, OverstepListBound(frames))},
+        {"block_after_zeros.o5f",
+         FileHeader(50) + std::string(16u << 10, '\0') + Coordinates(50)},
+    };
+}
 
 inline std::vector<NamedFile> All()
 {

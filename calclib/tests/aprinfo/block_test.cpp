@@ -262,17 +262,14 @@ TEST(AprinfoBlockV2, FullBlock)
     EXPECT_EQ(a.section, VWaySection({1, 0}, {2, 1000}));
     EXPECT_EQ(a.absCoordEnd, 2000.0);
 
-    // The older km signature has no start metre; pickets go to every km of
+    // The older km signature has no start metre; pickets go to the km of
     // their number and start where the previous one ends.
     ASSERT_EQ(a.kmList.GetCount(), 3u);
     EXPECT_EQ(a.kmList.GetItem(0).start_m, 0.0f);
-    for (size_t k : {1u, 2u})
-    {
-        const auto& pk = a.kmList.GetItem(k).pk;
-        ASSERT_EQ(pk.size(), 2u) << k;
-        EXPECT_EQ(pk[0].start, a.kmList.GetItem(k).start_m) << k;
-        EXPECT_EQ(pk[1].start, a.kmList.GetItem(k).start_m + 100.0f) << k;
-    }
+    const auto& pk = a.kmList.GetItem(1).pk;
+    ASSERT_EQ(pk.size(), 2u);
+    EXPECT_EQ(pk[0].start, a.kmList.GetItem(1).start_m);
+    EXPECT_EQ(pk[1].start, a.kmList.GetItem(1).start_m + 100.0f);
     EXPECT_EQ(a.kmList.GetItem(1).start_m, 5.0f);
 
     ASSERT_EQ(a.switchList.GetCount(), 1u);

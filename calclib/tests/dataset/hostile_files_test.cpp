@@ -4,6 +4,7 @@
 // size. Each file is opened in a child process whose peak resident size is
 // compared with its size at the start.
 #include "baselib/log.h"
+#include "calclib/dataset/data_type_registry.h"
 #include "calclib/options/multi_data.h"
 #include "calclib/tests/dataset/file_fixture.h"
 #include "calclib/tests/situation/fixture.h"
@@ -218,7 +219,8 @@ TEST_F(HostileFiles, PackedClaimsBeyondTheTypesBoundAreRefusedWithTheReadersMess
     const Case cases[] = {
         {239, hostile::RideWithBomb(239, 1u << 30)},
         {221, hostile::RideWithBomb(221, O5F_DESCRIPTIVE_BLOCK_BOUND + 1)},
-        {10, hostile::RideWithBomb(10, O5F_APRINFO_BLOCK_BASE + 50 * 64 + 1)},
+        {10, hostile::RideWithBomb(10, O5F_APRINFO_BLOCK_BASE + 1)},
+        {210, hostile::RideWithBomb(210, O5F_OVERSTEP_LIST_BASE + 1)},
         {103, hostile::RideWithBomb(103, O5F_BLOCK_BASE + 50 * 64 + 1)},
         {103, hostile::PlainContainerBomb()},
         {11, hostile::RaisedFrameCount()},
@@ -249,7 +251,7 @@ TEST_F(HostileFiles, TheHeaderFrameCountIsBelievedAsFarAsTheCoordinatesHoldIt)
     const std::wstring packed = Write({"packed.o5f", hostile::RaisedFrameCount()});
     file.Open(packed, 1);
     const uint64_t stored = file.GetEntry(0).GetStoredLength();
-    EXPECT_EQ(BackedFrameCount(file), stored * O5F_DENSE_BLOCK_RATIO / 8);
+    EXPECT_EQ(BackedFrameCount(file), stored * O5F_COORDINATE_PACK_RATIO / 8);
     file.Close();
 
     // Without a header count the coordinates alone give it; without both
@@ -405,4 +407,130 @@ TEST_F(HostileFiles, TheContainerPassesOverTheHolesOfASparseFile)
     EXPECT_EQ(cost.code, 0);
     EXPECT_LT(cost.growthKb, PEAK_GROWTH_LIMIT_KB);
     std::printf("sparse 2 GiB: %ld kB %.3f s\n", cost.growthKb, cost.seconds);
+}
+
+namespace
+{
+// What the later files cost at most: a ride's data set of a few
+// hundred MB, whatever the file claims.
+constexpr long LARGE_CLAIM_LIMIT_KB = 300 * 1024;
+
+// The frames a file of the raised coordinates backs.
+uint64_t RaisedFrames(const std::string& path, const std::wstring& wpath)
+{
+    std::ofstream(path, std::ios::binary) << hostile::RaisedCoordinates(64u << 20, 1u << 20);
+    VBaseDataFile file;
+    file.Open(wpath, 1);
+    return BackedFrameCount(file);
+}
+
+// OpenInDataSet, and every parameter block of the raised claims loaded too.
+int OpenAndLoadParameters(const std::wstring& path)
+try
+{
+    OpenInDataSet(path);
+    VDataSet dataSet;
+    if (!dataSet.OpenFile(VFileName(path), 1))
+        return 0;
+    for (int32_t block : hostile::ParameterBlockTypes())
+        dataSet.Load(GetDataTypeByBlockType(block));
+    dataSet.Load(13);
+    return 0;
+}
+catch (const VException&)
+{
+    return 0;
+}
+} // namespace
+
+// Before: 3.4 to 14.6 s and 0.47 to 2.5 GB for a-priori blocks of kms
+// numbered alike or more kms than a way holds, and 568 to 605 MB for
+// parameter blocks and an overstep list backed by packed coordinates taken
+// at 64 times their bytes.
+TEST_F(HostileFiles, ClaimsOfKmsFramesAndRecordsCostWhatAWriterCouldHaveMade)
+{
+    std::vector<int32_t> many(524284);
+    for (size_t i = 0; i < many.size(); ++i)
+        many[i] = int32_t(i + 1);
+    // 1 MiB of packed coordinates backs some 1.6 million frames.
+    const uint64_t frames = RaisedFrames(dir.File("coordinates.o5f"), dir.WFile("coordinates.o5f"));
+    EXPECT_GT(frames, (1u << 20) * O5F_COORDINATE_PACK_RATIO / 8);
+    EXPECT_LT(frames, (1u << 20) * O5F_COORDINATE_PACK_RATIO / 8 * 101 / 100);
+    const uint64_t atBound = (1u << 20) * O5F_COORDINATE_PACK_RATIO;
+    struct Case
+    {
+        std::string name;
+        std::string bytes;
+        std::wstring message;
+    };
+    const Case cases[] = {
+        {"aprinfo_v2_1000_kms_numbered_1.o5f",
+         hostile::RideWithAprinfo(10, hostile::AprinfoV2(std::vector<int32_t>(1000, 1), 20000, 1),
+                                  true),
+         L"Номер километра 1 повторяется"},
+        {"aprinfo_v1_699034_kms.o5f",
+         hostile::RideWithAprinfo(10, hostile::AprinfoV1Kms(699034, 1000), true),
+         L"Число километров 699034 больше возможного на пути (100000)"},
+        {"aprinfo_v2_524284_kms_plain.o5f",
+         hostile::RideWithAprinfo(10, hostile::AprinfoV2(many, 0, 0), false),
+         L"Число километров 524284 больше возможного на пути (100000)"},
+        // Coordinates that claim 64 times their bytes back 12 times them;
+        // the parameters claim 64 bytes a frame of those frames.
+        {"raised_claims.o5f", hostile::RaisedClaims(64u << 20, 1u << 20, frames * 4 * 16), L""},
+        {"raised_claims_overstep_list.o5f",
+         hostile::RaisedClaims(64u << 20, 1u << 20, frames * 4 * 16, OverstepListBound(frames)),
+         L""},
+        // Everything at what the coordinates can back: 1.6 million frames
+        // of 40 parameters, and an overstep list whose zeros pack far better
+        // than any key tree.
+        {"raised_claims_at_bound.o5f",
+         hostile::RaisedClaims(atBound, 1u << 20, atBound / 2, OverstepListBound(atBound / 8)),
+         L""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::wstring path = Write({c.name, c.bytes});
+        const Cost open = RunMeasured(
+            [&]
+            {
+                VDataSet dataSet;
+                const bool opened = dataSet.OpenFile(VFileName(path), 1);
+                // Read or refused: only the cost counts.
+                if (c.message.empty())
+                    return 0;
+                return !opened && dataSet.message.find(c.message) != std::wstring::npos ? 0 : 2;
+            });
+        const Cost loaded = RunMeasured([&] { return OpenAndLoadParameters(path); });
+        for (const Cost& cost : {open, loaded})
+        {
+            EXPECT_TRUE(cost.finished);
+            EXPECT_EQ(cost.code, 0);
+            EXPECT_LT(cost.growthKb, LARGE_CLAIM_LIMIT_KB);
+        }
+        std::printf("%-36s %9zu B  open %7ld kB %6.3f s  loaded %7ld kB %6.3f s\n",
+                    c.name.c_str(), c.bytes.size(), open.growthKb, open.seconds, loaded.growthKb,
+                    loaded.seconds);
+    }
+}
+
+// Before: every picket of a number went to every km of it, however many.
+// Now a km given more pickets than a km can have gets them from its length,
+// and the kms around it keep theirs.
+TEST_F(HostileFiles, AKmOfMorePicketsThanAKmCanHaveGetsThemFromItsLength)
+{
+    // 200 pickets of km 2, then 10 of km 3.
+    std::vector<int32_t> picketKms(200, 2);
+    picketKms.insert(picketKms.end(), 10, 3);
+    const std::string block = hostile::AprinfoV2({1, 2, 3}, picketKms);
+    const std::wstring path = Write({"pickets.o5f", hostile::RideWithAprinfo(10, block, false)});
+    VDataSet dataSet;
+    ASSERT_TRUE(dataSet.OpenFile(VFileName(path), 1)) << ToNarrow(dataSet.message);
+    const VAprinfo& a = dataSet.storedAprinfo;
+    ASSERT_EQ(a.kmList.GetCount(), 3u);
+    VAprinfoKmRecord filled = a.kmList.GetItem(1);
+    filled.FillPickets();
+    EXPECT_EQ(a.kmList.GetItem(1).pk, filled.pk);
+    EXPECT_EQ(a.kmList.GetItem(2).pk.size(), 10u);
+    EXPECT_EQ(a.kmList.GetItem(2).pk.front().km, 3);
 }

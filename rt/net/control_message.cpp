@@ -2,6 +2,7 @@
 
 #include "baselib/log.h"
 #include "calclib/options/multi_data.h"
+#include "rt/net/control_message_ranges.h"
 
 #include <vector>
 
@@ -80,6 +81,15 @@ bool CheckJson(const VMultiData& tree)
         LogError(MISSING + key);
     return missing.empty();
 }
+
+// Every value outside what it can be, after the missing keys.
+bool ControlValuesInRange(const VMultiData& tree)
+{
+    const std::vector<std::wstring> reasons = CheckControlMessageRanges(tree);
+    for (const auto& reason : reasons)
+        LogError(reason);
+    return reasons.empty();
+}
 } // namespace
 
 bool ParseControlMessage(const std::wstring& text, int32_t& flag,
@@ -94,9 +104,19 @@ bool ParseControlMessage(const std::wstring& text, int32_t& flag,
     }
     VMultiData tree;
     if (text.front() == L'<')
-        return Parsed(tree, tree.FromXml(text)) && CheckXml(tree);
+    {
+        if (!Parsed(tree, tree.FromXml(text)))
+            return false;
+        const bool present = CheckXml(tree);
+        return ControlValuesInRange(tree) && present;
+    }
     if (text.front() == L'{')
-        return Parsed(tree, tree.FromJson(text)) && CheckJson(tree);
+    {
+        if (!Parsed(tree, tree.FromJson(text)))
+            return false;
+        const bool present = CheckJson(tree);
+        return ControlValuesInRange(tree) && present;
+    }
     LogError(L"Неопознанный формат управляющей посылки");
     return false;
 }

@@ -12,7 +12,8 @@
 // The check of the receiver thread before a message goes to the main frame:
 // an XML message needs its seven start keys, a JSON message either
 // "regStatus" "0" (a stop) or the keys of its first route section and of the
-// start. Every problem is logged at level 1, or handed to `log` when it is
+// start; and every number or code it carries must be what it can be
+// (control_message_ranges.h). Every problem is logged at level 1, or handed to `log` when it is
 // given (the receiver bounds what outside input writes to the log). The flag
 // is set to 0 and never changed. The text is taken as it is: leading blanks
 // make it unknown.

@@ -4,10 +4,9 @@
 #include "baselib/way_texts.h"
 #include "calclib/options/detect_options.h"
 #include "calclib/options/multi_data.h"
+#include "rt/net/control_message_ranges.h"
 
 #include <algorithm>
-#include <cwchar>
-#include <limits>
 
 namespace
 {
@@ -19,12 +18,15 @@ void LogMessage(int level, const std::wstring& text)
     VLog::Instance().Write(VLogRecord(text, level));
 }
 
-// A decimal number at the start of the text; 0 when it starts otherwise.
-int32_t ToInt(const std::wstring& text)
+// True when the value passed its range test (an empty reason); else the
+// reason is logged as a missing key is and the message is incomplete.
+bool Accepted(VControlMessageData& out, const std::wstring& reason)
 {
-    const long long v = std::wcstoll(text.c_str(), nullptr, 10);
-    return static_cast<int32_t>(std::clamp<long long>(v, std::numeric_limits<int32_t>::min(),
-                                                      std::numeric_limits<int32_t>::max()));
+    if (reason.empty())
+        return true;
+    LogMessage(1, reason);
+    out.complete = false;
+    return false;
 }
 
 std::wstring Trim(const std::wstring& text)
@@ -103,24 +105,30 @@ void ReadXml(const VMultiData& tree, VControlMessageData& out, VDetectOptions& o
         return value;
     };
 
-    if (auto v = get(L"direction"))
+    using namespace control_ranges;
+    const std::wstring root = L"registrationStart/";
+    if (auto v = get(L"direction"); v && Accepted(out, CheckControlCode(root + L"direction", *v)))
     {
         section.way->directionCode = *v;
         LogMessage(4, L"Направление " + *v);
     }
-    if (auto v = get(L"putNumber"))
+    if (auto v = get(L"putNumber");
+        v && Accepted(out, CheckControlWayCode(root + L"putNumber", *v)))
     {
         section.way->wayCode = *v;
         LogMessage(4, L"Путь " + *v);
     }
-    if (auto v = get(L"startCOORD_KM"))
+    int32_t km = 0;
+    if (auto v = get(L"startCOORD_KM");
+        v && Accepted(out, ReadControlNumber(root + L"startCOORD_KM", *v, KM, km)))
     {
-        record.startPoint.km = ToInt(*v);
+        record.startPoint.km = km;
         LogMessage(4, L"Точка старта, км: " + std::to_wstring(record.startPoint.km));
     }
-    if (auto v = read.Get(L"registrationStart/startCOORD_M"))
+    int32_t m = 0;
+    if (auto v = read.Get(L"registrationStart/startCOORD_M");
+        v && Accepted(out, ReadControlNumber(root + L"startCOORD_M", *v, METRE, m)))
     {
-        const int32_t m = ToInt(*v);
         record.startPoint.m = static_cast<float>(m);
         LogMessage(4, L"Точка старта, м: " + std::to_wstring(m));
     }
@@ -157,9 +165,11 @@ void ReadXml(const VMultiData& tree, VControlMessageData& out, VDetectOptions& o
         record.rideType = RideKind(*v);
         LogMessage(4, L"Тип проезда: " + RideTypeToString(record.rideType));
     }
-    if (auto v = get(L"RegStart"))
+    int32_t command = 0;
+    if (auto v = get(L"RegStart");
+        v && Accepted(out, ReadControlNumber(root + L"RegStart", *v, COMMAND, command)))
     {
-        out.command = ToInt(*v);
+        out.command = command;
         LogMessage(4, L"Управление проездом: " + StartStop(out.command));
     }
     if (auto v = get(L"roadBaseID", 2))
@@ -182,12 +192,14 @@ void ReadXml(const VMultiData& tree, VControlMessageData& out, VDetectOptions& o
         record.shiftChief = *v;
         LogMessage(4, L"Начальник смены: " + *v);
     }
-    if (auto v = read.Get(L"registrationStart/dfxPath"))
+    if (auto v = read.Get(L"registrationStart/dfxPath");
+        v && Accepted(out, CheckControlFileName(root + L"dfxPath", *v)))
     {
         record.dfxFile.SetFolder(*v);
         LogMessage(4, L"Папка DFX: " + *v);
     }
-    if (auto v = read.Get(L"registrationStart/dfxFilename"))
+    if (auto v = read.Get(L"registrationStart/dfxFilename");
+        v && Accepted(out, CheckControlFileName(root + L"dfxFilename", *v)))
     {
         record.dfxFile.SetName(*v);
         LogMessage(4, L"Файл DFX: " + *v);
@@ -197,6 +209,7 @@ void ReadXml(const VMultiData& tree, VControlMessageData& out, VDetectOptions& o
     section.end->coord = record.startPoint;
     section.way->range = VWaySection(record.startPoint, record.startPoint);
     section.rideId = out.rideId;
+    // The start km is within control_ranges::KM (or 0 when refused).
     section.end->coord.km += record.kmDirection == 1 ? 1 : -1;
 }
 
@@ -241,7 +254,7 @@ void ReadJsonStart(const VMultiData& tree, VControlMessageData& out, VDetectOpti
                 if (value == std::to_wstring(k))
                     *buttons[k] = true;
             LogMessage(4, L"Кнопка привязки координат [" + std::to_wstring(i + 1) + L"/" +
-                       std::to_wstring(n) + L"]: " + value);
+                              std::to_wstring(n) + L"]: " + value);
         }
     }
     else if (auto v = read.Get(L"strikon/bindpk/button") ? read.Get(L"strikon/bindpk/button")
@@ -252,9 +265,13 @@ void ReadJsonStart(const VMultiData& tree, VControlMessageData& out, VDetectOpti
         LogMessage(4, L"Кнопка привязки координат: " + *v);
     }
 
-    if (auto v = read.Get(L"strikon/repway"))
+    int32_t button = 0;
+    const std::wstring* repway = read.Get(L"strikon/repway");
+    if (repway && !Accepted(out, ReadControlNumber(L"strikon/repway", *repway,
+                                                   control_ranges::BUTTON, button)))
+        settings.ImmediateChroute = true;
+    else if (auto v = repway)
     {
-        const int32_t button = ToInt(*v);
         if (static_cast<uint32_t>(button) > 4)
         {
             settings.ImmediateChroute = true;
@@ -302,10 +319,21 @@ void ReadJsonStart(const VMultiData& tree, VControlMessageData& out, VDetectOpti
         auto sm = read.Get(prefix + L"start_m");
         auto ek = read.Get(prefix + L"end_km");
         auto em = read.Get(prefix + L"end_m");
-        if (sk && sm && ek && em)
+        if (!(sk && sm && ek && em))
+            fail(L"В управляющей посылке не указаны границы участка (start_km, start_m, end_km, "
+                 L"end_m)");
+        using control_ranges::KM;
+        using control_ranges::METRE;
+        int32_t startKm = 0, startM = 0, endKm = 0, endM = 0;
+        bool sane = sk && sm && ek && em;
+        sane = sane && Accepted(out, ReadControlNumber(prefix + L"start_km", *sk, KM, startKm));
+        sane = sane && Accepted(out, ReadControlNumber(prefix + L"start_m", *sm, METRE, startM));
+        sane = sane && Accepted(out, ReadControlNumber(prefix + L"end_km", *ek, KM, endKm));
+        sane = sane && Accepted(out, ReadControlNumber(prefix + L"end_m", *em, METRE, endM));
+        if (sane)
         {
-            const VWayCoord start(ToInt(*sk), static_cast<float>(ToInt(*sm)));
-            const VWayCoord end(ToInt(*ek), static_cast<float>(ToInt(*em)));
+            const VWayCoord start(startKm, static_cast<float>(startM));
+            const VWayCoord end(endKm, static_cast<float>(endM));
             section.start->coord = start;
             section.end->coord = end;
             section.way->range = VWaySection(start, end);
@@ -316,19 +344,25 @@ void ReadJsonStart(const VMultiData& tree, VControlMessageData& out, VDetectOpti
                 record.kmDirection = CompareWayCoord(end, start) < 0 ? -1 : 1;
             }
         }
-        else
-            fail(L"В управляющей посылке не указаны границы участка (start_km, start_m, end_km, "
-                 L"end_m)");
         if (auto v = read.Get(prefix + L"siteid"))
-            section.way->siteId = *v;
+        {
+            if (Accepted(out, CheckControlCode(prefix + L"siteid", *v)))
+                section.way->siteId = *v;
+        }
         else
             fail(L"В управляющей посылке не указан номер дороги (siteid)");
         if (auto v = read.Get(prefix + L"upnom"))
-            section.way->directionCode = *v;
+        {
+            if (Accepted(out, CheckControlCode(prefix + L"upnom", *v)))
+                section.way->directionCode = *v;
+        }
         else
             fail(L"В управляющей посылке не указан код направления (upnom)");
         if (auto v = read.Get(prefix + L"putnom"))
-            section.way->wayCode = *v;
+        {
+            if (Accepted(out, CheckControlWayCode(prefix + L"putnom", *v)))
+                section.way->wayCode = *v;
+        }
         else
             fail(L"В управляющей посылке не указан номер пути (putnom)");
         if (auto v = read.Get(prefix + L"start_type"))
@@ -357,9 +391,13 @@ void ReadJson(const VMultiData& tree, VControlMessageData& out, VDetectOptions& 
         LogMessage(1, L"В управляющей посылке не указан GUID");
         out.complete = false;
     }
-    if (auto v = read.Get(L"common/regStatus"))
+    int32_t command = 0;
+    const std::wstring* status = read.Get(L"common/regStatus");
+    if (status && !Accepted(out, ReadControlNumber(L"common/regStatus", *status,
+                                                   control_ranges::COMMAND, command)))
+        lastJsonCommand = -1;
+    else if (status)
     {
-        const int32_t command = ToInt(*v);
         LogMessage(4, L"Управление проездом: " + StartStop(command));
         lastJsonCommand = command;
         out.command = command;

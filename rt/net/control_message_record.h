@@ -8,7 +8,9 @@
 // The detection options INSTRUCTION and PASSPORT are changed in the given
 // group as soon as the message is read (XML always, JSON in a start), also
 // when the message is then refused; they are not saved. Every key read is
-// logged at level 4, every missing one at level 1 (a few at level 2).
+// logged at level 4, every missing one at level 1 (a few at level 2). A
+// number or code outside what it can be (control_message_ranges.h) is
+// logged at level 1 and left unused, and the message is incomplete.
 #pragma once
 
 #include "rt/ride/id.h"

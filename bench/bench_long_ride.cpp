@@ -4,13 +4,17 @@
 // twist norm every 8 m, no km-post presses), each replayed by lavesta-replay
 // on a synthetic way of lavesta-trackdb in a child process, against the
 // frame receiver's replay of the same file (read, decode, queue, drained) in
-// a child process of its own. Prints for each ride the frames per second,
-// the seconds of each step, the peak resident size (the child's ru_maxrss)
-// and the oversteps logged as unprocessed, then the ratios. Targets: the
+// a child process of its own, both children pinned to one core. Prints for
+// each ride the frames per second, the seconds of each step, the CPU time
+// of the replay (user and system, all its threads), the peak resident size
+// (the child's ru_maxrss) and the oversteps logged as unprocessed, then the
+// ratios. Targets, each checked (exit status 1 when one is not met): the
 // longest ride within 1.1 times the shortest one's time per frame (for the
-// demo-like ride step by step, the stop within a few seconds), its peak
-// within 1.2 times the shortest one's, every replay within 60 times the
-// receiver's, and no overstep unprocessed.
+// demo-like ride step by step), its stop within 5 s, its peak within 1.2
+// times the shortest one's; 1,000 km replayed with every output (tapes,
+// workbooks, reports, measurement file) in at most 60 s of CPU time, by the
+// longest ride's CPU time per km (measured whole with --km 1000); every
+// replay within 60 times the receiver's, and no overstep unprocessed.
 //
 //   bench_long_ride [--km A,B,...] [--replay FILE] [--trackdb FILE]
 //                   [--detect KEY=VALUE]...
@@ -28,6 +32,7 @@
 #include "temp_home.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,6 +82,36 @@ bool WaitLongRideChild(pid_t pid, Clock::time_point start, LongRideChild& child)
     return true;
 }
 
+// The core the children run on: the last one this process may use, so that
+// a replay's CPU time and wall time tell the same one-core figure.
+int LongRideCore()
+{
+    static const int core = []
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) != 0)
+            return -1;
+        for (int c = CPU_SETSIZE - 1; c >= 0; --c)
+            if (CPU_ISSET(c, &set))
+                return c;
+        return -1;
+    }();
+    return core;
+}
+
+// In a child: to the one core.
+void PinLongRideChild()
+{
+    const int core = LongRideCore();
+    if (core < 0)
+        return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(core, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
+
 // Runs argv with the standard output thrown away and the standard error
 // kept, waits for it, and takes its wall time and peak resident size.
 LongRideChild RunLongRideChild(const std::vector<std::string>& args, const fs::path& errorFile)
@@ -90,6 +125,7 @@ LongRideChild RunLongRideChild(const std::vector<std::string>& args, const fs::p
     const pid_t pid = fork();
     if (pid == 0)
     {
+        PinLongRideChild();
         const int out = open("/dev/null", O_WRONLY);
         const int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out >= 0)
@@ -117,6 +153,7 @@ LongRideChild RunReceiverChild(const fs::path& inm, int64_t frames)
     const pid_t pid = fork();
     if (pid == 0)
     {
+        PinLongRideChild();
         VRtStartRideData data;
         data.dataSource = SOURCE_INM_FAST;
         data.inmFile.fileName = VFileName(inm.wstring());
@@ -231,6 +268,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    std::printf("replays and receivers on core %d alone\n", LongRideCore());
     bool met = true;
     for (const bool rough : {false, true})
     {
@@ -283,6 +321,16 @@ int main(int argc, char** argv)
 
         for (const LongRideResult& r : results)
             met = met && r.replay.seconds <= 60 * r.receiver.seconds && r.unprocessed == 0;
+        {
+            const LongRideResult& b = results.back();
+            const double cpu1000 = b.replay.cpuSeconds / b.km * 1000;
+            std::printf("%s: 1,000 km %s: %.1f s of CPU time (target at most 60), %.1f s "
+                        "wall time; stop %.2f s (target at most 5)\n",
+                        ride,
+                        b.km == 1000 ? "measured" : "by the longest ride's CPU time per km",
+                        cpu1000, b.replay.seconds / b.km * 1000, b.steps[2]);
+            met = met && cpu1000 <= 60 && b.steps[2] <= 5;
+        }
         if (results.size() >= 2)
         {
             const LongRideResult& a = results.front();
@@ -297,17 +345,15 @@ int main(int argc, char** argv)
             const double peak = b.replay.peakMb / a.replay.peakMb;
             std::printf("%s: %d km against %d km (%.0f times the frames): time %.2f times "
                         "(decode %.2f, stop %.2f, convert %.2f), time per frame %.2f times "
-                        "(target at most 1.1), peak %.2f times (target at most 1.2); stop %.2f s "
-                        "(target a few seconds)\n",
+                        "(target at most 1.1%s), peak %.2f times (target at most 1.2)\n",
                         ride, b.km, a.km, length, b.replay.seconds / a.replay.seconds,
                         b.steps[1] / a.steps[1], b.steps[2] / std::max(a.steps[2], 1e-3),
-                        b.steps[3] / a.steps[3], whole, peak, b.steps[2]);
-            std::printf("%s: 1,000 km by the longest ride: %.0f s, by its time per km\n", ride,
-                        b.replay.seconds / b.km * 1000);
+                        b.steps[3] / a.steps[3], whole,
+                        rough ? "" : ", for decode and convert too", peak);
             met = met && whole <= 1.1 && peak <= 1.2;
             // The steps of the rough ride follow its twists, not its length.
             if (!rough)
-                met = met && decode <= 1.1 && convert <= 1.1 && b.steps[2] <= 5;
+                met = met && decode <= 1.1 && convert <= 1.1;
         }
     }
     std::printf("long rides: %s\n", met ? "met" : "NOT met");

@@ -3,7 +3,9 @@
 // every option and setting at its default, the ride store in a temporary
 // folder) from Start to DecodingFinished, against the frame receiver's
 // replay of the same file alone (read, decode, queue, drained) in the same
-// run. Target: the controller at most 60 times the receiver's time. Each
+// run. Target: the controller at most 60 times the receiver's time, over
+// the least real time of three runs of each, the runs interleaved in random
+// order (the machine is shared); exit status 1 when it is not met. Each
 // reports frames per second and the process's peak resident size so far.
 //
 //   bench_ride_control [--km N] [--way W] [benchmark options]
@@ -16,7 +18,7 @@
 // way makes a short run's start quicker.
 #include "rt/tests/replay/replay_kit.h"
 
-#include "bench/rate_reporter.h"
+#include "bench/ms_reporter.h"
 #include "bench/raw_frame_pool.h"
 #include "bench/synthetic_aprinfo.h"
 
@@ -35,6 +37,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -176,8 +179,16 @@ void BM_ReceiverReplay(benchmark::State& state)
     state.counters["peak_rss_MB"] = PeakRssMb();
 }
 // The receiver first: the peak resident size it reports is its own.
-BENCHMARK(BM_ReceiverReplay)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ControllerReplay)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReceiverReplay)
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ControllerReplay)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)
@@ -213,17 +224,28 @@ int main(int argc, char** argv)
     if (controlWayKm > 0 && controlWayKm < controlFrames / CONTROL_FRAMES_PER_KM + 2)
         return usage();
     argc = kept;
+    // Interleaved unless the command line says otherwise (a later flag wins).
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, interleave.data());
+    argc = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
-    VRateReporter reporter;
+    VMsPerRunReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const double controller = reporter.rates["BM_ControllerReplay/iterations:1/real_time"];
-    const double receiver = reporter.rates["BM_ReceiverReplay/iterations:3/real_time"];
+    // Milliseconds per iteration: one ride each.
+    const double controller = reporter.leastReal["BM_ControllerReplay"];
+    const double receiver = reporter.leastReal["BM_ReceiverReplay"];
     if (controller <= 0 || receiver <= 0)
         return 0; // a filtered run
-    const double ratio = receiver / controller;
-    std::printf("Controller %.0f frames/s, receiver's replay %.0f frames/s: %.1f times (target at "
-                "most 60): %s\n",
-                controller, receiver, ratio, ratio <= 60 ? "met" : "NOT met");
+    const double frames = static_cast<double>(controlFrames);
+    const double ratio = controller / receiver;
+    std::printf("%lld km: controller %.0f frames/s, receiver's replay %.0f frames/s (the least "
+                "of three runs each): %.1f times (target at most 60): %s\n",
+                static_cast<long long>(controlFrames / CONTROL_FRAMES_PER_KM),
+                frames / controller * 1e3, frames / receiver * 1e3, ratio,
+                ratio <= 60 ? "met" : "NOT met");
     return ratio <= 60 ? 0 : 1;
 }

@@ -2,8 +2,11 @@
 // the synthetic way at 0.25 m, every option at its default, the ride store in
 // a temporary folder) against the full decoding of the same frames' 512
 // bytes in the same run. Target: the processing at most 40 times the
-// decoding. Each default stage alone over the same frames gives its
-// microseconds per frame: the budget that later stages have left.
+// decoding, over the least CPU time of three runs of each, the runs
+// interleaved in random order (the machine is shared: one run of each, back
+// to back, swung the ratio by half). Each default stage alone over the same
+// frames gives its microseconds per frame: the budget that later stages
+// have left. Exit status 1 when the target is not met.
 #include "rt/ride/id.h"
 #include "rt/ride/ride_processor.h"
 #include "rt/ride/start_ride_data.h"
@@ -23,6 +26,7 @@
 #include "calclib/options/detect_options.h"
 #include "calclib/situation/situation.h"
 
+#include "bench/ms_reporter.h"
 #include "bench/rate_reporter.h"
 #include "bench/raw_frame_pool.h"
 #include "bench/synthetic_aprinfo.h"
@@ -137,7 +141,7 @@ void BM_RideProcessPoint(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * RIDE_FRAMES);
 }
-BENCHMARK(BM_RideProcessPoint)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RideProcessPoint)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 void BM_RideDecodeFull(benchmark::State& state)
 {
@@ -154,7 +158,7 @@ void BM_RideDecodeFull(benchmark::State& state)
 }
 // Several rounds: one round of the decoding is short enough for a busy
 // machine to skew it.
-BENCHMARK(BM_RideDecodeFull)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RideDecodeFull)->Iterations(5)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 using VBenchStage = boost::shared_ptr<VDataProcessor<VRtParameterPtr, VRtParameterPtr>>;
 
@@ -252,17 +256,26 @@ BENCHMARK_TEMPLATE(BM_RideStage, VInvalidCoordFilter)->Iterations(1)->Unit(bench
 
 int main(int argc, char** argv)
 {
+    // Interleaved unless the command line says otherwise (a later flag wins).
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, interleave.data());
+    argc = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
-    VRateReporter reporter;
+    VMsPerRunReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const double process = reporter.rates["BM_RideProcessPoint/iterations:1"];
-    const double decode = reporter.rates["BM_RideDecodeFull/iterations:5"];
+    // Milliseconds per iteration of 400,000 frames each.
+    const double process = reporter.leastCpu["BM_RideProcessPoint"];
+    const double decode = reporter.leastCpu["BM_RideDecodeFull"];
     if (process <= 0 || decode <= 0)
         return 0; // a filtered run
-    const double ratio = decode / process;
-    std::printf("ProcessPoint %.2f us per frame, DecodeFull %.3f us per frame: %.1f times "
-                "(target at most 40): %s\n",
-                1e6 / process, 1e6 / decode, ratio, ratio <= 40 ? "met" : "NOT met");
+    const double ratio = process / decode;
+    std::printf("ProcessPoint %.2f us per frame, DecodeFull %.3f us per frame (the least of "
+                "three runs each): %.1f times (target at most 40): %s\n",
+                process * 1e3 / RIDE_FRAMES, decode * 1e3 / RIDE_FRAMES, ratio,
+                ratio <= 40 ? "met" : "NOT met");
     return ratio <= 40 ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 //   PDF (BM_BareRidePdf60).
 // The bare Paint of the page is printed beside them for information: what
 // the outputs cost over painting the page once.
+// Exit status 1 when a target is not met.
 // Each compared benchmark runs three times, the repetitions of all of them
 // interleaved in random order, and a ratio takes each one's least CPU time:
 // on this shared machine a run can be a third slower for seconds at a time
@@ -397,12 +398,15 @@ int main(int argc, char** argv)
         const double a = reporter.leastCpu[ours], b = reporter.leastCpu[plain];
         return a > 0 && b > 0 ? a / b : 0.0;
     };
-    const auto report = [&ratio](const char* what, const char* ours, const char* plain, double target)
+    bool met = true;
+    const auto report =
+        [&ratio, &met](const char* what, const char* ours, const char* plain, double target)
     {
         const double r = ratio(ours, plain);
         if (r > 0)
             std::printf("%s: ratio %.2f (target at most %.1f): %s\n", what, r, target,
                         r <= target ? "met" : "NOT met");
+        met = met && r <= target;
     };
     const auto inform = [&ratio](const char* what, const char* ours, const char* plain)
     {
@@ -418,5 +422,5 @@ int main(int argc, char** argv)
            "BM_BarePagePaint");
     inform("Bare cairo's same outputs against one bare Paint of the page", "BM_ProcessKmFloor",
            "BM_BarePagePaint");
-    return 0;
+    return met ? 0 : 1;
 }

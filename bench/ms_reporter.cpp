@@ -18,6 +18,9 @@ void VMsPerRunReporter::ReportRuns(const std::vector<Run>& runs)
             auto [least, added] = leastCpu.emplace(name, cpu);
             if (!added)
                 least->second = std::min(least->second, cpu);
+            auto [leastR, addedR] = leastReal.emplace(name, ms[name]);
+            if (!addedR)
+                leastR->second = std::min(leastR->second, ms[name]);
             for (const auto& [counter, value] : run.counters)
                 ms[name + ":" + counter] = value.value;
         }

@@ -1,8 +1,9 @@
 // Console reporter that also keeps each run's milliseconds per iteration
 // (real time) and its counters, so a benchmark program can print ratios of
 // runs measured in the same process after the run; and, over repetitions,
-// each benchmark's least CPU milliseconds per iteration: the machine is
-// shared, and the least disturbed repetition tells the cost of the code.
+// each benchmark's least CPU and least real milliseconds per iteration: the
+// machine is shared, and the least disturbed repetition tells the cost of
+// the code.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -20,4 +21,5 @@ public:
     std::map<std::string, double> ms;
     // "<function>[/<args>]": the least over the repetitions.
     std::map<std::string, double> leastCpu;
+    std::map<std::string, double> leastReal;
 };

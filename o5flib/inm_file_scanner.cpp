@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 namespace
 {
@@ -66,23 +66,55 @@ size_t ReadAt(std::ifstream& stream, std::uint64_t offset, unsigned char* bytes,
     return static_cast<size_t>(stream.gcount());
 }
 
+// A frame's time (seconds since 1970): high half × 65536 + low half.
+std::int64_t FrameTime(const unsigned char* block)
+{
+    std::uint64_t high = 0;
+    for (size_t i = 2; i-- > 0;)
+        high = (high << 8) | block[time_high_offset + i];
+    std::uint64_t low = 0;
+    for (size_t i = 2; i-- > 0;)
+        low = (low << 8) | block[time_low_offset + i];
+    return static_cast<std::int64_t>(high * 65536 + low);
+}
+
+// The times a measuring computer's clock can give: from 2000 to 2100, the
+// frame input's own limits. A frame is judged by its own time and never by
+// this computer's clock, which may run behind the recording's (a flat clock
+// battery, a laptop in the office).
+constexpr std::int64_t first_plausible_time = 946684800;  // 2000-01-01
+constexpr std::int64_t end_plausible_time = 4102444800;   // 2100-01-01
+// How far a later frame's time may lie before an earlier one's: a clock
+// set back a little during a ride, as the ride itself takes it.
+constexpr std::int64_t time_back_allowed = 120;
+
 // A time in the form of a frame's: none (0, and versions up to 3 carry
-// none) or not after tomorrow.
+// none) or a plausible clock reading.
 bool HasTimeForm(const unsigned char* block)
 {
     if (inmframe::Version(block) < 4)
         return true;
-    std::uint64_t time = 0;
-    for (size_t i = 2; i-- > 0;)
-        time = (time << 8) | block[time_high_offset + i];
-    std::uint64_t low = 0;
-    for (size_t i = 2; i-- > 0;)
-        low = (low << 8) | block[time_low_offset + i];
-    time = time * 65536 + low;
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
-    return static_cast<std::int64_t>(time) <= now + 86400;
+    const std::int64_t time = FrameTime(block);
+    return time == 0 || (time >= first_plausible_time && time < end_plausible_time);
+}
+
+// A recording's clock runs forward: of the dated frames sampled in the
+// file's order, those of one recording are the longest run in which no
+// frame lies well before the one taken before it. A frame or two with a
+// wild time do not turn a recording away, nor do frame-like bytes of
+// random times make one.
+std::uint64_t LongestForwardRun(const std::vector<std::int64_t>& times)
+{
+    std::vector<std::uint64_t> run(times.size(), 1);
+    std::uint64_t longest = 0;
+    for (size_t i = 0; i < times.size(); ++i)
+    {
+        for (size_t j = 0; j < i; ++j)
+            if (times[i] >= times[j] - time_back_allowed)
+                run[i] = std::max(run[i], run[j] + 1);
+        longest = std::max(longest, run[i]);
+    }
+    return longest;
 }
 
 bool IsFrameAt(const unsigned char* block)
@@ -90,22 +122,22 @@ bool IsFrameAt(const unsigned char* block)
     return inmframe::HasFrameForm(block) && HasTimeForm(block);
 }
 
-// Whether bytes read at a grid position hold a frame: one of the form of a
-// frame right there, or, off the grid (bytes slipped in before), two in a
-// row, or one where no second can follow.
-bool HoldsFrame(const unsigned char* bytes, size_t size)
+// Where, in bytes read at a grid position, a frame begins: one of the form
+// of a frame right there, or, off the grid (bytes slipped in before), two
+// in a row, or one where no second can follow. -1 when none does.
+std::ptrdiff_t FrameIn(const unsigned char* bytes, size_t size)
 {
     const size_t frame = VInmFileScanner::frame_size;
     if (size >= frame && IsFrameAt(bytes))
-        return true;
+        return 0;
     for (size_t k = 1; k < frame && k + frame <= size; ++k)
     {
         if (!IsFrameAt(bytes + k))
             continue;
         if (k + 2 * frame > size || inmframe::IsFramePair(bytes + k, bytes + k + frame))
-            return true;
+            return static_cast<std::ptrdiff_t>(k);
     }
-    return false;
+    return -1;
 }
 
 // The frame with a valid coordinate nearest to grid position index: the
@@ -176,9 +208,7 @@ bool VInmFileScanner::Open(const std::wstring& path)
             first = Info(frame, i);
             // The ride began when its first frame was measured: the last
             // frame's time would date the ride by its end.
-            record_time =
-                static_cast<std::int64_t>(ReadLittle(frame, time_high_offset, 2)) * 65536 +
-                static_cast<std::int64_t>(ReadLittle(frame, time_low_offset, 2));
+            record_time = FrameTime(frame.data());
             break;
         }
     }
@@ -196,13 +226,22 @@ bool VInmFileScanner::Open(const std::wstring& path)
     // Places spread over the file, the first and the last among them.
     sampled = std::min(frame_count, sample_count);
     std::array<unsigned char, 3 * frame_size> window;
+    std::vector<std::int64_t> times;
     for (std::uint64_t i = 0; i < sampled; ++i)
     {
         const std::uint64_t index = sampled > 1 ? i * (frame_count - 1) / (sampled - 1) : 0;
         const size_t got = ReadAt(stream, index * frame_size, window.data(), window.size());
-        if (HoldsFrame(window.data(), got))
+        const std::ptrdiff_t at = FrameIn(window.data(), got);
+        if (at < 0)
+            continue;
+        const unsigned char* found = window.data() + at;
+        const std::int64_t time = inmframe::Version(found) >= 4 ? FrameTime(found) : 0;
+        if (time == 0)
             ++sampled_frames;
+        else
+            times.push_back(time);
     }
+    sampled_frames += LongestForwardRun(times);
     if (record_time < earliest_record_time)
         record_time = file_times.last_write_time;
     return true;

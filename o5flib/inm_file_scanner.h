@@ -54,8 +54,9 @@ public:
     std::uint64_t GetSampledFrames() const { return sampled_frames; }
     // Whether the file holds frames: at least half of the places looked at
     // hold frames (with their version, step, path, coordinate, speed and
-    // time in the form of a frame) and a frame with a valid coordinate
-    // exists. A file with bytes that are no frames here and there is still
+    // time in the form of a frame; the times between 2000 and 2100 and, in
+    // the file's order, not running backwards) and a frame with a valid
+    // coordinate exists. This computer's clock plays no part. A file with bytes that are no frames here and there is still
     // one: the replay skips them.
     bool IsFrameFile() const;
     const VInmFrameInfo& GetFirstFrame() const { return first; }

@@ -3,6 +3,7 @@
 #include "calclib/dataset/html_writer.h"
 #include "calclib/dataset/parameter_vocabulary.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iomanip>
 #include <locale>
@@ -72,10 +73,36 @@ VKmStatementRecord::VKmStatementRecord(const VRTKmData& source)
 VKmStatementRecord::VKmStatementRecord(const VRTKmData& source, const VSituation& situation)
     : VKmStatementRecord(source)
 {
-    // Only the length of what was not inspected matters to the statement.
+    // What was not inspected lies at the side of the km the car's own
+    // frames do not reach: a ride that ends in a km leaves its end, one
+    // that begins in a km its begin.
     const double unchecked = kmRange.GetLength() - source.GetCheckedLength(situation);
-    if (unchecked > 0)
+    if (!(unchecked > 0))
+        return;
+    bool missingAtBegin = false;
+    const auto [first, last] = source.GetOwnFrameRange(situation);
+    if (first < last)
+    {
+        const double a = source.frames[first]->absCoord;
+        const double b = source.frames[last - 1]->absCoord;
+        missingAtBegin = std::min(a, b) - kmRange.begin > kmRange.end - std::max(a, b);
+    }
+    if (missingAtBegin)
+        excluded.emplace_back(kmRange.begin, kmRange.begin + unchecked);
+    else
         excluded.emplace_back(kmRange.end - unchecked, kmRange.end);
+}
+
+VCoordRange VKmStatementRecord::GetShownRange() const
+{
+    double begin = checkedRange.begin;
+    double end = checkedRange.end;
+    for (const VCoordRange& range : excluded)
+        if (range.begin <= begin)
+            begin = std::max(begin, range.end);
+        else if (range.end >= end)
+            end = std::min(end, range.begin);
+    return VCoordRange(begin, std::max(begin, end));
 }
 
 double VKmStatementRecord::GetCheckedLength() const
@@ -150,10 +177,12 @@ std::wstring VKmStatementRecord::WriteKmStatementRow(bool extra) const
         << L'\n';
     if (extra)
     {
-        out << L"<td class=center>" << StatementTrunc(kmRange.begin) << WriteHtmlCellEnd();
-        out << L"<td class=center>" << StatementTrunc(kmRange.end) << WriteHtmlCellEnd();
-        // The length that was checked, as the km workbook's "Длина": a km
-        // the ride covered in part shows what it covered.
+        // The part that was checked and its length, as the km workbook's
+        // "Длина": a km the ride covered in part shows what it covered (its
+        // row once paired the whole km's range with the part's length).
+        const VCoordRange shown = GetShownRange();
+        out << L"<td class=center>" << StatementTrunc(shown.begin) << WriteHtmlCellEnd();
+        out << L"<td class=center>" << StatementTrunc(shown.end) << WriteHtmlCellEnd();
         out << L"<td class=center>" << StatementTrunc(GetCheckedLength()) << WriteHtmlCellEnd();
         out << L"<td class=center>" << EscapeHtmlText(adminSubordination) << WriteHtmlCellEnd()
             << L'\n';

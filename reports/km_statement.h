@@ -18,8 +18,9 @@ class VKmStatementRecord
 public:
     explicit VKmStatementRecord(const VRTKmData& km);
     // The same, with what the ride did not inspect of the km (the stretch it
-    // did not reach, side tracks) as an excluded range at the km's end, so
-    // that the checked length is the km's inspected length
+    // did not reach, side tracks) as an excluded range at the end of the km
+    // that its own frames do not reach (its begin for a ride that began
+    // inside it), so that the checked length is the km's inspected length
     // (VRTKmData::GetCheckedLength), as in the km workbook.
     VKmStatementRecord(const VRTKmData& km, const VSituation& situation);
 
@@ -29,8 +30,12 @@ public:
     // oversteps (an unset speed is no limit); empty for a km whose rating
     // stopped.
     VSpeeds GetRestrictionSpeeds() const;
-    // One "<tr>" row; extra adds the km's begin and end, the checked length
-    // and the administrative subordination.
+    // The checked range less the excluded ranges at either of its ends:
+    // the part of the km that was inspected.
+    VCoordRange GetShownRange() const;
+    // One "<tr>" row; extra adds the begin and end of the inspected part
+    // (GetShownRange), the checked length and the administrative
+    // subordination.
     std::wstring WriteKmStatementRow(bool extra) const;
 
     int32_t kmNumber = 0;

@@ -253,3 +253,59 @@ TEST(VInmFileScanner, TellsFrameFilesFromOtherBytesOnASample)
             EXPECT_LT(scanner.GetSampledFrames(), 32u);
     }
 }
+
+// A computer whose clock was a year behind the recording's (a flat clock
+// battery) refused every real recording as no frame file: a frame dated
+// after this computer's tomorrow counted as no frame. The frames' own times
+// judge them now: within 2000-2100 and running forward.
+TEST(VInmFileScanner, JudgesFramesByTheirOwnTimesNotThisComputersClock)
+{
+    TempFolder tmp;
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    const auto dated = [](std::int64_t start, std::int64_t step)
+    {
+        std::vector<FrameFields> frames;
+        for (size_t i = 0; i < 2000; ++i)
+            frames.push_back({1000 + 0.25 * static_cast<double>(i), static_cast<std::int32_t>(i), 9,
+                              static_cast<std::uint32_t>(start + step * static_cast<std::int64_t>(i)),
+                              10 + 0.25 * static_cast<double>(i), 0.25f});
+        return frames;
+    };
+    const std::int64_t yearAhead = now + 366 * 86400;
+    std::vector<FrameFields> wild = dated(1770000000, 1);
+    // Three sampled frames with a wild (still plausible) time do not turn
+    // it away (the 64 places looked at are i × 1999 / 63).
+    for (size_t i : {317u, 698u, 1491u})
+        wild[i].time = 4000000000u;
+    std::vector<FrameFields> backwards = dated(1770000000 + 2000 * 60, -60);
+    struct Case
+    {
+        const char* what;
+        std::vector<FrameFields> frames;
+        bool isFrameFile;
+        std::int64_t recordTime;
+    } cases[] = {
+        // This computer's clock set back a year from the recording's.
+        {"recorded a year after this clock's now", dated(yearAhead, 1), true, yearAhead},
+        {"recorded in 2099", dated(4070000000, 1), true, 4070000000},
+        {"a few wild times", wild, true, 1770000000},
+        {"times of 2100 and later", dated(4102444800, 1), false, file_time},
+        {"times before 2000", dated(900000000, 1), false, file_time},
+        {"times running backwards a minute a frame", backwards, false, 1770000000 + 2000 * 60},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const fs::path file = tmp.path / "f.inm";
+        WriteInm(file, c.frames);
+        SetLastWrite(file, file_time);
+        VInmFileScanner scanner;
+        ASSERT_TRUE(scanner.Open(file.wstring()));
+        EXPECT_EQ(scanner.IsFrameFile(), c.isFrameFile);
+        EXPECT_EQ(scanner.GetRecordTime(), c.recordTime);
+        if (c.isFrameFile)
+            EXPECT_GE(scanner.GetSampledFrames(), 60u);
+    }
+}

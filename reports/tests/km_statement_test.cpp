@@ -2,6 +2,7 @@
 // processor from oversteps on the synthetic way.
 #include "reports/km_statement.h"
 
+#include "baselib/text.h"
 #include "calclib/tests/oversteps/km_test_kit.h"
 
 #include <gtest/gtest.h>
@@ -142,32 +143,36 @@ TEST_F(KmStatement, HeadAndCheckedLength)
 TEST_F(KmStatement, AKmRiddenInPartShowsItsInspectedLength)
 {
     // The last km of a ride, left after 750 m, was shown as 1.000 and
-    // 1000 m here while the km workbook gave 0.75 and 750 m.
+    // 1000 m here while the km workbook gave 0.75 and 750 m; then its row
+    // paired the whole km's range (0-1000) with 750 m.
     const VSituation& situation = VSingleton<VSituation>::Instance();
     struct Case
     {
-        double to;
+        double from, to;
         double checked;
-        const wchar_t* cells;
+        const wchar_t* share;
+        const wchar_t* range;
     };
     const Case cases[] = {
-        {750.25, 750, L"<td class=center>0.750</td>"},
-        {1100, 1000, L"<td class=center>1.000</td>"},
+        {0, 750.25, 750, L"<td class=center>0.750</td>",
+         L"<td class=center>0</td><td class=center>750</td><td class=center>750</td>"},
+        {0, 1100, 1000, L"<td class=center>1.000</td>",
+         L"<td class=center>0</td><td class=center>1000</td><td class=center>1000</td>"},
+        // A ride that began inside the km.
+        {250, 1100, 750, L"<td class=center>0.750</td>",
+         L"<td class=center>250</td><td class=center>1000</td><td class=center>750</td>"},
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(c.from);
         SCOPED_TRACE(c.to);
         // Frames every 0.25 m, as the car records them.
-        const VRTKmData km = *kmkit::Process(kmkit::Frames(0, c.to, 0.25)).at(0);
+        const VRTKmData km = *kmkit::Process(kmkit::Frames(c.from, c.to, 0.25)).at(0);
         ASSERT_EQ(km.GetCheckedLength(situation), c.checked);
         const VKmStatementRecord record(km, situation);
         EXPECT_EQ(record.GetCheckedLength(), c.checked);
         const std::wstring row = record.WriteKmStatementRow(true);
-        EXPECT_NE(row.find(c.cells), std::wstring::npos) << row;
-        // Begin and end stay the km's; the length is the checked one.
-        const std::wstring range = L"<td class=center>0</td><td class=center>1000</td>"
-                                   L"<td class=center>" +
-                                   std::to_wstring(static_cast<int>(c.checked)) + L"</td>";
-        EXPECT_NE(row.find(range), std::wstring::npos) << row;
+        EXPECT_NE(row.find(c.share), std::wstring::npos) << ToUtf8(row);
+        EXPECT_NE(row.find(c.range), std::wstring::npos) << ToUtf8(row);
     }
 }

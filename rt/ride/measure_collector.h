@@ -18,8 +18,8 @@
 // CheckFrameOrder releases the accepted frames, oldest first and at most 100
 // per call, into the output queue once the direction of travel is known and
 // the held frames span 50 m of path, or once more than 500 frames are held
-// whatever their span (a file ride stops reading at that many, and would
-// wait for ever); in finish mode it releases without any check. The owner then drains the output through Front and Pop.
+// whatever their span (the ride stops taking frames at that many, and
+// would wait for ever); in finish mode it releases without any check. The owner then drains the output through Front and Pop.
 //
 // The counter is 24 bits wide as far as the checks go: its differences are
 // taken modulo 2^24 as signed values, so a counter that wraps is not taken

@@ -22,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 using namespace wire;
 
@@ -331,8 +332,23 @@ public:
     }
     std::wstring str() const { return out.str(); }
 
+protected:
+    std::wostringstream& stream() { return out; }
+
 private:
     std::wostringstream out;
+};
+
+// A warning line made as the log makes its lines (fixed, two decimals), for
+// a VLogRepeat to write.
+class VLogText : public VEventText
+{
+public:
+    VLogText()
+    {
+        stream().setf(std::ios::fixed, std::ios::floatfield);
+        stream().precision(2);
+    }
 };
 
 // Views made at compile time: the marks are offered at every frame.
@@ -398,19 +414,28 @@ void VPositionAnalyser::CollectEvents(const VAprinfo& aprinfo, bool indicateOptS
 
     // 1. Frame gap.
     if (c.frameNumber != 0 && c.frameNumber != p.frameNumber + 1)
-        VLogMessage(2) << L"Кадр #" << c.frameNumber << L" после #" << p.frameNumber;
+        gapLog.Write([&]
+                     { return (VLogText() << L"Кадр #" << c.frameNumber << L" после #"
+                                            << p.frameNumber)
+                           .str(); });
     // 2, 3. Alignment sign changes: both sides by one rule.
-    const std::pair<const wchar_t*, std::pair<const VRtFloatChannel*, const VRtFloatChannel*>>
-        sides[] = {{L"Смена знака левой рихтовки в точке ", {&p.richLeft, &c.richLeft}},
-                   {L"Смена знака правой рихтовки в точке ", {&p.richRight, &c.richRight}}};
-    for (const auto& [title, values] : sides)
+    const std::tuple<const wchar_t*, const VRtFloatChannel*, const VRtFloatChannel*, VLogRepeat*>
+        sides[] = {{L"Смена знака левой рихтовки в точке ", &p.richLeft, &c.richLeft, &leftSignLog},
+                   {L"Смена знака правой рихтовки в точке ", &p.richRight, &c.richRight,
+                    &rightSignLog}};
+    for (const auto& [title, before, after, log] : sides)
     {
-        const double product = static_cast<double>(values.first->value) * values.second->value;
+        const double product = static_cast<double>(before->value) * after->value;
         if (product < 0 && std::fabs(product) > 200)
-            VLogMessage(2) << title << c.correctedCoord << L" [" << c.dpp
-                           << L"]: " << values.first->value
-                           << (values.first->corrupt ? L" [*]" : L"") << L" --> "
-                           << values.second->value << (values.second->corrupt ? L" [*]" : L"");
+            log->Write(
+                [&, title = title, before = before, after = after]
+                {
+                    return (VLogText() << title << c.correctedCoord << L" [" << c.dpp << L"]: "
+                                         << before->value << (before->corrupt ? L" [*]" : L"")
+                                         << L" --> " << after->value
+                                         << (after->corrupt ? L" [*]" : L""))
+                        .str();
+                });
     }
     // 4, 5. Operator marks: flags 7 to 14, then 1 to 6.
     if (indicateOptSwitches)
@@ -582,7 +607,12 @@ void VPositionAnalyser::CollectEvents(const VAprinfo& aprinfo, bool indicateOptS
     {
         const double d = (c.wayPassed - p.wayPassed) - std::fabs(c.absCoord - p.absCoord);
         if (std::fabs(d) > 1)
-            VLogMessage(1) << L"Разница в шаге по wayPassed и absCoord " << d << L" в точке "
-                           << c.absCoord;
+            stepLog.Write(
+                [&]
+                {
+                    return (VLogText() << L"Разница в шаге по wayPassed и absCoord " << d
+                                         << L" в точке " << c.absCoord)
+                        .str();
+                });
     }
 }

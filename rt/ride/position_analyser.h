@@ -9,6 +9,7 @@
 #pragma once
 
 #include "baselib/data_chain.h"
+#include "baselib/log_repeat.h"
 #include "calclib/live/parameter.h"
 #include "rt/ride/id.h"
 #include "rt/ride/ride_messages.h"
@@ -159,4 +160,12 @@ private:
     VRtSituationInfo reported;
     VRtRideId rideId;
     std::deque<VRtMessageData> messages;
+    // Frame warnings may come at every frame (alignment noise about zero,
+    // a broken frame counter): past a few lines of a kind in ten seconds,
+    // further ones are only counted and summed up in one line.
+    static constexpr size_t LINES_PER_INTERVAL = 10;
+    VLogRepeat gapLog{2, L"Пропуск кадров", LINES_PER_INTERVAL};
+    VLogRepeat leftSignLog{2, L"Смена знака левой рихтовки", LINES_PER_INTERVAL};
+    VLogRepeat rightSignLog{2, L"Смена знака правой рихтовки", LINES_PER_INTERVAL};
+    VLogRepeat stepLog{1, L"Разница в шаге по wayPassed и absCoord", LINES_PER_INTERVAL};
 };

@@ -32,9 +32,11 @@
 
 namespace
 {
-// In file mode the drain stops once this many frames wait in the collector,
-// so that a replay never outruns decoding.
-constexpr size_t RIDE_FILE_DRAIN_LIMIT = 500;
+// The drain stops once this many frames wait in the collector, so that
+// neither a replay nor a network sender outruns decoding: the frames stay
+// in the receiver's queue, whose bound then holds the reading (a network
+// sender waits on its connection) and no frame is lost.
+constexpr size_t RIDE_DRAIN_LIMIT = 500;
 // Below this many waiting frames the ride thread sleeps 1 ms per pass.
 constexpr size_t RIDE_RELEASE_THRESHOLD = 100;
 // GPS positions reach the published track in batches of this size.
@@ -163,6 +165,8 @@ private:
     size_t receiverQueueLeft = 0;
     // Frames handed from the collector to the binder.
     uint64_t framesProcessed = 0;
+    // Passes of the loop, for the stall watch.
+    uint64_t passes = 0;
     int32_t directionProduct = 0;
     VRtCurrentValues currentValues;
     // The situation last published: the texts change only every few metres,
@@ -174,6 +178,7 @@ bool VRtRideThread::StartUp()
 {
     // 1. The receiver; the thread's copy of the start data.
     receiver = std::make_unique<VRtReceiverASIO>(control.ports.receiver);
+    receiver->SetQueueLimit(control.ports.receiverQueue);
     control.ChroutePending.reset();
     control.ExtraChroute.reset();
     control.SettingsChanged.reset();
@@ -343,10 +348,12 @@ std::wstring VRtRideThread::MeasurementFilePath() const
 
 void VRtRideThread::DrainReceiver()
 {
-    const bool fileMode = collector->GetFileMode();
+    // A network ride once took every frame the receiver had: a sender
+    // faster than the ride piled up frames (and memory) without bound and
+    // the receiver's own bound, which holds the reading, was never reached.
     std::lock_guard<std::mutex> guard(receiver->queueMutex);
     auto& queue = receiver->queue;
-    while (!queue.empty() && (!fileMode || collector->GetQueueSize() <= RIDE_FILE_DRAIN_LIMIT))
+    while (!queue.empty() && collector->GetQueueSize() <= RIDE_DRAIN_LIMIT)
     {
         collector->Put(queue.front());
         queue.pop_front();
@@ -448,6 +455,7 @@ void VRtRideThread::Loop()
             }
         }
 
+        control.RidePasses.Set(++passes);
         // 2. Received frames into the collector.
         DrainReceiver();
 
@@ -471,6 +479,7 @@ void VRtRideThread::Loop()
         control.ReceiverHeld.Set(receiver->IsHeld());
         control.QueueSize.Set(static_cast<int32_t>(collector->GetQueueSize()));
         control.FramesWaiting.Set(static_cast<int64_t>(collector->GetQueueSize() + receiverQueueLeft));
+        control.FramesUntaken.Set(static_cast<int64_t>(receiverQueueLeft));
 
         // 7. Finished.
         if (stopUnderWay && collector->GetQueueSize() == 0 && binder->GetOutputSize() == 0)
@@ -993,7 +1002,9 @@ bool VRtRideControl::Start(std::shared_ptr<VRtStartRideData> data)
     KmDirection.Set(0);
     MovementDirection.Set(0);
     FramesWaiting.Set(0);
+    FramesUntaken.Set(0);
     FramesProcessed.Set(0);
+    RidePasses.Set(0);
     stallWatch = StallWatch{};
     if (start([this](basic_thread&) { Run(); }))
         return true;
@@ -1010,6 +1021,12 @@ int64_t VRtRideControl::WatchStall()
     const auto now = Clock::now();
     StallWatch& w = stallWatch;
     const uint64_t processed = FramesProcessed.Get();
+    const uint64_t passes = RidePasses.Get();
+    if (passes != w.passes || w.passSince == Clock::time_point{})
+    {
+        w.passes = passes;
+        w.passSince = now;
+    }
     // Frames wait when the ride thread has enough of them to work on; a
     // paused ride, a stopped one and one whose start point is put to the
     // operator wait by intent.
@@ -1019,18 +1036,42 @@ int64_t VRtRideControl::WatchStall()
                          !DecodingFinished.is_set() && !StartPointQuery.is_set();
     if (processed != w.processed || !waiting || w.since == Clock::time_point{})
     {
+        const auto after =
+            std::chrono::duration_cast<std::chrono::seconds>(now - w.since).count();
         if (w.reported)
-            VLogMessage(3) << L"RideControl: Обработка кадров возобновлена после "
-                           << std::chrono::duration_cast<std::chrono::seconds>(now - w.since).count()
+            VLogMessage(3) << L"RideControl: Обработка кадров возобновлена после " << after
                            << L" сек";
+        else if (w.standing)
+            VLogMessage(3) << L"RideControl: Движение после стоянки " << after << L" сек";
         w.processed = processed;
         w.since = now;
         w.reported = false;
+        w.standing = false;
+        w.standingSeconds = 0;
         return 0;
     }
     const int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(now - w.since).count();
     if (seconds < RIDE_STALL_SECONDS)
         return 0;
+    // The collector holds the last 50 m of frames until the car has gone
+    // further: a car that stands sends no frames (or the stream has ended),
+    // and those frames wait by intent while the ride thread goes round its
+    // loop. A stall is a thread that has stopped going round, or one that
+    // leaves the receiver's frames untaken.
+    const bool stuck = now - w.passSince >= std::chrono::seconds(RIDE_STALL_SECONDS);
+    if (!stuck && FramesUntaken.Get() == 0 && !w.reported)
+    {
+        if (!w.standing)
+        {
+            w.standing = true;
+            VLogMessage(3) << L"RideControl: Стоянка: новых кадров к обработке нет " << seconds
+                           << L" сек, " << FramesWaiting.Get()
+                           << L" кадров ждут продвижения вагона";
+        }
+        w.standingSeconds = seconds;
+        return 0;
+    }
+    w.standingSeconds = 0;
     if (!w.reported)
     {
         w.reported = true;
@@ -1060,6 +1101,8 @@ std::wstring VRtRideControl::GetStatusText()
     if (stall > 0)
         text += L"; обработка кадров остановилась " + DurationToString(stall) + L" назад (" +
                 std::to_wstring(FramesWaiting.Get()) + L" кадров ожидают)";
+    else if (stallWatch.standingSeconds > 0)
+        text += L"; стоянка " + DurationToString(stallWatch.standingSeconds);
     return text;
 }
 

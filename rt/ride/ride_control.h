@@ -51,6 +51,9 @@ struct VRtRideControlPorts
     uint16_t coordPacket = COORD_PACKET_PORT;
     uint16_t broadcast = STATE_BROADCAST_PORT;
     std::string broadcastAddress = "255.255.255.255";
+    // The frames the network reading may queue before it holds (tests give
+    // a small bound).
+    size_t receiverQueue = VRtReceiverASIO::NETWORK_QUEUE_LIMIT;
 };
 
 // Frames that wait this long with none processed are a stall, seconds.
@@ -108,10 +111,13 @@ public:
     // On the user-interface timer (or the poll of a driver): the seconds
     // for which frames have waited while the ride thread processed none,
     // 0 while it keeps up. A stall of RIDE_STALL_SECONDS is logged once as
-    // an error when found and once more when it ends.
+    // an error when found and once more when it ends. Frames that wait only
+    // for the car to move (the thread goes round its loop and has taken
+    // every received frame) are a standing car, no stall: logged once as
+    // information when found and when the car moves again.
     int64_t WatchStall();
     // The ride-state text of the window: the state's text, how long the
-    // ride has waited for its start point, and a stall.
+    // ride has waited for its start point, and a stall or a standing car.
     std::wstring GetStatusText();
 
     // The operator text of a state; empty for a value outside the table.
@@ -177,6 +183,11 @@ public:
     // by the ride thread at every pass, read by WatchStall.
     VRtGuardedValue<int64_t> FramesWaiting;
     VRtGuardedValue<uint64_t> FramesProcessed;
+    // Of them, the frames left in the receiver's queue (the collector holds
+    // enough), and the passes of the ride thread's loop: frames that wait
+    // in the collector while the loop goes round wait for the car to move.
+    VRtGuardedValue<int64_t> FramesUntaken;
+    VRtGuardedValue<uint64_t> RidePasses;
     VRtGuardedValue<VRtRouteSection> PendingChroute;
     VRtGuardedValue<bool> RideChanged;
     // Set when a section's store was finalized (a switch-over or a restart):
@@ -209,6 +220,11 @@ private:
         uint64_t processed = 0;
         std::chrono::steady_clock::time_point since{};
         bool reported = false;
+        uint64_t passes = 0;
+        std::chrono::steady_clock::time_point passSince{};
+        // A car standing: frames wait only for it to move.
+        bool standing = false;
+        int64_t standingSeconds = 0;
         int32_t state = RIDE_STOPPED;
         std::chrono::steady_clock::time_point stateSince{};
     } stallWatch;

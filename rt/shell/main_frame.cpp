@@ -519,8 +519,15 @@ void VRtMainFrame::SizeWindow()
         config.WindowWidth = display.GetWidth();
     if (display.GetHeight() < config.WindowHeight + 50)
         config.WindowHeight = display.GetHeight() - 50;
-    SetSize(config.WindowWidth, config.WindowHeight);
-    Centre(wxBOTH);
+    // Placed in the middle of the display's work area and never beyond its
+    // edges: centred by the toolkit before it was shown, a window of the
+    // display's size (kept by a program ended before its window was shown)
+    // had its corner put in the middle of the screen, mostly off it.
+    const wxRect area = GetWindowDisplayArea(this);
+    const int width = std::max(1, std::min<int>(config.WindowWidth, area.GetWidth()));
+    const int height = std::max(1, std::min<int>(config.WindowHeight, area.GetHeight()));
+    SetSize(area.GetX() + (area.GetWidth() - width) / 2,
+            area.GetY() + (area.GetHeight() - height) / 2, width, height);
 }
 
 void VRtMainFrame::LoadLayout(const VConfigImporter& geometry)
@@ -589,7 +596,21 @@ void VRtMainFrame::StartControlThread()
         // The program runs on without control messages.
         VLogMessage(1) << L"Приёмник управляющей информации не запущен: "
                        << Utf8ToWide(e.what());
+        StopControlThread();
     }
+}
+
+void VRtMainFrame::StopControlThread()
+{
+    const bool running = static_cast<bool>(controlThread);
+    controlThread.reset();
+    // Bound again by the next start: a handler bound twice would act on a
+    // message twice.
+    Unbind(EVT_CONTROL_MESSAGE, &VRtMainFrame::OnControlMessage, this);
+    Unbind(EVT_THREAD_LOG_INFO, &VRtMainFrame::OnThreadLogInfo, this);
+    Unbind(EVT_THREAD_LOG_ERROR, &VRtMainFrame::OnThreadLogError, this);
+    if (running)
+        VLogMessage(3) << L"Приёмник управляющей информации остановлен";
 }
 
 void VRtMainFrame::OnThreadLogInfo(wxThreadEvent& event)
@@ -1034,7 +1055,15 @@ void VRtMainFrame::OnShowExpress(wxCommandEvent&)
 void VRtMainFrame::OnSettings(wxCommandEvent&)
 {
     VRtSetupDialog dialog(this);
-    dialog.ShowModal();
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    // The control messages are taken or no longer taken at once: the
+    // receiver once started only with the program, and nothing said so.
+    const bool wanted = VSingleton<VRtConfig>::Instance().ControlMessages;
+    if (wanted && !controlThread)
+        StartControlThread();
+    else if (!wanted && controlThread)
+        StopControlThread();
 }
 
 void VRtMainFrame::EditOptions(const std::wstring& title, VOptions& group)

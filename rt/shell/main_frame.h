@@ -193,6 +193,8 @@ private:
     void RecoverRides();
     void SizeWindow();
     void StartControlThread();
+    // Ends the receiver of control messages and unbinds its events.
+    void StopControlThread();
     void UpdateTitle();
     void OnThreadLogInfo(wxThreadEvent& event);
     void OnThreadLogError(wxThreadEvent& event);

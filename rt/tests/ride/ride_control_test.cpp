@@ -406,6 +406,162 @@ TEST_F(RideControlTest, AStalledRideIsSaidInTheWindowAndTheLogWithinSeconds)
     control.SetProcessorSetup(nullptr);
 }
 
+// The chain takes a while for every point: a ride slower than its sender.
+class VRideControlPacedDetector : public VQueuedProcessor<VRtParameterPtr, VBasicOverstepPtr>
+{
+public:
+    void Put(const VRtParameterPtr&) override
+    {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+};
+
+namespace
+{
+// A network ride from a loopback sender on free ports, with the receiver's
+// queue bound given.
+struct NetworkRide
+{
+    explicit NetworkRide(const std::wstring& spool, size_t receiverQueue)
+        : control(spool, nullptr, [&]
+                  {
+                      VRtRideControlPorts ports;
+                      ports.coordServer = 0;
+                      ports.coordPacket = 0;
+                      ports.receiver = peer.Port();
+                      ports.receiverQueue = receiverQueue;
+                      return ports;
+                  }())
+    {
+    }
+    bool Start()
+    {
+        auto data = ridectl::MakeRideData(SOURCE_NETWORK);
+        data->settings.Sensor = std::wstring(L"127.0.0.1");
+        return control.Start(data) && peer.Accept();
+    }
+    void Send(size_t from, size_t to)
+    {
+        ridectl::InmSpec spec;
+        spec.noTime = true;
+        for (size_t i = from; i < to; ++i)
+            peer.Send(ridectl::MakeRideFrame(spec, i));
+    }
+    rttest::FramePeer peer;
+    VRtRideControl control;
+};
+} // namespace
+
+TEST_F(RideControlTest, ANetworkRideBehindItsSenderHoldsTheReadingAndKeepsEveryFrame)
+{
+    // Before, a network ride took every frame the receiver had: a sender
+    // faster than the ride piled up frames without bound, with no line
+    // saying the ride fell behind.
+    constexpr size_t frames = 6000;
+    constexpr size_t bound = 500;
+    NetworkRide ride(spool.Wide(), bound);
+    ride.control.SetProcessorSetup(
+        [](VRtRideProcessor& p)
+        { p.SetExpressDetector(std::make_unique<VRideControlPacedDetector>()); });
+    rttest::LogMark log;
+    ASSERT_TRUE(ride.Start());
+    // The sender writes as fast as the connection takes the frames.
+    std::thread sender(
+        [&]
+        {
+            try
+            {
+                ride.Send(0, frames);
+            }
+            catch (const std::exception&)
+            {
+                // The ride ended first: the failure below says why.
+            }
+        });
+    int64_t mostWaiting = 0;
+    bool held = false;
+    const fs::path stored = ridetest::RideFile(0, "absCoord");
+    const bool all = ridectl::WaitUntil(
+        [&]
+        {
+            mostWaiting = std::max(mostWaiting, ride.control.FramesWaiting.Get());
+            held |= ride.control.ReceiverHeld.Get();
+            // The collector keeps the last 50 m until the ride stops.
+            return fs::exists(stored) &&
+                   fs::file_size(stored) >= (frames - 400) * sizeof(double);
+        },
+        120);
+    ride.control.RequestStop();
+    EXPECT_TRUE(ridectl::WaitUntil([&] { return ride.control.DecodingFinished.is_set(); }));
+    // A sender still writing fails on the closed connection.
+    ride.control.Stop();
+    sender.join();
+    ride.control.SetProcessorSetup(nullptr);
+    ASSERT_TRUE(all);
+    // The receiver's bound, a read of 128 frames past it and the collector's
+    // 500 frames with those its plausibility stage holds.
+    EXPECT_LE(mostWaiting, static_cast<int64_t>(bound + 128 + 501 + 60));
+    EXPECT_TRUE(held);
+    const auto lines = log.Since();
+    EXPECT_GE(RideLogCount(lines, 2, L"NetworkReceiver: обработка отстаёт от приёма"), 1u);
+    EXPECT_EQ(RideLogCount(lines, 1, L"Обработка кадров остановилась"), 0u);
+    // Every frame, in order.
+    const std::string bytes = ridetest::ReadBytes(stored);
+    ASSERT_EQ(bytes.size(), frames * sizeof(double));
+    double first = 0;
+    std::memcpy(&first, bytes.data(), sizeof first);
+    for (size_t i = 0; i < frames; ++i)
+    {
+        double x = 0;
+        std::memcpy(&x, bytes.data() + i * sizeof(double), sizeof x);
+        ASSERT_DOUBLE_EQ(x - first, 0.25 * static_cast<double>(i)) << i;
+    }
+}
+
+TEST_F(RideControlTest, AStandingCarIsToldAsStandingNotAsAStall)
+{
+    // Before, the 50 m of frames the collector keeps until the car moves on
+    // were taken for a stalled thread: an error in the log and "обработка
+    // кадров остановилась" in the window five seconds after the car stopped.
+    NetworkRide ride(spool.Wide(), VRtReceiverASIO::NETWORK_QUEUE_LIMIT);
+    rttest::LogMark log;
+    ASSERT_TRUE(ride.Start());
+    ride.Send(0, 1000);
+    uint64_t processed = 0;
+    ASSERT_TRUE(ridectl::WaitUntil(
+        [&]
+        {
+            processed = ride.control.FramesProcessed.Get();
+            return processed >= 700;
+        }));
+    // The car stands: no frames come; the window is looked at for 7 s.
+    std::set<std::wstring> texts;
+    int64_t stall = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(7);
+    while (std::chrono::steady_clock::now() < until)
+    {
+        texts.insert(ride.control.GetStatusText());
+        stall = std::max(stall, ride.control.WatchStall());
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(stall, 0);
+    EXPECT_TRUE(texts.count(L"Расшифровка; стоянка 5 сек")) << ::testing::PrintToString(texts);
+    EXPECT_GE(ride.control.FramesWaiting.Get(), 100);
+    // It moves on.
+    ride.Send(1000, 2000);
+    ASSERT_TRUE(ridectl::WaitUntil([&] { return ride.control.FramesProcessed.Get() >= 1700; }));
+    ride.control.GetStatusText();
+    EXPECT_EQ(ride.control.GetStatusText(), L"Расшифровка");
+    ride.control.RequestStop();
+    ASSERT_TRUE(ridectl::WaitUntil([&] { return ride.control.DecodingFinished.is_set(); }));
+    ride.control.Stop();
+    const auto lines = log.Since();
+    EXPECT_EQ(RideLogCount(lines, 1, L"Обработка кадров остановилась"), 0u);
+    EXPECT_EQ(RideLogCount(lines, 3, L"RideControl: Стоянка: "), 1u);
+    EXPECT_EQ(RideLogCount(lines, 3, L"RideControl: Движение после стоянки "), 1u);
+    EXPECT_EQ(fs::file_size(ridetest::RideFile(0, "absCoord")), 2000 * sizeof(double));
+}
+
 TEST_F(RideControlTest, GpsPositionsReachTheTrackInBatchesAndAtTheEnd)
 {
     // Positions only on the first 25 metres of points (100 frames): 0 adds

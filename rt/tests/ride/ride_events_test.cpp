@@ -383,3 +383,69 @@ TEST(RideEvents, FirstPointReportsTheSituationAndMarksCarryTheCoordinate)
     EXPECT_EQ(queue[0].kind, MESSAGE_MARK);
     EXPECT_EQ(queue[0].coord, VWayCoord(1, 2.0f));
 }
+
+// Alignment noise about zero (±20 mm alternating), a frame counter that
+// skips at every frame and a path that disagrees with the coordinate wrote
+// one warning per frame each: 39,998 lines for 5 km. Each kind is now
+// written in full ten times, then summed up in one line.
+TEST(RideEvents, FrameWarningsOfEveryFrameAreSummedUp)
+{
+    const VAprinfo aprinfo = EventAprinfo();
+    constexpr int frames = 2000;
+    rttest::LogMark log;
+    {
+        VPositionAnalyser analyser;
+        VRtParameter frame = EventFrame();
+        const VRtSituationInfo situation = EventSituation();
+        for (int i = 0; i < frames; ++i)
+        {
+            frame.frameNumber = static_cast<uint32_t>(2 * i + 1);
+            frame.richLeft.value = i % 2 == 0 ? 20.0f : -20.0f;
+            frame.richRight.value = -frame.richLeft.value;
+            frame.absCoord = 400 + 0.25 * i;
+            frame.wayPassed = 10 + 3.0 * i;
+            if (i > 0)
+                analyser.SaveCurrentFrame();
+            analyser.SetCurrentFrame(frame);
+            analyser.SetSituation(situation);
+            analyser.CollectEvents(aprinfo, false);
+            while (!analyser.Empty())
+                analyser.Pop();
+        }
+    }
+    const auto lines = log.Since();
+    struct Kind
+    {
+        std::wstring line, summary;
+        int level;
+    };
+    for (const Kind& kind :
+         {Kind{L"Кадр #", L"Пропуск кадров: ещё ", 2},
+          Kind{L"Смена знака левой рихтовки в точке ", L"Смена знака левой рихтовки: ещё ", 2},
+          Kind{L"Смена знака правой рихтовки в точке ", L"Смена знака правой рихтовки: ещё ", 2},
+          Kind{L"Разница в шаге по wayPassed и absCoord ",
+               L"Разница в шаге по wayPassed и absCoord: ещё ", 1}})
+    {
+        SCOPED_TRACE(ToUtf8(kind.line));
+        size_t full = 0;
+        size_t summed = 0;
+        for (const auto& [level, text] : lines)
+        {
+            if (level != kind.level)
+                continue;
+            if (text.rfind(kind.line, 0) == 0)
+                ++full;
+            else if (text.rfind(kind.summary, 0) == 0)
+                summed += std::stoul(text.substr(kind.summary.size()));
+        }
+        // Ten an interval (a busy machine may start a second one); every
+        // warning written or counted: the first frame has no previous one.
+        EXPECT_GE(full, 10u);
+        EXPECT_LE(full, 20u);
+        EXPECT_EQ(full + summed, static_cast<size_t>(frames - 1));
+    }
+    size_t total = 0;
+    for (const auto& entry : lines)
+        total += entry.first <= 2 ? 1 : 0;
+    EXPECT_LT(total, 100u) << "of " << 4 * (frames - 1);
+}

@@ -9,6 +9,7 @@
 #include "rt/rt_config.h"
 #include "rt/shell/list_ctrl.h"
 #include "rt/shell/ovrs_dialog.h"
+#include "rt/shell/setup_dialog.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
@@ -154,6 +155,53 @@ TEST(RtMainFrame, ControlMessagesThread)
     shelltest::CloseFrame(frame);
 }
 
+TEST(RtMainFrame, ControlMessagesSettingTakesEffectAtOnce)
+{
+    // Before, the receiver started with the program only: a setting turned
+    // on left the port closed until a restart, and nothing said so.
+    shelltest::ClearConfigFolder();
+    uitest::VDialogScript boxes;
+    VLogCapture mark(VLogCapture::EveryLevel{});
+    VRtMainFrame* frame = shelltest::MakeFrame();
+    ASSERT_EQ(frame->GetControlThread(), nullptr);
+    const auto setting = [&](bool on, int answer)
+    {
+        boxes.Act(
+            [&](wxDialog* d)
+            {
+                auto* box = static_cast<VRtSetupDialog*>(d)->controlMessages;
+                box->SetValue(on);
+                return answer;
+            });
+        wxCommandEvent event(wxEVT_MENU, VRtMainFrame::ID_SETTINGS);
+        event.SetEventObject(frame);
+        frame->ProcessWindowEvent(event);
+    };
+    setting(true, wxID_CANCEL);
+    EXPECT_EQ(frame->GetControlThread(), nullptr);
+    setting(true, wxID_OK);
+    ASSERT_NE(frame->GetControlThread(), nullptr);
+    EXPECT_TRUE(uitest::PumpUntil(
+        [&] { return mark.Holds(L"Успешно запущен Приёмник управляющей информации", 3); }));
+    // Off and on again: one receiver, whose messages are taken once.
+    setting(false, wxID_OK);
+    EXPECT_EQ(frame->GetControlThread(), nullptr);
+    EXPECT_TRUE(mark.Holds(L"Приёмник управляющей информации остановлен", 3));
+    setting(true, wxID_OK);
+    ASSERT_NE(frame->GetControlThread(), nullptr);
+    const unsigned short port = frame->GetControlThread()->GetPort();
+    const std::string send = "printf 'not a control message' | socat -u - UDP4-SENDTO:127.0.0.1:" +
+                             std::to_string(port);
+    ASSERT_EQ(std::system(send.c_str()), 0);
+    EXPECT_TRUE(uitest::PumpUntil([&] { return mark.Holds(L"data is not valid: ", 1); }));
+    uitest::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    size_t invalid = 0;
+    for (const std::wstring& line : mark.At(1))
+        invalid += line.find(L"data is not valid: ") != std::wstring::npos ? 1 : 0;
+    EXPECT_EQ(invalid, 1u);
+    shelltest::CloseFrame(frame);
+}
+
 TEST(RtMainFrame, OldLogsRemovedAndLoggedOnceTheLogIsOpen)
 {
     shelltest::ClearConfigFolder();
@@ -250,5 +298,41 @@ TEST(RtMainFrame, MaximizedUnderAWindowManager)
         EXPECT_EQ(saved.GetTree().GetString(L"Maximized"), maximized ? L"1" : L"0");
         EXPECT_EQ(saved.GetTree().GetString(L"WindowWidth"), L"1400");
         EXPECT_EQ(saved.GetTree().GetString(L"WindowHeight"), L"900");
+    }
+
+    // A program ended before its window was shown (Ctrl+C during the
+    // recovery of rides) kept the display's whole size unmaximised; the
+    // next start put the window's corner in the middle of the screen, most
+    // of it off the screen. It stays on the screen now, as does one of a
+    // size larger than the display.
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    for (const wxSize saved : {display, wxSize(3000, 3000)})
+    {
+        SCOPED_TRACE(saved.GetWidth());
+        shelltest::ClearConfigFolder();
+        shelltest::WriteBytes(shelltest::ConfigFolder() / ".lavesta",
+                              "Maximized=0\r\nWindowWidth=" + std::to_string(saved.GetWidth()) +
+                                  "\r\nWindowHeight=" + std::to_string(saved.GetHeight()) +
+                                  "\r\n");
+        uitest::VDialogScript boxes;
+        VRtMainFrame* frame = shelltest::MakeFrame();
+        frame->Show();
+        wxRect shown;
+        // Placed by the manager once mapped; the same rectangle twice in a
+        // row counts as placed.
+        uitest::PumpUntil(
+            [&]
+            {
+                const wxRect now = frame->GetScreenRect();
+                const bool settled = now == shown && now.GetWidth() > 0;
+                shown = now;
+                return settled && now.GetX() >= 0 && now.GetY() >= 0;
+            });
+        EXPECT_TRUE(screen.Contains(shown.GetTopLeft()))
+            << shown.GetX() << "," << shown.GetY() << " " << shown.GetWidth() << "x"
+            << shown.GetHeight();
+        EXPECT_LE(shown.GetRight(), screen.GetRight() + 1) << shown.GetX();
+        EXPECT_LE(shown.GetBottom(), screen.GetBottom() + 1) << shown.GetY();
+        shelltest::CloseFrame(frame);
     }
 }

@@ -85,7 +85,13 @@ VRtRawFrame MakeRideFrame(const VRtInmSpec& spec, size_t index)
     if (!spec.noTime)
         t = spec.time + (spec.minuteChangeAt >= 0 && at >= spec.minuteChangeAt ? 60u : 0u);
     if (!spec.noTime && spec.clockRuns && spec.speed > 0)
-        t += static_cast<uint32_t>(i * spec.step / (static_cast<double>(spec.speed) / 3.6));
+    {
+        // Whole seconds stay whole: i × step ÷ (speed ÷ 3.6) made the frame
+        // at 1000 m (60 km/h) 59.999… s, a second early, and the tapes gave
+        // the km that begins there the minute before.
+        const double seconds = i * spec.step * 3.6 / static_cast<double>(spec.speed);
+        t += static_cast<uint32_t>(std::floor(seconds + 1e-9));
+    }
     PutInmField<uint16_t>(f, rtframe::TIME_LOW, static_cast<uint16_t>(t & 0xFFFF));
     PutInmField<uint16_t>(f, rtframe::TIME_HIGH, static_cast<uint16_t>(t >> 16));
     PutInmField<uint16_t>(f, rtframe::VERSION, 9);

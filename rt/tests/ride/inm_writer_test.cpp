@@ -88,6 +88,10 @@ TEST(RtInmWriter, FrameTimesStandRunOrAreAbsent)
     EXPECT_EQ(timeOf(running, 66), t);
     EXPECT_EQ(timeOf(running, 67), t + 1);
     EXPECT_EQ(timeOf(running, 20000), t + 300);
+    // Each 1000 m a minute to the second (the frame at 1000 m read 59 s).
+    for (const uint32_t minute : {1u, 2u, 3u, 4u})
+        EXPECT_EQ(timeOf(running, 4000 * minute), t + 60 * minute) << minute;
+    EXPECT_EQ(timeOf(running, 3999), t + 59);
 }
 
 TEST(RtInmWriter, FileItCannotWriteIsReportedByName)

@@ -38,6 +38,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <tuple>
 #include <sstream>
 #include <string>
 
@@ -299,19 +300,27 @@ void CheckOneRideEverywhere(VRtMainFrame* frame, const std::string& o5f,
         ASSERT_GE(cells.size(), 18u);
         EXPECT_EQ(cells[0], ToUtf8(kmList->GetItemText(row, 0).ToStdWstring()));
         EXPECT_EQ(cells[17], length[1].str());
+        // The statement's range is the part inspected: as long as its length.
+        EXPECT_EQ(std::stol(cells[16]) - std::stol(cells[15]), std::stol(length[1].str()))
+            << cells[15] << "-" << cells[16];
         EXPECT_EQ(kmBook.count({row + 1, 2}) ? kmBook.at({row + 1, 2}) : "", length[1].str());
     }
     EXPECT_EQ(windowLengths, (std::vector<std::string>{"1000", "1000", "1000", "1250", "750"}));
 
     // Every overstep of the window's lists has the degree of its row in the
-    // overstep workbook (same km, metre and kind).
+    // overstep workbook (same km, metre and kind), whose date is the ride's
+    // day and whose time lies within the ride.
     ASSERT_FALSE(files.overstepBook.empty());
     const auto overstepBook = Workbook(files.overstepBook);
-    size_t compared = 0;
+    const auto cell = [&overstepBook](int r, int c)
+    { return overstepBook.count({r, c}) ? overstepBook.at({r, c}) : std::string(); };
+    // (km, m, kind) -> degree, as the window shows them.
+    std::map<std::tuple<std::string, std::string, std::string>, std::string> windowDegrees;
     for (const wxListCtrl* list : {static_cast<const wxListCtrl*>(frame->GetPanes().ovrMain),
                                    static_cast<const wxListCtrl*>(frame->GetPanes().ovrAdd)})
         for (long row = 0; row < list->GetItemCount(); ++row)
         {
+            const std::string km = ToUtf8(list->GetItemText(row, 0).ToStdWstring());
             const std::string m = ToUtf8(list->GetItemText(row, 1).ToStdWstring());
             const std::string kind = ToUtf8(list->GetItemText(row, 2).ToStdWstring());
             const std::string degree = ToUtf8(list->GetItemText(row, 5).ToStdWstring());
@@ -319,20 +328,91 @@ void CheckOneRideEverywhere(VRtMainFrame* frame, const std::string& o5f,
                 continue;
             std::set<std::string> degrees;
             for (int r = 1; overstepBook.count({r, 10}); ++r)
-                if (overstepBook.at({r, 10}) == kind && overstepBook.count({r, 9}) &&
-                    overstepBook.at({r, 9}) == m)
-                    degrees.insert(overstepBook.count({r, 14}) ? overstepBook.at({r, 14}) : "");
-            EXPECT_EQ(degrees, std::set<std::string>{degree}) << kind << " at m " << m;
-            ++compared;
+                if (cell(r, 10) == kind && cell(r, 9) == m && cell(r, 8) == km)
+                    degrees.insert(cell(r, 14));
+            EXPECT_EQ(degrees, std::set<std::string>{degree}) << kind << " at km " << km << " m " << m;
+            windowDegrees[{km, m, kind}] = degree;
         }
-    EXPECT_GT(compared, 0u);
+    EXPECT_GT(windowDegrees.size(), 0u);
+    // (km, m, kind) -> the time the car found it, as the workbook gives it.
+    std::map<std::tuple<std::string, std::string, std::string>, std::string> foundTimes;
+    for (int r = 1; overstepBook.count({r, 10}); ++r)
+    {
+        const std::string found = cell(r, 5);
+        EXPECT_TRUE(found >= "01.06.2026 13:00:00" && found <= "01.06.2026 13:05:00") << found;
+        foundTimes[{cell(r, 8), cell(r, 9), cell(r, 10)}] = found.substr(0, 19);
+    }
+
+    // The notifications and the incident XML of the restricting oversteps:
+    // the ride's date, and the degree of the window's row.
+    std::vector<fs::path> notifications, incidents;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+    {
+        const std::string parent = entry.path().parent_path().filename().string();
+        if (parent == "Уведомления" && entry.path().filename().string().rfind(stem + " #", 0) == 0)
+            notifications.push_back(entry.path());
+        if (parent == "Для FTP" && entry.path().extension() == ".xml")
+            incidents.push_back(entry.path());
+    }
+    EXPECT_GT(notifications.size(), 0u);
+    EXPECT_EQ(incidents.size(), notifications.size());
+    const auto formValue = [](const std::string& page, const std::string& label)
+    {
+        std::smatch value;
+        std::regex_search(page, value,
+                          std::regex("<td(?: colspan=2)?>" + label + "</td><td class=u>([^<]*)</td>"));
+        return value.size() > 1 ? value[1].str() : std::string("(none)");
+    };
+    for (const fs::path& path : notifications)
+    {
+        SCOPED_TRACE(path.filename().string());
+        const std::string page = ReadText(path);
+        EXPECT_EQ(formValue(page, "Дата"), "01.06.2026");
+        const auto key = std::make_tuple(formValue(page, "Километр"), formValue(page, "Метр"),
+                                         formValue(page, "Вид неисправности"));
+        ASSERT_TRUE(windowDegrees.count(key));
+        EXPECT_EQ(formValue(page, "Степень неисправности"), windowDegrees.at(key));
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(
+            page, found, std::regex(R"(<td class=u colspan=5>(\d\d\.\d\d\.\d{4} [\d:]{8})</td>)")));
+        EXPECT_EQ(found[1].str(), foundTimes[key]);
+    }
+    for (const fs::path& path : incidents)
+    {
+        const std::string name = path.filename().string();
+        SCOPED_TRACE(name);
+        const std::string xml = ReadText(path);
+        const auto attribute = [&xml](const std::string& attr)
+        {
+            std::smatch value;
+            std::regex_search(xml, value, std::regex("\\b" + attr + "=\"([^\"]*)\""));
+            return value.size() > 1 ? value[1].str() : std::string("(none)");
+        };
+        EXPECT_EQ(attribute("runDate"), "01.06.2026");
+        std::smatch named;
+        ASSERT_TRUE(std::regex_search(name, named, std::regex(R"(^12001-1 (\d+)KM (\d+)M (\S+) )")));
+        EXPECT_EQ(attribute("startKM"), named[1].str());
+        EXPECT_EQ(attribute("startM"), named[2].str());
+        const auto key = std::make_tuple(named[1].str(), named[2].str(), named[3].str());
+        ASSERT_TRUE(windowDegrees.count(key));
+        EXPECT_EQ(attribute("Degree"), windowDegrees.at(key));
+    }
 
     // The tapes: "Проезд" the ride's start on every page; each km the time of
     // its first frame, to the minute (the frames at the km starts say
-    // 13:00:00, 13:01:00, 13:02:00, 13:03:00 and 13:04:15).
+    // 13:00:00, 13:01:00, 13:02:00, 13:03:00 and 13:04:15): on every km's
+    // own tape, and in order on the ride's tapes. Before, kms 3 and 4 gave
+    // the minute before (13:00, 13:01).
     ASSERT_FALSE(files.pdfs.empty());
     const std::regex rideStart(R"(Проезд:\s*(\d\d\.\d\d\.\d{4} \d\d:\d\d))");
     const std::regex kmTime(R"(<(\d\d\.\d\d\.\d{4} \d\d:\d\d)>\s*<(?:Прям|Обр)>)");
+    const std::regex kmOfFile(R"(_Км-0*(\d+)_)");
+    const std::map<std::string, std::string> kmStart = {{"2", "01.06.2026 13:00"},
+                                                        {"3", "01.06.2026 13:01"},
+                                                        {"4", "01.06.2026 13:02"},
+                                                        {"5", "01.06.2026 13:03"},
+                                                        {"6", "01.06.2026 13:04"}};
+    std::set<std::string> kmsWithTapes;
     std::vector<std::string> tapeKmTimes;
     for (const fs::path& pdf : files.pdfs)
     {
@@ -343,22 +423,29 @@ void CheckOneRideEverywhere(VRtMainFrame* frame, const std::string& o5f,
             EXPECT_EQ((*m)[1].str(), "01.06.2026 13:00");
         EXPECT_GT(starts, 0u) << text.substr(0, 400);
         const std::string name = pdf.filename().string();
-        if (name == stem + "_ГРК.pdf")
-            for (std::sregex_iterator m(text.begin(), text.end(), kmTime), end; m != end; ++m)
-                if (tapeKmTimes.empty() || tapeKmTimes.back() != (*m)[1].str())
-                    tapeKmTimes.push_back((*m)[1].str());
+        std::smatch km;
+        const bool ofKm = std::regex_search(name, km, kmOfFile);
+        for (std::sregex_iterator m(text.begin(), text.end(), kmTime), end; m != end; ++m)
+        {
+            if (ofKm)
+            {
+                ASSERT_TRUE(kmStart.count(km[1].str()));
+                EXPECT_EQ((*m)[1].str(), kmStart.at(km[1].str()));
+                kmsWithTapes.insert(km[1].str());
+            }
+            else if (name == stem + "_ГРК.pdf" &&
+                     (tapeKmTimes.empty() || tapeKmTimes.back() != (*m)[1].str()))
+                tapeKmTimes.push_back((*m)[1].str());
+        }
     }
+    EXPECT_EQ(kmsWithTapes, (std::set<std::string>{"2", "3", "4", "5", "6"}));
     // A km drawn within the pages of its neighbours heads no page of the
-    // whole tape (km 4 here): the times headed are in order, each a km's
-    // start, km 5's 13:03 among them (the km before's end gave 13:02).
-    const std::vector<std::string> kmStarts = {"01.06.2026 13:00", "01.06.2026 13:01",
-                                               "01.06.2026 13:02", "01.06.2026 13:03",
-                                               "01.06.2026 13:04"};
+    // whole tape: the times headed are kms' starts, in order.
+    std::vector<std::string> kmStarts;
+    for (const auto& [number, time] : kmStart)
+        kmStarts.push_back(time);
     EXPECT_TRUE(std::includes(kmStarts.begin(), kmStarts.end(), tapeKmTimes.begin(),
                               tapeKmTimes.end()))
-        << ::testing::PrintToString(tapeKmTimes);
-    EXPECT_NE(std::find(tapeKmTimes.begin(), tapeKmTimes.end(), "01.06.2026 13:03"),
-              tapeKmTimes.end())
         << ::testing::PrintToString(tapeKmTimes);
     EXPECT_GE(tapeKmTimes.size(), 4u) << ::testing::PrintToString(tapeKmTimes);
 }

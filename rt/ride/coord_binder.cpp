@@ -7,7 +7,10 @@
 
 #include <cmath>
 #include <deque>
+#include <iomanip>
+#include <locale>
 #include <mutex>
+#include <sstream>
 
 namespace
 {
@@ -101,8 +104,17 @@ void VRtCoordBinder::Process(const VRtImportedParameter& frame)
 
     if (lastPath > r.wayPassed)
     {
-        VLogMessage(1) << L"Пройденный путь " << r.wayPassed << L" меньше предыдущего кадра "
-                       << lastPath << L" - измерение пропущено (абс.к-та " << r.rawAbsCoord << L")";
+        pathBackLog.Write(
+            [&]
+            {
+                // As the log writes numbers: fixed, two decimals.
+                std::wostringstream text;
+                text.imbue(std::locale::classic());
+                text << std::fixed << std::setprecision(2) << L"Пройденный путь " << r.wayPassed
+                     << L" меньше предыдущего кадра " << lastPath
+                     << L" - измерение пропущено (абс.к-та " << r.rawAbsCoord << L")";
+                return text.str();
+            });
         queue.pop_back();
         return;
     }
@@ -340,8 +352,12 @@ bool VRtCoordBinder::TakeNext(VRtParameter& out)
     out = std::move(output.front());
     output.pop_front();
     if (!(lastFrameNumber == 0 && out.frameNumber == 0) && out.frameNumber != lastFrameNumber + 1)
-        VLogMessage(2) << L"Выдан кадр с номером " << out.frameNumber << L" после "
-                       << lastFrameNumber;
+        frameGapLog.Write(
+            [&]
+            {
+                return L"Выдан кадр с номером " + std::to_wstring(out.frameNumber) + L" после " +
+                       std::to_wstring(lastFrameNumber);
+            });
     lastFrameNumber = out.frameNumber;
     return true;
 }

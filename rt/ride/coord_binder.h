@@ -28,6 +28,7 @@
 #include "calclib/live/parameter.h"
 #include "rt/ride/frame_queue.h"
 
+#include "baselib/log_repeat.h"
 #include "baselib/threads.h"
 #include "baselib/way_coord.h"
 
@@ -154,6 +155,10 @@ private:
     uint64_t sectionFrameCount = 0;
     uint64_t sectionNumber = 0;
     uint32_t lastFrameNumber = 0;
+    // Lines that a broken input may bring at every frame: past ten of a kind
+    // in ten seconds, only counted and summed up in one.
+    VLogRepeat pathBackLog{1, L"Пройденный путь меньше предыдущего кадра", 10};
+    VLogRepeat frameGapLog{2, L"Выдан кадр не по порядку номеров", 10};
     std::shared_ptr<const VAprinfo> aprinfo = std::make_shared<const VAprinfo>();
     double sectionStart = 0;
     double sectionEnd = 0;

@@ -3,6 +3,7 @@
 #include "baselib/date_time.h"
 #include "baselib/exception.h"
 #include "baselib/log.h"
+#include "baselib/log_repeat.h"
 #include "baselib/output_notices.h"
 #include "baselib/singleton.h"
 #include "baselib/text.h"
@@ -167,6 +168,10 @@ private:
     uint64_t framesProcessed = 0;
     // Passes of the loop, for the stall watch.
     uint64_t passes = 0;
+    // A point's events or chain may fail at every point: past ten lines in
+    // ten seconds, further failures are counted and summed up in one.
+    VLogRepeat eventsErrorLog{1, L"RideControl: (CollectEvents)", 10};
+    VLogRepeat chainErrorLog{1, L"RideControl: (dec->Add())", 10};
     int32_t directionProduct = 0;
     VRtCurrentValues currentValues;
     // The situation last published: the texts change only every few metres,
@@ -647,11 +652,11 @@ void VRtRideThread::ProcessPoint(VRtParameter& p)
     }
     catch (const VException& e)
     {
-        VLogMessage(1) << L"RideControl: (CollectEvents) " << e.GetFullText();
+        eventsErrorLog.Write(L"RideControl: (CollectEvents) " + e.GetFullText());
     }
     catch (const std::exception& e)
     {
-        VLogMessage(1) << L"RideControl: (CollectEvents) " << ToWide(e.what());
+        eventsErrorLog.Write(L"RideControl: (CollectEvents) " + ToWide(e.what()));
     }
     // 16. Publish.
     control.KmDirection.Set(a.kmDirection);
@@ -679,11 +684,11 @@ void VRtRideThread::ProcessPoint(VRtParameter& p)
     }
     catch (const VException& e)
     {
-        VLogMessage(1) << L"RideControl: (dec->Add()) " << e.GetFullText();
+        chainErrorLog.Write(L"RideControl: (dec->Add()) " + e.GetFullText());
     }
     catch (const std::exception& e)
     {
-        VLogMessage(1) << L"RideControl: (dec->Add()) " << ToWide(e.what());
+        chainErrorLog.Write(L"RideControl: (dec->Add()) " + ToWide(e.what()));
     }
     // 19. Messages.
     TakeChainResults();

@@ -85,7 +85,14 @@ VRtRideProcessor::VRtRideProcessor(const std::wstring& root, const std::wstring&
                                    VNoticeInterface* notices)
     : rootFolder(root), sourceName(source), outputFolder(root),
       expressDetector(std::make_unique<VRTExpressDetector>()), notices(notices),
-      storeFailures(notices)
+      storeFailures(notices),
+      pointErrorLog(1, L"Ошибка обработки точки", 10, VLogRepeat::DEFAULT_INTERVAL, {},
+                    [this](int level, const std::wstring& text)
+                    {
+                        VLogMessage(level) << text;
+                        if (this->notices != nullptr)
+                            this->notices->Notify(VNoticeKind::Error, L"Ошибка", text);
+                    })
 {
 }
 
@@ -399,9 +406,7 @@ std::vector<VDataIn<VRTKmDataPtr>*> VRtRideProcessor::KmFanOut()
 
 void VRtRideProcessor::ReportPointError(const std::wstring& text)
 {
-    VLogMessage(1) << text;
-    if (notices != nullptr)
-        notices->Notify(VNoticeKind::Error, L"Ошибка", text);
+    pointErrorLog.Write(text);
 }
 
 void VRtRideProcessor::ProcessPoint(const VRtParameter& frame)

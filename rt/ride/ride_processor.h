@@ -35,14 +35,16 @@
 //
 // Errors. Build and FinishSection catch nothing. ProcessPoint reports a
 // VException or standard exception of a stage as an error line and an error
-// notice "Ошибка", and the ride goes on with the next point; what the stages
-// already hold stays held. Any other exception leaves ProcessPoint.
+// notice "Ошибка" (past ten in ten seconds only counted, then summed up in
+// one), and the ride goes on with the next point; what the stages already
+// hold stays held. Any other exception leaves ProcessPoint.
 //
 // Ride thread only. Notices are posted through the notice interface and
 // never waited for.
 #pragma once
 
 #include "baselib/data_chain.h"
+#include "baselib/log_repeat.h"
 #include "baselib/date_time.h"
 #include "baselib/notice_interface.h"
 #include "baselib/output_notices.h"
@@ -234,6 +236,9 @@ private:
 
     VNoticeInterface* notices;
     VRideStoreFailureNotices storeFailures;
+    // A stage may fail at every point: past ten lines (and notices) in ten
+    // seconds, further failures are counted and summed up in one.
+    VLogRepeat pointErrorLog;
     std::shared_ptr<VOutputNotices> outputNotices;
     std::vector<std::wstring> inputStageNames;
     std::vector<std::wstring> mainStageNames;

@@ -14,9 +14,9 @@
 // Exit status 1 when a target is not met.
 // Each compared benchmark runs three times, the repetitions of all of them
 // interleaved in random order, and a ratio takes each one's least CPU time:
-// on this shared machine a run can be a third slower for seconds at a time
-// (the process moved between cores), and one run of each side, back to
-// back, gave the ride PDF's ratio anywhere from 0.8 to 1.34.
+// on a shared machine a single run can be a third slower for seconds at a
+// time (the process moved between cores), which one run of each side
+// would take for the ratio.
 #include "ms_reporter.h"
 #include "synthetic_aprinfo.h"
 

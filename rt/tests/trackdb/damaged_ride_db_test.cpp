@@ -1,8 +1,6 @@
 // Damaged recordings of the demo ride replayed through the ride controller:
-// each finishes with its sound frames. Before, each was
-// killed after minutes at full load with the ride stopped somewhere in the
-// middle. And the replay driver ends on SIGTERM in the middle of a ride; it
-// ignored the signal before.
+// each finishes with its sound frames. And the replay driver ends on
+// SIGTERM in the middle of a ride.
 #include "rt/tests/replay/replay_kit.h"
 
 #include "calclib/tests/test_profile.h"
@@ -63,6 +61,7 @@ struct DamagedCase
 };
 } // namespace
 
+// Failed before: each was killed after minutes at full load, the ride stopped mid-way.
 TEST(DamagedRideDb, EachDamagedRecordingFinishesWithItsSoundFrames)
 {
     trackdb::TempDir dir;
@@ -156,6 +155,7 @@ TEST(DamagedRideDb, EachDamagedRecordingFinishesWithItsSoundFrames)
     }
 }
 
+// Failed before: the replay driver ignored the signal.
 TEST(DamagedRideDb, TheReplayDriverEndsOnSigtermInTheMiddleOfARide)
 {
     trackdb::TempDir dir;

@@ -2,9 +2,8 @@
 // frame by (travelled path, coordinate, speed, time, path counter), as a
 // sensor glitch puts it there, ridden from a file and over the network:
 // the ride finishes, its measurement file holds every sound frame, and its
-// oversteps and km ratings are those of the clean ride. Before, one path of
-// 1e9 m stopped the ride at 30 % with the ride thread spinning, and every
-// later frame was dropped as "меньше предыдущего кадра".
+// oversteps and km ratings are those of the clean ride. Then a minute of
+// garbage on the frame input: a few journal lines and no lasting memory.
 #include "rt/tests/net/frame_fixture.h"
 #include "rt/tests/replay/replay_kit.h"
 
@@ -205,6 +204,8 @@ SpikedOutputs SpikedRide(const VRtDemoHome& home, const std::vector<VRtRawFrame>
 }
 } // namespace
 
+// Failed before: one path of 1e9 m stopped the ride at 30 % with the ride thread spinning
+// and every later frame dropped as "меньше предыдущего кадра".
 TEST(SpikedRideDb, OneImpossibleValueOnEachFieldCostsNoMoreThanItsFrame)
 {
     trackdb::TempDir dir;

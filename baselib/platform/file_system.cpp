@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -112,6 +114,104 @@ bool ReplaceFile(const std::filesystem::path& target,
             return true;
         },
         mode);
+}
+
+bool SyncPath(const std::filesystem::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return ok;
+}
+
+std::optional<std::filesystem::path> RenameToFreeName(
+    const std::filesystem::path& from, const std::function<std::filesystem::path(uint64_t)>& name,
+    std::error_code& ec)
+{
+    ec.clear();
+    for (uint64_t n = 0;; ++n)
+    {
+        const std::filesystem::path target = name(n);
+        // A plain rename replaces a file, or an empty folder, of that name.
+        int result = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+        if (result != 0 && (errno == EINVAL || errno == ENOSYS))
+        {
+            struct stat st{};
+            if (::lstat(target.c_str(), &st) == 0)
+                continue;
+            result = ::rename(from.c_str(), target.c_str());
+        }
+        if (result == 0)
+            return target;
+        if (errno == EEXIST || errno == ENOTEMPTY)
+            continue;
+        ec = std::error_code(errno, std::generic_category());
+        return std::nullopt;
+    }
+}
+
+std::optional<std::filesystem::path> RenameAside(const std::filesystem::path& from,
+                                                 std::error_code& ec)
+{
+    return RenameToFreeName(
+        from,
+        [&from](uint64_t n)
+        {
+            std::filesystem::path target = from;
+            target += "." + std::to_string(n + 1);
+            return target;
+        },
+        ec);
+}
+
+VFileLock::VFileLock(const std::filesystem::path& path)
+{
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+    {
+        openError = errno;
+        return;
+    }
+    int result = 0;
+    do
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    locked = result == 0;
+    heldElsewhere = !locked && errno == EWOULDBLOCK;
+}
+
+VFileLock::~VFileLock()
+{
+    Release();
+}
+
+bool VFileLock::Wait()
+{
+    if (fd < 0)
+        return false;
+    while (!locked)
+    {
+        if (::flock(fd, LOCK_EX) == 0)
+            locked = true;
+        else if (errno != EINTR)
+            return false;
+    }
+    heldElsewhere = false;
+    return true;
+}
+
+void VFileLock::Release()
+{
+    // Closing the descriptor drops the lock; the file stays, so that a
+    // process locking it meanwhile never locks a file about to be removed.
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+    locked = false;
 }
 
 } // namespace platform

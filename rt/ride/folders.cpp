@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -126,22 +127,23 @@ std::wstring KeepRideFolderAside(const std::wstring& folder)
     fs::path native = platform::ToNativePath(folder);
     while (native.has_relative_path() && !native.has_filename())
         native = native.parent_path();
-    for (uint64_t n = 1;; ++n)
-    {
-        fs::path target = native;
-        target += n == 1 ? std::string(".kept") : ".kept." + std::to_string(n);
-        std::error_code ec;
-        if (fs::exists(fs::symlink_status(target, ec)))
-            continue;
-        fs::rename(native, target, ec);
-        if (ec)
+    std::error_code ec;
+    const std::optional<fs::path> target = platform::RenameToFreeName(
+        native,
+        [&native](uint64_t n)
         {
-            VLogMessage(1) << L"Не удалось переименовать папку поездки " << folder << L": "
-                           << ToWide(ec.message());
-            return {};
-        }
-        return platform::FromNativePath(target);
+            fs::path name = native;
+            name += n == 0 ? std::string(".kept") : ".kept." + std::to_string(n + 1);
+            return name;
+        },
+        ec);
+    if (!target)
+    {
+        VLogMessage(1) << L"Не удалось переименовать папку поездки " << folder << L": "
+                       << ToWide(ec.message());
+        return {};
     }
+    return platform::FromNativePath(*target);
 }
 
 bool SaveRideTargetFolder(const std::wstring& folder, const std::wstring& ridesFolder)

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -355,19 +356,11 @@ void MoveAside(const std::wstring& path)
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::symlink_status(native, ec)))
         return;
-    for (uint64_t n = 1;; ++n)
-    {
-        std::filesystem::path target = native;
-        target += "." + std::to_string(n);
-        if (std::filesystem::exists(std::filesystem::symlink_status(target, ec)))
-            continue;
-        std::filesystem::rename(native, target, ec);
-        if (ec)
-            throw std::filesystem::filesystem_error("create_directory", native, ec);
-        VLogMessage(2) << L"Папка поездки " << path << L" уже существует; перенесена в "
-                       << platform::FromNativePath(target);
-        return;
-    }
+    const std::optional<std::filesystem::path> target = platform::RenameAside(native, ec);
+    if (!target)
+        throw std::filesystem::filesystem_error("create_directory", native, ec);
+    VLogMessage(2) << L"Папка поездки " << path << L" уже существует; перенесена в "
+                   << platform::FromNativePath(*target);
 }
 } // namespace
 

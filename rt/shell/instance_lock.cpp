@@ -4,22 +4,13 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
-#include <sys/file.h>
 #include <unistd.h>
 
-VRtInstanceLock::VRtInstanceLock(const std::wstring& path)
+VRtInstanceLock::VRtInstanceLock(const std::wstring& path) : lock(platform::ToNativePath(path))
 {
-    const std::string native = platform::ToNativePath(path).string();
-    fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    int result = 0;
-    do
-        result = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (result != 0 && errno == EINTR);
-    if (result == 0)
+    const int fd = lock.GetDescriptor();
+    if (lock.IsLocked())
     {
         const std::string pid = std::to_string(static_cast<long>(::getpid())) + "\n";
         if (::ftruncate(fd, 0) == 0)
@@ -29,7 +20,7 @@ VRtInstanceLock::VRtInstanceLock(const std::wstring& path)
         }
         return;
     }
-    if (errno == EWOULDBLOCK)
+    if (lock.IsHeldElsewhere())
     {
         anotherRunning = true;
         char buffer[32] = {};
@@ -42,17 +33,10 @@ VRtInstanceLock::VRtInstanceLock(const std::wstring& path)
                 otherProcess = value;
         }
     }
-    ::close(fd);
-    fd = -1;
+    lock.Release();
 }
 
-VRtInstanceLock::~VRtInstanceLock()
-{
-    // Closing the descriptor drops the lock; the file stays, so that a
-    // program starting meanwhile never locks a file about to be removed.
-    if (fd >= 0)
-        ::close(fd);
-}
+VRtInstanceLock::~VRtInstanceLock() = default;
 
 std::wstring AnotherProgramText(long process, uint16_t coordServerPort, uint16_t controlPort)
 {

@@ -8,6 +8,8 @@
 // goes with the process, however it ends.
 #pragma once
 
+#include "baselib/platform/file_system.h"
+
 #include <cstdint>
 #include <string>
 
@@ -29,7 +31,7 @@ public:
     long GetOtherProcess() const { return otherProcess; }
 
 private:
-    int fd = -1;
+    platform::VFileLock lock;
     bool anotherRunning = false;
     long otherProcess = 0;
 };

@@ -252,6 +252,11 @@ static_assert(RING_FRAMES >= 2 * RIDE_FLUSH_FRAMES);
 // on a long rough ride, with no frame between them to flush them.
 constexpr size_t APPENDED_HANDOVER_BYTES = 256 * 1024;
 constexpr size_t QUEUED_BYTES_LIMIT = 1024 * 1024;
+// The bytes of the other outputs that the writer keeps for the next round
+// while the disk has no room for them (32,768 overstep records): they do not
+// come back like the frames of a ride, which are recorded again as it goes
+// on. Past it, what comes is dropped and logged.
+constexpr size_t HELD_BYTES_LIMIT = 64 * 1024 * 1024;
 // Threads that write a section's files: its writer and the writer's helpers.
 constexpr size_t WRITER_THREADS = 4;
 
@@ -523,6 +528,11 @@ struct VRtRideSection::State
     std::chrono::steady_clock::time_point lastSync = std::chrono::steady_clock::now();
     // A round wrote since the last sync (the writer's own).
     bool unsynced = false;
+    // The writer's own: bytes of the other outputs of rounds that found no
+    // room, by slot, written ahead of the next round's; their total.
+    std::vector<std::vector<uint8_t>> held;
+    size_t heldBytes = 0;
+    uint64_t droppedRecordBytes = 0;
     std::wstring folder;
     // Frames every file has been given: changed under the lock, read
     // without it by GetWrittenFrames.
@@ -630,12 +640,20 @@ struct VRtRideSection::State
             const auto work = [this]
             { return stop || handedFrames != doneFrames || queuedAny || syncRequested; };
             bool due = false;
-            if (unsynced)
+            if (unsynced || heldBytes != 0)
                 due = !wake.wait_until(guard, lastSync + RIDE_SYNC_INTERVAL, work);
             else
                 wake.wait(guard, work);
             if (handedFrames == doneFrames && !queuedAny && !syncRequested && !due)
+            {
+                if (heldBytes != 0)
+                    VLogMessage(1) << L"Нет места для записи поездки в папку " << folder
+                                   << L": не записано байт записей отступлений и меток "
+                                   << heldBytes;
+                heldBytes = 0;
+                held.clear();
                 return;
+            }
             // At most half the ring a round: the ride thread fills the other
             // half meanwhile instead of waiting for the whole round.
             const uint64_t from = doneFrames;
@@ -645,6 +663,18 @@ struct VRtRideSection::State
             queuedBytes = 0;
             queuedAny = false;
             busy = true;
+            if (heldBytes != 0)
+            {
+                for (size_t slot = 0; slot < held.size() && slot < taking.size(); ++slot)
+                {
+                    if (held[slot].empty())
+                        continue;
+                    held[slot].insert(held[slot].end(), taking[slot].begin(), taking[slot].end());
+                    taking[slot].swap(held[slot]);
+                    held[slot].clear();
+                }
+                heldBytes = 0;
+            }
             // The round syncs once the interval has passed since the last
             // sync, and when asked to: after a power cut every file holds
             // at least the frames of the last sync.
@@ -654,6 +684,8 @@ struct VRtRideSection::State
             guard.unlock();
 
             const int noRoom = WriteRound(from, to, taking, sync, newlyFailed);
+            if (noRoom != 0)
+                HoldRecords(taking);
             unsynced = !sync;
             if (sync)
             {
@@ -676,6 +708,34 @@ struct VRtRideSection::State
                 syncRequested = false;
             busy = false;
             caughtUp.notify_all();
+        }
+    }
+
+    // The bytes of the other outputs ("oversteps", "rfid") of a round that
+    // found no room wait for the next round: an overstep reaches the store
+    // well after its frames, so dropping it with the round would lose the
+    // oversteps of frames recorded before the disk filled.
+    void HoldRecords(std::vector<std::vector<uint8_t>>& taking)
+    {
+        held.resize(outputs.size());
+        for (size_t slot = 0; slot < taking.size() && slot < outputs.size(); ++slot)
+        {
+            std::vector<uint8_t>& bytes = taking[slot];
+            if (bytes.empty() || outputs[slot].width != 0 || outputs[slot].failed ||
+                !outputs[slot].open)
+                continue;
+            if (heldBytes + bytes.size() > HELD_BYTES_LIMIT)
+            {
+                if (droppedRecordBytes == 0)
+                    VLogMessage(1) << L"Нет места для записи поездки в папку " << folder
+                                   << L": записи файла " << outputs[slot].path
+                                   << L" сверх " << HELD_BYTES_LIMIT / (1024 * 1024)
+                                   << L" МБ, ожидающих места, не записываются";
+                droppedRecordBytes += bytes.size();
+                continue;
+            }
+            heldBytes += bytes.size();
+            held[slot].swap(bytes);
         }
     }
 

@@ -728,7 +728,17 @@ TEST_F(RideRecoveryTest, RideOnAFullDiskKeepsEveryFrameBeforeAndAfterTheFault)
                 usleep(1000);
             told.Check(store);
         };
+        // Oversteps reach the store in every stretch: before the fault, while
+        // there is no room for them, and after it.
+        int oversteps = 0;
+        auto overstep = [&](int count)
+        {
+            for (int k = 0; k < count; ++k, ++oversteps)
+                store.WriteOverstep(std::make_shared<VBasicOverstep>(5, 110.0 + 10 * oversteps));
+        };
+        overstep(2);
         ride(0, 1000);
+        overstep(3);
         // No room for the 8-byte files past 1050 frames.
         rlimit limit{};
         getrlimit(RLIMIT_FSIZE, &limit);
@@ -741,6 +751,7 @@ TEST_F(RideRecoveryTest, RideOnAFullDiskKeepsEveryFrameBeforeAndAfterTheFault)
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
             _exit(4);
         ride(1500, 2500);
+        overstep(2);
         store.FinalizeAll();
         _exit(0);
     }
@@ -765,6 +776,11 @@ TEST_F(RideRecoveryTest, RideOnAFullDiskKeepsEveryFrameBeforeAndAfterTheFault)
     EXPECT_EQ(texts[1], "Запись поездки в папку " + folder +
                             " возобновлена с кадра 1500; не записано кадров: 500.");
 
+    // The oversteps handed over while there was no room were kept and
+    // written once there was: before, they went with the frames of the
+    // stretch, though they were of frames recorded before it.
+    EXPECT_EQ(fs::file_size(ChildFolder(child) / "oversteps.tmp"), 7 * RIDE_OVERSTEP_RECORD_SIZE);
+
     // Every file holds the same frames: the ride converts whole.
     const std::vector<VRecoveredRide> rides = Recover();
     ASSERT_EQ(rides.size(), 1u);
@@ -775,6 +791,8 @@ TEST_F(RideRecoveryTest, RideOnAFullDiskKeepsEveryFrameBeforeAndAfterTheFault)
     ASSERT_TRUE(ds->Load(4));
     ASSERT_TRUE(ds->Load(29));
     ASSERT_TRUE(ds->Load(10));
+    ASSERT_TRUE(ds->Load(13));
+    EXPECT_EQ(ds->ovrs3.GetCount(), 7u);
     const auto& abs = ds->absCoord.GetValues();
     const auto& level = ds->GetParameter(29).GetValues();
     const auto& dpp = ds->dpp.GetValues();

@@ -1,6 +1,7 @@
 #include "rt/ride/convert.h"
 
 #include "rt/ride/description.h"
+#include "rt/ride/file_check.h"
 #include "rt/ride/folders.h"
 #include "rt/ride/id.h"
 #include "rt/ride/ride_reader.h"
@@ -19,11 +20,14 @@
 #include "calclib/options/options.h"
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -132,6 +136,25 @@ std::wstring FormatText(std::wstring pattern, const std::wstring& one, const std
 const std::wstring& Option(const VDetectOptions& options, const wchar_t* key)
 {
     return options.GetOption(key)->GetValue();
+}
+
+// Why a file cannot be written into the folder, as far as the folder
+// tells: ": папка ... не существует", ": нет прав на запись в папку ...",
+// ": нет места на диске (...)"; empty when none of those.
+std::wstring FolderTrouble(const std::wstring& folder)
+{
+    const fs::path native = platform::ToNativePath(folder);
+    std::error_code ec;
+    if (!fs::is_directory(native, ec))
+        return L": папка " + folder + L" не существует";
+    if (::access(native.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+        return L": нет прав на запись в папку " + folder;
+    const fs::space_info space = fs::space(native, ec);
+    // Less than a few megabytes is no room for a file of a ride.
+    if (!ec && space.available < 4u * 1024 * 1024)
+        return L": нет места на диске (в папке " + folder + L" свободно " +
+               std::to_wstring(space.available / 1024) + L" КБ)";
+    return {};
 }
 
 bool RemovePath(const std::wstring& path)
@@ -466,9 +489,9 @@ bool WriteFile(const std::wstring& rideFolder, VFileName& file, const std::wstri
         temporary = TemporaryFor(file);
         if (!CreateAt(*dataSet, file, temporary))
         {
-            if (notices != nullptr)
-                notices->Notify(VNoticeKind::Error, L"Ошибка", dataSet->message);
-            VLogMessage(1) << dataSet->message;
+            // The caller tells the operator: the answer names the cause.
+            message = dataSet->message + FolderTrouble(fallbackFolder);
+            VLogMessage(1) << message;
             return false;
         }
     }
@@ -526,21 +549,39 @@ bool WriteFile(const std::wstring& rideFolder, VFileName& file, const std::wstri
     }
     if (saved)
     {
+        // A file of that name (another ride, or an earlier conversion of
+        // this one) is never replaced: the next free name is taken.
         std::error_code ec;
-        fs::rename(platform::ToNativePath(temporary.GetFullPath()),
-                   platform::ToNativePath(file.GetFullPath()), ec);
-        if (ec)
+        const fs::path wanted = platform::ToNativePath(file.GetFullPath());
+        const std::optional<fs::path> taken = platform::RenameToFreeName(
+            platform::ToNativePath(temporary.GetFullPath()),
+            [&wanted](uint64_t k)
+            {
+                if (k == 0)
+                    return wanted;
+                fs::path name = wanted;
+                name.replace_extension("." + std::to_string(k) + wanted.extension().string());
+                return name;
+            },
+            ec);
+        if (!taken)
         {
             dataSet->message = L"Не удалось переименовать файл " + temporary.GetFullPath() +
                                L" в " + file.GetFullPath() + L": " + ToWide(ec.message());
             saved = false;
+        }
+        else if (*taken != wanted)
+        {
+            VLogMessage(2) << L"Файл " << file.GetFullPath() << L" уже существует; файл поездки "
+                           << L"записан под именем " << platform::FromNativePath(*taken);
+            file = VFileName(platform::FromNativePath(*taken));
         }
     }
     if (!saved)
     {
         dataSet->file.Close();
         RemovePath(temporary.GetFullPath());
-        message = dataSet->message;
+        message = dataSet->message + FolderTrouble(file.GetFolder());
         VLogMessage(1) << message;
         return false;
     }
@@ -607,10 +648,24 @@ bool WriteFile(const std::wstring& rideFolder, VFileName& file, const std::wstri
                        << L" не удалась: " << dataSet->message << L" " << ToWide(e.what());
     }
 
+    // The raw folder may go only once the file is on the disk and reads
+    // back as what the folder holds.
+    dataSet->file.Close();
+    std::wstring disagreement;
+    const bool agrees =
+        CheckRideFile(file.GetFullPath(), rideFolder, n, reader.GetWrittenRows(), disagreement);
+    if (!agrees)
+        VLogMessage(1) << disagreement;
     if (!lengths.shorter.empty())
     {
-        message = ShortFilesText(file.GetFullPath(), lengths);
+        message = ShortFilesText(file.GetFullPath(), lengths) +
+                  (agrees ? L"" : L". " + disagreement);
         VLogMessage(1) << message;
+        return false;
+    }
+    if (!agrees)
+    {
+        message = disagreement;
         return false;
     }
     return true;

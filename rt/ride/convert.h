@@ -6,7 +6,9 @@
 //
 // Runs on the user-interface thread after the ride thread was joined: nothing
 // else touches the folder or the new data set meanwhile. The folder itself is
-// never changed; the caller removes it only after a true answer.
+// never changed; the caller removes it only after a true answer, which
+// comes only once the file and its folder are synced and the file read back
+// whole agrees with the folder (CheckRideFile).
 #pragma once
 
 #include "baselib/file_name.h"
@@ -35,8 +37,11 @@ constexpr uint64_t RIDE_CONVERT_PIECE_FRAMES = 16384;
 // disk that filled) the file holds the frames that every one of them holds
 // whole, frameCount says how many, and the answer is false with the
 // message "Не все данные поездки перенесены в файл …" naming the files that
-// end early and their counts. fileWritten, when given, tells whether the
-// file was written under its name (also on that false answer).
+// end early and their counts. A written file that does not read back as
+// the folder holds gives false with the message of what did not agree.
+// fileWritten, when given, tells whether the file was written under its
+// name (also on those false answers). A name already taken is never
+// replaced: the file takes "<name>.<n>.o5f" with the smallest free n.
 bool WriteFile(const std::wstring& rideFolder, VFileName& file, const std::wstring& targetFolder,
                const std::wstring& fallbackFolder, uint32_t& frameCount, std::wstring& message,
                VNoticeInterface* notices, bool* fileWritten = nullptr);

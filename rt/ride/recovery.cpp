@@ -11,19 +11,16 @@
 #include "baselib/platform/file_system.h"
 #include "baselib/platform/process.h"
 #include "baselib/text.h"
-#include "calclib/dataset/data_set.h"
 
 #include <algorithm>
 #include <climits>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <tuple>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace
 {
@@ -58,59 +55,21 @@ bool ParseOrphanFolderName(std::string_view name, VOrphanedRideFolder& folder)
     return true;
 }
 
-// Reads the measurement file back: it opens, holds `frames` frames, and
-// its coordinates are those of the folder's "absCoord", in either order.
-bool ReadBackRideFile(const std::wstring& file, uint64_t frames, const std::wstring& folder,
-                      std::wstring& why)
-{
-    why = L"Записанный файл " + file + L" не прочитан";
-    try
-    {
-        auto dataSet = std::make_shared<VDataSet>();
-        if (!dataSet->OpenFile(VFileName(file), 1) || dataSet->GetFrameCount() != frames ||
-            !dataSet->Load(4))
-            return false;
-        const std::vector<double>& read = dataSet->absCoord.GetValues();
-        VMemoryMappedContainer<double> raw;
-        if (read.size() != frames || !raw.Open(GetRideFileIn(folder, L"absCoord")) ||
-            raw.GetCount() < frames || frames == 0)
-            return false;
-        const bool forward = raw[0] <= raw[frames - 1];
-        for (uint64_t i = 0; i < frames; ++i)
-            if (!(read[i] == raw[forward ? i : frames - 1 - i]))
-                return false;
-    }
-    catch (const std::exception&)
-    {
-        return false;
-    }
-    why.clear();
-    return true;
-}
-
 // Renames a folder of this process's id that stays for the next start to
 // "lavesta.<pid>.<index>.<n>", a name the next start converts and this
 // process's rides never take; the path it is at afterwards.
 std::wstring MoveOwnFolderAside(const VOrphanedRideFolder& orphan)
 {
-    namespace fs = std::filesystem;
-    const fs::path native = platform::ToNativePath(orphan.path);
-    for (uint64_t n = 1;; ++n)
+    std::error_code ec;
+    const std::optional<std::filesystem::path> target =
+        platform::RenameAside(platform::ToNativePath(orphan.path), ec);
+    if (!target)
     {
-        fs::path target = native;
-        target += "." + std::to_string(n);
-        std::error_code ec;
-        if (fs::exists(fs::symlink_status(target, ec)))
-            continue;
-        fs::rename(native, target, ec);
-        if (ec)
-        {
-            VLogMessage(1) << L"Не удалось переименовать папку поездки " << orphan.path << L": "
-                           << ToWide(ec.message());
-            return orphan.path;
-        }
-        return platform::FromNativePath(target);
+        VLogMessage(1) << L"Не удалось переименовать папку поездки " << orphan.path << L": "
+                       << ToWide(ec.message());
+        return orphan.path;
     }
+    return platform::FromNativePath(*target);
 }
 
 // The exclusive lock of the conversion of orphans, held while it lives.
@@ -118,34 +77,27 @@ class VRecoveryLock
 {
 public:
     VRecoveryLock()
+        : path(VFileName(VFolders::Instance().GetTempFolder(), L"lavesta.recovery.lock")
+                   .GetFullPath()),
+          lock(platform::ToNativePath(path))
     {
-        const std::wstring path =
-            VFileName(VFolders::Instance().GetTempFolder(), L"lavesta.recovery.lock").GetFullPath();
-        fd = ::open(platform::ToNativePath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0)
+        if (lock.GetOpenError() != 0)
         {
             VLogMessage(1) << L"Не удалось открыть файл блокировки " << path << L": "
-                           << ToWide(std::error_code(errno, std::generic_category()).message());
+                           << ToWide(std::error_code(lock.GetOpenError(), std::generic_category())
+                                         .message());
             return;
         }
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (lock.IsLocked())
             return;
         VLogMessage(2) << L"Временные папки поездок обрабатывает другой экземпляр программы; "
                           L"ожидание";
-        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR)
-        {
-        }
+        lock.Wait();
     }
-    ~VRecoveryLock()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    VRecoveryLock(const VRecoveryLock&) = delete;
-    VRecoveryLock& operator=(const VRecoveryLock&) = delete;
 
 private:
-    int fd = -1;
+    std::wstring path;
+    platform::VFileLock lock;
 };
 
 bool IsRideFolderOwnerRunning(uint64_t processId)
@@ -252,11 +204,6 @@ std::vector<VRecoveredRide> RecoverOrphanedRides(const std::wstring& targetFolde
             text = ToWide(e.what());
         }
         ride.file = file.GetFullPath();
-        if (ride.written && !ReadBackRideFile(ride.file, ride.frames, orphan.path, text))
-        {
-            ride.written = false;
-            fileWritten = true;
-        }
         if (ride.written)
         {
             VLogMessage(3) << L"Записан файл: " << ride.file << L" [" << ride.frames << L" кадров]";

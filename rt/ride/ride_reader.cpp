@@ -320,7 +320,9 @@ private:
                            << ToWide(e.what());
             written = false;
         }
-        if (!written)
+        if (written)
+            writtenRows.push_back(code);
+        else
             dataSet.MarkChanged(code);
     }
 
@@ -724,6 +726,10 @@ private:
     VOrder order;
     VHandBits hand;
     std::set<int32_t> provided;
+
+public:
+    // The per-frame rows written whole into the file, in writing order.
+    std::vector<int32_t> writtenRows;
 };
 
 VRideReader::VRideReader(const std::wstring& folder, VDataSet& dataSet, uint64_t n,
@@ -747,4 +753,9 @@ void VRideReader::Provide(int32_t code)
 void VRideReader::LookAt(std::initializer_list<int32_t> codes, const std::function<void()>& look)
 {
     impl->LookAt(codes, look);
+}
+
+const std::vector<int32_t>& VRideReader::GetWrittenRows() const
+{
+    return impl->writtenRows;
 }

@@ -264,6 +264,9 @@ public:
     // Loads the rows of the types (GPS and float rows) at the ride's start
     // for the look, and drops them again.
     void LookAt(std::initializer_list<int32_t> codes, const std::function<void()>& look);
+    // The per-frame rows that Provide wrote whole into the file, each of
+    // the frames the reader was made for.
+    const std::vector<int32_t>& GetWrittenRows() const;
 
 private:
     class VImpl;

@@ -1234,10 +1234,15 @@ bool VRtMainFrame::FinishRide(bool askSave)
             VLogMessage(1) << L"Сбой при записи файла: " << path
                            << (text.empty() ? L"" : L" (" + text + L")");
             // The raw ride stays where the ride wrote it.
+            // One line: a list of many unwritten types, each on a line of
+            // its own, squeezed the strip's panes.
+            std::wstring cause = text;
+            for (size_t at; (at = cause.find(L'\n')) != std::wstring::npos;)
+                cause.replace(at, 1, at == 0 || cause[at - 1] == L':' ? L" " : L"; ");
             rideNotices->Notify(VNoticeKind::Error, L"Ошибка",
                                 L"Файл поездки не записан: " + path +
-                                    (text.empty() ? L"" : L" (" + text + L")") +
-                                    L".\nИсходные данные поездки сохранены в папке " +
+                                    (cause.empty() ? L"" : L" (" + cause + L")") +
+                                    L"; исходные данные поездки сохранены в папке " +
                                     GetRideFolderPath(index) + L".");
             result = false;
         }

@@ -3,6 +3,7 @@
 #include "rt/tests/ride/folder_test_util.h"
 #include "rt/tests/rt_test_util.h"
 
+#include "rt/ride/file_check.h"
 #include "rt/ride/id.h"
 #include "rt/ride/store.h"
 
@@ -805,10 +806,14 @@ TEST_F(RideConvertTest, UnwritableTargetFallsBackThenFailsCleanly)
     EXPECT_FALSE(WriteFile(0, file, ToWide(notAFolder.string()), ToWide(notAFolder.string()), count,
                            message,
                            &recorder));
-    EXPECT_TRUE(message.empty());
-    ASSERT_EQ(notices.size(), 2u);
-    EXPECT_EQ(notices[1].caption, L"Ошибка");
-    EXPECT_TRUE(notices[1].error);
+    // The answer names the cause for the caller to tell (before, it was
+    // empty and the reason went to a notice of its own).
+    EXPECT_TRUE(message.starts_with(L"Не удалось создать файл (" + ToWide(notAFolder.string())))
+        << ToUtf8(message);
+    EXPECT_TRUE(message.ends_with(L"): папка " + ToWide(notAFolder.string()) + L" не существует"))
+        << ToUtf8(message);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_FALSE(notices[0].error);
     EXPECT_EQ(Listing(Folder(0)), before);
 }
 
@@ -863,6 +868,105 @@ TEST_F(RideConvertTest, OverstepRecordsBecomeTheStoredList)
         const auto& o = ds->ovrs3.GetRecords()[static_cast<size_t>(place)];
         ASSERT_EQ(o->GetAbsCoord(), 110.0 + 10 * place) << place;
         ASSERT_EQ(o->GetDegree(), static_cast<uint64_t>(1 + place % 4)) << place;
+    }
+}
+
+// Before its raw folder may go, a converted file is read back against the
+// folder: its frames, every per-frame row and the overstep list. Before,
+// only the coordinate row was compared, and only at start-up.
+TEST_F(RideConvertTest, FileIsCheckedAgainstItsFolderBeforeTheFolderGoes)
+{
+    constexpr int records = 20;
+    RecordRide(1, L"", {},
+               [](VRtRideStore& store)
+               {
+                   for (int k = 0; k < records; ++k)
+                       store.WriteOverstep(std::make_shared<VBasicOverstep>(5, 110.0 + 10 * k));
+               });
+    ASSERT_TRUE(Convert()) << ToUtf8(message);
+    const std::wstring path = file.GetFullPath();
+    const std::wstring folder = ToWide(Folder(0).string());
+    std::vector<int32_t> rows;
+    int32_t absent = 0;
+    {
+        auto ds = Reopen();
+        for (int32_t code : {29, 28, 7, 10, 155})
+            if (ds->HasBlock(code))
+                rows.push_back(code);
+        for (int32_t code : {165, 166, 260})
+            if (!ds->HasBlock(code))
+                absent = code;
+    }
+    ASSERT_FALSE(rows.empty());
+    ASSERT_NE(absent, 0);
+    std::wstring why;
+    EXPECT_TRUE(CheckRideFile(path, folder, FRAMES, rows, why)) << ToUtf8(why);
+    EXPECT_TRUE(why.empty());
+
+    struct Case
+    {
+        uint64_t frames;
+        bool absentRow;
+        bool overstepMore;
+        std::wstring says;
+    };
+    const Case cases[] = {
+        {FRAMES + 1, false, false, L"кадров 1000 вместо 1001"},
+        {FRAMES, true, false, L"» отсутствует"},
+        {FRAMES, false, true, L"отступлений 20 вместо 21"},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<int32_t> asked = rows;
+        if (c.absentRow)
+            asked.push_back(absent);
+        if (c.overstepMore)
+        {
+            std::ofstream more(RideFile(0, "oversteps"), std::ios::binary | std::ios::app);
+            more << std::string(RIDE_OVERSTEP_RECORD_SIZE, '\0');
+        }
+        EXPECT_FALSE(CheckRideFile(path, folder, c.frames, asked, why)) << ToUtf8(c.says);
+        EXPECT_EQ(why.rfind(L"Файл " + path + L" не совпадает с исходными данными поездки: ", 0), 0u)
+            << ToUtf8(why);
+        EXPECT_NE(why.find(c.says), std::wstring::npos) << ToUtf8(why);
+    }
+    // A file that is not a measurement file at all.
+    {
+        std::ofstream broken(ToUtf8(path), std::ios::binary | std::ios::trunc);
+        broken << "not a file of a ride";
+    }
+    EXPECT_FALSE(CheckRideFile(path, folder, FRAMES, rows, why));
+    EXPECT_NE(why.find(L"не читается"), std::wstring::npos) << ToUtf8(why);
+}
+
+// A file of the same name is never replaced: the conversion takes the next
+// free name and says so. Before, the rename went over the older file, and
+// three copies of one ride left one file.
+TEST_F(RideConvertTest, ATakenFileNameGetsTheNextFreeOne)
+{
+    RecordRide(1);
+    std::vector<fs::path> files;
+    for (int k = 0; k < 3; ++k)
+    {
+        rttest::LogMark log;
+        ASSERT_TRUE(Convert()) << ToUtf8(message);
+        files.push_back(platform::ToNativePath(file.GetFullPath()));
+        if (k > 0)
+            EXPECT_EQ(CountLines(log.Since(), 2, L"уже существует; файл поездки записан под именем " +
+                                                     file.GetFullPath()),
+                      1);
+    }
+    const std::string stem = files[0].stem().string();
+    EXPECT_EQ(files[0].extension(), ".o5f");
+    EXPECT_EQ(files[1].filename(), stem + ".1.o5f");
+    EXPECT_EQ(files[2].filename(), stem + ".2.o5f");
+    const auto size = fs::file_size(files[0]);
+    for (const fs::path& f : files)
+    {
+        EXPECT_EQ(fs::file_size(f), size) << f;
+        VDataSet ds;
+        EXPECT_TRUE(ds.OpenFile(VFileName(platform::FromNativePath(f)), 1)) << f;
+        EXPECT_EQ(ds.GetFrameCount(), FRAMES);
     }
 }
 

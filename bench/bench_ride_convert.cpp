@@ -2,7 +2,12 @@
 // into a measurement file, against a baseline in the same run: every file of
 // the folder read once, plus the data set's save of the same arrays into a
 // new file. Target: the conversion at most 1.5 times the baseline.
+// BM_CheckRideFile states what the conversion's last step costs, the sync of
+// the file and its folder and the file read back against the folder, which
+// the end of a ride waits for before the raw folder may go (it is part of
+// BM_WriteFile); the end of a ride read nothing back before.
 #include "rt/ride/convert.h"
+#include "rt/ride/file_check.h"
 #include "rt/ride/id.h"
 #include "rt/ride/store.h"
 
@@ -190,8 +195,44 @@ void BM_ReadFilesAndSaveBaseline(benchmark::State& state)
     }
     state.counters["types"] = static_cast<double>(loaded.size());
 }
+
+void BM_CheckRideFile(benchmark::State& state)
+{
+    const Setup& ride = Ride();
+    VFileName file;
+    uint32_t count = 0;
+    std::wstring message;
+    if (!WriteFile(ride.folder, file, platform::FromNativePath(ride.target),
+                   platform::FromNativePath(ride.target), count, message, {}))
+    {
+        state.SkipWithError("conversion failed");
+        return;
+    }
+    // The per-frame rows the file holds, as the conversion lists them.
+    std::vector<int32_t> rows;
+    {
+        VDataSet data;
+        data.OpenFile(file, 1);
+        std::vector<int32_t> codes = {155, 156, 157, 158, 167, 168, 169, 177, 57,
+                                      58,  59,  60,  10,  240, 244, 245};
+        for (int32_t code : GenericFloatTypes)
+            codes.push_back(code);
+        for (int32_t code : codes)
+            if (data.HasBlock(code))
+                rows.push_back(code);
+    }
+    for (auto _ : state)
+    {
+        std::wstring why;
+        if (!CheckRideFile(file.GetFullPath(), ride.folder, count, rows, why))
+            state.SkipWithError("check failed");
+    }
+    fs::remove(platform::ToNativePath(file.GetFullPath()));
+    state.counters["rows"] = static_cast<double>(rows.size());
+}
 } // namespace
 
 BENCHMARK(BM_WriteFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadFilesAndSaveBaseline)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CheckRideFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_MAIN();

@@ -15,7 +15,7 @@
 // bytes per row. No target: the figure is compared before and after a change.
 //
 // The windows are real: without a display the program runs itself again under
-// its own X server (xvfb-run).
+// its own X server (scripts/with-xvfb).
 #include "baselib/singleton.h"
 #include "calclib/options/detect_options.h"
 #include "calclib/situation/situation.h"

@@ -1,5 +1,6 @@
 // For the benchmarks that open real windows: without a display the program
-// runs itself again under its own X server (xvfb-run), and a wx application
+// runs itself again under its own X server (scripts/with-xvfb, which ends
+// the server with the program), and a wx application
 // with an event loop is set up for the windows measured.
 #pragma once
 
@@ -23,17 +24,18 @@ inline void NeedDisplay(char** argv)
         return;
     if (std::getenv("LAVESTA_BENCH_XVFB"))
     {
-        std::fprintf(stderr, "no display even under xvfb-run\n");
+        std::fprintf(stderr, "no display even under with-xvfb\n");
         std::exit(2);
     }
     setenv("LAVESTA_BENCH_XVFB", "1", 1);
-    static char xvfb[] = "xvfb-run", a[] = "-a", s[] = "-s", screen[] = "-screen 0 1280x1024x24";
-    std::vector<char*> args{xvfb, a, s, screen};
+    static char xvfb[] = LAVESTA_WITH_XVFB, s[] = "--screen", screen[] = "1280x1024x24",
+                end[] = "--";
+    std::vector<char*> args{xvfb, s, screen, end};
     for (char** arg = argv; *arg; ++arg)
         args.push_back(*arg);
     args.push_back(nullptr);
     execvp(args[0], args.data());
-    std::perror("xvfb-run");
+    std::perror(LAVESTA_WITH_XVFB);
     std::exit(2);
 }
 

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <netinet/in.h>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -146,18 +147,33 @@ protected:
     std::string dbPath;
 };
 
-int FreePort()
+// A loopback port held and never listened on: connections to it are
+// refused, and no other program can take it while the test runs.
+class RefusingPort
 {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    socklen_t n = sizeof(a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
-}
+public:
+    RefusingPort() : fd(socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof(a);
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+            throw std::runtime_error("no loopback port to hold");
+        port = ntohs(a.sin_port);
+    }
+    ~RefusingPort()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    const int fd;
+    int port = 0;
+};
 } // namespace
 
 TEST_F(ServerTest, VersionAndConnect)
@@ -199,7 +215,8 @@ TEST_F(ServerTest, RefusedAndMissingServers)
     }
     EXPECT_FALSE(db.IsConnected());
 
-    std::string nowhere = "127.0.0.1/" + std::to_string(FreePort());
+    const RefusingPort refusing;
+    std::string nowhere = "127.0.0.1/" + std::to_string(refusing.port);
     EXPECT_EQ(GetServerVersion(nowhere), L"не удалось соединиться");
     try
     {

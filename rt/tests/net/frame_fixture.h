@@ -132,15 +132,18 @@ public:
     using tcp = boost::asio::ip::tcp;
 
     FramePeer() : acceptor(io, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0)) {}
-    // Listens on the given port again (after a time without a listener).
-    explicit FramePeer(uint16_t port) : acceptor(io)
+    // A port of its own on which nothing listens until Listen: connections
+    // are refused meanwhile, and no other program can take the port.
+    struct NotListening
     {
-        const tcp::endpoint at(boost::asio::ip::address_v4::loopback(), port);
+    };
+    explicit FramePeer(NotListening) : acceptor(io)
+    {
+        const tcp::endpoint at(boost::asio::ip::address_v4::loopback(), 0);
         acceptor.open(at.protocol());
-        acceptor.set_option(tcp::acceptor::reuse_address(true));
         acceptor.bind(at);
-        acceptor.listen();
     }
+    void Listen() { acceptor.listen(); }
 
     uint16_t Port() const { return acceptor.local_endpoint().port(); }
 

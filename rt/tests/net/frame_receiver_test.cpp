@@ -21,13 +21,6 @@ VRtStartRideData NetworkData()
     return data;
 }
 
-// Stop must come back; 10 s stands for "never".
-// A port on which nothing listens.
-uint16_t ClosedPort()
-{
-    FramePeer probe;
-    return probe.Port();
-}
 } // namespace
 
 TEST(FrameReceiver, QueuesDecodedFramesWithSideSwitchAndOriginStatus)
@@ -101,8 +94,8 @@ TEST(FrameReceiver, PeerClosingInsideAFrameDropsItsBytesAndTheNextConnectionCuts
 
 TEST(FrameReceiver, RefusedConnectionsAreRetriedQuietlyUntilAPeerListens)
 {
-    const uint16_t port = ClosedPort();
-    VRtReceiverASIO receiver(port);
+    FramePeer late{FramePeer::NotListening{}};
+    VRtReceiverASIO receiver(late.Port());
     LogMark mark;
     ASSERT_TRUE(receiver.Start(NetworkData(), L"127.0.0.1"));
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
@@ -111,7 +104,7 @@ TEST(FrameReceiver, RefusedConnectionsAreRetriedQuietlyUntilAPeerListens)
     EXPECT_EQ(Count(mark.Since(), 3, L"NetworkReceiver"), 0u);
 
     // The retries go on: a peer that starts listening later gets its frame.
-    FramePeer late(port);
+    late.Listen();
     ASSERT_TRUE(late.Accept());
     late.Send(LoadFrame(8));
     ASSERT_TRUE(WaitFor([&] { return QueueSize(receiver) == 1; }));
@@ -120,7 +113,8 @@ TEST(FrameReceiver, RefusedConnectionsAreRetriedQuietlyUntilAPeerListens)
 
 TEST(FrameReceiver, HostThatDoesNotResolveIsLoggedOnceAndStopReturns)
 {
-    VRtReceiverASIO receiver(ClosedPort());
+    FramePeer closed{FramePeer::NotListening{}};
+    VRtReceiverASIO receiver(closed.Port());
     LogMark mark;
     // An empty label fails inside the resolver, without a query leaving the
     // machine.

@@ -25,31 +25,16 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// A loopback UDP port that is free now.
-unsigned short FreeUdpPort()
-{
-    shelltest::VUdpPort probe;
-    return probe.port;
-}
-
-bool UdpPortIsFree(unsigned short port)
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    close(fd);
-    return ok;
-}
 } // namespace
 
 TEST(RtMainFrame, FirstStartIsStoppedWithoutDatabase)
 {
     shelltest::ClearConfigFolder();
     uitest::VDialogScript boxes;
-    const unsigned short controlPort = FreeUdpPort();
-    VRtMainFrame* frame = shelltest::MakeFrame(controlPort);
+    // The control port is one this test holds: nothing else can take it,
+    // and its datagrams come here unless the frame listens there too.
+    shelltest::VUdpPort control;
+    VRtMainFrame* frame = shelltest::MakeFrame(control.port);
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(frame->GetTitle(), L"Лавеста []");
     EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 6);
@@ -67,9 +52,11 @@ TEST(RtMainFrame, FirstStartIsStoppedWithoutDatabase)
     EXPECT_EQ(frame->GetPopupMenu().FindItem(150)->GetItemLabel(),
               L"Получить изображения подвагонной камеры");
 
-    // ControlMessages is off by default: no thread, its port stays free.
+    // ControlMessages is off by default: no thread, its port left alone.
     EXPECT_EQ(frame->GetControlThread(), nullptr);
-    EXPECT_TRUE(UdpPortIsFree(controlPort));
+    shelltest::VUdpPort sender;
+    EXPECT_TRUE(sender.SendTo(control.port, "probe"));
+    EXPECT_EQ(control.Receive(5), "probe");
     EXPECT_NE(frame->GetRideControl().CoordServer.GetPort(), 0);
     ASSERT_NE(frame->GetOverstepDialog(), nullptr);
     EXPECT_EQ(frame->GetOverstepDialog()->GetTitle(), L"Отступления");

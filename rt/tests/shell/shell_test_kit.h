@@ -107,6 +107,16 @@ public:
         const ssize_t got = recv(fd, buffer, sizeof(buffer), 0);
         return got > 0 ? std::string(buffer, got) : std::string();
     }
+    // One datagram to a loopback port; false when it did not go.
+    bool SendTo(unsigned short to, const std::string& bytes) const
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(to);
+        return sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&address),
+                      sizeof(address)) == static_cast<ssize_t>(bytes.size());
+    }
     int fd = -1;
     unsigned short port = 0;
 };

@@ -103,11 +103,11 @@ TEST(RideRecoveryDb, DISABLED_ReplayChild)
     _exit(0);
 }
 
-// Before, a ride killed in its middle stayed in its ride folder for ever.
-// Now the next start converts the folder: the file holds every frame that
-// the store had written to all its files when the kill came, with their
-// coordinates, and the journal names the folder and the file.
-TEST(RideRecoveryDb, ReplayKilledAtAFrameIsConvertedWhole)
+// A ride killed in its middle is converted at the next start: the file
+// holds every frame of the coordinate file as the kill left it, with its
+// coordinate, and the journal names the folder and the file.
+// Failed before: a ride killed in its middle stayed in its ride folder for ever.
+TEST(RideRecoveryDb, ReplayKilledAtAFrameIsConvertedUpToItsLastStoredCoordinate)
 {
     trackdb::TempDir dir;
     const std::string database = dir.File("track.fdb");
@@ -172,15 +172,16 @@ TEST(RideRecoveryDb, ReplayKilledAtAFrameIsConvertedWhole)
             RecoverOrphanedRides(ToWide(target), ToWide(target));
         ASSERT_EQ(rides.size(), 1u);
         EXPECT_EQ(rides[0].folder, folderText);
-        // The store hands each batch of frames to its files one after
-        // another, so a kill can land between two of them: the frames that
-        // every file holds are converted, the operator is told that not all
-        // were, and the raw folder stays (renamed) for the rest. Otherwise
-        // the whole ride is converted and the folder goes.
+        // The store writes each round to every other file before
+        // "absCoord", so whatever the kill cut, every file holds the frames
+        // that "absCoord" holds: those are converted, all of them. A kill
+        // between the other files and "absCoord" leaves the others a round
+        // longer: the operator is told so and the raw folder stays
+        // (renamed) for that round. Otherwise the folder goes.
+        EXPECT_EQ(rides[0].frames, stored.size());
         const bool whole = rides[0].written;
         if (whole)
         {
-            EXPECT_EQ(rides[0].frames, stored.size());
             EXPECT_TRUE(rides[0].kept.empty());
         }
         else
@@ -188,8 +189,6 @@ TEST(RideRecoveryDb, ReplayKilledAtAFrameIsConvertedWhole)
             EXPECT_TRUE(rides[0].partial) << ToUtf8(rides[0].message);
             EXPECT_NE(rides[0].message.find(L"каналы записаны не до конца"), std::wstring::npos)
                 << ToUtf8(rides[0].message);
-            EXPECT_GT(rides[0].frames, 0u);
-            EXPECT_LE(rides[0].frames, stored.size());
             EXPECT_TRUE(fs::is_directory(platform::ToNativePath(rides[0].kept)))
                 << ToUtf8(rides[0].kept);
         }

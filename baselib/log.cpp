@@ -55,29 +55,19 @@ std::string PackText(const std::wstring& text)
             out += static_cast<char>(c);
             continue;
         }
-        int tail = 0;
-        if (c < 0x800)
+        char bytes[7];
+        char* end = bytes;
+        if (c < 0x200000)
         {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            tail = 1;
-        }
-        else if (c < 0x10000)
-        {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            tail = 2;
-        }
-        else if (c < 0x200000)
-        {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            tail = 3;
+            end = PutUtf8(bytes, c);
         }
         else
         {
-            out += static_cast<char>(0xF8);
-            tail = 6;
+            *end++ = static_cast<char>(0xF8);
+            for (int i = 5; i >= 0; --i)
+                *end++ = static_cast<char>(0x80 | ((c >> (6 * i)) & 0x3F));
         }
-        for (int i = tail - 1; i >= 0; --i)
-            out += static_cast<char>(0x80 | ((c >> (6 * i)) & 0x3F));
+        out.append(bytes, end);
     }
     return out;
 }

@@ -178,37 +178,40 @@ std::wstring ToWide(const char* text)
     return text ? ToWide(std::string(text)) : std::wstring();
 }
 
+char* PutUtf8(char* p, char32_t c)
+{
+    if (c < 0x80)
+    {
+        *p++ = static_cast<char>(c);
+    }
+    else if (c < 0x800)
+    {
+        *p++ = static_cast<char>(0xC0 | (c >> 6));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    else if (c < 0x10000)
+    {
+        *p++ = static_cast<char>(0xE0 | (c >> 12));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    else
+    {
+        *p++ = static_cast<char>(0xF0 | (c >> 18));
+        *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return p;
+}
+
 std::string ToUtf8(const std::wstring& text)
 {
     // Written through a pointer into room for the longest form (four bytes
     // a unit): page and report writing converts every text it saves.
     std::string out(text.size() * 4, '\0');
     char* p = out.data();
-    auto put = [&p](char32_t c)
-    {
-        if (c < 0x80)
-        {
-            *p++ = static_cast<char>(c);
-        }
-        else if (c < 0x800)
-        {
-            *p++ = static_cast<char>(0xC0 | (c >> 6));
-            *p++ = static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else if (c < 0x10000)
-        {
-            *p++ = static_cast<char>(0xE0 | (c >> 12));
-            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            *p++ = static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else
-        {
-            *p++ = static_cast<char>(0xF0 | (c >> 18));
-            *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            *p++ = static_cast<char>(0x80 | (c & 0x3F));
-        }
-    };
+    auto put = [&p](char32_t c) { p = PutUtf8(p, c); };
     for (size_t i = 0; i < text.size(); ++i)
     {
         const auto c = static_cast<char32_t>(text[i]);

@@ -28,6 +28,11 @@ std::wstring ToWide(const char* text);
 // above U+10FFFF becomes U+FFFD (a high surrogate followed by anything but a
 // low one takes that unit with it).
 std::string ToUtf8(const std::wstring& text);
+// Writes the UTF-8 form of one value below U+200000 (one to four bytes) at
+// p and returns the end; a surrogate or a value above U+10FFFF is written
+// in the same pattern, unchecked. The one encoder of ToUtf8 and of the
+// log's kept texts.
+char* PutUtf8(char* p, char32_t c);
 // Strict UTF-8 decoding; a leading byte-order mark stays as U+FEFF. Invalid
 // input (stray continuation, C0/C1/F5..FF, truncated or interrupted
 // sequence, overlong form, encoded surrogate, value above U+10FFFF) gives

@@ -2,6 +2,7 @@
 // recorded ride of that home started in the main window as the operator
 // starts it (F2, the file, "OK"), shown while it runs, saved at its end.
 #include "rt/demo_home.h"
+#include "rt/tests/ride_page_rows.h"
 #include "rt/tests/shell/shell_test_kit.h"
 
 #include "baselib/singleton.h"
@@ -90,45 +91,6 @@ std::vector<long> ColumnValues(wxListCtrl* list)
     return values;
 }
 
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The body rows of a ride page, each as its cells' texts joined by "|"; the
-// head rows have no "<td".
-std::vector<std::string> PageRows(const fs::path& path)
-{
-    const std::string page = ReadText(path);
-    std::vector<std::string> rows;
-    const std::regex cell("<t[hd][^>]*>([\\s\\S]*?)</t[hd]>");
-    for (size_t at = page.find("<tr"); at != std::string::npos;)
-    {
-        const size_t next = page.find("<tr", at + 3);
-        std::string row =
-            page.substr(at, next == std::string::npos ? std::string::npos : next - at);
-        row = row.substr(0, row.find("</tr>"));
-        at = next;
-        if (row.find("<td") == std::string::npos)
-            continue;
-        std::string joined;
-        for (std::sregex_iterator c(row.begin(), row.end(), cell), end; c != end; ++c)
-            joined += std::string((*c)[1]) + "|";
-        rows.push_back(joined);
-    }
-    return rows;
-}
-
-std::vector<std::string> Split(const std::string& text, char by)
-{
-    std::vector<std::string> parts;
-    std::istringstream in(text);
-    for (std::string part; std::getline(in, part, by);)
-        parts.push_back(part);
-    return parts;
-}
-
 // The cells of a workbook's first sheet: (row, col) -> value.
 std::map<std::pair<int, int>, std::string> Workbook(const fs::path& path)
 {
@@ -136,9 +98,9 @@ std::map<std::pair<int, int>, std::string> Workbook(const fs::path& path)
     const std::string out = Output("/usr/bin/python3 '" SOURCE_ROOT
                                    "/reports/tests/data/xlsx_dump.py' '" +
                                    path.string() + "' 2>&1");
-    for (const std::string& line : Split(out, '\n'))
+    for (const std::string& line : ridepage::Split(out, '\n'))
     {
-        const std::vector<std::string> f = Split(line, '\t');
+        const std::vector<std::string> f = ridepage::Split(line, '\t');
         if (f.size() >= 4 && !f[0].empty() && std::isdigit(static_cast<unsigned char>(f[0][0])))
             cells[{std::stoi(f[0]), std::stoi(f[1])}] = f[3];
     }
@@ -285,7 +247,7 @@ void CheckOneRideEverywhere(VRtMainFrame* frame, const std::string& o5f,
     const wxListCtrl* kmList = frame->GetPanes().kmList;
     ASSERT_FALSE(files.kmPage.empty());
     ASSERT_FALSE(files.kmBook.empty());
-    const std::vector<std::string> statement = PageRows(files.kmPage);
+    const std::vector<std::string> statement = ridepage::PageRows(files.kmPage);
     const auto kmBook = Workbook(files.kmBook);
     ASSERT_EQ(statement.size(), static_cast<size_t>(kmList->GetItemCount()));
     std::vector<std::string> windowLengths;
@@ -296,7 +258,7 @@ void CheckOneRideEverywhere(VRtMainFrame* frame, const std::string& o5f,
         std::smatch length;
         ASSERT_TRUE(std::regex_search(shown, length, std::regex(R"(\((\d+)\)$)"))) << shown;
         windowLengths.push_back(length[1].str());
-        const std::vector<std::string> cells = Split(statement[row], '|');
+        const std::vector<std::string> cells = ridepage::Split(statement[row], '|');
         ASSERT_GE(cells.size(), 18u);
         EXPECT_EQ(cells[0], ToUtf8(kmList->GetItemText(row, 0).ToStdWstring()));
         EXPECT_EQ(cells[17], length[1].str());

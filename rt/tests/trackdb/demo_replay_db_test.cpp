@@ -9,6 +9,7 @@
 
 #include "calclib/tests/test_profile.h"
 #include "calclib/tests/trackdb/fixture.h"
+#include "rt/tests/ride_page_rows.h"
 #include "rt/tests/rt_test_util.h"
 
 #include "baselib/text.h"
@@ -57,12 +58,6 @@ std::string DemoRun(const std::string& command)
     return out;
 }
 
-std::string DemoReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // The cells of the first sheet as openpyxl reads them, one "row col kind
 // value" line each.
 std::vector<std::string> DemoWorkbook(const fs::path& path)
@@ -88,40 +83,6 @@ std::string DemoCell(const std::vector<std::string>& book, int row, int col)
         if (line.rfind(key, 0) == 0)
             return line.substr(key.size() + 2);
     return {};
-}
-
-// The body rows of a ride page, each as its cells' texts joined by "|". A
-// row runs to its "</tr>" or to the next "<tr" (the statement's second head
-// row is left open); the head rows have no "<td".
-std::vector<std::string> DemoPageRows(const fs::path& path)
-{
-    const std::string page = DemoReadFile(path);
-    std::vector<std::string> rows;
-    const std::regex cell("<t[hd][^>]*>([\\s\\S]*?)</t[hd]>");
-    for (size_t at = page.find("<tr"); at != std::string::npos;)
-    {
-        const size_t next = page.find("<tr", at + 3);
-        std::string row =
-            page.substr(at, next == std::string::npos ? std::string::npos : next - at);
-        row = row.substr(0, row.find("</tr>"));
-        at = next;
-        if (row.find("<td") == std::string::npos)
-            continue;
-        std::string joined;
-        for (std::sregex_iterator c(row.begin(), row.end(), cell), end; c != end; ++c)
-            joined += std::string((*c)[1]) + "|";
-        rows.push_back(joined);
-    }
-    return rows;
-}
-
-std::vector<std::string> DemoSplit(const std::string& text, char by)
-{
-    std::vector<std::string> parts;
-    std::istringstream in(text);
-    for (std::string part; std::getline(in, part, by);)
-        parts.push_back(part);
-    return parts;
 }
 
 // The first place where the two lists differ, for the failure message.
@@ -183,7 +144,7 @@ std::string DemoIncident(const VBasicOverstepPtr& overstep, const VDateTime& rid
     const VRtOverstepExport record(position, overstep, rideDate, VRtGpsPoint(), 0, 0, 1);
     // Less what says when it was made.
     std::string kept;
-    for (const std::string& line : DemoSplit(DemoText(record.GetXml()), '\n'))
+    for (const std::string& line : ridepage::Split(DemoText(record.GetXml()), '\n'))
         if (line.find("PackageID") == std::string::npos &&
             line.find("decodeDate") == std::string::npos &&
             line.find("recID") == std::string::npos && line.find("\ttime=") == std::string::npos)
@@ -279,7 +240,7 @@ DemoOutputs ReplayDemo(const VRtDemoHome& home, const fs::path& inm, bool correc
                    name.substr(name.size() - suffix.size()) == suffix;
         };
         if (endsWith("_kmresult.html"))
-            out.kmPage = DemoPageRows(entry.path());
+            out.kmPage = ridepage::PageRows(entry.path());
         else if (endsWith("_oversteps.xlsx"))
             out.overstepBook = DemoWorkbook(entry.path());
         else if (endsWith("_km.xlsx"))
@@ -287,7 +248,7 @@ DemoOutputs ReplayDemo(const VRtDemoHome& home, const fs::path& inm, bool correc
         else if (name.find("_ovr_") != std::string::npos && endsWith(".html"))
         {
             std::vector<std::string>& rows = out.overstepPages[name.substr(name.find("_ovr_"))];
-            for (const std::string& row : DemoPageRows(entry.path()))
+            for (const std::string& row : ridepage::PageRows(entry.path()))
                 if (row.find(DEMO_WHEEL_DIAMETER_TEXT) == std::string::npos)
                     rows.push_back(row);
         }
@@ -312,7 +273,7 @@ void ExpectKmPageAgreesWithKmBook(const DemoOutputs& out)
     for (size_t i = 0; i < out.kmPage.size(); ++i)
     {
         SCOPED_TRACE(out.kmPage[i]);
-        const std::vector<std::string> cells = DemoSplit(out.kmPage[i], '|');
+        const std::vector<std::string> cells = ridepage::Split(out.kmPage[i], '|');
         ASSERT_GE(cells.size(), 18u);
         const int row = static_cast<int>(i) + 1;
         EXPECT_EQ(cells[0], DemoCell(out.kmBook, row, 0));
@@ -384,7 +345,7 @@ TEST(DemoReplayDb, EveryOverstepReachesItsKmAndEveryOutputAgreesWithOrWithoutCor
 
         ASSERT_NO_FATAL_FAILURE(ExpectKmPageAgreesWithKmBook(out));
         // The ride ends 750 m into its last km.
-        const std::vector<std::string> last = DemoSplit(out.kmPage.back(), '|');
+        const std::vector<std::string> last = ridepage::Split(out.kmPage.back(), '|');
         EXPECT_EQ(last[1], "0.750");
         EXPECT_EQ(last[17], "750");
     }

@@ -65,7 +65,7 @@ void VRtCoordBinder::Process(const VRtImportedParameter& frame)
 {
     // The record is built in the queue it waits in: a record is some
     // kilobytes, and moving one copies every channel.
-    VFrameQueue<VRtParameter>& queue = bindingPending ? pending : output;
+    VRingQueue<VRtParameter>& queue = bindingPending ? pending : output;
     queue.emplace_back(frame);
     VRtParameter& r = queue.back();
     r.frameIndex = sectionFrameCount;

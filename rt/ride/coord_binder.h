@@ -26,9 +26,9 @@
 
 #include "calclib/aprinfo/aprinfo.h"
 #include "calclib/live/parameter.h"
-#include "rt/ride/frame_queue.h"
 
 #include "baselib/log_repeat.h"
+#include "baselib/ring_queue.h"
 #include "baselib/threads.h"
 #include "baselib/way_coord.h"
 
@@ -144,8 +144,8 @@ private:
     const threads::event& stopRequested;
     StartPoint startPoint;
 
-    VFrameQueue<VRtParameter> pending;
-    VFrameQueue<VRtParameter> output;
+    VRingQueue<VRtParameter> pending;
+    VRingQueue<VRtParameter> output;
     bool sensorMode;
     bool bindingPending = true;
     double bindingPath = 0;

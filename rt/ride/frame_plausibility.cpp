@@ -288,7 +288,7 @@ void VFramePlausibility::Accept(const VRtImportedParameter& frame, const Values&
 void VFramePlausibility::TakeJump()
 {
     // The run before the jump ends here.
-    VFrameQueue<VRtImportedParameter> frames;
+    VRingQueue<VRtImportedParameter> frames;
     frames.swap(held);
     const uint64_t first = heldNumbers.front();
     heldNumbers.clear();

@@ -48,8 +48,8 @@
 #pragma once
 
 #include "baselib/log_repeat.h"
+#include "baselib/ring_queue.h"
 #include "calclib/live/parameter.h"
-#include "rt/ride/frame_queue.h"
 
 #include <cstdint>
 #include <deque>
@@ -144,13 +144,13 @@ private:
     std::optional<Values> reference;
     // Frames that failed only the step test, with their numbers, waiting
     // for a sound frame (they are dropped) or for confirmation.
-    VFrameQueue<VRtImportedParameter> held;
+    VRingQueue<VRtImportedParameter> held;
     std::deque<uint64_t> heldNumbers;
     unsigned heldFaults = 0;
     // Speed or time faults in a row, and the frame they began at.
     size_t repairedInRow = 0;
     std::optional<Values> repairRunStart;
-    VFrameQueue<VRtImportedParameter> ready;
+    VRingQueue<VRtImportedParameter> ready;
     // Added to every offered frame's path after a path jump was accepted.
     double pathOffset = 0;
     uint64_t offered = 0;

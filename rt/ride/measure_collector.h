@@ -31,9 +31,9 @@
 
 #include "baselib/data_chain.h"
 #include "baselib/log_repeat.h"
+#include "baselib/ring_queue.h"
 #include "calclib/live/parameter.h"
 #include "rt/ride/frame_plausibility.h"
-#include "rt/ride/frame_queue.h"
 
 #include <cstdint>
 #include <ctime>
@@ -117,7 +117,7 @@ private:
     // The released frames (the output), oldest first, then the accepted
     // ones not yet released: releasing a frame moves only the boundary, not
     // the frame (some kilobytes).
-    VFrameQueue<VRtImportedParameter> frames;
+    VRingQueue<VRtImportedParameter> frames;
     size_t released = 0;
     // The accepted frames not yet released, oldest first.
     size_t Held() const { return frames.size() - released; }

@@ -1,7 +1,7 @@
-// The ride thread's frame queue against a standard deque driven by the same
+// The ring queue against a standard deque driven by the same
 // steps: the order of the frames must survive the ring wrapping round, its
 // growing while wrapped, an erase from the middle and emptying.
-#include "rt/ride/frame_queue.h"
+#include "baselib/ring_queue.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ struct Action
     int n;
 };
 
-void ExpectSame(const VFrameQueue<std::string>& queue, const std::deque<std::string>& model,
+void ExpectSame(const VRingQueue<std::string>& queue, const std::deque<std::string>& model,
                 size_t action)
 {
     ASSERT_EQ(queue.size(), model.size()) << "after action " << action;
@@ -78,7 +78,7 @@ TEST(FrameQueue, KeepsTheOrderOfADequeThroughWrapGrowthEraseAndEmptying)
         {Step::Push, 16},
         {Step::PushOldest, 0}, // grows from 16 frames with its source inside
     };
-    VFrameQueue<std::string> queue;
+    VRingQueue<std::string> queue;
     std::deque<std::string> model;
     int next = 0;
     for (size_t a = 0; a < actions.size(); ++a)

@@ -1,19 +1,19 @@
-// VFrameQueue: a first-in, first-out queue of whole frames on the ride
-// thread's path (the frame checks, the measurement collector, the coordinate
-// binder).
+// VRingQueue: a first-in, first-out queue of large elements (whole ride
+// frames on the ride thread's path: the frame checks, the measurement
+// collector, the coordinate binder) that keeps its storage.
 //
 // A frame is some kilobytes, and every frame passes each of these queues. A
-// deque takes and gives back a block of storage every few frames; while the
-// km stage's unpacking grows and shrinks the ride thread's heap, those
+// deque takes and gives back a block of storage every few elements; while
+// the km stage's unpacking grows and shrinks the ride thread's heap, those
 // blocks kept landing on pages fresh from the system, each one faulted in
-// again. This queue is a ring over one piece of storage that it keeps: a
-// frame goes into a slot a frame left. The storage doubles when the ring is
-// full, and a ring that held more than RETAINED_FRAMES frames gives its
-// storage back once it is empty, so that a rare long hold (a start binding
-// waiting for its button) is not kept for the rest of the ride.
+// again. This queue is a ring over one piece of storage that it keeps: an
+// element goes into a slot an element left. The storage doubles when the
+// ring is full, and a ring that held more than RETAINED_FRAMES elements
+// gives its storage back once it is empty, so that a rare long hold (a start
+// binding waiting for its button) is not kept for good.
 //
-// Growing moves the frames: a reference into the queue lasts only until the
-// next push (a push may name a frame of the queue itself).
+// Growing moves the elements: a reference into the queue lasts only until
+// the next push (a push may name an element of the queue itself).
 #pragma once
 
 #include <cstddef>
@@ -21,7 +21,7 @@
 #include <new>
 #include <utility>
 
-template <class T> class VFrameQueue
+template <class T> class VRingQueue
 {
 public:
     // Storage of up to this many frames stays when the queue empties.
@@ -73,17 +73,17 @@ public:
         bool operator!=(const Iterator& other) const { return index != other.index; }
 
     private:
-        friend class VFrameQueue;
+        friend class VRingQueue;
         Q* queue = nullptr;
         size_t index = 0;
     };
-    using iterator = Iterator<VFrameQueue, T>;
-    using const_iterator = Iterator<const VFrameQueue, const T>;
+    using iterator = Iterator<VRingQueue, T>;
+    using const_iterator = Iterator<const VRingQueue, const T>;
 
-    VFrameQueue() = default;
-    VFrameQueue(const VFrameQueue&) = delete;
-    VFrameQueue& operator=(const VFrameQueue&) = delete;
-    ~VFrameQueue()
+    VRingQueue() = default;
+    VRingQueue(const VRingQueue&) = delete;
+    VRingQueue& operator=(const VRingQueue&) = delete;
+    ~VRingQueue()
     {
         DestroyAll();
         ::operator delete(slots, std::align_val_t(alignof(T)));
@@ -149,7 +149,7 @@ public:
         Emptied();
     }
 
-    void swap(VFrameQueue& other) noexcept
+    void swap(VRingQueue& other) noexcept
     {
         std::swap(slots, other.slots);
         std::swap(room, other.room);

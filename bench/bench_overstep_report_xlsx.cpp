@@ -12,6 +12,7 @@
 #include "bench/program_options.h"
 #include "bench/synthetic_aprinfo.h"
 
+#include "baselib/platform/allocator.h"
 #include "baselib/singleton.h"
 #include "baselib/text.h"
 #include "calclib/dataset/parameter_vocabulary.h"
@@ -31,7 +32,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <malloc.h>
 #include <memory>
 #include <string>
 #include <sys/wait.h>
@@ -316,7 +316,7 @@ void XbPeak(const char* what, Prepare prepare, Work work)
         auto prepared = prepare();
         // Free heap goes back to the system first, so that memory used again
         // counts in the peak.
-        malloc_trim(0);
+        ReturnFreeMemory();
         std::ofstream("/proc/self/clear_refs") << "5";
         const long before = XbStatusKb("VmRSS:");
         work(prepared);

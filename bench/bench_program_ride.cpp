@@ -13,9 +13,8 @@
 //   bench_program_ride [--km A,B,...]
 //
 // The windows are real: without a display the program runs itself again
-// under xvfb-run.
+// under an X server of its own (scripts/with-xvfb).
 #include "rt/ride/folders.h"
-#include "rt/rt_utils.h"
 #include "rt/shell/main_frame.h"
 #include "rt/shell/start_ride_dialog.h"
 #include "uilib/common/choosers.h"
@@ -23,6 +22,7 @@
 #include "calclib/trackdb/track_database.h"
 
 #include "baselib/folders.h"
+#include "baselib/platform/allocator.h"
 
 #include "broadcast_sink.h"
 #include "gui_display.h"

@@ -10,10 +10,6 @@
 int32_t ReadAppearance();
 int32_t ReadAppearance(const VFileName& folder);
 
-// Keeps the process's threads to a few allocator arenas; called first in
-// main, before any thread starts.
-void LimitAllocatorArenas();
-
 // Socket start-up and clean-up: nothing to do on this platform.
 bool StartSockets();
 bool StopSockets();

@@ -5,6 +5,7 @@
 #include "baselib/log.h"
 #include "baselib/log_repeat.h"
 #include "baselib/output_notices.h"
+#include "baselib/platform/allocator.h"
 #include "baselib/singleton.h"
 #include "baselib/text.h"
 #include "baselib/way_texts.h"
@@ -19,7 +20,6 @@
 #include "rt/tuning_texts.h"
 
 #include <boost/format.hpp>
-#include <malloc.h>
 
 #include <cerrno>
 #include <chrono>
@@ -965,7 +965,7 @@ void VRtRideThread::Finish()
     // blocks still held, goes back to the system before the section close
     // unpacks the held kms, draws the last pages and corrects the last
     // stretch: otherwise all that comes on top of it, at the ride's peak.
-    malloc_trim(0);
+    ReturnFreeMemory();
 
     // The section close: whatever the chain still holds becomes messages.
     SetRideTapePrinting(*processor, data->settings);

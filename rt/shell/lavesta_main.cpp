@@ -1,6 +1,7 @@
 // The entry of the live program.
-#include "rt/rt_utils.h"
 #include "rt/shell/app.h"
+
+#include "baselib/platform/allocator.h"
 
 #include <wx/debug.h>
 #include <wx/log.h>

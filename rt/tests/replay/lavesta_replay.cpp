@@ -19,11 +19,11 @@
 // stop does and ends the driver without converting. Exit status 0 on
 // success, 1 when a step failed, 2 for bad arguments, 3 when a signal ended
 // the ride (a second signal ends the driver at once, with status 3).
-#include "rt/rt_utils.h"
 #include "rt/tests/replay/replay_kit.h"
 
 #include "baselib/exception.h"
 #include "baselib/log.h"
+#include "baselib/platform/allocator.h"
 #include "baselib/text.h"
 
 #include <chrono>

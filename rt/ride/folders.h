@@ -159,39 +159,3 @@ std::deque<std::pair<double, double>> ReadRecordPairs(const VFileName& path);
 // Logs at debug level that the named file is being loaded.
 void LogParameterLoad(const std::wstring& name);
 
-// Loads the 64-bit float file of the ride folder into the data set's double
-// parameter of the type: the first `expected` records, reversed when
-// direction is below 1. A file with fewer records is reported and not
-// loaded; one with more is loaded and reported. With skipConstant, an empty
-// file, or under WRITE_ZEROS below 1 a file of one repeated value, is not
-// loaded.
-void LoadDoubleFile(std::shared_ptr<VDataSet> dataSet, uint64_t index, uint64_t expected,
-                    int32_t direction, const std::wstring& name, int32_t type,
-                    bool skipConstant);
-// The same for the ride folder at that path.
-void LoadDoubleFile(std::shared_ptr<VDataSet> dataSet, const std::wstring& folder,
-                    uint64_t expected, int32_t direction, const std::wstring& name,
-                    int32_t type, bool skipConstant);
-
-// The 32-bit float twin of LoadDoubleFile into the data set's float
-// parameter of the type; a skipped constant file is logged at debug level
-// ("содержит нули"), and GRADIENT (28) changes sign when reversed.
-void LoadFloatFile(std::shared_ptr<VDataSet> dataSet, uint64_t index, uint64_t expected,
-                   int32_t direction, const std::wstring& name, int32_t type,
-                   bool skipConstant);
-void LoadFloatFile(std::shared_ptr<VDataSet> dataSet, const std::wstring& folder,
-                   uint64_t expected, int32_t direction, const std::wstring& name,
-                   int32_t type, bool skipConstant);
-
-// Rebuilds the data set's rail-gap list of the type from the 32-bit float
-// file: a gap wherever the value (first `expected` records, in data-set
-// order) becomes 0 or more and differs from the frame before; each gap's
-// fault flag is the bit of its frame in handBits (data-set order, at least
-// `expected` bits; null or shorter marks nothing). A missing or short file
-// is reported with its count and leaves the list alone.
-void LoadZazorFile(std::shared_ptr<VDataSet> dataSet, uint64_t index, uint64_t expected,
-                   int32_t direction, const std::wstring& name, int32_t type,
-                   std::shared_ptr<VParameterCorrupt> handBits);
-void LoadZazorFile(std::shared_ptr<VDataSet> dataSet, const std::wstring& folder,
-                   uint64_t expected, int32_t direction, const std::wstring& name,
-                   int32_t type, std::shared_ptr<VParameterCorrupt> handBits);

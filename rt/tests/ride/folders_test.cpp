@@ -6,6 +6,7 @@
 
 #include "baselib/folders.h"
 #include "baselib/platform/file_system.h"
+#include "baselib/text.h"
 #include "calclib/dataset/data_set.h"
 #include "calclib/dataset/parameter_corrupt.h"
 #include "calclib/options/rt_debug_values.h"
@@ -136,143 +137,6 @@ TEST_F(RideFoldersTest, MappedRecordsAndPairs)
     EXPECT_TRUE(ReadRecordPairs(VFileName(platform::FromNativePath(RideFile(0, "missing")))).empty());
 }
 
-TEST_F(RideFoldersTest, LoadDoubleFileCountsAndDirection)
-{
-    struct Case
-    {
-        const char* what;
-        std::vector<double> records;
-        uint64_t expected;
-        int32_t direction;
-        std::vector<double> loaded; // empty: nothing loaded
-        int errorLines, warnLines;
-    };
-    const Case cases[] = {
-        {"more records", {1, 2, 3, 4}, 3, 1, {1, 2, 3}, 0, 1},
-        {"fewer records", {1, 2}, 3, 1, {}, 1, 0},
-        {"reversed", {1, 2, 3}, 3, 0, {3, 2, 1}, 0, 0},
-        {"reversed, more", {1, 2, 3, 4}, 3, -1, {3, 2, 1}, 0, 1},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        WriteDoubles(RideFile(0, "gpsLat"), c.records);
-        auto ds = std::make_shared<VDataSet>();
-        rttest::LogMark log;
-        LoadDoubleFile(ds, 0, c.expected, c.direction, L"gpsLat", 58, false);
-        EXPECT_EQ(ds->IsLoaded(58), !c.loaded.empty());
-        if (!c.loaded.empty())
-        {
-            EXPECT_EQ(ds->GetDoubleParameter(58).GetValues(), c.loaded);
-            EXPECT_TRUE(ds->IsChanged(58));
-        }
-        int errors = 0, warns = 0;
-        for (const auto& [level, text] : log.Since())
-        {
-            errors += level == 1;
-            warns += level == 2;
-            if (level == 1)
-            {
-                EXPECT_EQ(text, L"Файл " + GetRideFilePath(0, L"gpsLat").GetFullPath() +
-                                    L" недоступен или поврежден - число записей 2 при ожидаемых 3");
-            }
-            if (level == 2)
-            {
-                EXPECT_EQ(text, L"Файл " + GetRideFilePath(0, L"gpsLat").GetFullPath() +
-                                    L" содержит записей 4 при ожидаемых 3");
-            }
-        }
-        EXPECT_EQ(errors, c.errorLines);
-        EXPECT_EQ(warns, c.warnLines);
-    }
-    // A missing file is reported with count 0.
-    auto ds = std::make_shared<VDataSet>();
-    rttest::LogMark log;
-    LoadDoubleFile(ds, 0, 1, 1, L"nothing", 58, true);
-    ASSERT_EQ(log.Since().size(), 2u);
-    EXPECT_NE(log.Since()[1].second.find(L"число записей 0 при ожидаемых 1"), std::wstring::npos);
-    EXPECT_FALSE(ds->IsLoaded(58));
-}
-
-// Only the gradient changes sign, and only when the ride is reversed; the
-// float reader shares the double reader's counting.
-TEST_F(RideFoldersTest, LoadFloatFileReversesAndNegatesOnlyTheGradient)
-{
-    struct Case
-    {
-        const char* what;
-        int32_t code;
-        int32_t direction;
-        std::vector<float> loaded;
-    };
-    const Case cases[] = {
-        {"gradient reversed", 28, -1, {-3, -2, -1}},
-        {"gradient forward", 28, 1, {1, 2, 3}},
-        {"level reversed", 29, -1, {3, 2, 1}},
-    };
-    ridetest::WriteRecords<float>(RideFile(0, "f"), {1, 2, 3, 4});
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        auto ds = std::make_shared<VDataSet>();
-        rttest::LogMark log;
-        LoadFloatFile(ds, 0, 3, c.direction, L"f", c.code, true);
-        EXPECT_EQ(ds->GetParameter(c.code).GetValues(), c.loaded);
-        EXPECT_TRUE(ds->IsChanged(c.code));
-        ASSERT_EQ(log.Since().size(), 2u);
-        EXPECT_EQ(log.Since()[1], std::make_pair(2, L"Файл " + GetRideFilePath(0, L"f").GetFullPath() +
-                                                          L" содержит записей 4 при ожидаемых 3"));
-    }
-    auto ds = std::make_shared<VDataSet>();
-    rttest::LogMark log;
-    LoadFloatFile(ds, 0, 5, 1, L"f", 29, true);
-    EXPECT_FALSE(ds->IsLoaded(29));
-    ASSERT_EQ(log.Since().size(), 2u);
-    EXPECT_EQ(log.Since()[1].first, 1);
-    EXPECT_NE(log.Since()[1].second.find(L"недоступен или поврежден - число записей 4 при ожидаемых 5"),
-              std::wstring::npos);
-}
-
-// A gap is a frame whose value becomes 0 or more and differs from the frame
-// before, in data-set order, with the hand-rejection bit of its frame.
-TEST_F(RideFoldersTest, LoadZazorFileBuildsGapsWithTheirFlags)
-{
-    ridetest::WriteRecords<float>(RideFile(0, "zazorLeft"), {-1, 4, 4, 0, 7, -1, 99});
-    struct Case
-    {
-        int32_t direction;
-        std::vector<std::tuple<uint64_t, float, bool>> gaps;
-    };
-    // Bits in data-set order: frames 1 and 4 rejected.
-    auto bits = std::make_shared<VParameterCorrupt>();
-    bits->Reset(6);
-    bits->Set(1);
-    bits->Set(4);
-    const Case cases[] = {
-        {1, {{1, 4, true}, {3, 0, false}, {4, 7, true}}},
-        {-1, {{1, 7, true}, {2, 0, false}, {3, 4, false}}},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.direction);
-        auto ds = std::make_shared<VDataSet>();
-        LoadZazorFile(ds, 0, 6, c.direction, L"zazorLeft", 42, bits);
-        EXPECT_TRUE(ds->IsChanged(42));
-        std::vector<std::tuple<uint64_t, float, bool>> got;
-        for (const auto& g : ds->GetZazorList(42).GetItems())
-            got.emplace_back(g.index, g.value, g.corrupt);
-        EXPECT_EQ(got, c.gaps);
-    }
-    auto ds = std::make_shared<VDataSet>();
-    rttest::LogMark log;
-    LoadZazorFile(ds, 0, 8, 1, L"zazorLeft", 42, bits);
-    EXPECT_FALSE(ds->IsChanged(42));
-    ASSERT_EQ(log.Since().size(), 2u);
-    EXPECT_EQ(log.Since()[1], std::make_pair(2, L"Файл недоступен или поврежден (" +
-                                                     GetRideFilePath(0, L"zazorLeft").GetFullPath() +
-                                                     L") - число кадров 7"));
-}
-
 // WRITE_ZEROS is read once per process: each setting runs in a child.
 TEST(RideFoldersChild, DISABLED_ConstantFilesUnderWriteZeros)
 {
@@ -280,30 +144,25 @@ TEST(RideFoldersChild, DISABLED_ConstantFilesUnderWriteZeros)
     fs::create_directories(temp);
     const bool writeZeros = WRITE_ZEROS::Instance().value >= 1;
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    WriteDoubles(RideFile(0, "constant"), {0, 0, 0});
-    WriteDoubles(RideFile(0, "nanFirst"), {nan, nan, nan});
-    WriteDoubles(RideFile(0, "nanLast"), {5, 5, nan});
-    WriteDoubles(RideFile(0, "empty"), {});
-    auto ds = std::make_shared<VDataSet>();
-    LoadDoubleFile(ds, 0, 3, 1, L"constant", 57, true);
-    LoadDoubleFile(ds, 0, 3, 1, L"nanFirst", 58, true);
-    LoadDoubleFile(ds, 0, 3, 1, L"nanLast", 59, true);
-    LoadDoubleFile(ds, 0, 0, 1, L"empty", 60, true);
-    ridetest::WriteRecords<float>(RideFile(0, "zeros"), {0, 0, 0});
-    ridetest::WriteRecords<float>(RideFile(0, "oneNan"), {0, std::numeric_limits<float>::quiet_NaN(), 0});
+    struct Case
     {
-        rttest::LogMark log;
-        LoadFloatFile(ds, 0, 3, 1, L"zeros", 29, true);
-        EXPECT_EQ(ds->IsLoaded(29), writeZeros);
-        if (!writeZeros)
-        {
-            ASSERT_EQ(log.Since().size(), 2u);
-            EXPECT_EQ(log.Since()[1], std::make_pair(4, L"Файл " +
-                                                            GetRideFilePath(0, L"zeros").GetFullPath() +
-                                                            L" содержит нули"));
-        }
-        LoadFloatFile(ds, 0, 3, 1, L"oneNan", 30, true);
-        EXPECT_TRUE(ds->IsLoaded(30));
+        const char* name;
+        std::vector<double> records;
+        bool constant; // with WRITE_ZEROS below 1
+    };
+    const Case cases[] = {
+        {"constant", {0, 0, 0}, true},
+        {"nanFirst", {nan, nan, nan}, false},
+        {"nanLast", {5, 5, nan}, false},
+        {"empty", {}, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WriteDoubles(RideFile(0, c.name), c.records);
+        VMemoryMappedContainer<double> file;
+        ASSERT_TRUE(file.Open(GetRideFilePath(0, ToWide(c.name))));
+        EXPECT_EQ(file.IsConstant(), c.constant && !writeZeros);
     }
     VMemoryMappedContainer<uint16_t> words;
     ridetest::WriteRecords<uint16_t>(RideFile(0, "words"), {3, 3, 3});
@@ -313,16 +172,6 @@ TEST(RideFoldersChild, DISABLED_ConstantFilesUnderWriteZeros)
     VMemoryMappedContainer<uint32_t> counts;
     ASSERT_TRUE(counts.Open(GetRideFilePath(0, L"counts")));
     EXPECT_FALSE(counts.IsConstant());
-    VMemoryMappedContainer<uint32_t> none;
-    ASSERT_TRUE(none.Open(GetRideFilePath(0, L"empty")));
-    EXPECT_EQ(none.IsConstant(), !writeZeros);
-    auto unchecked = std::make_shared<VDataSet>();
-    LoadDoubleFile(unchecked, 0, 3, 1, L"constant", 57, false);
-    EXPECT_EQ(ds->IsLoaded(57), writeZeros);
-    EXPECT_TRUE(ds->IsLoaded(58));
-    EXPECT_TRUE(ds->IsLoaded(59));
-    EXPECT_FALSE(ds->IsLoaded(60));
-    EXPECT_TRUE(unchecked->IsLoaded(57));
     fs::remove_all(Folder(0));
     testprofile::MarkChildRan();
 }

@@ -1,11 +1,11 @@
 #include "db_fixture.h"
+#include "baselib/tests/refusing_port.h"
 #include "dblib/ib_service.h"
 #include "dblib/ib_settings.h"
 #include "dblib/ib_text.h"
 
 #include <fstream>
 #include <netinet/in.h>
-#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -147,33 +147,6 @@ protected:
     std::string dbPath;
 };
 
-// A loopback port held and never listened on: connections to it are
-// refused, and no other program can take it while the test runs.
-class RefusingPort
-{
-public:
-    RefusingPort() : fd(socket(AF_INET, SOCK_STREAM, 0))
-    {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t n = sizeof(a);
-        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 ||
-            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0)
-            throw std::runtime_error("no loopback port to hold");
-        port = ntohs(a.sin_port);
-    }
-    ~RefusingPort()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-    RefusingPort(const RefusingPort&) = delete;
-    RefusingPort& operator=(const RefusingPort&) = delete;
-
-    const int fd;
-    int port = 0;
-};
 } // namespace
 
 TEST_F(ServerTest, VersionAndConnect)
@@ -215,7 +188,7 @@ TEST_F(ServerTest, RefusedAndMissingServers)
     }
     EXPECT_FALSE(db.IsConnected());
 
-    const RefusingPort refusing;
+    const VRefusingPort refusing;
     std::string nowhere = "127.0.0.1/" + std::to_string(refusing.port);
     EXPECT_EQ(GetServerVersion(nowhere), L"не удалось соединиться");
     try

@@ -1,3 +1,4 @@
+#include "baselib/tests/refusing_port.h"
 #include "calclib/tests/live/fake_ppr_server.h"
 
 #include "baselib/date_time.h"
@@ -290,11 +291,9 @@ TEST(ImageSourcePPR, MissingOptionsLogOneLineAndConnectNowhere)
 
 TEST(ImageSourcePPR, UnreachableServerThrowsNamingTheStep)
 {
-    std::string port;
-    {
-        Server gone("{}");
-        port = gone.Port();
-    }
+    // A port held here: nothing listens there, nobody else can take it.
+    const VRefusingPort refusing;
+    const std::string port = refusing.Text();
     struct Case
     {
         const wchar_t* address;

@@ -1,3 +1,4 @@
+#include "baselib/tests/refusing_port.h"
 #include "calclib/tests/live/fake_ppr_server.h"
 
 #include "calclib/live/ppr_data_client.h"
@@ -62,12 +63,9 @@ TEST(PprDataClient, MissingSettingsThrowBeforeAnyNetworkActivity)
 
 TEST(PprDataClient, RefusedConnectionLeavesTheClientClosed)
 {
-    // A port that was just free: nothing listens there.
-    std::string port;
-    {
-        Server server("{}");
-        port = server.Port();
-    }
+    // A port held here: nothing listens there, nobody else can take it.
+    const VRefusingPort refusing;
+    const std::string port = refusing.Text();
     rtkit::Calc();
     VSingleton<VCalcOptions>::Instance().SetValue(L"PPR_SERVER_ADDRESS", L"127.0.0.1");
     VSingleton<VCalcOptions>::Instance().SetValue(L"PPR_SERVER_PORT", ToWide(port));

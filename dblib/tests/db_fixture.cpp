@@ -195,7 +195,9 @@ const ServerInfo& TestServer()
     {
         own = std::make_unique<OwnServer>();
         std::string out;
-        int rc = RunCommand(std::string(SOURCE_ROOT) + "/scripts/firebird-server start " +
+        // The server ends with this process however it ends.
+        int rc = RunCommand("SERVER_OWNER=" + std::to_string(getpid()) + " " SOURCE_ROOT
+                            "/scripts/firebird-server start " +
                                 Quote(own->dir.Path().string()),
                             &out);
         if (rc != 0)

@@ -109,7 +109,9 @@ public:
             return;
         }
         own = std::make_unique<VTempFolder>();
-        const std::string command = std::string(SOURCE_ROOT) + "/scripts/cups-server start " + own->Path() +
+        // The scheduler ends with this process however it ends.
+        const std::string command = "SERVER_OWNER=" + std::to_string(getpid()) + " " SOURCE_ROOT
+                                    "/scripts/cups-server start " + own->Path() +
                                     (empty ? " empty" : "") + " 2>&1";
         std::string out;
         if (RunCommand(command, &out) == 0)

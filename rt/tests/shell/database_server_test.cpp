@@ -22,6 +22,7 @@
 #include <memory>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -59,8 +60,9 @@ struct LocalServer
             s->ownDir = s->own->File("server");
             fs::create_directory(s->ownDir);
             std::string out;
-            if (shelltest::RunShell(std::string(SOURCE_ROOT) + "/scripts/firebird-server start " +
-                                        QuoteArg(s->ownDir),
+            // The server ends with this process however it ends.
+            if (shelltest::RunShell("SERVER_OWNER=" + std::to_string(getpid()) + " " SOURCE_ROOT
+                                    "/scripts/firebird-server start " + QuoteArg(s->ownDir),
                                     out) != 0)
                 return s;
             std::istringstream lines(out);

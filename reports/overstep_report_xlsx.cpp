@@ -390,13 +390,15 @@ void VOverstepReportXLSX::KeepRow(double key, std::string row)
     if (!rowFileTried)
     {
         rowFileTried = true;
-        rowFile.reset(std::tmpfile());
+        rowFile = std::make_unique<platform::VTempSpool>();
+        if (!rowFile->IsOpen())
+            rowFile.reset();
         if (!rowFile)
             VLogMessage(2) << L"Временный файл строк отчета XLSX не создан: строки хранятся в памяти";
     }
-    // Each row goes to the file at once, past the stream's buffer: a row
-    // the file takes is there to be read back, and a write that fails (a
-    // full disk) loses no row written before it.
+    // Each row goes to the file at once: a row the file takes is there to
+    // be read back, and a write that fails (a full disk) loses no row
+    // written before it.
     bool inFile = false;
     uint64_t at = 0;
     if (rowFile && !rowFileFailed && row.size() <= UINT32_MAX)
@@ -406,12 +408,10 @@ void VOverstepReportXLSX::KeepRow(double key, std::string row)
         std::memcpy(record.data(), &length, sizeof(length));
         std::memcpy(record.data() + sizeof(length), &key, sizeof(key));
         record += row;
-        if (pwrite(fileno(rowFile.get()), record.data(), record.size(),
-                   static_cast<off_t>(rowFileLength)) == static_cast<ssize_t>(record.size()))
+        at = rowFile->Size();
+        if (rowFile->Append(record.data(), record.size()))
         {
             inFile = true;
-            at = rowFileLength;
-            rowFileLength += record.size();
         }
         else
         {
@@ -425,7 +425,7 @@ void VOverstepReportXLSX::KeepRow(double key, std::string row)
         at = rowsInMemory.size();
         rowsInMemory.emplace_back(key, std::move(row));
     }
-    const uint64_t end = inFile ? rowFileLength : at + 1;
+    const uint64_t end = inFile ? rowFile->Size() : at + 1;
     if (runs.empty() || runs.back().inMemory != !inFile || runs.back().end != at ||
         key < runs.back().lastKey)
     {
@@ -468,8 +468,7 @@ bool VOverstepReportXLSX::NextRow(const VRowRun& run, VRowCursor& cursor,
     // row in a second.
     const auto read = [this](char* to, uint64_t size, uint64_t at)
     {
-        if (!rowFile || pread(fileno(rowFile.get()), to, size, static_cast<off_t>(at)) !=
-                            static_cast<ssize_t>(size))
+        if (!rowFile || !rowFile->ReadAt(at, to, size))
             throw std::runtime_error("временный файл строк отчета не прочитан");
     };
     const uint64_t first = std::min<uint64_t>(ROW_READ, run.end - cursor.next);

@@ -20,6 +20,7 @@
 
 #include "baselib/data_chain.h"
 #include "baselib/output_notices.h"
+#include "baselib/platform/temp_spool.h"
 #include "calclib/live/km_record.h"
 #include "calclib/oversteps/overstep_lists.h"
 
@@ -111,11 +112,10 @@ private:
     };
     std::vector<VRowRun> runs;
     uint64_t rowCount = 0;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> rowFile{nullptr, &std::fclose};
+    std::unique_ptr<platform::VTempSpool> rowFile;
     bool rowFileTried = false;
     // A write to the file failed: the rows after it are kept in memory.
     bool rowFileFailed = false;
-    uint64_t rowFileLength = 0;
     // Key and bytes of each row kept in memory.
     std::deque<std::pair<double, std::string>> rowsInMemory;
     // The train categories that any listed overstep has a set speed for.

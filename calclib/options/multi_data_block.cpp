@@ -4,18 +4,17 @@
 #include "calclib/aprinfo/tagged_speeds.h"
 #include "baselib/log.h"
 #include "baselib/platform/file_system.h"
+#include "baselib/platform/temp_spool.h"
 #include "baselib/text.h"
 #include "o5flib/block_writer.h"
 #include "o5flib/data_block.h"
 #include "o5flib/tagged_fields.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -35,36 +34,24 @@ public:
     static constexpr size_t PIECE = 64u << 10;
 
     explicit VSpool(const std::wstring& besideFile)
+        : file(std::make_unique<platform::VTempSpool>(FolderOf(besideFile)))
     {
-        std::filesystem::path folder = platform::ToNativePath(besideFile).parent_path();
-        if (folder.empty())
-            folder = ".";
-        fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (fd < 0)
+        if (!file->IsOpen())
         {
-            // Folders on file systems without unnamed files: a name for
-            // the moment it takes to remove it.
-            std::string pattern = (folder / ".multidata.XXXXXX").string();
-            fd = mkostemp(pattern.data(), O_CLOEXEC);
-            if (fd >= 0)
-                unlink(pattern.c_str());
-        }
-        if (fd < 0)
             VLogMessage(2) << L"Не удалось создать временный файл рядом с " << besideFile << L": "
                            << ToWide(std::strerror(errno));
+            file.reset();
+        }
         else
             buffer.reserve(PIECE);
     }
-    ~VSpool() { Close(); }
     VSpool(const VSpool&) = delete;
     VSpool& operator=(const VSpool&) = delete;
 
-    bool IsOpen() const { return fd >= 0; }
+    bool IsOpen() const { return file != nullptr; }
     void Close()
     {
-        if (fd >= 0)
-            close(fd);
-        fd = -1;
+        file.reset();
         std::vector<uint8_t>().swap(buffer);
     }
     // False, with the spool closed, when the file refuses the bytes.
@@ -85,23 +72,12 @@ public:
     // closed, when the file refuses it.
     bool Flush()
     {
-        const uint8_t* p = buffer.data();
-        size_t left = buffer.size();
-        while (left > 0)
+        if (!file->Append(buffer.data(), buffer.size()))
         {
-            const ssize_t w = write(fd, p, left);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-            {
-                VLogMessage(2) << L"Не удалось записать временный файл: "
-                               << (w < 0 ? ToWide(std::strerror(errno))
-                                         : std::wstring(L"нет места"));
-                Close();
-                return false;
-            }
-            p += w;
-            left -= static_cast<size_t>(w);
+            VLogMessage(2) << L"Не удалось записать временный файл: "
+                           << ToWide(std::strerror(errno));
+            Close();
+            return false;
         }
         buffer.clear();
         return true;
@@ -114,21 +90,12 @@ public:
         for (uint64_t at = 0; at < length;)
         {
             const size_t n = static_cast<size_t>(std::min<uint64_t>(length - at, PIECE));
-            size_t got = 0;
-            while (got < n)
+            if (!file->ReadAt(at, buffer.data(), n))
             {
-                const ssize_t r =
-                    pread(fd, buffer.data() + got, n - got, static_cast<off_t>(at + got));
-                if (r < 0 && errno == EINTR)
-                    continue;
-                if (r <= 0)
-                {
-                    VLogMessage(1)
-                        << L"Не удалось прочитать временный файл: "
-                        << (r < 0 ? ToWide(std::strerror(errno)) : std::wstring(L"конец файла"));
-                    return false;
-                }
-                got += static_cast<size_t>(r);
+                VLogMessage(1) << L"Не удалось прочитать временный файл: "
+                               << (errno != 0 ? ToWide(std::strerror(errno))
+                                              : std::wstring(L"конец файла"));
+                return false;
             }
             if (!writer.Write(buffer.data(), n))
                 return false;
@@ -138,7 +105,13 @@ public:
     }
 
 private:
-    int fd = -1;
+    static std::filesystem::path FolderOf(const std::wstring& file)
+    {
+        std::filesystem::path folder = platform::ToNativePath(file).parent_path();
+        return folder.empty() ? std::filesystem::path(".") : folder;
+    }
+
+    std::unique_ptr<platform::VTempSpool> file;
     std::vector<uint8_t> buffer;
 };
 

@@ -54,7 +54,7 @@ void ExpectSame(const VRingQueue<std::string>& queue, const std::deque<std::stri
 }
 } // namespace
 
-TEST(FrameQueue, KeepsTheOrderOfADequeThroughWrapGrowthEraseAndEmptying)
+TEST(RingQueue, KeepsTheOrderOfADequeThroughWrapGrowthEraseAndEmptying)
 {
     const std::vector<Action> actions = {
         {Step::Push, 10},    // within the first storage

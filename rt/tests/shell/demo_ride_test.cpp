@@ -328,7 +328,7 @@ void CheckOneRideEverywhere(VRtMainFrame* frame, const std::string& o5f,
     for (const fs::path& path : notifications)
     {
         SCOPED_TRACE(path.filename().string());
-        const std::string page = ReadText(path);
+        const std::string page = ridepage::ReadWhole(path);
         EXPECT_EQ(formValue(page, "Дата"), "01.06.2026");
         const auto key = std::make_tuple(formValue(page, "Километр"), formValue(page, "Метр"),
                                          formValue(page, "Вид неисправности"));
@@ -343,7 +343,7 @@ void CheckOneRideEverywhere(VRtMainFrame* frame, const std::string& o5f,
     {
         const std::string name = path.filename().string();
         SCOPED_TRACE(name);
-        const std::string xml = ReadText(path);
+        const std::string xml = ridepage::ReadWhole(path);
         const auto attribute = [&xml](const std::string& attr)
         {
             std::smatch value;

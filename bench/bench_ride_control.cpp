@@ -224,17 +224,8 @@ int main(int argc, char** argv)
     if (controlWayKm > 0 && controlWayKm < controlFrames / CONTROL_FRAMES_PER_KM + 2)
         return usage();
     argc = kept;
-    // Interleaved unless the command line says otherwise (a later flag wins).
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    std::vector<char*> args(argv, argv + argc);
-    args.insert(args.begin() + 1, interleave.data());
-    argc = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
     VMsPerRunReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    RunInterleaved(argc, argv, reporter);
     // Milliseconds per iteration: one ride each.
     const double controller = reporter.leastReal["BM_ControllerReplay"];
     const double receiver = reporter.leastReal["BM_ReceiverReplay"];

@@ -256,17 +256,8 @@ BENCHMARK_TEMPLATE(BM_RideStage, VInvalidCoordFilter)->Iterations(1)->Unit(bench
 
 int main(int argc, char** argv)
 {
-    // Interleaved unless the command line says otherwise (a later flag wins).
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    std::vector<char*> args(argv, argv + argc);
-    args.insert(args.begin() + 1, interleave.data());
-    argc = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
     VMsPerRunReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    RunInterleaved(argc, argv, reporter);
     // Milliseconds per iteration of 400,000 frames each.
     const double process = reporter.leastCpu["BM_RideProcessPoint"];
     const double decode = reporter.leastCpu["BM_RideDecodeFull"];

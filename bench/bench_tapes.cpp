@@ -381,17 +381,8 @@ BENCHMARK(BM_BareRidePdf60)->Unit(benchmark::kMillisecond)->Iterations(2)->Repet
 
 int main(int argc, char** argv)
 {
-    // Interleaved unless the command line says otherwise (a later flag wins).
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    std::vector<char*> args(argv, argv + argc);
-    args.insert(args.begin() + 1, interleave.data());
-    argc = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
     VMsPerRunReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    RunInterleaved(argc, argv, reporter);
     // Over the least CPU time of each run: the machine is shared.
     const auto ratio = [&reporter](const char* ours, const char* plain)
     {

@@ -23,3 +23,19 @@ public:
     std::map<std::string, double> leastCpu;
     std::map<std::string, double> leastReal;
 };
+
+// Runs the program's benchmarks into `reporter`, each side's repetitions in
+// random interleaved order (unless the command line says otherwise: a later
+// flag wins), so that a change of the machine's speed during the run falls
+// on both sides of a comparison alike.
+inline void RunInterleaved(int argc, char** argv, VMsPerRunReporter& reporter)
+{
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, interleave.data());
+    argc = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&argc, args.data());
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+}

@@ -328,20 +328,6 @@ std::string SystemText(int error)
     return std::error_code(error, std::generic_category()).message();
 }
 
-// Makes the folder's entries (files created, renamed or removed in it)
-// durable; false with errno set on a failure.
-bool SyncRideFolder(const std::filesystem::path& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return ok;
-}
-
 // Creates the folder with its parents; an existing folder is fine.
 void CreateFolder(const std::wstring& path)
 {
@@ -690,7 +676,7 @@ struct VRtRideSection::State
             if (sync)
             {
                 lastSync = now;
-                if (!folder.empty() && !SyncRideFolder(platform::ToNativePath(folder)))
+                if (!folder.empty() && !platform::SyncPath(platform::ToNativePath(folder)))
                     VLogMessage(1) << L"Ошибка записи папки " << folder << L": "
                                    << ToWide(SystemText(errno));
             }
@@ -1145,7 +1131,7 @@ void VRtRideSection::Finalize()
     s.openOutputs = 0;
     s.openFrameOutputs = 0;
     s.ring.reset();
-    if (!s.folder.empty() && !SyncRideFolder(platform::ToNativePath(s.folder)))
+    if (!s.folder.empty() && !platform::SyncPath(platform::ToNativePath(s.folder)))
         VLogMessage(1) << L"Ошибка записи папки " << s.folder << L": "
                        << ToWide(SystemText(errno));
 }
@@ -1205,7 +1191,7 @@ VDateTime VRtRideStore::OpenSection(const VAprinfo& aprinfo, const std::wstring&
     // durable before the first frame: the syncs of the frames keep them.
     for (const std::wstring& path : {folder, folder + L"/graph",
                                      VFolders::Instance().GetTempFolder().GetFullPath()})
-        if (!SyncRideFolder(platform::ToNativePath(path)))
+        if (!platform::SyncPath(platform::ToNativePath(path)))
             VLogMessage(1) << L"Ошибка записи папки " << path << L": "
                            << ToWide(SystemText(errno));
     sections.push_back(std::move(section));
